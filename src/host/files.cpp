@@ -1,0 +1,184 @@
+// Files and folders of the host layer (see host.h): plain POSIX, the same for every back end.
+//
+// The game's data names its folders in whatever case its texts were written in ("TEXT", "Text",
+// "MISSIONS", "Missions"), so every path is resolved one component at a time against the entries
+// that exist on disk: an entry spelt exactly as asked wins; otherwise the first entry (in byte
+// order of the names) that equals it without regard to ASCII letter case is taken. A component
+// that matches nothing is kept as written, and so is everything after it, so a new file or
+// folder is created with the caller's spelling inside the existing folders.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace host {
+namespace {
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool EqualsFolded(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+// Orders names without regard to case, then by their bytes, so that a listing is the same on
+// every machine.
+bool NameLess(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char ca = static_cast<unsigned char>(FoldCase(a[i]));
+    unsigned char cb = static_cast<unsigned char>(FoldCase(b[i]));
+    if (ca != cb) return ca < cb;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+std::string Join(const std::string& base, const std::string& name) {
+  if (base.empty()) return name;
+  if (base.back() == '/') return base + name;
+  return base + "/" + name;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of folder `dir` that names `component`: the exact spelling when it exists, else a
+// case-folded match, else the component as written (`found` false).
+std::string MatchComponent(const std::string& dir, const std::string& component, bool* found) {
+  *found = true;
+  if (component == "." || component == ".." || Exists(Join(dir, component))) return component;
+  *found = false;
+  DIR* folder = ::opendir(dir.c_str());
+  if (folder == nullptr) return component;
+  std::string best;
+  while (const struct dirent* entry = ::readdir(folder)) {
+    if (!EqualsFolded(entry->d_name, component)) continue;
+    if (!*found || std::strcmp(entry->d_name, best.c_str()) < 0) best = entry->d_name;
+    *found = true;
+  }
+  ::closedir(folder);
+  return *found ? best : component;
+}
+
+bool StatPath(const std::string& path, struct stat* st) {
+  std::string resolved = ResolvePath(path);
+  return !resolved.empty() && ::stat(resolved.c_str(), st) == 0;
+}
+
+}  // namespace
+
+std::string ResolvePath(const std::string& path) {
+  std::string result;
+  size_t pos = 0;
+  if (!path.empty() && IsSeparator(path[0])) result = "/";
+  bool lookUp = true;  // false once a component is missing: nothing exists below it
+  while (pos < path.size()) {
+    size_t end = pos;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    std::string component = path.substr(pos, end - pos);
+    pos = end + 1;
+    if (component.empty()) continue;
+    if (lookUp) {
+      bool found = false;
+      component = MatchComponent(result.empty() ? std::string(".") : result, component, &found);
+      lookUp = found;
+    }
+    result = Join(result, component);
+  }
+  return result;
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+  if (mode == nullptr) return nullptr;
+  std::string resolved = ResolvePath(path);
+  if (resolved.empty()) return nullptr;
+  return std::fopen(resolved.c_str(), mode);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return StatPath(path, &st);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return StatPath(path, &st) && S_ISDIR(st.st_mode);
+}
+
+bool MakeFolder(const std::string& path) {
+  std::string resolved = ResolvePath(path);
+  if (resolved.empty()) return false;
+  if (::mkdir(resolved.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  struct stat st;
+  return ::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(const std::string& path) {
+  std::string resolved = ResolvePath(path);
+  struct stat st;
+  if (resolved.empty() || ::lstat(resolved.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    return false;
+  }
+  return ::unlink(resolved.c_str()) == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  std::string source = ResolvePath(from);
+  std::string target = ResolvePath(to);
+  if (source.empty() || target.empty()) return false;
+  return std::rename(source.c_str(), target.c_str()) == 0;
+}
+
+bool ListFolder(const std::string& path, std::vector<FolderEntry>* entries) {
+  if (entries == nullptr) return false;
+  entries->clear();
+  std::string resolved = path.empty() ? std::string(".") : ResolvePath(path);
+  DIR* folder = ::opendir(resolved.c_str());
+  if (folder == nullptr) return false;
+  while (const struct dirent* entry = ::readdir(folder)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    struct stat st;
+    std::string full = resolved + "/" + entry->d_name;
+    bool isFolder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    entries->push_back(FolderEntry{entry->d_name, isFolder});
+  }
+  ::closedir(folder);
+  std::sort(entries->begin(), entries->end(),
+            [](const FolderEntry& a, const FolderEntry& b) { return NameLess(a.name, b.name); });
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  if (bytes == nullptr) return false;
+  bytes->clear();
+  if (IsFolder(path)) return false;
+  std::FILE* file = OpenFile(path, "rb");
+  if (file == nullptr) return false;
+  uint8_t chunk[16384];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    bytes->insert(bytes->end(), chunk, chunk + got);
+  }
+  bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  if (!ok) bytes->clear();
+  return ok;
+}
+
+}  // namespace host

@@ -1,0 +1,40 @@
+// Controls of the headless back end, for tests. Everything here acts on the back end started
+// with host::Init(host::Backend::Headless); Init resets it (clock 0, idle step 1 ms, no events,
+// no presents).
+//
+// The virtual clock starts at 0 and moves only when a test sets it, when host::Delay is called,
+// when host::WaitEvent waits, or when a poll finds no event due (by the idle step), so a loop
+// that waits for the clock ends without waiting in real time. Scripted events carry the time at
+// which they become due.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host.h"
+
+namespace host::headless {
+
+// Sets the virtual clock (host::Milliseconds) to `ms`.
+void SetClock(uint64_t ms);
+// How far a poll that finds nothing moves the clock (default 1 ms; 0 freezes it).
+void SetIdleStep(uint32_t ms);
+
+// Queues an event that host::PollEvent returns once the clock has reached `atMs`. Events come
+// out in the order they were queued: one that is not due yet holds back those behind it. The
+// event's timeMs is set when it is taken.
+void QueueEvent(const Event& event, uint64_t atMs = 0);
+// A key press or release (repeat 0).
+void QueueKey(bool down, uint16_t vk, uint16_t scan, uint8_t mods = 0, uint64_t atMs = 0);
+// Text input; longer texts than an event holds are cut at a character boundary.
+void QueueText(const char* utf8, uint64_t atMs = 0);
+// A move to (x, y); dx, dy are the motion from the position of the mouse event queued before.
+void QueueMouseMove(int32_t x, int32_t y, uint64_t atMs = 0);
+void QueueMouseButton(bool down, uint8_t button, int32_t x, int32_t y, uint64_t atMs = 0);
+void QueueClose(uint64_t atMs = 0);
+// Events still waiting.
+int PendingEvents();
+
+// How often the screen was presented since Init (tests check that drawing becomes visible).
+int PresentCount();
+
+}  // namespace host::headless

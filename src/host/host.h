@@ -1,0 +1,232 @@
+// The host layer: everything the game needs from the machine it runs on.
+//
+// No file outside src/host/ includes SDL (or any other system library header); the game calls
+// these plain functions instead. Two back ends implement them: `Backend::Sdl`, a real window on
+// the desktop, and `Backend::Headless`, for tests, with a virtual clock, scripted input and
+// readable surfaces (see headless.h). Both share everything above the machine: the surfaces,
+// the palette, the key and button state and the present rule.
+//
+// Rules of use:
+// - Everything runs on one thread, the one that called Init.
+// - The clock is for pacing and the shell only. The simulation takes its time from its own step
+//   and never reads Milliseconds().
+// - Drawing goes into persistent surfaces in memory (their pixels stay from one frame to the
+//   next). What is shown is presented by PollEvent/WaitEvent/PumpPresent whenever something
+//   changed, at most once per kPresentIntervalMs, so drawing inside nested loops becomes visible
+//   too; PresentNow shows it at once.
+// - Key, button and mouse state is what the events taken so far say (like the message queue's
+//   own key state): an event still waiting in the queue has not changed it yet.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class Backend { Sdl, Headless };
+
+// Starts the chosen back end. False when it cannot start (Sdl: no display); nothing else of the
+// window, events, clock or surfaces may be used then. Called once at program start, before any
+// other host call.
+bool Init(Backend backend);
+// Closes the window, frees the surfaces and releases the back end. Called once at exit; Init
+// may follow again (tests do).
+void Shutdown();
+// The back end the last successful Init started.
+Backend ActiveBackend();
+
+// ---------------------------------------------------------------------------------------------
+// Window and logical display mode
+
+// Opens the one game window with the logical display mode `logicalWidth` x `logicalHeight`
+// (640x480, 800x600, 1024x768), scaled into the window keeping its aspect ratio. `fullscreen`
+// covers the whole desktop; otherwise the window has the logical size. Called once at start,
+// before anything is drawn. False when the window can't be made or one is open already.
+// Headless: succeeds and only sets the logical size.
+bool OpenWindow(const char* title, int logicalWidth, int logicalHeight, bool fullscreen);
+// Closes the window (the surfaces stay). Called at shut-down.
+void CloseWindow();
+bool IsWindowOpen();
+// "Changing the display mode": sets the logical size of the screen. Both surfaces take the new
+// size and are cleared (to 0), so pointers from earlier locks are invalid afterwards; the
+// window shows the new size at the next present (windowed: the window takes the size).
+// Sizes below 1 or above kMaxLogicalSize are refused (nothing changes).
+void SetLogicalSize(int width, int height);
+void GetLogicalSize(int* width, int* height);
+constexpr int kMaxLogicalSize = 4096;
+// Sets the window icon from 32-bit RGBA pixels (red in the lowest byte), up to 256x256; the
+// pixels are copied. May be called before OpenWindow.
+void SetWindowIcon(const uint32_t* rgba, int width, int height);
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+enum class EventType : uint8_t {
+  None,
+  KeyDown,        // key: vk, scan, repeat, mods
+  KeyUp,          // key
+  TextInput,      // text: UTF-8, NUL-terminated (only while SetTextInput is on)
+  MouseMove,      // mouse: x, y (logical), dx, dy (relative motion in logical pixels)
+  MouseDown,      // mouse: button, x, y
+  MouseUp,        // mouse: button, x, y
+  MouseWheel,     // mouse: dy (positive away from the user), x, y (where the mouse is)
+  FocusGained,    // the window has the keyboard focus again
+  FocusLost,
+  CloseRequested, // the window's close button, the window manager, or SIGINT/SIGTERM
+  Exposed,        // the window needs its picture again (shown, restored, uncovered)
+};
+
+// Modifier bits of a key event.
+enum : uint8_t { kModShift = 1, kModControl = 2, kModAlt = 4, kModCapsLock = 8 };
+
+// Mouse buttons.
+enum : uint8_t { kMouseLeft = 1, kMouseMiddle = 2, kMouseRight = 3 };
+
+// The codes of a key are taken from its place on a US keyboard; host/keys.h names them.
+struct KeyInfo {
+  uint16_t vk;     // Windows virtual-key code (numeric pad 96-111 as on Windows); 0 when unmapped
+  uint16_t scan;   // DirectInput scan code (0x01 Escape ... 0xD3 Delete); 0 when unmapped
+  uint8_t repeat;  // 1 for an auto-repeated press
+  uint8_t mods;    // kMod* bits held at the time of the event
+};
+
+struct MouseInfo {
+  int32_t x, y;    // logical coordinates (may lie outside the logical screen)
+  int32_t dx, dy;  // relative motion
+  uint8_t button;  // kMouse*
+};
+
+struct Event {
+  EventType type = EventType::None;
+  uint64_t timeMs = 0;  // Milliseconds() when the event was taken
+  KeyInfo key{};
+  MouseInfo mouse{};
+  char text[32]{};
+};
+
+// The present rule: a changed screen is shown at most this often by the pump.
+constexpr uint32_t kPresentIntervalMs = 16;
+
+// Takes the next pending event into *event; false when none is waiting. Presents the screen
+// first when something was drawn since the last present (rate-limited). Called by every loop
+// that keeps the window answering. Headless: when nothing is due the virtual clock moves on by
+// its idle step, so busy waits end.
+bool PollEvent(Event* event);
+// Waits up to timeoutMs for an event (0: without limit), presenting changed pictures while it
+// waits. False when the time ran out. Headless: the virtual clock moves to the next scripted
+// event, or by the timeout; with no limit and nothing scripted it returns false at once.
+bool WaitEvent(Event* event, uint32_t timeoutMs);
+// Presents if needed (rate-limited) without taking events.
+void PumpPresent();
+
+// Key and button state as of the events taken so far (message-synchronous, like GetKeyState).
+// kVkShift, kVkControl and kVkMenu are down while either key of the pair is.
+bool IsVirtualKeyDown(uint16_t vk);
+bool IsScanCodeDown(uint16_t scan);
+bool IsMouseButtonDown(uint8_t button);
+// The logical position of the last mouse event taken.
+void GetMousePosition(int32_t* x, int32_t* y);
+// Relative mouse mode: the cursor is hidden and captured, MouseMove carries dx, dy only. The
+// flight turns it on while it reads the mouse as a stick.
+void SetRelativeMouse(bool on);
+// Text input events on or off (off after Init; edit fields turn it on while focused).
+void SetTextInput(bool on);
+
+// ---------------------------------------------------------------------------------------------
+// Clock
+
+// Monotonic milliseconds since Init. Never wraps in practice (64 bits).
+uint64_t Milliseconds();
+// Sleeps (headless: moves the virtual clock on by ms at once). Takes no events.
+void Delay(uint32_t ms);
+
+// ---------------------------------------------------------------------------------------------
+// Surfaces
+
+// Which surface the window shows.
+enum class ScreenMode : uint8_t {
+  Colour32,  // the 32-bit surface (shell, editor); the mode after Init
+  Indexed8,  // the 8-bit surface through its palette (the software render mode)
+};
+
+// Switches the surface the window shows; the next pump presents it.
+void SetScreenMode(ScreenMode mode);
+ScreenMode GetScreenMode();
+
+// Both surfaces have the logical size (0x0 with null pixels until OpenWindow or SetLogicalSize)
+// and keep their pixels until drawn over. 32-bit pixels are 0x00RRGGBB. `pitch` is in pixels.
+// The pixels stay where they are until SetLogicalSize or Shutdown.
+struct Surface32 {
+  uint32_t* pixels;
+  int width, height, pitch;
+};
+struct Surface8 {
+  uint8_t* pixels;
+  int width, height, pitch;
+};
+
+// Lock before drawing, unlock after; `changed` false when nothing was drawn (no present is
+// needed for it). Drawing into the surface that is not shown needs no present either.
+Surface32 LockSurface32();
+void UnlockSurface32(bool changed = true);
+Surface8 LockSurface8();
+void UnlockSurface8(bool changed = true);
+
+struct PaletteEntry {
+  uint8_t r, g, b;
+};
+// Sets entries [first, first + count) of the 8-bit surface's palette (all black after Init);
+// entries beyond 255 are left out.
+void SetPalette8(int first, int count, const PaletteEntry* entries);
+void GetPalette8(PaletteEntry out[256]);
+
+// Marks the screen as changed so that the next pump presents it.
+void MarkScreenChanged();
+// Presents at once (the rate limit does not apply). Nothing happens without an open window.
+void PresentNow();
+
+// The picture the window shows, as 0x00RRGGBB pixels of the logical size (the 8-bit surface
+// converted through its palette), drawn or not yet presented. Used for screenshots and by tests.
+void CaptureScreen(std::vector<uint32_t>* pixels, int* width, int* height);
+
+// ---------------------------------------------------------------------------------------------
+// Files and folders
+//
+// Paths are relative to the current folder (the game folder) or absolute. Both '/' and '\\' are
+// separators. Each component is matched against the existing entries without regard to letter
+// case ("TEXT" and "Text" name one folder); a component that does not exist is kept as written.
+
+// The path as it is on disk after case-insensitive resolution.
+std::string ResolvePath(const std::string& path);
+// fopen on the resolved path; mode as for fopen ("rb", "wb", "r").
+std::FILE* OpenFile(const std::string& path, const char* mode);
+bool PathExists(const std::string& path);
+bool IsFolder(const std::string& path);
+bool MakeFolder(const std::string& path);   // true when it exists afterwards as a folder
+bool DeleteFile(const std::string& path);   // files only
+// Replaces `to` with `from` in one step (a save writes a new file, then renames it over the old).
+bool RenameFile(const std::string& from, const std::string& to);
+
+struct FolderEntry {
+  std::string name;
+  bool isFolder;
+};
+// The entries of a folder (without "." and ".."), sorted by name without regard to case.
+// False when the folder cannot be read.
+bool ListFolder(const std::string& path, std::vector<FolderEntry>* entries);
+
+// Reads a whole file. False when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
+
+// ---------------------------------------------------------------------------------------------
+// Resources: pictures, palettes, sounds, cursors and the icon, by type and numeric id or name.
+// They are the files Resources/<TYPE>/<id or name>.<extension> of the game folder, type names
+// upper case ("BITMAP", "PALETTE", "WAVE", "CURSOR", "ICON").
+
+bool LoadResource(const char* type, uint32_t id, std::vector<uint8_t>* bytes);
+bool LoadNamedResource(const char* type, const char* name, std::vector<uint8_t>* bytes);
+
+}  // namespace host

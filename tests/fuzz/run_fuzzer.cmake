@@ -1,0 +1,27 @@
+# Runs one libFuzzer target on its seeds for a few seconds.
+#   cmake -DFUZZER=<program> -DCORPUS=<folder> [-DSECONDS=<n>] -P run_fuzzer.cmake
+# The corpus folder is made afresh and filled by the target itself (VESKA_WRITE_SEEDS), then the
+# fuzzer runs on it; any crash, leak or sanitizer report fails the test.
+if(NOT FUZZER OR NOT CORPUS)
+  message(FATAL_ERROR "run_fuzzer.cmake needs -DFUZZER=... and -DCORPUS=...")
+endif()
+if(NOT SECONDS)
+  set(SECONDS 5)
+endif()
+
+file(REMOVE_RECURSE "${CORPUS}")
+file(MAKE_DIRECTORY "${CORPUS}")
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env "VESKA_WRITE_SEEDS=${CORPUS}" "${FUZZER}"
+  RESULT_VARIABLE seed_result)
+if(NOT seed_result EQUAL 0)
+  message(FATAL_ERROR "${FUZZER} could not write its seeds (${seed_result})")
+endif()
+
+execute_process(
+  COMMAND "${FUZZER}" -max_total_time=${SECONDS} -timeout=10 "${CORPUS}"
+  RESULT_VARIABLE fuzz_result)
+if(NOT fuzz_result EQUAL 0)
+  message(FATAL_ERROR "${FUZZER} failed (${fuzz_result})")
+endif()

@@ -1,0 +1,149 @@
+// The SDL back end in a real window (under Xvfb in the test run): the logical screen scaled and
+// letterboxed into a full-screen window, both surfaces presented, and the machine's events
+// turned into the host layer's, in logical coordinates.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "host/host.h"
+#include "host/keys.h"
+#include "host/sdl/sdl_test_hooks.h"
+
+// The window system's libraries (X11, Mesa's drivers loaded and unloaded at run time, D-Bus)
+// keep allocations to the end that LeakSanitizer cannot attribute. The host layer's own code
+// is leak-checked by the headless tests.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+class SdlWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(host::Init(host::Backend::Sdl));
+  }
+  void TearDown() override { host::Shutdown(); }
+
+  // Takes what the window system has sent so far (shown, focus, expose...).
+  void Settle() {
+    host::Event event;
+    const uint64_t until = host::Milliseconds() + 200;
+    while (host::Milliseconds() < until) host::WaitEvent(&event, 20);
+  }
+
+  // The first event of `type` among those taken within a second.
+  bool TakeEventOfType(host::EventType type, host::Event* out) {
+    const uint64_t until = host::Milliseconds() + 1000;
+    while (host::Milliseconds() < until) {
+      if (host::WaitEvent(out, 50) && out->type == type) return true;
+    }
+    return false;
+  }
+
+  static uint32_t PixelAt(const std::vector<uint32_t>& pixels, int width, int x, int y) {
+    return pixels[size_t(y) * size_t(width) + size_t(x)];
+  }
+};
+
+TEST_F(SdlWindow, FullScreenWindowLetterboxesTheLogicalScreen) {
+  ASSERT_TRUE(host::OpenWindow("test", 640, 480, true));
+  Settle();
+  host::Surface32 surface = host::LockSurface32();
+  for (int y = 0; y < surface.height; ++y) {
+    for (int x = 0; x < surface.width; ++x) {
+      surface.pixels[y * surface.pitch + x] = x < 320 ? 0x00FF0000u : 0x000000FFu;
+    }
+  }
+  host::UnlockSurface32(true);
+  host::PresentNow();
+  Settle();
+
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(host::sdl::ReadWindowPixelsForTest(&pixels, &width, &height));
+  ASSERT_GT(width, 0);
+  // The logical screen keeps its 4:3 shape inside the window, centred.
+  const double scale = std::min(width / 640.0, height / 480.0);
+  const int shownWidth = int(640 * scale), shownHeight = int(480 * scale);
+  const int left = (width - shownWidth) / 2, top = (height - shownHeight) / 2;
+  EXPECT_EQ(PixelAt(pixels, width, left + shownWidth / 4, height / 2), 0x00FF0000u);
+  EXPECT_EQ(PixelAt(pixels, width, left + shownWidth * 3 / 4, height / 2), 0x000000FFu);
+  if (top > 1) {
+    EXPECT_EQ(PixelAt(pixels, width, width / 2, top / 2), 0u);
+  }
+  if (left > 1) {
+    EXPECT_EQ(PixelAt(pixels, width, left / 2, height / 2), 0u);
+  }
+}
+
+TEST_F(SdlWindow, IndexedScreenIsPresentedThroughThePalette) {
+  ASSERT_TRUE(host::OpenWindow("test", 320, 240, false));
+  Settle();
+  host::SetScreenMode(host::ScreenMode::Indexed8);
+  host::Surface8 surface = host::LockSurface8();
+  for (int i = 0; i < surface.pitch * surface.height; ++i) surface.pixels[i] = 9;
+  host::UnlockSurface8(true);
+  const host::PaletteEntry green{0, 0xC0, 0};
+  host::SetPalette8(9, 1, &green);
+  host::PresentNow();
+
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(host::sdl::ReadWindowPixelsForTest(&pixels, &width, &height));
+  EXPECT_EQ(PixelAt(pixels, width, width / 2, height / 2), 0x0000C000u);
+}
+
+TEST_F(SdlWindow, WindowedLogicalSizeChangeResizesTheWindow) {
+  ASSERT_TRUE(host::OpenWindow("test", 640, 480, false));
+  host::SetLogicalSize(800, 600);
+  Settle();
+  int width = 0, height = 0;
+  host::sdl::GetWindowSizeForTest(&width, &height);
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
+}
+
+TEST_F(SdlWindow, KeysArriveWithBothCodesAndKeyState) {
+  ASSERT_TRUE(host::OpenWindow("test", 640, 480, false));
+  Settle();
+  host::sdl::InjectKeyForTest(true, 88, 0x0001, false);  // keypad Enter with left Shift
+  host::Event event;
+  ASSERT_TRUE(TakeEventOfType(host::EventType::KeyDown, &event));
+  EXPECT_EQ(event.key.vk, host::kVkReturn);
+  EXPECT_EQ(event.key.scan, 0x9C);
+  EXPECT_EQ(event.key.mods, host::kModShift);
+  EXPECT_TRUE(host::IsScanCodeDown(0x9C));
+  host::sdl::InjectKeyForTest(false, 88, 0, false);
+  ASSERT_TRUE(TakeEventOfType(host::EventType::KeyUp, &event));
+  EXPECT_FALSE(host::IsScanCodeDown(0x9C));
+}
+
+TEST_F(SdlWindow, MouseIsReportedInLogicalCoordinates) {
+  ASSERT_TRUE(host::OpenWindow("test", 320, 240, false));
+  host::SetLogicalSize(640, 480);  // a 320x240 logical screen shown in a 640x480 window
+  host::SetLogicalSize(320, 240);
+  Settle();
+  int width = 0, height = 0;
+  host::sdl::GetWindowSizeForTest(&width, &height);
+  host::sdl::InjectMouseButtonForTest(true, 1, width / 2, height / 2);
+  host::Event event;
+  ASSERT_TRUE(TakeEventOfType(host::EventType::MouseDown, &event));
+  EXPECT_EQ(event.mouse.button, host::kMouseLeft);
+  EXPECT_NEAR(event.mouse.x, 160, 1);
+  EXPECT_NEAR(event.mouse.y, 120, 1);
+  EXPECT_TRUE(host::IsMouseButtonDown(host::kMouseLeft));
+}
+
+TEST_F(SdlWindow, CloseButtonAndQuitRequestBothAskToClose) {
+  ASSERT_TRUE(host::OpenWindow("test", 640, 480, false));
+  Settle();
+  host::Event event;
+  host::sdl::InjectWindowEventForTest(host::sdl::WindowEventForTest::Close);
+  EXPECT_TRUE(TakeEventOfType(host::EventType::CloseRequested, &event));
+  host::sdl::InjectQuitForTest();
+  EXPECT_TRUE(TakeEventOfType(host::EventType::CloseRequested, &event));
+  EXPECT_TRUE(host::IsWindowOpen());  // the game decides; the window stays until it closes it
+}
+
+}  // namespace
