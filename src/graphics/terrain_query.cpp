@@ -1,0 +1,553 @@
+#include "graphics/terrain_query.h"
+
+#include <initializer_list>
+#include <cmath>
+
+#include "graphics/model_utils.h"
+#include "graphics/object_database.h"
+#include "graphics/placement.h"
+#include "graphics/terrain_map.h"
+#include "platform/fixed_math.h"
+
+Model* gGlobalCollisionList = nullptr;
+int32_t gHeightQueryResult = kNoHeight;
+uint16_t gHeightQuerySurface = 0;
+Model* gHeightQueryModel = nullptr;
+const int16_t* gHeightQueryPlane = nullptr;
+ModelPolygon* gHeightQueryPolygon = nullptr;
+int32_t gHeightQueryRawHeight = 0;
+const Model* gHeightQueryExcluded = nullptr;
+
+namespace {
+
+int32_t ClampToInt32(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);
+}
+
+// Triangle of a cell under the local position: 0 high z, 1 low z, 2 high x, 3 low x. On a
+// diagonal the z triangles win.
+int32_t TriangleAt(int32_t lx, int32_t lz) {
+  const int32_t dx = lx - kTerrainHalfCell, dz = lz - kTerrainHalfCell;
+  const int32_t ax = dx < 0 ? -dx : dx, az = dz < 0 ? -dz : dz;
+  if (az >= ax) return dz >= 0 ? 0 : 1;
+  return dx >= 0 ? 2 : 3;
+}
+
+bool InsideAxis(int32_t a, int32_t b, int64_t reach) {
+  const int64_t d = int64_t(a) - b;
+  return d <= reach && d >= -reach;
+}
+
+// The height of the terrain under (x, z) from the cell's centre root and triangle plane; the
+// triangle's plane and the cell's surface byte go to the out parameters.
+int32_t RawTerrainHeight(int32_t x, int32_t z, const int16_t** plane, uint8_t* surface) {
+  const int32_t lx = x & 0x1FFFFF, lz = z & 0x1FFFFF;
+  TerrainCell& cell = TerrainCellAt(x >> kTerrainCellShift, z >> kTerrainCellShift);
+  const int16_t* p = cell.planes[TriangleAt(lx, lz)];
+  const int32_t dx = (kTerrainHalfCell - lx) >> 6, dz = (kTerrainHalfCell - lz) >> 6;
+  *plane = p;
+  *surface = cell.surface;
+  // The map never holds a plane with b = 0 (refused at load).
+  return TerrainRootHeight(cell.centreRoot) + ((p[0] * dx + p[2] * dz) / p[1]) * 64;
+}
+
+// The terrain stage of a query: true when the ground is above the point.
+bool TerrainStage(const Vector3& point) {
+  if (gTerrainMap == nullptr) return false;
+  const int16_t* plane;
+  uint8_t surface;
+  const int32_t raw = RawTerrainHeight(point.x, point.z, &plane, &surface);
+  gHeightQueryRawHeight = raw;
+  const int32_t height = raw < 0 ? 0 : raw;
+  if (raw > gHeightQueryResult) {
+    gHeightQueryResult = height;
+    gHeightQuerySurface = raw < 0 ? kSurfaceWater : uint16_t(surface >> 4);
+    gHeightQueryPlane = plane;
+    gHeightQueryModel = nullptr;
+    gHeightQueryPolygon = nullptr;
+  }
+  return height > point.y;
+}
+
+const ModelVertex& VertexOf(const Model* model, const ModelPolygon* polygon, int32_t i) {
+  return model->vertexSet->vertices[polygon->references[i] / kVertexBytes];
+}
+
+bool HasVertices(const Model* model) {
+  return model->vertexSet != nullptr && model->vertexSet->vertices != nullptr;
+}
+
+int Sign128(__int128 v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+
+// Odd-count rule over the half-line from (px, pz) towards +x, edges walked from the last vertex
+// reference to the first. Quadrant of a vertex: (x below px ? 0 : 2) + (z below pz ? 1 : 0).
+bool OutlineContains(const Model* model, const ModelPolygon* polygon, int32_t px, int32_t pz) {
+  const int32_t n = polygon->vertexCount;
+  if (n == 0 || !HasVertices(model)) return false;
+  int crossings = 0;
+  const ModelVertex* prev = &VertexOf(model, polygon, 0);
+  for (int32_t i = n - 1; i >= 0; --i) {
+    const ModelVertex* cur = &VertexOf(model, polygon, i);
+    const int qp = (prev->x < px ? 0 : 2) + (prev->z < pz ? 1 : 0);
+    const int qc = (cur->x < px ? 0 : 2) + (cur->z < pz ? 1 : 0);
+    if ((qp & 1) != (qc & 1)) {  // the edge straddles the line z = pz
+      if ((qp & 2) && (qc & 2)) {
+        ++crossings;
+      } else if ((qp & 2) || (qc & 2)) {
+        // Opposite x sides: the crossing is right of the point when the cross product of the
+        // edge with the vertex-to-point vector has the sign of the edge's z direction.
+        const __int128 ex = int64_t(cur->x) - prev->x, ez = int64_t(cur->z) - prev->z;
+        const __int128 wx = int64_t(px) - prev->x, wz = int64_t(pz) - prev->z;
+        const __int128 cross = ex * wz - ez * wx;
+        if (Sign128(cross) * Sign128(ez) > 0) ++crossings;
+      }
+    }
+    prev = cur;
+  }
+  return crossings & 1;
+}
+
+// The point relative to the model, turned by the model's heading only.
+Vector3 LocalByHeading(const Vector3& point, const Model* model) {
+  const Vector3 offset{int32_t(uint32_t(point.x) - uint32_t(model->position.x)),
+                       int32_t(uint32_t(point.y) - uint32_t(model->position.y)),
+                       int32_t(uint32_t(point.z) - uint32_t(model->position.z))};
+  if (model->orientation == nullptr) return offset;
+  Vector3 local;
+  RotateAboutVerticalInverse(&local, offset, model->orientation->angles.heading);
+  return local;
+}
+
+// The point's offset from the model turned into the model's frame by its orientation.
+Vector3 LocalByOrientation(const Vector3& point, const Model* model) {
+  const Vector3 offset{int32_t(uint32_t(point.x) - uint32_t(model->position.x)),
+                       int32_t(uint32_t(point.y) - uint32_t(model->position.y)),
+                       int32_t(uint32_t(point.z) - uint32_t(model->position.z))};
+  if (model->orientation == nullptr) return offset;
+  Vector3 local;
+  RotateVectorScaled(&local, offset, model->orientation->angles);
+  return local;
+}
+
+struct SurfaceCount {
+  int32_t above = 0;
+  bool hasAbove = false, hasBelow = false;
+  int32_t lowestAbove = 0, highestBelow = 0;
+  ModelPolygon* abovePolygon = nullptr;
+  ModelPolygon* belowPolygon = nullptr;
+};
+
+// Surfaces (polygons with the surface flag) whose outline contains the point, above and below
+// it: node, front subtree, back subtree.
+void CountSurfaces(const Model* model, ModelPolygon* p, const Vector3& local, int32_t shift,
+                   SurfaceCount* count) {
+  for (; p != nullptr; p = p->back) {
+    if ((p->flags & kPolygonSurface) && p->normal[1] != 0 &&
+        OutlineContains(model, p, local.x, local.z)) {
+      const ModelVertex& v = VertexOf(model, p, 0);
+      const int64_t ex = (int64_t(v.x) - local.x) >> shift;
+      const int64_t ez = (int64_t(v.z) - local.z) >> shift;
+      const int64_t h = int64_t(v.y) + ((ex * p->normal[0] + ez * p->normal[2]) / p->normal[1]) *
+                                           (int64_t(1) << shift);
+      const int32_t height = ClampToInt32(h);
+      if (height <= local.y) {
+        if (!count->hasBelow || height > count->highestBelow) {
+          count->hasBelow = true;
+          count->highestBelow = height;
+          count->belowPolygon = p;
+        }
+      } else {
+        ++count->above;
+        if (!count->hasAbove || height < count->lowestAbove) {
+          count->hasAbove = true;
+          count->lowestAbove = height;
+          count->abovePolygon = p;
+        }
+      }
+    }
+    CountSurfaces(model, p->front, local, shift, count);
+  }
+}
+
+void TakeSurface(Model* model, ModelPolygon* polygon, int64_t height) {
+  gHeightQueryResult = ClampToInt32(height);
+  gHeightQueryModel = model;
+  gHeightQueryPolygon = polygon;
+  gHeightQuerySurface = polygon->group;
+  gHeightQueryPlane = polygon->normal;
+}
+
+bool Queryable(const Model* model, const Model* excluded) {
+  return model != excluded && model->root != nullptr && !(model->flags & kModelInactive);
+}
+
+// The height query over one collision list: true when the point is inside a model.
+bool HeightStage(Model* list, const Vector3& point, const Model* excluded) {
+  for (Model* m = list; m != nullptr; m = m->collisionNext) {
+    if (!Queryable(m, excluded)) continue;
+    if (!InsideAxis(m->position.x, point.x, m->radius) ||
+        !InsideAxis(m->position.z, point.z, m->radius)) {
+      continue;
+    }
+    if (m->flags & kModelBoxCollider) {
+      const int64_t bottom = int64_t(m->position.y) - m->radius;
+      const int64_t top = int64_t(m->position.y) + m->radius;
+      if (point.y > bottom && bottom > gHeightQueryResult) {
+        TakeSurface(m, m->root, top);
+        if (point.y < top) return true;
+      }
+      continue;
+    }
+    const Vector3 local = LocalByOrientation(point, m);
+    SurfaceCount count;
+    CountSurfaces(m, m->root, local, CountShiftsToFit16(m->radius) + 1, &count);
+    if (count.above & 1) {
+      TakeSurface(m, count.abovePolygon, int64_t(m->position.y) + count.lowestAbove);
+      return true;
+    }
+    if (count.hasBelow && int64_t(m->position.y) + count.highestBelow >= gHeightQueryResult) {
+      TakeSurface(m, count.belowPolygon, int64_t(m->position.y) + count.highestBelow);
+      if (m->modelClass < kLargeModelClass) return false;
+    }
+  }
+  return false;
+}
+
+// Point contact over one collision list.
+bool ContactStage(Model* list, const Vector3& point, const Model* excluded) {
+  for (Model* m = list; m != nullptr; m = m->collisionNext) {
+    if (!Queryable(m, excluded)) continue;
+    if (!InsideAxis(m->position.x, point.x, m->radius) ||
+        !InsideAxis(m->position.y, point.y, m->radius) ||
+        !InsideAxis(m->position.z, point.z, m->radius)) {
+      continue;
+    }
+    if (m->flags & kModelBoxCollider) {
+      TakeSurface(m, m->root, int64_t(m->position.y) + m->radius);
+      return true;
+    }
+    const Vector3 local = LocalByOrientation(point, m);
+    SurfaceCount count;
+    CountSurfaces(m, m->root, local, CountShiftsToFit16(m->radius) + 1, &count);
+    if (count.above & 1) {
+      TakeSurface(m, count.abovePolygon, int64_t(m->position.y) + count.lowestAbove);
+      return true;
+    }
+  }
+  return false;
+}
+
+Model* CellList(int32_t x, int32_t z) {
+  if (gTerrainCellLists == nullptr) return nullptr;
+  return gTerrainCellLists[TerrainCellIndexX(x) * kTerrainCellsPerSide + TerrainCellIndexX(z)];
+}
+
+Model** CellListHead(const Model* model) {
+  return &gTerrainCellLists[TerrainCellIndexX(model->position.x) * kTerrainCellsPerSide +
+                            TerrainCellIndexX(model->position.z)];
+}
+
+bool Unlink(Model** head, Model* model) {
+  for (Model** link = head; *link != nullptr; link = &(*link)->collisionNext) {
+    if (*link == model) {
+      *link = model->collisionNext;
+      model->collisionNext = nullptr;
+      model->flags &= uint16_t(~kModelInCollisionList);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Raw heights of the map's corners and centres by world cell (wrapping at 256).
+constexpr double kCell = double(kTerrainCellSize);
+constexpr double kHalf = double(kTerrainHalfCell);
+
+double CornerHeight(int64_t i, int64_t j) {
+  return TerrainRootHeight(TerrainCellAt(int32_t(i & 255), int32_t(j & 255)).cornerRoot);
+}
+double CentreHeight(int64_t i, int64_t j) {
+  return TerrainRootHeight(TerrainCellAt(int32_t(i & 255), int32_t(j & 255)).centreRoot);
+}
+
+// Grid lines u = k x cell strictly between u0 and u1: k from first to last.
+bool LinesBetween(double u0, double u1, int64_t* first, int64_t* last) {
+  const double lo = u0 < u1 ? u0 : u1, hi = u0 < u1 ? u1 : u0;
+  *first = int64_t(std::floor(lo / kCell)) + 1;
+  *last = int64_t(std::ceil(hi / kCell)) - 1;
+  return *first <= *last;
+}
+
+}  // namespace
+
+void ResetHeightQuery() {
+  gHeightQueryResult = kNoHeight;
+  gHeightQuerySurface = 0;
+  gHeightQueryModel = nullptr;
+  gHeightQueryPolygon = nullptr;
+  gHeightQueryPlane = nullptr;
+}
+
+uint16_t GetGroundHeightWithObjects(const Vector3& point, const Model* excluded) {
+  ResetHeightQuery();
+  gHeightQueryExcluded = excluded;
+  if (!HeightStage(gGlobalCollisionList, point, excluded) &&
+      !HeightStage(CellList(point.x, point.z), point, excluded)) {
+    TerrainStage(point);
+  }
+  return gHeightQuerySurface;
+}
+
+int32_t GetTerrainHeightUnderPoint(const Vector3& point) {
+  ResetHeightQuery();
+  if (gTerrainMap == nullptr) return 0;
+  TerrainStage(point);
+  return gHeightQueryResult;
+}
+
+int32_t GetTerrainTriangleCorners(const Vector3& point, Vector3* centre, Vector3* cornerA,
+                                  Vector3* cornerB) {
+  const int32_t h = kTerrainHalfCell;
+  const int32_t lx = point.x & 0x1FFFFF, lz = point.z & 0x1FFFFF;
+  const int32_t cx = int32_t(uint32_t(point.x & ~0x1FFFFF) + uint32_t(h));
+  const int32_t cz = int32_t(uint32_t(point.z & ~0x1FFFFF) + uint32_t(h));
+  static constexpr int32_t kCorners[4][4] = {
+      {-1, +1, +1, +1}, {+1, -1, -1, -1}, {+1, +1, +1, -1}, {-1, -1, -1, +1}};
+  const int32_t* k = kCorners[TriangleAt(lx, lz)];
+  const auto height = [](int32_t x, int32_t z) -> int32_t {
+    if (gTerrainMap == nullptr) return 0;
+    const int16_t* plane;
+    uint8_t surface;
+    return RawTerrainHeight(x, z, &plane, &surface);
+  };
+  *centre = {cx, height(cx, cz), cz};
+  const int32_t ax = int32_t(uint32_t(cx) + uint32_t(k[0] * h));
+  const int32_t az = int32_t(uint32_t(cz) + uint32_t(k[1] * h));
+  const int32_t bx = int32_t(uint32_t(cx) + uint32_t(k[2] * h));
+  const int32_t bz = int32_t(uint32_t(cz) + uint32_t(k[3] * h));
+  *cornerA = {ax, height(ax, az), az};
+  *cornerB = {bx, height(bx, bz), bz};
+  return cornerB->y < 0 ? 0 : cornerB->y;
+}
+
+int32_t DoesPointHitObjectsOrTerrain(const Vector3& point, const Model* excluded) {
+  ResetHeightQuery();
+  gHeightQueryExcluded = excluded;
+  if (ContactStage(gGlobalCollisionList, point, excluded)) return 1;
+  if (ContactStage(CellList(point.x, point.z), point, excluded)) return 1;
+  return TerrainStage(point) ? 1 : 0;
+}
+
+void CollectModelsNearPoint(Model** models, int32_t max, const Vector3& point, int32_t margin) {
+  if (models == nullptr || max <= 0) return;
+  int32_t n = 0;
+  for (Model* list : {gGlobalCollisionList, CellList(point.x, point.z)}) {
+    for (Model* m = list; m != nullptr && n < max - 1; m = m->collisionNext) {
+      if (m->modelClass < kLargeModelClass) continue;
+      const int64_t reach = int64_t(m->radius) + margin;
+      if (InsideAxis(m->position.x, point.x, reach) && InsideAxis(m->position.y, point.y, reach) &&
+          InsideAxis(m->position.z, point.z, reach)) {
+        models[n++] = m;
+      }
+    }
+  }
+  models[n] = nullptr;
+}
+
+int32_t IsSegmentBlockedByTerrain(const Vector3& first, const Vector3& second) {
+  if (gTerrainMap == nullptr) return 0;
+  const Vector3& a = first.x <= second.x ? first : second;
+  const Vector3& b = first.x <= second.x ? second : first;
+  const double ax = a.x, ay = a.y, az = a.z;
+  const double dx = double(b.x) - ax, dy = double(b.y) - ay, dz = double(b.z) - az;
+  const auto cellOf = [](double u) { return int64_t(std::floor(u / kCell)); };
+  const auto local = [](double u) { return u - std::floor(u / kCell) * kCell; };
+  int64_t k0, k1;
+
+  // Vertical grid lines x = k x cell: the edge between corners (k, iz) and (k, iz + 1).
+  if (LinesBetween(ax, ax + dx, &k0, &k1)) {
+    for (int64_t k = k0; k <= k1; ++k) {
+      const double t = (double(k) * kCell - ax) / dx;
+      const double y = ay + t * dy, z = az + t * dz;
+      const int64_t iz = cellOf(z);
+      const double f = local(z) / kCell;
+      const double c0 = CornerHeight(k, iz), c1 = CornerHeight(k, iz + 1);
+      if (y < c0 + (c1 - c0) * f) return 1;
+    }
+  }
+  // Horizontal grid lines z = k x cell: the edge between corners (ix, k) and (ix + 1, k).
+  if (LinesBetween(az, az + dz, &k0, &k1)) {
+    for (int64_t k = k0; k <= k1; ++k) {
+      const double t = (double(k) * kCell - az) / dz;
+      const double y = ay + t * dy, x = ax + t * dx;
+      const int64_t ix = cellOf(x);
+      const double f = local(x) / kCell;
+      const double c0 = CornerHeight(ix, k), c1 = CornerHeight(ix + 1, k);
+      if (y < c0 + (c1 - c0) * f) return 1;
+    }
+  }
+  // Lines x + z = k x cell: the cells' anti-diagonals through their centres.
+  const double s0 = ax + az, ds = dx + dz;
+  if (LinesBetween(s0, s0 + ds, &k0, &k1)) {
+    for (int64_t k = k0; k <= k1; ++k) {
+      const double t = (double(k) * kCell - s0) / ds;
+      const double x = ax + t * dx, y = ay + t * dy, z = az + t * dz;
+      const int64_t ix = cellOf(x), iz = cellOf(z);
+      const double lx = local(x), lz = local(z);
+      const double f = std::fmod(lx, kHalf) / kHalf;
+      double ground;
+      if (lx >= lz) {
+        const double c = CentreHeight(ix, iz), e = CornerHeight(ix + 1, iz);
+        ground = c + (e - c) * f;
+      } else {
+        const double e = CornerHeight(ix, iz + 1), c = CentreHeight(ix, iz);
+        ground = e + (c - e) * f;
+      }
+      if (y < ground) return 1;
+    }
+  }
+  // Lines x - z = k x cell: the cells' diagonals through their centres.
+  const double d0 = ax - az, dd = dx - dz;
+  if (LinesBetween(d0, d0 + dd, &k0, &k1)) {
+    for (int64_t k = k0; k <= k1; ++k) {
+      const double t = (double(k) * kCell - d0) / dd;
+      const double x = ax + t * dx, y = ay + t * dy, z = az + t * dz;
+      const int64_t ix = cellOf(x), iz = cellOf(z);
+      const double lx = local(x), lz = local(z);
+      const double f = std::fmod(lx, kHalf) / kHalf;
+      double ground;
+      if (lx <= kCell - lz) {
+        const double e = CornerHeight(ix, iz), c = CentreHeight(ix, iz);
+        ground = e + (c - e) * f;
+      } else {
+        const double c = CentreHeight(ix, iz), e = CornerHeight(ix + 1, iz + 1);
+        ground = c + (e - c) * f;
+      }
+      if (y < ground) return 1;
+    }
+  }
+  return 0;
+}
+
+int32_t DoesSegmentHitTerrain(Vector3* hit, const Vector3& a, const Vector3& b) {
+  if (gTerrainMap == nullptr) return 0;
+  const int64_t x0 = (a.x < b.x ? a.x : b.x) >> kTerrainCellShift;
+  const int64_t x1 = (a.x < b.x ? b.x : a.x) >> kTerrainCellShift;
+  const int64_t z0 = (a.z < b.z ? a.z : b.z) >> kTerrainCellShift;
+  const int64_t z1 = (a.z < b.z ? b.z : a.z) >> kTerrainCellShift;
+  const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, dz = double(b.z) - a.z;
+  for (int64_t ix = x0; ix <= x1; ++ix) {
+    for (int64_t iz = z0; iz <= z1; ++iz) {
+      const TerrainCell& cell = TerrainCellAt(int32_t(ix & 255), int32_t(iz & 255));
+      const double cx = double(ix) * kCell + kHalf, cz = double(iz) * kCell + kHalf;
+      const double cy = TerrainRootHeight(cell.centreRoot);
+      for (int32_t t = 0; t < 4; ++t) {
+        const double na = cell.planes[t][0], nb = cell.planes[t][1], nc = cell.planes[t][2];
+        const double denom = na * dx + nb * dy + nc * dz;
+        if (denom == 0) continue;
+        const double s = (na * (cx - a.x) + nb * (cy - a.y) + nc * (cz - a.z)) / denom;
+        const double px = a.x + s * dx, py = a.y + s * dy, pz = a.z + s * dz;
+        if (std::floor(px / kCell) != double(ix) || std::floor(pz / kCell) != double(iz)) continue;
+        const double lx = px - double(ix) * kCell, lz = pz - double(iz) * kCell;
+        if (TriangleAt(int32_t(lx), int32_t(lz)) != t) continue;
+        if (hit != nullptr) {
+          const auto clamp = [](double v) {
+            return v >= 2147483647.0 ? INT32_MAX : v <= -2147483648.0 ? INT32_MIN : int32_t(v);
+          };
+          *hit = {clamp(px), clamp(py), clamp(pz)};
+        }
+        return 1;
+      }
+    }
+  }
+  return 0;
+}
+
+int32_t GetPointPlaneDistance(const Vector3& point, const Model* model,
+                              const ModelPolygon* polygon) {
+  if (model == nullptr || polygon == nullptr || polygon->vertexCount == 0 || !HasVertices(model)) {
+    return 0;
+  }
+  const ModelVertex& v = VertexOf(model, polygon, 0);
+  int64_t d[3] = {int64_t(point.x) - model->position.x - v.x,
+                  int64_t(point.y) - model->position.y - v.y,
+                  int64_t(point.z) - model->position.z - v.z};
+  int shift = 0;
+  while (d[0] < INT16_MIN || d[0] > INT16_MAX || d[1] < INT16_MIN || d[1] > INT16_MAX ||
+         d[2] < INT16_MIN || d[2] > INT16_MAX) {
+    for (int64_t& c : d) c >>= 1;
+    ++shift;
+  }
+  const int64_t dot = d[0] * polygon->normal[0] + d[1] * polygon->normal[1] +
+                      d[2] * polygon->normal[2];
+  return ClampToInt32((dot * (int64_t(1) << shift)) >> 14);
+}
+
+int32_t IsPointInsideModelPolygon(const Vector3& point, const Model* model,
+                                  const ModelPolygon* polygon) {
+  if (model == nullptr || polygon == nullptr) return 0;
+  const Vector3 local = LocalByHeading(point, model);
+  return OutlineContains(model, polygon, local.x, local.z) ? 1 : 0;
+}
+
+namespace {
+
+// Node, back subtree, then along the front links.
+const ModelPolygon* FindOutline(const Model* model, const ModelPolygon* p, const Vector3& local) {
+  for (; p != nullptr; p = p->front) {
+    if (OutlineContains(model, p, local.x, local.z)) return p;
+    if (const ModelPolygon* found = FindOutline(model, p->back, local)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+uint16_t FindModelPolygonAtPoint(const Vector3& point, const Model* model) {
+  if (model == nullptr) return kNoPolygonGroup;
+  const ModelPolygon* p = FindOutline(model, model->root, LocalByHeading(point, model));
+  return p == nullptr ? kNoPolygonGroup : p->group;
+}
+
+uint16_t FindModelPolygonAtPointByName(const Vector3& point, const char* name) {
+  const Model* model = FindModel(name);
+  return model == nullptr ? 0 : FindModelPolygonAtPoint(point, model);
+}
+
+int32_t AddModelToCollisionGrid(int32_t global, Model* model) {
+  if (gTerrainCellLists == nullptr || model == nullptr || (model->flags & kModelInCollisionList)) {
+    return 0;
+  }
+  Model** link = global ? &gGlobalCollisionList : CellListHead(model);
+  while (*link != nullptr) {
+    const Model* entry = *link;
+    if (entry->modelClass < model->modelClass ||
+        (entry->modelClass == model->modelClass && entry->radius >= model->radius)) {
+      break;
+    }
+    link = &(*link)->collisionNext;
+  }
+  model->collisionNext = *link;
+  *link = model;
+  model->flags |= kModelInCollisionList;
+  return 1;
+}
+
+int32_t RemoveModelFromCollisionGrid(Model* model) {
+  if (model == nullptr || !(model->flags & kModelInCollisionList)) return 0;
+  if (Unlink(&gGlobalCollisionList, model)) return 1;
+  if (gTerrainCellLists == nullptr) return 0;
+  if (Unlink(CellListHead(model), model)) return 1;
+  for (int32_t i = 0; i < kTerrainCellCount; ++i) {
+    if (Unlink(&gTerrainCellLists[i], model)) return 1;
+  }
+  return 0;
+}
+
+void ClearCollisionState() {
+  gGlobalCollisionList = nullptr;
+  gHeightQueryModel = nullptr;
+  gHeightQueryPolygon = nullptr;
+  gHeightQueryPlane = nullptr;
+  gHeightQueryExcluded = nullptr;
+}

@@ -1,0 +1,307 @@
+// The 3D databases and terrain maps as the build packs them into the game's archive, read back
+// through the game's own loaders: every member loads without complaint and holds the models and
+// polygon groups the flight looks up.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "graphics/object_database.h"
+#include "graphics/placement.h"
+#include "graphics/terrain_map.h"
+#include "graphics/terrain_query.h"
+#include "platform/archive.h"
+#include "platform/containers.h"
+#include "platform/fixed_math.h"
+#include "theatre_places.h"
+
+namespace {
+
+class GameModelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    previous_ = cwd;
+    ASSERT_EQ(chdir(VESKA_GAME_FOLDER), 0) << VESKA_GAME_FOLDER;
+    ASSERT_TRUE(OpenArchive("VeskaDemo.Dat"));
+  }
+  void TearDown() override {
+    for (ObjectDatabase* d : parsed_) FreeParsedDatabase(d);
+    UnloadAllObjectData();
+    CloseArchive();
+    if (!previous_.empty()) {
+      EXPECT_EQ(chdir(previous_.c_str()), 0);
+    }
+  }
+
+  // The member parsed by the game's loader; fails the test when it is refused.
+  ObjectDatabase* Parse(const char* member) {
+    const uint32_t size = GetArchiveMemberSize(member);
+    void* block = size ? LoadArchiveMember(member) : nullptr;
+    EXPECT_NE(block, nullptr) << member << " is not in the archive";
+    if (block == nullptr) return nullptr;
+    DatabaseError error = DatabaseError::None;
+    ObjectDatabase* db = ParseObjectDatabase(static_cast<const uint8_t*>(block), size, member, &error);
+    FreeBlock(block);
+    EXPECT_NE(db, nullptr) << member << " refused, reason " << int(error);
+    if (db) parsed_.push_back(db);
+    return db;
+  }
+
+  std::string previous_;
+  std::vector<ObjectDatabase*> parsed_;
+};
+
+std::string NameOf(const Model* m) { return std::string(m->name, strnlen(m->name, kModelNameLength)); }
+
+void Walk(Model* m, std::vector<Model*>* out) {
+  for (; m; m = m->next) {
+    out->push_back(m);
+    Walk(m->firstSubModel, out);
+  }
+}
+
+std::vector<Model*> AllModels(ObjectDatabase* db) {
+  std::vector<Model*> all;
+  if (db) Walk(db->firstModel, &all);
+  return all;
+}
+
+std::vector<Model*> Named(ObjectDatabase* db, const std::string& name) {
+  std::vector<Model*> out;
+  for (Model* m : AllModels(db)) {
+    if (NameOf(m) == name) out.push_back(m);
+  }
+  return out;
+}
+
+void CollectGroups(const ModelPolygon* p, std::map<int, int>* groups, int depth = 0) {
+  for (; p && depth < kMaxLinkDepth; p = p->coplanar) {
+    ++(*groups)[p->group];
+    CollectGroups(p->front, groups, depth + 1);
+    CollectGroups(p->back, groups, depth + 1);
+  }
+}
+
+std::map<int, int> Groups(const Model* m) {
+  std::map<int, int> groups;
+  CollectGroups(m->root, &groups);
+  return groups;
+}
+
+std::string Missing(const std::map<int, int>& groups, std::initializer_list<int> wanted) {
+  std::string missing;
+  for (int g : wanted) {
+    if (!groups.count(g)) missing += " " + std::to_string(g);
+  }
+  return missing;
+}
+
+std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+TEST_F(GameModelsTest, WorldSceneDatabasesHoldTheSceneModels) {
+  for (const char* member : {"STDOBJ", "STDOBJ.3D"}) {
+    SCOPED_TRACE(member);
+    ObjectDatabase* db = Parse(member);
+    ASSERT_NE(db, nullptr);
+    std::vector<std::string> names = {"TERR", "SKY", "EARTH", "SUN", "STARS0", "STARS1", "STARS2"};
+    for (int k = 0; k < 5; ++k) names.push_back("CLOUD" + std::to_string(k));
+    for (int k = 0; k < 64; ++k) names.push_back("GCOBJ" + Two(k));
+    for (const char* prefix : {"GCA", "GCB", "GCC", "GCD"}) {
+      for (int k = 0; k < 16; ++k) names.push_back(prefix + Two(k));
+    }
+    if (std::string(member) == "STDOBJ.3D") names.push_back("TERRw");
+    for (const std::string& n : names) EXPECT_EQ(Named(db, n).size(), 1u) << n;
+    // Nothing of the scene is settled or filed as an obstacle.
+    for (Model* m : AllModels(db)) EXPECT_LT(m->modelClass, 0) << NameOf(m);
+
+    Model* terr = Named(db, "TERR").at(0);
+    EXPECT_EQ(terr->vertexSet->count, 5);
+    const std::map<int, int> tiles = Groups(terr);
+    EXPECT_EQ(tiles, (std::map<int, int>{{0, 1}, {1, 1}, {2, 1}, {3, 1}}));
+    // The four triangles are chained through their back links, each facing up.
+    int chained = 0;
+    for (const ModelPolygon* p = terr->root; p; p = p->back) {
+      EXPECT_EQ(p->front, nullptr);
+      EXPECT_EQ(p->normal[1], 16384);
+      ++chained;
+    }
+    EXPECT_EQ(chained, 4);
+    EXPECT_EQ(Missing(Groups(Named(db, "SKY").at(0)), {0, 1, 2, 3}), "");
+    EXPECT_EQ(Missing(Groups(Named(db, "EARTH").at(0)), {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}), "");
+    EXPECT_EQ(Missing(Groups(Named(db, "SUN").at(0)), {0, 1}), "");
+    for (int s = 0; s < 3; ++s) {
+      Model* stars = Named(db, "STARS" + std::to_string(s)).at(0);
+      ASSERT_NE(stars->vertexSet, nullptr);
+      EXPECT_GT(stars->vertexSet->count, 20);
+    }
+    for (int k = 0; k < 64; ++k) EXPECT_NE(Named(db, "GCOBJ" + Two(k)).at(0)->firstSubModel, nullptr);
+  }
+}
+
+TEST_F(GameModelsTest, FighterDatabaseHoldsEveryPieceAndGroup) {
+  ObjectDatabase* db = Parse("SV41");
+  ASSERT_NE(db, nullptr);
+  for (const char* n : {"SV41", "~SV41", "SV41e", "~SV41e", "SV41a", "SV41b", "SV41c"}) {
+    EXPECT_EQ(Named(db, n).size(), 1u) << n;
+  }
+  Model* main = Named(db, "SV41").at(0);
+  ASSERT_NE(main->firstSubModel, nullptr);
+  Model* detailed = main->firstSubModel;
+  while (detailed->firstSubModel) detailed = detailed->firstSubModel;
+  std::map<int, int> onMain = Groups(main);
+  EXPECT_EQ(Missing(onMain, {90, 103, 106, 107, 108, 109, 110, 111, 118, 119, 120}), "");
+  for (int g = 140; g < 160; ++g) EXPECT_TRUE(onMain.count(g)) << "store group " << g;
+  EXPECT_EQ(Missing(Groups(detailed), {100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113,
+                                       114, 118, 119, 120, 123, 124, 210, 211}),
+            "");
+  // The seat's last level carries the parachute within its vertex budget.
+  Model* seat = Named(db, "SV41e").at(0);
+  while (seat->firstSubModel) seat = seat->firstSubModel;
+  EXPECT_TRUE(Groups(seat).count(102));
+  EXPECT_LE(seat->vertexSet->count, 2000);
+  // Weapon attach points: at most ten vertices in group 90.
+  std::set<uint16_t> attach;
+  std::vector<const ModelPolygon*> stack = {main->root};
+  while (!stack.empty()) {
+    const ModelPolygon* p = stack.back();
+    stack.pop_back();
+    if (!p) continue;
+    if (p->group == 90) attach.insert(p->references, p->references + p->vertexCount);
+    stack.push_back(p->front);
+    stack.push_back(p->back);
+    stack.push_back(p->coplanar);
+  }
+  EXPECT_GE(attach.size(), 3u);
+  EXPECT_LE(attach.size(), 10u);
+}
+
+TEST_F(GameModelsTest, StoresDatabaseHoldsEveryStoreAndGuns) {
+  ObjectDatabase* db = Parse("STORES");
+  ASSERT_NE(db, nullptr);
+  for (const char* n : {"AIM9L", "AIM120", "AGM65", "AGM88", "MK82LD", "MK82HD", "MK82LGB", "MK83LD", "MK83LGB",
+                        "MK84LD", "MK84LGB", "CBU59", "AGM62", "B57", "FUEL", "AGMLNK", "FLIR", "BLU107", "SCUD",
+                        "SA2"}) {
+    EXPECT_EQ(Named(db, n).size(), 1u) << n;
+  }
+  const std::vector<Model*> guns = Named(db, "M61A");
+  EXPECT_GE(guns.size(), 11u);
+  for (Model* g : guns) EXPECT_GE(g->vertexSet->count, 64);
+}
+
+TEST_F(GameModelsTest, TheatreDatabasesHoldTheNavigationAidsAndAirbases) {
+  for (const char* member : {"TDB000", "TDB200"}) {
+    SCOPED_TRACE(member);
+    ObjectDatabase* db = Parse(member);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(Named(db, "CILS").size(), 2u);
+    EXPECT_EQ(Named(db, "CBAS").size(), 2u);
+    for (int k = 0; k < 7; ++k) {
+      SCOPED_TRACE(k);
+      ASSERT_EQ(Named(db, "ILS" + Two(k)).size(), 1u);
+      ASSERT_EQ(Named(db, "BASE" + Two(k)).size(), 1u);
+      EXPECT_EQ(Named(db, "RUNW" + Two(k) + "A").size(), 1u);
+      EXPECT_EQ(Missing(Groups(Named(db, "ILS" + Two(k)).at(0)), {100, 101}), "");
+      Model* base = Named(db, "BASE" + Two(k)).at(0);
+      EXPECT_EQ(Missing(Groups(base), {1, 2, 5, 104, 27, 30, 24}), "");
+      EXPECT_GE(Groups(base)[104], 1);
+    }
+    // Every airbase has its building at its place.
+    for (int i = 1; i < kPlaceCount; ++i) {
+      const TheatrePlace& p = kTheatrePlaces[i];
+      if (p.type != PlaceType::Airbase) continue;
+      const std::vector<Model*> b = Named(db, p.items);
+      ASSERT_EQ(b.size(), 1u) << p.name;
+      EXPECT_EQ(b[0]->position.x, PlaceWorldX(p));
+      EXPECT_EQ(b[0]->position.z, PlaceWorldZ(p));
+      EXPECT_GE(b[0]->modelClass, 8);
+    }
+  }
+}
+
+void CollectPolygons(ModelPolygon* p, std::vector<ModelPolygon*>* out, int depth = 0) {
+  for (; p && depth < kMaxLinkDepth; p = p->coplanar) {
+    out->push_back(p);
+    CollectPolygons(p->front, out, depth + 1);
+    CollectPolygons(p->back, out, depth + 1);
+  }
+}
+
+// The stored normals are the ones the game recomputes from the vertices (after a scaling, say).
+TEST_F(GameModelsTest, StoredNormalsAreTheOnesTheGameRecomputes) {
+  for (const char* member : {"STDOBJ", "STDOBJ.3D", "SV41", "STORES", "TDB000", "TDB200"}) {
+    SCOPED_TRACE(member);
+    ObjectDatabase* db = Parse(member);
+    ASSERT_NE(db, nullptr);
+    int checked = 0;
+    for (Model* m : AllModels(db)) {
+      std::vector<ModelPolygon*> polygons;
+      CollectPolygons(m->root, &polygons);
+      std::vector<std::vector<int16_t>> stored;
+      for (ModelPolygon* p : polygons) stored.push_back({p->normal[0], p->normal[1], p->normal[2]});
+      RecomputePolygonNormals(m);
+      for (size_t i = 0; i < polygons.size(); ++i) {
+        if (polygons[i]->vertexCount < 3) continue;
+        EXPECT_EQ(stored[i], std::vector<int16_t>(polygons[i]->normal, polygons[i]->normal + 3))
+            << NameOf(m) << " polygon " << i << " group " << int(polygons[i]->group);
+        ++checked;
+      }
+    }
+    EXPECT_GT(checked, 10);
+  }
+}
+
+TEST_F(GameModelsTest, TerrainPairsLoadForEveryMissionTypeThatFlies) {
+  for (int type : {0, 1, 2, 4}) {
+    SCOPED_TRACE(type);
+    ASSERT_EQ(LoadTerrainMap(type), 1);
+    // The carrier's sea: water at the carrier's place.
+    Vector3 carrier{0, 0, 0};
+    EXPECT_EQ(GetTerrainHeightUnderPoint(carrier), 0);
+    EXPECT_LT(gHeightQueryRawHeight, 0);
+    // Each airbase stands on level ground above the water.
+    for (int i = 1; i < kPlaceCount; ++i) {
+      const TheatrePlace& p = kTheatrePlaces[i];
+      if (p.type != PlaceType::Airbase) continue;
+      const int32_t x = PlaceWorldX(p), z = PlaceWorldZ(p);
+      const int32_t cx = (x & ~(kTerrainCellSize - 1)) + kTerrainHalfCell;
+      const int32_t cz = (z & ~(kTerrainCellSize - 1)) + kTerrainHalfCell;
+      const int32_t h = GetTerrainHeightUnderPoint(Vector3{cx, 0, cz});
+      EXPECT_GT(h, 0) << p.name;
+      for (int32_t d : {-900000, -300000, 300000, 900000}) {
+        EXPECT_EQ(GetTerrainHeightUnderPoint(Vector3{cx + d, 0, cz}), h) << p.name;
+        EXPECT_EQ(GetTerrainHeightUnderPoint(Vector3{cx, 0, cz + d}), h) << p.name;
+      }
+    }
+    UnloadAllObjectData();
+  }
+}
+
+// The whole load of a flight: the terrain, then every database, each settled and filed.
+TEST_F(GameModelsTest, TheatreLoadsOnItsTerrainWithTheAirbasesOnTheGround) {
+  ASSERT_EQ(LoadTerrainMap(2), 1);
+  for (const char* member : {"STDOBJ", "SV41", "STORES", "TDB200"}) EXPECT_EQ(LoadObjectDatabase(member), 1) << member;
+  ObjectDatabase* theatre = gObjectDatabases;
+  ASSERT_NE(theatre, nullptr);
+  for (int i = 1; i < kPlaceCount; ++i) {
+    const TheatrePlace& p = kTheatrePlaces[i];
+    if (p.type != PlaceType::Airbase) continue;
+    SCOPED_TRACE(p.name);
+    const std::vector<Model*> b = Named(theatre, p.items);
+    ASSERT_EQ(b.size(), 1u);
+    const int32_t ground = GetTerrainHeightUnderPoint(Vector3{PlaceWorldX(p), 0, PlaceWorldZ(p)});
+    EXPECT_GT(ground, 0);
+    EXPECT_EQ(b[0]->position.y, ground);
+    // The building stands on its roof polygon's footprint: the ground query finds its roof.
+    Vector3 above{PlaceWorldX(p) + 120000, ground + 200000, PlaceWorldZ(p)};
+    GetGroundHeightWithObjects(above, nullptr);
+    EXPECT_GE(gHeightQueryResult, ground);
+  }
+}
+
+}  // namespace
