@@ -208,6 +208,11 @@ void RecomputePolygonNormals(Model* model) {
            n[2] < INT16_MIN || n[2] > INT16_MAX) {
       for (int64_t& k : n) k >>= 1;
     }
+    // Three components near the 16-bit limit square to more than 31 bits: halve them (the
+    // direction stays) until the length's square fits the root.
+    while (n[0] * n[0] + n[1] * n[1] + n[2] * n[2] > INT32_MAX) {
+      for (int64_t& k : n) k >>= 1;
+    }
     const int32_t length = IntegerSqrt(int32_t(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
     if (length == 0) return;
     for (int i = 0; i < 3; ++i) {

@@ -228,3 +228,27 @@ TEST(View3D, FieldOfViewAndDetailFollowTheirRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// A triangle across the plane x + y + z = 0 big enough that every component of its raw cross
+// product is near the 16-bit limit: the sum of their squares passes 31 bits.
+TEST_F(Placement, NormalOfATriangleWithLargeCrossProductStaysUnitLength) {
+  ModelSpec m;
+  m.name = "TRI";
+  m.radius = 1000;
+  m.vertices = {{692, -692, 0}, {692, 0, -692}, {0, 0, 0}};
+  fixtures::PolygonSpec p;
+  p.vertices = {0, 1, 2};
+  m.polygons = {p};
+  Load({m});
+  Model* tri = FindModel("TRI");
+  ASSERT_NE(tri, nullptr);
+  RecomputePolygonNormals(tri);
+  const int16_t* n = tri->root->normal;
+  // 16384 / sqrt(3), the same sign on every axis.
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(std::abs(n[i]), 9459, 3) << "axis " << i;
+  EXPECT_TRUE((n[0] > 0) == (n[1] > 0) && (n[1] > 0) == (n[2] > 0));
+}
+
+}  // namespace
