@@ -2,7 +2,6 @@
 // through the game's own loaders: every member loads without complaint and holds the models and
 // polygon groups the flight looks up.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -12,6 +11,7 @@
 
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
+#include "fixtures/game_folder.h"
 #include "graphics/terrain_map.h"
 #include "graphics/terrain_query.h"
 #include "platform/archive.h"
@@ -21,22 +21,12 @@
 
 namespace {
 
-class GameModelsTest : public ::testing::Test {
+class GameModelsTest : public fixtures::GameArchiveTest {
  protected:
-  void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    ASSERT_EQ(chdir(VESKA_GAME_FOLDER), 0) << VESKA_GAME_FOLDER;
-    ASSERT_TRUE(OpenArchive("VeskaDemo.Dat"));
-  }
   void TearDown() override {
     for (ObjectDatabase* d : parsed_) FreeParsedDatabase(d);
     UnloadAllObjectData();
-    CloseArchive();
-    if (!previous_.empty()) {
-      EXPECT_EQ(chdir(previous_.c_str()), 0);
-    }
+    fixtures::GameArchiveTest::TearDown();
   }
 
   // The member parsed by the game's loader; fails the test when it is refused.
@@ -53,7 +43,6 @@ class GameModelsTest : public ::testing::Test {
     return db;
   }
 
-  std::string previous_;
   std::vector<ObjectDatabase*> parsed_;
 };
 

@@ -1,39 +1,22 @@
 // The trigonometric tables as the build packs them into the game's data archive.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <string>
 
+#include "fixtures/game_folder.h"
 #include "platform/archive.h"
 #include "platform/bytes.h"
 #include "platform/fixed_math.h"
 
 namespace {
 
-// The game's own archive, opened from the game folder as a flight opens it.
-class GameArchiveTrigTest : public ::testing::Test {
+class GameArchiveTrigTest : public fixtures::GameArchiveTest {
  protected:
-  void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    ASSERT_EQ(chdir(VESKA_GAME_FOLDER), 0) << VESKA_GAME_FOLDER;
-    ASSERT_TRUE(OpenArchive("VeskaDemo.Dat"));
-  }
-  void TearDown() override {
-    FreeTrigTables();
-    CloseArchive();
-    if (!previous_.empty()) {
-      EXPECT_EQ(chdir(previous_.c_str()), 0);
-    }
-  }
-
   // Entry i of a big-endian member.
   static int32_t Entry16(const uint8_t* member, int i) { return int16_t(LoadBE16(member + 2 * i)); }
   static int32_t Entry32(const uint8_t* member, int i) { return int32_t(LoadBE32(member + 4 * i)); }
 
-  std::string previous_;
 };
 
 TEST_F(GameArchiveTrigTest, MembersHoldTheTables) {
