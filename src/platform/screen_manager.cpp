@@ -1,0 +1,206 @@
+#include "platform/screen_manager.h"
+
+#include "platform/app_frame.h"
+#include "platform/clock.h"
+#include "platform/mac_paths.h"
+#include "platform/settings_file.h"
+#include "platform/widgets.h"
+
+ScreenBase* gScreens[kScreenSlots] = {};
+ScreenManagerCalls gScreenManagerCalls;
+
+namespace {
+
+struct AttractState {
+  bool started = false;
+  uint32_t deadline = 0;
+  MousePoint mouse{0, 0};
+  bool button = false;
+};
+AttractState gAttract;
+
+bool ValidSlot(int32_t n) { return n >= 1 && n < kScreenSlots; }
+
+void ExtendDeadline() { gAttract.deadline = GetTicks() + kIdleDeadlineTicks; }
+
+}  // namespace
+
+ScreenBase::ScreenBase() {
+  if (gScreenManagerCalls.createPane != nullptr) pane = gScreenManagerCalls.createPane(this);
+}
+
+ScreenBase::~ScreenBase() {
+  if (pane != nullptr) {
+    if (gScreenManagerCalls.deactivatePane != nullptr) gScreenManagerCalls.deactivatePane(pane);
+    if (gScreenManagerCalls.destroyPane != nullptr) gScreenManagerCalls.destroyPane(pane);
+  }
+  for (int32_t i = 0; i < controlCount; ++i) {
+    if (gScreenManagerCalls.destroyButton != nullptr) {
+      gScreenManagerCalls.destroyButton(controls[i]);
+    } else {
+      delete controls[i];
+    }
+  }
+}
+
+void ScreenBase::Open() {
+  if (autoActivatePane) ActivateScreenPane();
+  isOpen = 1;
+  // A click that opened the screen is not a click on it.
+  mouseHeld = IsMouseButtonDown() ? 1 : 0;
+}
+
+void ScreenBase::Close() {
+  if (pane != nullptr && gScreenManagerCalls.deactivatePane != nullptr) {
+    gScreenManagerCalls.deactivatePane(pane);
+  }
+  isOpen = 0;
+}
+
+void ScreenBase::HandleControl(uint32_t) {}
+bool ScreenBase::HandleEvent(KeyEvent) { return false; }
+
+void ScreenBase::Idle() {
+  if (mouseHeld && !IsMouseButtonDown()) mouseHeld = 0;
+}
+
+void ScreenBase::Redraw() {}
+void ScreenBase::CommitEdits() {}
+
+void ScreenBase::AddScreenControl(PictureButton* button) {
+  if (button == nullptr || controlCount >= kMaxScreenControls) return;
+  controls[controlCount++] = button;
+}
+
+PictureButton* ScreenBase::FindScreenControl(uint32_t id) const {
+  for (int32_t i = 0; i < controlCount; ++i) {
+    if (controls[i]->id == id) return controls[i];
+  }
+  return nullptr;
+}
+
+void ScreenBase::RegisterScreenControls() {
+  if (pane == nullptr || gScreenManagerCalls.addToPane == nullptr) return;
+  for (int32_t i = 0; i < controlCount; ++i) gScreenManagerCalls.addToPane(pane, controls[i]);
+}
+
+void ScreenBase::ActivateScreenPane() {
+  if (pane != nullptr && gScreenManagerCalls.activatePane != nullptr) {
+    gScreenManagerCalls.activatePane(pane);
+  }
+}
+
+void CreateScreens() {
+  for (ScreenBase*& slot : gScreens) slot = nullptr;
+  if (gScreenManagerCalls.createScreenObjects != nullptr) {
+    gScreenManagerCalls.createScreenObjects(gScreens);
+  }
+  gScreens[0] = nullptr;
+  FlushKeyEvents();
+  HideMouseCursor();
+  if (gSettingsFileMissing && gScreenManagerCalls.playLogoMovie != nullptr) {
+    const bool cutShort = gScreenManagerCalls.playLogoMovie();
+    if (!cutShort && gScreenManagerCalls.playIntroMovie != nullptr) {
+      gScreenManagerCalls.playIntroMovie();
+    }
+  }
+  ShowMouseCursor();
+  OpenScreen(kMainMenuSlot);
+}
+
+void DestroyScreens() {
+  ShowMouseCursor();
+  if (gScreenManagerCalls.closeMovie != nullptr) gScreenManagerCalls.closeMovie();
+  for (ScreenBase*& slot : gScreens) {
+    delete slot;
+    slot = nullptr;
+  }
+  SaveSettings();
+}
+
+void ResetAttractLoop() { gAttract = AttractState{}; }
+
+void TickScreens() {
+  if (!gAttract.started) {
+    gAttract.started = true;
+    ExtendDeadline();
+    gAttract.mouse = GetMousePosition();
+    gAttract.button = IsMouseButtonDown();
+  }
+  if (IsQuitRequested()) return;
+  if (gScreenManagerCalls.pollControls != nullptr) gScreenManagerCalls.pollControls();
+
+  KeyEvent event;
+  if (TakeKeyEvent(&event)) {
+    for (ScreenBase* screen : gScreens) {
+      if (screen != nullptr && screen->IsScreenOpen() && screen->HandleEvent(event)) break;
+    }
+    ExtendDeadline();
+  }
+  if (!IsQuitRequested()) {
+    for (ScreenBase* screen : gScreens) {
+      if (screen != nullptr && screen->IsScreenOpen() && screen->ScreenWantsIdle()) screen->Idle();
+    }
+  }
+
+  const MousePoint mouse = GetMousePosition();
+  if (mouse.x != gAttract.mouse.x || mouse.y != gAttract.mouse.y) {
+    gAttract.mouse = mouse;
+    ExtendDeadline();
+  }
+  const bool button = IsMouseButtonDown();
+  if (button != gAttract.button) {
+    gAttract.button = button;
+    ExtendDeadline();
+  }
+  if (int32_t(GetTicks() - gAttract.deadline) <= 0) return;
+
+  ScreenBase* credits = gScreens[kCreditsSlot];
+  if (credits != nullptr && credits->IsScreenOpen()) {
+    CloseAllScreens();
+    if (gScreenManagerCalls.playIdleDemo != nullptr) gScreenManagerCalls.playIdleDemo();
+    if (gScreenManagerCalls.showIdleCreditsScreen != nullptr) {
+      gScreenManagerCalls.showIdleCreditsScreen();
+    }
+  } else if (FolderExists("Demo") && gScreenManagerCalls.showIdleCreditsScreen != nullptr) {
+    gScreenManagerCalls.showIdleCreditsScreen();
+  }
+  ExtendDeadline();
+}
+
+void RepaintAllScreens() {
+  ClearScreenToBlack();
+  for (ScreenBase* screen : gScreens) {
+    if (screen != nullptr) screen->Redraw();
+  }
+}
+
+void OpenScreen(int32_t n) {
+  ScreenBase* screen = GetScreen(n);
+  if (screen != nullptr && !screen->IsScreenOpen()) screen->Open();
+}
+
+void CloseScreen(int32_t n) {
+  ScreenBase* screen = GetScreen(n);
+  if (screen != nullptr && screen->IsScreenOpen()) screen->Close();
+}
+
+void CloseAllScreens() {
+  for (ScreenBase* screen : gScreens) {
+    if (screen != nullptr && screen->IsScreenOpen()) screen->Close();
+  }
+}
+
+ScreenBase* GetScreen(int32_t n) { return ValidSlot(n) ? gScreens[n] : nullptr; }
+
+void SetScreenReturnTarget(int32_t n, int32_t target) {
+  if (auto* screen = dynamic_cast<ShellScreen*>(GetScreen(n))) screen->returnTarget = target;
+}
+
+void SuspendShellFlight() {
+  if (gAppFrameCalls.suspendFlight != nullptr) gAppFrameCalls.suspendFlight();
+}
+
+void ResumeShellFlight() {
+  if (gAppFrameCalls.resumeFlight != nullptr) gAppFrameCalls.resumeFlight();
+}

@@ -1,0 +1,108 @@
+// Screens and the screen manager. Every full-screen menu of the shell, every screen of the
+// mission editor and every editor command panel is a ScreenBase, created once at start into a
+// table of 48 slots and kept until shut-down; screens open and close each other by slot number,
+// and several may be open at once (a frame screen and the sub-screen it hosts).
+//
+// Each main-loop pass (TickScreens) polls the active buttons, offers one queued key event to the
+// open screens in slot order until one takes it, gives idle calls to the screens that want them
+// and, after 60 seconds without keys or mouse, runs the attract loop (credits, then a
+// demonstration flight).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/key_events.h"
+
+struct ControlPane;
+struct PictureButton;
+
+constexpr int32_t kScreenSlots = 48;
+constexpr int32_t kMaxScreenControls = 40;
+constexpr uint32_t kIdleDeadlineTicks = 3600;  // 60 seconds
+
+// Slots named by the manager itself.
+enum : int32_t {
+  kShellFrameSlot = 1,
+  kCreditsSlot = 14,
+  kMainMenuSlot = 20,
+  kSquadronChooserSlot = 47,
+};
+
+class ScreenBase {
+ public:
+  ScreenBase();
+  virtual ~ScreenBase();
+  ScreenBase(const ScreenBase&) = delete;
+  ScreenBase& operator=(const ScreenBase&) = delete;
+
+  virtual void Open();
+  virtual void Close();
+  virtual void HandleControl(uint32_t id);
+  virtual bool HandleEvent(KeyEvent event);
+  virtual void Idle();
+  virtual void Redraw();
+  virtual void CommitEdits();
+
+  // Appends a button (owned by the screen from then on) unless it is null or 40 are held.
+  void AddScreenControl(PictureButton* button);
+  PictureButton* FindScreenControl(uint32_t id) const;
+  void RegisterScreenControls();
+  void SetScreenAutoPane(bool on) { autoActivatePane = on; }
+  void ActivateScreenPane();
+  bool IsScreenOpen() const { return isOpen != 0; }
+  bool ScreenWantsIdle() const { return wantsIdle != 0; }
+
+  ControlPane* pane = nullptr;
+  uint8_t isOpen = 0;
+  uint8_t wantsIdle = 0;
+  PictureButton* controls[kMaxScreenControls] = {};
+  int32_t controlCount = 0;
+  uint8_t mouseHeld = 0;
+  uint8_t autoActivatePane = 1;
+};
+
+// A screen of the shell: closing returns to another screen.
+class ShellScreen : public ScreenBase {
+ public:
+  int32_t returnTarget = 0;
+};
+
+extern ScreenBase* gScreens[kScreenSlots];
+
+void CreateScreens();
+void DestroyScreens();
+void TickScreens();
+void RepaintAllScreens();
+void OpenScreen(int32_t n);
+void CloseScreen(int32_t n);
+void CloseAllScreens();
+ScreenBase* GetScreen(int32_t n);
+void SetScreenReturnTarget(int32_t n, int32_t target);
+void SuspendShellFlight();
+void ResumeShellFlight();
+// Forgets the attract-loop state, so the next TickScreens starts a new deadline.
+void ResetAttractLoop();
+
+// The parts of the game that fill and drive the table; each is installed by its module, and a
+// null one does nothing (answers false or null).
+struct ScreenManagerCalls {
+  // Fills slots 1 to 47 with the shell's and the editor's screens.
+  void (*createScreenObjects)(ScreenBase* slots[kScreenSlots]) = nullptr;
+  // Control panes and their buttons (the widgets module).
+  ControlPane* (*createPane)(ScreenBase* owner) = nullptr;
+  void (*destroyPane)(ControlPane* pane) = nullptr;
+  void (*activatePane)(ControlPane* pane) = nullptr;
+  void (*deactivatePane)(ControlPane* pane) = nullptr;
+  void (*addToPane)(ControlPane* pane, PictureButton* button) = nullptr;
+  void (*destroyButton)(PictureButton* button) = nullptr;
+  // Hands the first button clicked in an active pane to its screen's HandleControl.
+  void (*pollControls)() = nullptr;
+  // Start movies: true when the logo movie was cut short.
+  bool (*playLogoMovie)() = nullptr;
+  void (*playIntroMovie)() = nullptr;
+  void (*closeMovie)() = nullptr;
+  // The attract loop: a demonstration flight, then the credits again.
+  void (*playIdleDemo)() = nullptr;
+  void (*showIdleCreditsScreen)() = nullptr;
+};
+extern ScreenManagerCalls gScreenManagerCalls;
