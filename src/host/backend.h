@@ -55,10 +55,28 @@ struct Table {
 
   // Shows the frame in the window.
   void (*Present)(const Frame& frame);
+
+  // Opens the audio device: its mixer calls MixVoices (below) from its own thread. False when
+  // there is none; the voices then move with the clock. Called with the voices made.
+  bool (*OpenAudio)();
+  void (*CloseAudio)();
+  // Around every change of the voices while the device is open (the mixer runs meanwhile).
+  void (*LockAudio)();
+  void (*UnlockAudio)();
+
+  // The first joystick; see host.h. Read fills the whole state.
+  bool (*OpenJoystick)(JoystickCaps* caps);
+  void (*CloseJoystick)();
+  bool (*ReadJoystick)(JoystickState* state);
 };
 
 const Table& SdlTable();
 const Table& HeadlessTable();
+
+// Mixes every playing voice into `frames` frames of signed 16-bit samples with `channels`
+// interleaved channels at `deviceRate` Hz, moving their cursors. Called by the audio device's
+// thread with the audio lock held.
+void MixVoices(int16_t* out, int frames, int channels, int deviceRate);
 
 // Converts one row of palette indices into 0x00RRGGBB pixels.
 void ConvertIndexedRow(const uint8_t* indices, const uint32_t* palette, int count, uint32_t* out);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/host.h"
 
@@ -36,5 +37,27 @@ int PendingEvents();
 
 // How often the screen was presented since Init (tests check that drawing becomes visible).
 int PresentCount();
+
+// ---------------------------------------------------------------------------------------------
+// Audio: the headless machine has no audio device, so the voices play silently and their play
+// cursors move with the virtual clock at each voice's rate.
+
+// Puts the play cursor of a voice at byte `offset` of its ring (taken modulo the ring's size).
+void SetVoicePlayCursor(int voice, uint32_t offset);
+// A copy of the voice's ring; false (and empty) for a voice that does not exist.
+bool ReadVoiceBuffer(int voice, std::vector<uint8_t>* bytes);
+
+// ---------------------------------------------------------------------------------------------
+// Joystick: none is attached after Init.
+
+// Attaches a joystick with these capabilities, centred, hats centred, no button pressed.
+void AttachJoystick(const JoystickCaps& caps);
+void DetachJoystick();
+// The state the next reads return.
+void SetJoystickState(const JoystickState& state);
+// While false, reads of the attached joystick fail (as when it is unplugged).
+void SetJoystickReadable(bool readable);
+// A centred state: axes and sliders 0, hats 0xFFFF, buttons up.
+JoystickState CentredJoystickState();
 
 }  // namespace host::headless

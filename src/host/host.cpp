@@ -148,6 +148,8 @@ void NoteEvent(Event* event) {
 
 namespace backend {
 
+const Table* ActiveTable() { return gState.table; }
+
 void ConvertIndexedRow(const uint8_t* indices, const uint32_t* palette, int count, uint32_t* out) {
   for (int i = 0; i < count; ++i) out[i] = palette[indices[i]];
 }
@@ -167,6 +169,8 @@ bool Init(Backend which) {
 
 void Shutdown() {
   if (!Started()) return;
+  CloseVoices();
+  CloseJoystick();
   CloseWindow();
   gState.table->Shutdown();
   gState = State{};

@@ -229,4 +229,76 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
 bool LoadResource(const char* type, uint32_t id, std::vector<uint8_t>* bytes);
 bool LoadNamedResource(const char* type, const char* name, std::vector<uint8_t>* bytes);
 
+// ---------------------------------------------------------------------------------------------
+// Audio
+//
+// A few voices, each a looping ring buffer of 8-bit unsigned mono samples (128 is silence) with
+// its own playback rate and a play cursor, mixed to the machine's audio device. The game writes
+// into the part of a ring the cursor has left; the cursor moves on its own. Without an audio
+// device (a machine without one, CI) the voices exist just the same and play silently, their
+// cursors moving with Milliseconds(); headless, that is the virtual clock (see headless.h).
+
+constexpr int kMaxAudioVoices = 8;
+constexpr uint32_t kMaxVoiceBufferBytes = 1u << 20;
+
+// Makes `count` voices (1..kMaxAudioVoices) of `bufferBytes` each (1..kMaxVoiceBufferBytes),
+// filled with silence, stopped, at `sampleRate` Hz, and opens the audio device for them. False
+// only for bad arguments or before Init; no audio device is not a failure. Voices made earlier
+// are closed first. Called at the start of a flight by the sound driver.
+bool OpenVoices(int count, uint32_t bufferBytes, uint32_t sampleRate);
+// Stops and frees the voices and closes the audio device. Called at the end of a flight and by
+// Shutdown.
+void CloseVoices();
+// How many voices exist (0 when none are open).
+int VoiceCount();
+// True while a real audio device plays the voices (false: they play silently).
+bool HasAudioDevice();
+// Copies `count` bytes into the ring of `voice` from byte `offset` on (wrapping at the end of
+// the ring). False for a voice that does not exist or a range longer than the ring. Called by
+// the sound driver's per-frame refill, for the part of the ring the cursor has left.
+bool WriteVoice(int voice, uint32_t offset, const uint8_t* bytes, uint32_t count);
+// The byte of the ring the voice plays now. False for a voice that does not exist. Called by
+// the per-frame refill to find the half just left.
+bool GetVoicePlayCursor(int voice, uint32_t* cursor);
+// The voice's playback rate in Hz (1..200,000; others are clamped). Called when the engine's
+// pitch changes.
+void SetVoiceRate(int voice, uint32_t hz);
+// Plays the ring over and over from where its cursor stands, or stops it there. Called when a
+// flight starts, pauses and resumes.
+void PlayVoiceLooping(int voice);
+void StopVoicePlayback(int voice);
+bool IsVoicePlaying(int voice);
+
+// ---------------------------------------------------------------------------------------------
+// Joystick
+//
+// The first attached joystick or game controller, read as a state record: six axes and two
+// sliders from -127 to 127, four hats in hundredths of a degree clockwise from north (0xFFFF
+// when centred) and 32 buttons. Which of the device's own axes are the throttle slider and the
+// twist (rudder) depends on the device; the back end fills them where it knows them and says so.
+
+struct JoystickState {
+  int32_t x, y, z, rx, ry, rz;  // -127..127
+  int32_t sliders[2];           // -127..127
+  uint32_t hats[4];             // hundredths of a degree; 0xFFFF centred
+  uint8_t buttons[32];          // 0x80 pressed, 0 released
+};
+
+struct JoystickCaps {
+  bool hasSlider;  // sliders[0] is the throttle slider
+  bool hasTwist;   // rz is the twist axis
+  int buttonCount;
+  int hatCount;
+};
+
+// Opens the first joystick that can be opened. False when none is attached (or before Init).
+// Called by the flight's input set-up in the joystick modes.
+bool OpenJoystick(JoystickCaps* caps);
+// Closes it. Called when the flight's input is released, and by Shutdown.
+void CloseJoystick();
+bool IsJoystickOpen();
+// Reads the current state. False when the joystick can't be read now (unplugged); the state is
+// then left as it was. Called once per control frame in the joystick modes.
+bool ReadJoystick(JoystickState* state);
+
 }  // namespace host

@@ -8,6 +8,18 @@
 #include "host/headless.h"
 
 namespace host {
+// The audio device and joystick of the headless machine (headless_audio.cpp).
+namespace headless_machine {
+void ResetAudioAndJoystick();
+bool OpenAudio();
+void CloseAudio();
+void LockAudio();
+void UnlockAudio();
+bool OpenJoystick(JoystickCaps* caps);
+void CloseJoystick();
+bool ReadJoystick(JoystickState* state);
+}  // namespace headless_machine
+
 namespace {
 
 struct Scripted {
@@ -29,10 +41,14 @@ void MoveClock(uint64_t ms) { gHeadless.clockMs += ms; }
 
 bool HeadlessInit() {
   gHeadless = HeadlessState{};
+  headless_machine::ResetAudioAndJoystick();
   return true;
 }
 
-void HeadlessShutdown() { gHeadless = HeadlessState{}; }
+void HeadlessShutdown() {
+  gHeadless = HeadlessState{};
+  headless_machine::ResetAudioAndJoystick();
+}
 
 bool HeadlessOpenWindow(const char*, int, int, bool) { return true; }
 void HeadlessCloseWindow() {}
@@ -87,6 +103,13 @@ constexpr backend::Table kHeadlessTable = {
     HeadlessMilliseconds,
     HeadlessDelay,
     HeadlessPresent,
+    headless_machine::OpenAudio,
+    headless_machine::CloseAudio,
+    headless_machine::LockAudio,
+    headless_machine::UnlockAudio,
+    headless_machine::OpenJoystick,
+    headless_machine::CloseJoystick,
+    headless_machine::ReadJoystick,
 };
 
 }  // namespace

@@ -11,6 +11,17 @@
 #include "host/sdl/sdl_test_hooks.h"
 
 namespace host {
+// The audio device and joystick (sdl_audio.cpp, sdl_joystick.cpp).
+namespace sdl_machine {
+bool OpenAudio();
+void CloseAudio();
+void LockAudio();
+void UnlockAudio();
+bool OpenJoystick(JoystickCaps* caps);
+void CloseJoystick();
+bool ReadJoystick(JoystickState* state);
+}  // namespace sdl_machine
+
 namespace {
 
 struct SdlState {
@@ -342,6 +353,13 @@ constexpr backend::Table kSdlTable = {
     SdlMilliseconds,
     SdlDelay,
     SdlPresent,
+    sdl_machine::OpenAudio,
+    sdl_machine::CloseAudio,
+    sdl_machine::LockAudio,
+    sdl_machine::UnlockAudio,
+    sdl_machine::OpenJoystick,
+    sdl_machine::CloseJoystick,
+    sdl_machine::ReadJoystick,
 };
 
 }  // namespace

@@ -1,0 +1,208 @@
+// The voices shared by both back ends: rings of 8-bit unsigned mono samples with a rate and a
+// play cursor. With an audio device its mixer thread moves the cursors while it mixes; without
+// one the cursors move with the clock, so code that paces itself by the cursors (the sound
+// driver refilling the half a cursor has left) runs the same with and without sound.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "host/audio_internal.h"
+#include "host/backend.h"
+#include "host/host.h"
+
+namespace host {
+
+// Defined in host.cpp: the table of the running back end, null before Init.
+namespace backend {
+const Table* ActiveTable();
+}
+
+namespace {
+
+constexpr uint32_t kMaxRate = 200000;
+
+struct Voice {
+  std::vector<uint8_t> ring;
+  bool playing = false;
+  uint32_t rate = 11025;
+  // The cursor in thousandths of a sample, always below ring.size() * 1000, so that the clock
+  // (whole milliseconds) moves it by exactly rate samples per second.
+  uint64_t positionMilli = 0;
+};
+
+struct AudioState {
+  int count = 0;
+  bool device = false;
+  uint64_t lastMs = 0;
+  Voice voices[kMaxAudioVoices];
+};
+
+AudioState gAudio;
+
+const backend::Table* Table() { return backend::ActiveTable(); }
+
+bool Exists(int voice) { return voice >= 0 && voice < gAudio.count; }
+
+// Holds the mixer off while the voices change.
+class Lock {
+ public:
+  Lock() : locked_(gAudio.device && Table() != nullptr) {
+    if (locked_) Table()->LockAudio();
+  }
+  ~Lock() {
+    if (locked_) Table()->UnlockAudio();
+  }
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+ private:
+  bool locked_;
+};
+
+// Without a device: the cursors of the playing voices follow the clock.
+void FollowClock() {
+  if (gAudio.device || Table() == nullptr) return;
+  const uint64_t now = Milliseconds();
+  // A clock set back (headless tests) restarts the count from there.
+  if (now > gAudio.lastMs) {
+    const uint64_t elapsed = now - gAudio.lastMs;
+    for (int i = 0; i < gAudio.count; ++i) {
+      Voice& v = gAudio.voices[i];
+      if (!v.playing || v.ring.empty()) continue;
+      const uint64_t span = uint64_t(v.ring.size()) * 1000u;
+      // rate <= 200,000: the product stays far inside 64 bits for any plausible run time.
+      v.positionMilli = (v.positionMilli + elapsed * v.rate) % span;
+    }
+  }
+  gAudio.lastMs = now;
+}
+
+}  // namespace
+
+namespace backend {
+
+void MixVoices(int16_t* out, int frames, int channels, int deviceRate) {
+  if (out == nullptr || frames <= 0 || channels <= 0) return;
+  if (deviceRate <= 0) deviceRate = 44100;
+  uint64_t steps[kMaxAudioVoices] = {};
+  for (int i = 0; i < gAudio.count; ++i) {
+    steps[i] = uint64_t(gAudio.voices[i].rate) * 1000u / uint32_t(deviceRate);
+  }
+  for (int f = 0; f < frames; ++f) {
+    int32_t sum = 0;
+    for (int i = 0; i < gAudio.count; ++i) {
+      Voice& v = gAudio.voices[i];
+      if (!v.playing || v.ring.empty()) continue;
+      sum += (int32_t(v.ring[size_t(v.positionMilli / 1000u)]) - 128) * 64;
+      v.positionMilli += steps[i];
+      const uint64_t span = uint64_t(v.ring.size()) * 1000u;
+      if (v.positionMilli >= span) v.positionMilli %= span;
+    }
+    const int16_t sample = int16_t(std::clamp(sum, -32768, 32767));
+    for (int c = 0; c < channels; ++c) out[size_t(f) * size_t(channels) + size_t(c)] = sample;
+  }
+}
+
+}  // namespace backend
+
+bool OpenVoices(int count, uint32_t bufferBytes, uint32_t sampleRate) {
+  if (Table() == nullptr || count < 1 || count > kMaxAudioVoices || bufferBytes < 1 ||
+      bufferBytes > kMaxVoiceBufferBytes) {
+    return false;
+  }
+  CloseVoices();
+  gAudio.count = count;
+  for (int i = 0; i < count; ++i) {
+    Voice& v = gAudio.voices[i];
+    v.ring.assign(bufferBytes, uint8_t{128});
+    v.playing = false;
+    v.rate = std::clamp<uint32_t>(sampleRate, 1, kMaxRate);
+    v.positionMilli = 0;
+  }
+  gAudio.lastMs = Milliseconds();
+  // A missing device is no failure: the voices play silently.
+  gAudio.device = Table()->OpenAudio();
+  return true;
+}
+
+void CloseVoices() {
+  if (gAudio.device && Table() != nullptr) Table()->CloseAudio();
+  gAudio.device = false;
+  for (Voice& v : gAudio.voices) v = Voice{};
+  gAudio.count = 0;
+}
+
+int VoiceCount() { return gAudio.count; }
+
+bool HasAudioDevice() { return gAudio.device; }
+
+bool WriteVoice(int voice, uint32_t offset, const uint8_t* bytes, uint32_t count) {
+  if (!Exists(voice) || (bytes == nullptr && count != 0)) return false;
+  Lock lock;
+  Voice& v = gAudio.voices[voice];
+  const uint32_t size = uint32_t(v.ring.size());
+  if (count > size) return false;
+  uint32_t at = offset % size;
+  const uint32_t first = std::min(count, size - at);
+  std::memcpy(v.ring.data() + at, bytes, first);
+  std::memcpy(v.ring.data(), bytes + first, count - first);
+  return true;
+}
+
+bool GetVoicePlayCursor(int voice, uint32_t* cursor) {
+  if (!Exists(voice)) return false;
+  FollowClock();
+  Lock lock;
+  if (cursor != nullptr) *cursor = uint32_t(gAudio.voices[voice].positionMilli / 1000u);
+  return true;
+}
+
+void SetVoiceRate(int voice, uint32_t hz) {
+  if (!Exists(voice)) return;
+  FollowClock();
+  Lock lock;
+  gAudio.voices[voice].rate = std::clamp<uint32_t>(hz, 1, kMaxRate);
+}
+
+void PlayVoiceLooping(int voice) {
+  if (!Exists(voice)) return;
+  FollowClock();
+  Lock lock;
+  gAudio.voices[voice].playing = true;
+}
+
+void StopVoicePlayback(int voice) {
+  if (!Exists(voice)) return;
+  FollowClock();
+  Lock lock;
+  gAudio.voices[voice].playing = false;
+}
+
+bool IsVoicePlaying(int voice) { return Exists(voice) && gAudio.voices[voice].playing; }
+
+namespace audio {
+
+void SetCursor(int voice, uint32_t offset) {
+  if (!Exists(voice)) return;
+  FollowClock();
+  Lock lock;
+  Voice& v = gAudio.voices[voice];
+  v.positionMilli = uint64_t(offset % uint32_t(v.ring.size())) * 1000u;
+}
+
+bool CopyRing(int voice, uint8_t* out, uint32_t capacity, uint32_t* size) {
+  if (!Exists(voice)) return false;
+  Lock lock;
+  const Voice& v = gAudio.voices[voice];
+  const uint32_t n = std::min<uint32_t>(capacity, uint32_t(v.ring.size()));
+  if (out != nullptr) std::memcpy(out, v.ring.data(), n);
+  if (size != nullptr) *size = n;
+  return true;
+}
+
+uint32_t RingSize(int voice) {
+  return Exists(voice) ? uint32_t(gAudio.voices[voice].ring.size()) : 0;
+}
+
+}  // namespace audio
+}  // namespace host

@@ -1,0 +1,162 @@
+// The host layer's voices and joystick: over the headless back end (cursors on the virtual
+// clock, a scripted joystick), the mixer the audio device calls, and the SDL back end on a
+// machine without an audio device or joystick.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "host/backend.h"
+#include "host/headless.h"
+#include "host/host.h"
+
+namespace {
+
+class HeadlessAudio : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(host::Init(host::Backend::Headless));
+    host::headless::SetIdleStep(0);
+  }
+  void TearDown() override { host::Shutdown(); }
+
+  static uint32_t Cursor(int voice) {
+    uint32_t cursor = 0;
+    EXPECT_TRUE(host::GetVoicePlayCursor(voice, &cursor));
+    return cursor;
+  }
+};
+
+TEST(AudioWithoutHost, NoVoicesBeforeInit) {
+  EXPECT_FALSE(host::OpenVoices(4, 3700, 11127));
+  EXPECT_EQ(host::VoiceCount(), 0);
+  uint32_t cursor = 0;
+  EXPECT_FALSE(host::GetVoicePlayCursor(0, &cursor));
+  EXPECT_FALSE(host::OpenJoystick(nullptr));
+}
+
+TEST_F(HeadlessAudio, VoicesAreMadeSilentAndStoppedWithoutADevice) {
+  struct Bad {
+    int count;
+    uint32_t bytes, rate;
+  } bad[] = {{0, 3700, 11127}, {9, 3700, 11127}, {4, 0, 11127}, {4, (1u << 20) + 1, 11127}};
+  for (const Bad& b : bad) EXPECT_FALSE(host::OpenVoices(b.count, b.bytes, b.rate));
+  ASSERT_TRUE(host::OpenVoices(4, 3700, 11127));
+  EXPECT_EQ(host::VoiceCount(), 4);
+  EXPECT_FALSE(host::HasAudioDevice());
+  std::vector<uint8_t> ring;
+  ASSERT_TRUE(host::headless::ReadVoiceBuffer(3, &ring));
+  EXPECT_EQ(ring, std::vector<uint8_t>(3700, 128));
+  EXPECT_FALSE(host::headless::ReadVoiceBuffer(4, &ring));
+  EXPECT_FALSE(host::IsVoicePlaying(0));
+  host::headless::SetClock(5000);
+  EXPECT_EQ(Cursor(0), 0u);  // stopped: the clock does not move it
+}
+
+TEST_F(HeadlessAudio, PlayCursorsFollowTheVirtualClockAtEachVoicesRate) {
+  ASSERT_TRUE(host::OpenVoices(2, 3700, 11127));
+  host::SetVoiceRate(1, 5563);
+  host::PlayVoiceLooping(0);
+  host::PlayVoiceLooping(1);
+  host::headless::SetClock(host::Milliseconds() + 100);
+  EXPECT_EQ(Cursor(0), 1112u);
+  EXPECT_EQ(Cursor(1), 556u);
+  host::headless::SetClock(host::Milliseconds() + 900);  // one second in all: wraps the ring
+  EXPECT_EQ(Cursor(0), 11127u % 3700u);
+  host::StopVoicePlayback(0);
+  host::headless::SetClock(host::Milliseconds() + 1000);
+  EXPECT_EQ(Cursor(0), 11127u % 3700u);
+  host::headless::SetVoicePlayCursor(1, 3700 + 5);
+  EXPECT_EQ(Cursor(1), 5u);
+}
+
+TEST_F(HeadlessAudio, WritesWrapAroundTheRingAndNeverPastIt) {
+  ASSERT_TRUE(host::OpenVoices(1, 10, 8000));
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  EXPECT_TRUE(host::WriteVoice(0, 8, bytes, 4));
+  std::vector<uint8_t> ring;
+  ASSERT_TRUE(host::headless::ReadVoiceBuffer(0, &ring));
+  EXPECT_EQ(ring, (std::vector<uint8_t>{3, 4, 128, 128, 128, 128, 128, 128, 1, 2}));
+  std::vector<uint8_t> tooLong(11, 0);
+  EXPECT_FALSE(host::WriteVoice(0, 0, tooLong.data(), 11));
+  EXPECT_FALSE(host::WriteVoice(1, 0, bytes, 4));
+  EXPECT_FALSE(host::WriteVoice(-1, 0, bytes, 4));
+  host::CloseVoices();
+  EXPECT_EQ(host::VoiceCount(), 0);
+  EXPECT_FALSE(host::WriteVoice(0, 0, bytes, 4));
+}
+
+TEST_F(HeadlessAudio, MixerSumsPlayingVoicesAtTheirRates) {
+  ASSERT_TRUE(host::OpenVoices(3, 100, 44100));
+  std::vector<uint8_t> high(100, 200), low(100, 100), loud(100, 255);
+  host::WriteVoice(0, 0, high.data(), 100);
+  host::WriteVoice(1, 0, low.data(), 100);
+  host::WriteVoice(2, 0, loud.data(), 100);  // stopped: not heard
+  host::SetVoiceRate(1, 22050);
+  host::PlayVoiceLooping(0);
+  host::PlayVoiceLooping(1);
+  int16_t out[8] = {};
+  host::backend::MixVoices(out, 4, 2, 44100);
+  for (int16_t sample : out) EXPECT_EQ(sample, (200 - 128) * 64 + (100 - 128) * 64);
+  EXPECT_EQ(Cursor(0), 4u);
+  EXPECT_EQ(Cursor(1), 2u);
+  EXPECT_EQ(Cursor(2), 0u);
+}
+
+TEST_F(HeadlessAudio, ScriptedJoystick) {
+  host::JoystickCaps caps{};
+  EXPECT_FALSE(host::OpenJoystick(&caps));  // none attached
+  host::headless::AttachJoystick(host::JoystickCaps{true, false, 12, 1});
+  ASSERT_TRUE(host::OpenJoystick(&caps));
+  EXPECT_TRUE(caps.hasSlider);
+  EXPECT_FALSE(caps.hasTwist);
+  host::JoystickState state{};
+  ASSERT_TRUE(host::ReadJoystick(&state));
+  EXPECT_EQ(state.hats[0], 0xFFFFu);
+  host::JoystickState moved = host::headless::CentredJoystickState();
+  moved.x = -127;
+  moved.buttons[5] = 0x80;
+  host::headless::SetJoystickState(moved);
+  ASSERT_TRUE(host::ReadJoystick(&state));
+  EXPECT_EQ(state.x, -127);
+  EXPECT_EQ(state.buttons[5], 0x80);
+  host::headless::SetJoystickReadable(false);
+  state.x = 9;
+  EXPECT_FALSE(host::ReadJoystick(&state));
+  EXPECT_EQ(state.x, 9);  // left as it was
+  host::CloseJoystick();
+  EXPECT_FALSE(host::IsJoystickOpen());
+  host::headless::SetJoystickReadable(true);
+  EXPECT_FALSE(host::ReadJoystick(&state));
+}
+
+TEST(SdlAudio, NoAudioDeviceMeansSilentVoicesNotFailure) {
+  // A driver that does not exist stands for a machine without sound; a dummy video driver for
+  // one without a display.
+  setenv("SDL_AUDIODRIVER", "none-such", 1);
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  ASSERT_TRUE(host::Init(host::Backend::Sdl));
+  ASSERT_TRUE(host::OpenVoices(4, 3700, 11127));
+  EXPECT_FALSE(host::HasAudioDevice());
+  EXPECT_EQ(host::VoiceCount(), 4);
+  host::PlayVoiceLooping(0);
+  const uint8_t bytes[3] = {1, 2, 3};
+  EXPECT_TRUE(host::WriteVoice(0, 0, bytes, 3));
+  // The cursor moves with the real clock.
+  uint32_t before = 0, after = 0;
+  ASSERT_TRUE(host::GetVoicePlayCursor(0, &before));
+  host::Delay(30);
+  ASSERT_TRUE(host::GetVoicePlayCursor(0, &after));
+  EXPECT_NE(before, after);
+  // No joystick attached here either: the open fails cleanly.
+  host::JoystickCaps caps{};
+  if (!host::OpenJoystick(&caps)) {
+    EXPECT_FALSE(host::IsJoystickOpen());
+  }
+  host::Shutdown();
+  EXPECT_EQ(host::VoiceCount(), 0);
+  unsetenv("SDL_AUDIODRIVER");
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+}  // namespace
