@@ -1,0 +1,590 @@
+#include "graphics/viewport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "graphics/flight_palette.h"
+#include "graphics/graphics_core.h"
+#include "graphics/surface8.h"
+
+uint64_t gViewportPixelsWritten = 0;
+
+void FillBox(Viewport* viewport, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour);
+
+namespace {
+
+constexpr int32_t kMaxWidth = 2047;  // span words hold a 12-bit signed pixel x
+
+int32_t PixelOf(uint32_t word) { return int32_t(word) >> 20; }
+
+// The region a scan converts into: the whole rectangle (clear lines high) or the clip rectangle.
+struct Region {
+  int32_t left, top, width, lines;
+  bool share;
+};
+
+EdgeRecord* NewRecord(Viewport* vp) {
+  EdgePool* pool = vp->pool;
+  if (pool->nextFree >= pool->end) return nullptr;
+  return pool->nextFree++;
+}
+
+// Files one record in rectangle pixels. `endLine` may lie beyond the managed lines.
+void FileRecord(Viewport* vp, EdgeRecord* leader, uint32_t x, int32_t slope, int32_t startLine,
+                int32_t endLine, bool share) {
+  const int32_t clear = vp->clearLines;
+  if (startLine < 0 || startLine >= clear || endLine <= startLine) return;
+  const int16_t endCode = endLine >= clear ? int16_t(-1) : int16_t(clear - endLine);
+  LineEntry& line = vp->lines[startLine];
+  EdgeRecord* match = nullptr;
+  if (share) {
+    for (EdgeRecord* r = line.edges; r; r = r->next) {
+      if (r->startX == x && r->slope == slope && r->endCode == endCode) {
+        match = r;
+        break;
+      }
+    }
+  }
+  EdgeRecord* r = NewRecord(vp);
+  if (!r) return;
+  r->x = x;
+  r->slope = slope;
+  r->startX = x;
+  r->leader = leader;
+  r->endCode = endCode;
+  r->shared = nullptr;
+  if (match) {
+    r->shared = match->shared;
+    match->shared = r;
+    r->next = nullptr;
+    return;
+  }
+  r->next = line.edges;
+  line.edges = r;
+  if (endLine < clear) vp->lines[endLine].endFlag = 1;
+}
+
+int64_t Trunc(double v) { return int64_t(std::trunc(v)); }
+
+// One polygon edge in region pixels. The edge's x on each line is its top x plus whole slopes,
+// as for an edge inside the rectangle; the lines on which that x lies left of column 0 or
+// right of column width become vertical segments on the border. So a cut edge keeps the pixels
+// of the uncut one, and clipping a polygon gives what cropping its drawing would give.
+void ScanEdge(Viewport* vp, const Region& rg, EdgeRecord* leader, int64_t xa, int64_t ya,
+              int64_t xb, int64_t yb) {
+  if (ya == yb) return;
+  if (ya > yb) {
+    std::swap(xa, xb);
+    std::swap(ya, yb);
+  }
+  if (!(yb > 0 && ya < rg.lines)) return;
+  // 12 fraction bits of slope, shifted left by 8: 20 fraction bits with a clear low byte.
+  const int64_t slope = (xb - xa) * 4096 / (yb - ya) * 256;
+  using Wide = __int128;
+  const Wide right = Wide(rg.width) << 20;
+  auto xAt = [&](int64_t y) { return (Wide(xa) << 20) + Wide(slope) * (y - ya); };
+  const int64_t y0 = std::max<int64_t>(ya, 0), y1 = std::min<int64_t>(yb, rg.lines);
+  // The first line of [y0, y1) for which `after` holds (monotonic over the lines), else y1.
+  auto first = [&](auto after) {
+    int64_t lo = y0, hi = y1;
+    while (lo < hi) {
+      const int64_t mid = lo + (hi - lo) / 2;
+      if (after(mid)) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
+  };
+  int64_t enter, leave;
+  int64_t beforeX, afterX;  // border columns before entering and after leaving
+  if (slope >= 0) {
+    enter = first([&](int64_t y) { return xAt(y) >= 0; });
+    leave = first([&](int64_t y) { return xAt(y) > right; });
+    beforeX = 0;
+    afterX = rg.width;
+  } else {
+    enter = first([&](int64_t y) { return xAt(y) <= right; });
+    leave = first([&](int64_t y) { return xAt(y) < 0; });
+    beforeX = rg.width;
+    afterX = 0;
+  }
+  leave = std::max(leave, enter);
+  // Each segment ends where the edge ends when it is the edge's last one, so that segments
+  // reaching the managed lines' bottom run to it.
+  auto endOf = [&](int64_t y) { return y >= y1 ? yb : y; };
+  auto file = [&](uint32_t x, int32_t s, int64_t from, int64_t to) {
+    if (to <= from) return;
+    const int64_t end = std::min<int64_t>(to, rg.lines);
+    FileRecord(vp, leader, x, s, int32_t(from + rg.top), int32_t(end + rg.top), rg.share);
+  };
+  const uint32_t left = uint32_t(int32_t(beforeX + rg.left) * (1 << 20));
+  const uint32_t rightX = uint32_t(int32_t(afterX + rg.left) * (1 << 20));
+  file(left, 0, y0, endOf(enter));
+  if (leave > enter) {
+    const Wide x = xAt(enter) + (Wide(rg.left) << 20);
+    // Two or more lines inside the columns bound the slope by the width.
+    const int32_t s = leave - enter > 1 ? int32_t(slope) : 0;
+    file(uint32_t(int32_t(x)), s, enter, endOf(leave));
+  }
+  file(rightX, 0, leave, endOf(y1));
+}
+
+// Filled polygon of n points (centre-relative). False when the pool cannot take it, which ends
+// the list being scanned.
+bool ScanFilled(Viewport* vp, const Region& rg, const int32_t* points, int32_t n, uint32_t colour) {
+  EdgePool* pool = vp->pool;
+  // Every edge can make up to three records (left border, inside, right border).
+  if (pool->nextFree >= pool->limit || pool->end - pool->nextFree < 3 * int64_t(n) + 1)
+    return false;
+  bool anyRight = false, anyLeft = false;
+  for (int32_t i = 0; i < n; ++i) {
+    const int64_t px = int64_t(vp->centreX) + points[2 * i] - rg.left;
+    anyRight |= px > 0;
+    anyLeft |= px < rg.width;
+  }
+  if (!anyRight || !anyLeft) return true;
+  EdgeRecord* leader = BeginViewportPolygon(vp, colour);
+  auto px = [&](int32_t i) { return int64_t(vp->centreX) + points[2 * i] - rg.left; };
+  auto py = [&](int32_t i) { return int64_t(vp->centreY) - points[2 * i + 1] - rg.top; };
+  ScanEdge(vp, rg, leader, px(n - 1), py(n - 1), px(0), py(0));
+  for (int32_t i = 0; i + 1 < n; ++i) ScanEdge(vp, rg, leader, px(i), py(i), px(i + 1), py(i + 1));
+  return true;
+}
+
+// A line segment P-Q as a quadrilateral one pixel thick across its main direction.
+bool ScanSegment(Viewport* vp, const Region& rg, int32_t px, int32_t py, int32_t qx, int32_t qy,
+                 uint32_t colour) {
+  int32_t ax = qx, ay = qy, bx = px, by = py;
+  if (!(py < qy)) {
+    ax = px, ay = py, bx = qx, by = qy;
+  }
+  int32_t quad[8] = {bx, by, ax, ay, 0, 0, 0, 0};
+  if (std::abs(int64_t(ax) - bx) > int64_t(ay) - by) {
+    quad[4] = ax, quad[5] = ay + 1, quad[6] = bx, quad[7] = by + 1;
+  } else {
+    quad[4] = ax + 1, quad[5] = ay, quad[6] = bx + 1, quad[7] = by;
+  }
+  return ScanFilled(vp, rg, quad, 4, colour);
+}
+
+void ScanList(Viewport* vp, const uint32_t* list, uint32_t words, const Region& rg, bool lines) {
+  if (!vp || !list) return;
+  uint32_t pos = 0;
+  while (pos < words) {
+    const uint32_t header = list[pos];
+    if (header == 0) break;
+    const int32_t n = int32_t(header & 0xFFFF);
+    const uint32_t flags = (header >> 16) & 0xFF;
+    if (uint64_t(pos) + 2 + 2 * uint64_t(n) > words) break;
+    if (vp->pool->nextFree >= vp->pool->limit) break;
+    const uint32_t colour = list[pos + 1];
+    const int32_t* pts = reinterpret_cast<const int32_t*>(list + pos + 2);
+    pos += 2 + 2 * uint32_t(n);
+    if (lines && (flags & (4 | 8))) {
+      // A strip has n - 1 segments from the first point on; a loop n, the first from the last
+      // point to the first.
+      bool ok = true;
+      if ((flags & 4) == 0 && n >= 2)
+        ok = ScanSegment(vp, rg, pts[2 * (n - 1)], pts[2 * (n - 1) + 1], pts[0], pts[1], colour);
+      for (int32_t i = 0; ok && i + 1 < n; ++i)
+        ok = ScanSegment(vp, rg, pts[2 * i], pts[2 * i + 1], pts[2 * i + 2], pts[2 * i + 3], colour);
+      if (!ok) break;
+      continue;
+    }
+    if (!ScanFilled(vp, rg, pts, n, colour)) break;
+  }
+}
+
+void ResetOpenList(EdgePool* pool) {
+  for (EdgeRecord* r = pool->lowSentinel->openNext; r && r != pool->highSentinel;) {
+    EdgeRecord* next = r->openNext;
+    r->inside = 0;
+    r->openNext = r->openPrev = nullptr;
+    r = next;
+  }
+  pool->lowSentinel->openNext = pool->highSentinel;
+  pool->highSentinel->openPrev = pool->lowSentinel;
+}
+
+void Toggle(EdgePool* pool, EdgeRecord* leader) {
+  if (!leader || leader == pool->lowSentinel || leader == pool->highSentinel) return;
+  leader->inside ^= 1;
+  if (leader->inside) {
+    EdgeRecord* at = pool->lowSentinel;
+    while (at->openNext != pool->highSentinel && at->openNext < leader) at = at->openNext;
+    leader->openNext = at->openNext;
+    leader->openPrev = at;
+    at->openNext->openPrev = leader;
+    at->openNext = leader;
+  } else if (leader->openPrev && leader->openNext) {
+    leader->openPrev->openNext = leader->openNext;
+    leader->openNext->openPrev = leader->openPrev;
+    leader->openNext = leader->openPrev = nullptr;
+  }
+}
+
+void FillPixels(uint8_t* row, int32_t from, int32_t to, int32_t limit, uint8_t colour) {
+  from = std::max(from, 0);
+  to = std::min(to, limit);
+  if (!row || to <= from) return;
+  uint8_t* p = row + from;
+  int32_t n = to - from;
+  gViewportPixelsWritten += uint64_t(n);
+  const uint32_t word = colour * 0x01010101u;
+  while (n > 0 && (reinterpret_cast<uintptr_t>(p) & 3)) *p++ = colour, --n;
+  for (; n >= 4; n -= 4, p += 4) std::memcpy(p, &word, 4);
+  while (n-- > 0) *p++ = colour;
+}
+
+void WriteSpans(Viewport* vp) {
+  EdgePool* pool = vp->pool;
+  const uint32_t bg = pool->background & 0xFF;
+  const uint32_t terminator = kSpanTerminator | bg;
+  const int32_t clear = vp->clearLines;
+  uint8_t* base = gRenderMode == 0 ? LockFrameSurface() : gOverlayBuffer;
+  if (clear < 1) {
+    if (gRenderMode == 0) UnlockFrameSurface();
+    return;
+  }
+  if (!base) {
+    // Nothing can be written: the frame's edges are dropped and every line is repainted by the
+    // next flush that has a frame buffer.
+    for (int32_t y = 0; y <= vp->height; ++y) {
+      vp->lines[y].edges = nullptr;
+      vp->lines[y].endFlag = 0;
+      vp->lines[y].previous = nullptr;
+      vp->lines[y].unknown = 1;
+    }
+    if (gRenderMode == 0) UnlockFrameSurface();
+    return;
+  }
+  const int32_t pitch = gRenderMode == 0 ? int32_t(gFramePitch) : int32_t(gDisplayWidth);
+  const int32_t columns =
+      std::min<int32_t>(vp->width, int32_t(gDisplayWidth) - int32_t(vp->originX));
+  const int32_t rows = int32_t(gDisplayHeight) - int32_t(vp->originY);
+  uint32_t* bank = vp->banks[vp->bankIndex];
+  uint32_t* pos = bank;
+  uint32_t* const bankLimit = bank + vp->bankSize;
+  uint32_t* prevStart = nullptr;
+  int32_t prevLine = -1;
+  EdgeRecord** active = pool->active;
+  int32_t count = 2;
+  active[0] = pool->lowSentinel;
+  active[1] = pool->highSentinel;
+  ResetOpenList(pool);
+  bool orderChanged = false;
+  const uint32_t none[1] = {terminator};
+  bool wrote = false;
+  const uint64_t before = gViewportPixelsWritten;
+
+  for (int32_t y = 0; y < clear; ++y) {
+    const int32_t r = clear - y;
+    LineEntry& line = vp->lines[y];
+    bool changed = orderChanged;
+    orderChanged = false;
+    for (EdgeRecord* e = line.edges; e; e = e->next) {
+      if (count >= pool->activeCapacity) break;
+      e->x = e->startX;
+      int32_t j = count;
+      while (j > 1 && int32_t(active[j - 1]->x) > int32_t(e->x)) {
+        active[j] = active[j - 1];
+        --j;
+      }
+      active[j] = e;
+      ++count;
+      changed = true;
+    }
+    line.edges = nullptr;
+    if (line.endFlag) {
+      line.endFlag = 0;
+      int32_t k = 0;
+      for (int32_t j = 0; j < count; ++j) {
+        EdgeRecord* e = active[j];
+        const bool sentinel = e == pool->lowSentinel || e == pool->highSentinel;
+        if (!sentinel && e->endCode >= r) {
+          changed = true;
+          continue;
+        }
+        active[k++] = e;
+      }
+      count = k;
+    }
+    if (changed) {
+      ResetOpenList(pool);
+      for (int32_t j = 0; j < count; ++j) {
+        EdgeRecord* e = active[j];
+        e->x = (e->x & ~0xFFu) | (pool->highSentinel->openPrev->colour & 0xFFu);
+        if (e == pool->lowSentinel || e == pool->highSentinel) continue;
+        Toggle(pool, e->leader);
+        for (EdgeRecord* s = e->shared; s; s = s->shared) Toggle(pool, s->leader);
+      }
+    }
+    const bool force = line.unknown != 0;
+    const uint32_t* o = force || !line.previous ? none : line.previous;
+    if (pos >= bankLimit && prevStart) {
+      pos = prevStart;
+      vp->lines[prevLine].previous = nullptr;
+      vp->lines[prevLine].unknown = 1;
+    }
+    prevStart = pos;
+    prevLine = y;
+    line.previous = pos;
+    line.unknown = 0;
+    uint8_t* row = y < rows ? base + vp->firstPixelOffset + size_t(y) * size_t(pitch) : nullptr;
+    int32_t p = 0;
+    for (int32_t j = 0; j < count; ++j) {
+      EdgeRecord* e = active[j];
+      const uint32_t w = e->x;
+      const uint8_t c = uint8_t(w);
+      while (int32_t(*o) < int32_t(w)) {
+        if (force || c != uint8_t(*o)) FillPixels(row, p, PixelOf(*o), columns, c);
+        p = PixelOf(*o);
+        ++o;
+      }
+      *pos++ = w;
+      if (force || c != uint8_t(*o)) FillPixels(row, p, PixelOf(w), columns, c);
+      p = std::max(p, PixelOf(w));
+      if (e != pool->lowSentinel && e != pool->highSentinel) {
+        e->x += uint32_t(e->slope);
+        for (int32_t k = j; k > 1 && int32_t(active[k - 1]->x) > int32_t(active[k]->x); --k) {
+          std::swap(active[k - 1], active[k]);
+          orderChanged = true;
+        }
+      }
+    }
+    *pos++ = terminator;
+    while ((*o >> 8) != (kSpanTerminator >> 8)) {
+      if (force || uint8_t(bg) != uint8_t(*o)) FillPixels(row, p, PixelOf(*o), columns, uint8_t(bg));
+      p = std::max(p, PixelOf(*o));
+      ++o;
+    }
+  }
+  wrote = gViewportPixelsWritten != before;
+  if (gRenderMode == 0) {
+    if (wrote) NoteFrameSurfaceWritten();
+    UnlockFrameSurface();
+  }
+}
+
+}  // namespace
+
+Viewport* CreateViewport(int32_t capacity, int32_t pitch, int32_t originX, int32_t originY,
+                         int32_t width, int32_t height) {
+  if (!gColourSlots || width < 32 || height < 2 || width > kMaxWidth || height > 4096 ||
+      capacity < kEdgePoolReserve + 1 || capacity > 1 << 20 || originX < 0 || originY < 0 ||
+      originX > 0xFFFF || originY > 0xFFFF)
+    return nullptr;
+  auto* vp = static_cast<Viewport*>(std::calloc(1, sizeof(Viewport) + sizeof(LineEntry) * (height + 1)));
+  if (!vp) return nullptr;
+  vp->lines = reinterpret_cast<LineEntry*>(vp + 1);
+  vp->pitch = int16_t(pitch);
+  vp->originX = uint16_t(originX);
+  vp->originY = uint16_t(originY);
+  vp->width = int16_t(width);
+  vp->height = int16_t(height);
+  vp->clipWidth = int16_t(width);
+  vp->clipHeight = int16_t(height);
+  vp->centreX = int16_t(width / 2);
+  vp->centreY = int16_t(height / 2);
+  vp->firstPixelOffset = uint32_t(pitch) * uint32_t(originY) + uint32_t(originX);
+  vp->slopeShift = 8;
+  vp->precisionShift = 12;
+  vp->bankSize = 80u * uint32_t(height);
+  // One line writes at most one word per active edge and the terminator beyond the nominal size.
+  vp->bankSpare = uint32_t(std::max(800, capacity + 3));
+  auto* pool = static_cast<EdgePool*>(std::calloc(1, sizeof(EdgePool)));
+  if (pool) {
+    pool->capacity = capacity;
+    pool->activeCapacity = capacity + 2;
+    pool->active = static_cast<EdgeRecord**>(std::calloc(size_t(capacity) + 2, sizeof(EdgeRecord*)));
+    pool->records = static_cast<EdgeRecord*>(std::calloc(size_t(capacity) + 2, sizeof(EdgeRecord)));
+  }
+  vp->pool = pool;
+  if (!pool || !pool->active || !pool->records || !AllocSpanBanks(vp)) {
+    DestroyViewport(vp);
+    return nullptr;
+  }
+  pool->lowSentinel = &pool->records[0];
+  pool->highSentinel = &pool->records[capacity + 1];
+  pool->first = pool->nextFree = &pool->records[1];
+  pool->end = &pool->records[capacity + 1];
+  pool->limit = pool->end - kEdgePoolReserve;
+  pool->lowSentinel->leader = pool->lowSentinel;
+  pool->highSentinel->leader = pool->highSentinel;
+  pool->lowSentinel->openNext = pool->highSentinel;
+  pool->highSentinel->openPrev = pool->lowSentinel;
+  vp->clearLines = 0;
+  SetViewportClearLines(vp, height);
+  return vp;
+}
+
+void DestroyViewport(Viewport* viewport) {
+  if (!viewport) return;
+  FreeSpanBanks(viewport);
+  if (viewport->pool) {
+    std::free(viewport->pool->active);
+    std::free(viewport->pool->records);
+    std::free(viewport->pool);
+  }
+  std::free(viewport);
+}
+
+bool AllocSpanBanks(Viewport* viewport) {
+  for (uint32_t*& bank : viewport->banks) {
+    bank = static_cast<uint32_t*>(std::calloc(viewport->bankSize + viewport->bankSpare, 4));
+    if (!bank) {
+      FreeSpanBanks(viewport);
+      return false;
+    }
+  }
+  return true;
+}
+
+void FreeSpanBanks(Viewport* viewport) {
+  for (uint32_t*& bank : viewport->banks) {
+    std::free(bank);
+    bank = nullptr;
+  }
+}
+
+void SetViewportClip(Viewport* viewport, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  viewport->clipLeft = int16_t(viewport->centreX + left);
+  viewport->clipTop = int16_t(viewport->centreY - top);
+  viewport->clipWidth = int16_t(right - left);
+  viewport->clipHeight = int16_t(top - bottom);
+}
+
+void SetViewportOrigin(Viewport* viewport, int32_t x, int32_t y) {
+  viewport->originX = uint16_t(std::max(x, 0));
+  viewport->originY = uint16_t(std::max(y, 0));
+  viewport->firstPixelOffset =
+      uint32_t(viewport->pitch) * viewport->originY + viewport->originX;
+}
+
+void SetViewportCentre(Viewport* viewport, int32_t dx, int32_t dy) {
+  viewport->centreX = int16_t(viewport->width / 2 - dx);
+  viewport->centreY = int16_t(viewport->height / 2 - dy);
+}
+
+void SetViewportClearLines(Viewport* viewport, int32_t lines) {
+  lines = std::clamp<int32_t>(lines, 0, viewport->height);
+  // Lines that join the managed lines are rewritten completely by the next flush: what the
+  // frame buffer holds there is not known.
+  for (int32_t y = std::max<int32_t>(viewport->clearLines, 0); y < lines; ++y) {
+    LineEntry& l = viewport->lines[y];
+    l.edges = nullptr;
+    l.endFlag = 0;
+    l.previous = nullptr;
+    l.unknown = 1;
+  }
+  viewport->clearLines = int16_t(lines);
+}
+
+int32_t SetViewportBackground(Viewport* viewport, int32_t colour) {
+  if (colour < 0) return int32_t(viewport->pool->background);
+  viewport->pool->background = uint32_t(colour);
+  for (int32_t y = 0; y <= viewport->height; ++y) {
+    viewport->lines[y].previous = nullptr;
+    viewport->lines[y].unknown = 0;
+  }
+  return colour;
+}
+
+void ViewportToScreen(const Viewport* viewport, int32_t& x, int32_t& y) {
+  x += viewport->centreX;
+  y = viewport->centreY - y;
+}
+
+void ScreenToViewport(const Viewport* viewport, int32_t& x, int32_t& y) {
+  x -= viewport->centreX;
+  y = viewport->centreY - y;
+}
+
+void ScanPolygonList(Viewport* viewport, const uint32_t* list, uint32_t words) {
+  if (!viewport) return;
+  ScanList(viewport, list, words, Region{0, 0, viewport->width, viewport->clearLines, true}, true);
+}
+
+void ScanPolygonListClipped(Viewport* viewport, const uint32_t* list, uint32_t words) {
+  if (!viewport) return;
+  // The clip rectangle is kept inside the rectangle and the managed lines.
+  const int32_t left = std::clamp<int32_t>(viewport->clipLeft, 0, viewport->width);
+  const int32_t top = std::clamp<int32_t>(viewport->clipTop, 0, viewport->clearLines);
+  const int32_t right = std::clamp<int32_t>(viewport->clipLeft + viewport->clipWidth, left, viewport->width);
+  const int32_t bottom =
+      std::clamp<int32_t>(viewport->clipTop + viewport->clipHeight, top, viewport->clearLines);
+  ScanList(viewport, list, words, Region{left, top, right - left, bottom - top, false}, false);
+}
+
+void ScanLine(Viewport* viewport, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour) {
+  if (!viewport || viewport->pool->nextFree >= viewport->pool->limit) return;
+  int64_t ax = int64_t(viewport->centreX) + x1, ay = int64_t(viewport->centreY) - y1;
+  int64_t bx = int64_t(viewport->centreX) + x2, by = int64_t(viewport->centreY) - y2;
+  // The line must lie inside the rectangle and the managed lines; others are not filed.
+  const int64_t w = viewport->width, clear = viewport->clearLines;
+  if (std::min(ax, bx) < 0 || std::max(ax, bx) > w || std::min(ay, by) < 0 ||
+      std::max(ay, by) >= clear)
+    return;
+  EdgeRecord* leader = BeginViewportPolygon(viewport, uint32_t(colour));
+  if (ay == by) {
+    FileRecord(viewport, leader, uint32_t(ax << 20), 0, int32_t(ay), int32_t(ay + 1), false);
+    FileRecord(viewport, leader, uint32_t(bx << 20), 0, int32_t(ay), int32_t(ay + 1), false);
+    return;
+  }
+  if (ay > by) {
+    std::swap(ax, bx);
+    std::swap(ay, by);
+  }
+  const int32_t slope = int32_t(Trunc(4096.0 * double(bx - ax) / double(by - ay))) * 256;
+  const uint32_t x = uint32_t(ax << 20);
+  const uint32_t second =
+      std::abs(bx - ax) <= by - ay ? x + (1u << 20) : x + uint32_t(slope);
+  FileRecord(viewport, leader, x, slope, int32_t(ay), int32_t(by), false);
+  FileRecord(viewport, leader, second, slope, int32_t(ay), int32_t(by), false);
+}
+
+void ClearViewport(Viewport* viewport, int32_t colour) {
+  if (!viewport) return;
+  FillBox(viewport, -5000, -5000, 5000, 5000, colour);
+  FlushViewport(viewport);
+}
+
+void FlushViewport(Viewport* viewport) {
+  if (!viewport) return;
+  EdgePool* pool = viewport->pool;
+  pool->highSentinel->x = uint32_t(viewport->width) << 20;
+  pool->lowSentinel->x = 0;
+  pool->lowSentinel->colour = uint16_t(pool->background);
+  pool->highSentinel->colour = uint16_t(pool->background);
+  CommitPalette();
+  WriteSpans(viewport);
+  pool->nextFree = pool->first;
+  viewport->bankIndex ^= 1;
+}
+
+bool ViewportPoolHasRoom(const Viewport* viewport, int32_t records) {
+  const EdgePool* pool = viewport->pool;
+  return pool->nextFree < pool->limit && pool->end - pool->nextFree >= records;
+}
+
+EdgeRecord* BeginViewportPolygon(Viewport* viewport, uint32_t colour) {
+  EdgeRecord* leader = viewport->pool->nextFree;
+  if (leader >= viewport->pool->end) return nullptr;
+  leader->leader = leader;
+  leader->colour = uint16_t(colour);
+  leader->inside = 0;
+  leader->openNext = leader->openPrev = nullptr;
+  return leader;
+}
+
+void FileViewportEdge(Viewport* viewport, EdgeRecord* leader, int32_t x, int32_t slope,
+                      int32_t startLine, int32_t endLine) {
+  if (!leader || endLine <= startLine) return;
+  if (startLine < 0) {
+    if (endLine <= 0) return;
+    x += int32_t(uint32_t(slope) * uint32_t(-startLine));
+    startLine = 0;
+  }
+  FileRecord(viewport, leader, uint32_t(x), slope, startLine, endLine, false);
+}

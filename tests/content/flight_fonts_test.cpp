@@ -1,0 +1,77 @@
+// The flight's fonts as the build packs them into the game's data archive: all five load, hold
+// glyphs for the letters and digits the instruments print, and draw legible ink.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fixtures/game_folder.h"
+#include "fixtures/raster_fixture.h"
+#include "graphics/graphics_core.h"
+#include "graphics/overlay2d.h"
+#include "graphics/viewport.h"
+#include "platform/archive.h"
+
+namespace {
+
+class GameFonts : public fixtures::GameArchiveTest {
+ protected:
+  void TearDown() override {
+    FreeViewportFonts();
+    fixtures::GameArchiveTest::TearDown();
+  }
+};
+
+TEST_F(GameFonts, ViewportFontsGrowWithTheirNames) {
+  ASSERT_EQ(LoadViewportFonts(), 1);
+  int32_t lastAscent = 0;
+  for (int32_t f = 0; f < 3; ++f) {
+    SCOPED_TRACE(f);
+    const ViewportFont* font = GetViewportFont(f);
+    EXPECT_GT(GetViewportFontAscent(f), lastAscent);
+    lastAscent = GetViewportFontAscent(f);
+    EXPECT_GE(GetViewportFontAdvance(f), 4);
+    EXPECT_LE(GetViewportFontAdvance(f), 12);
+    for (const char* set : {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "0123456789", "-+./:%"})
+      for (const char* c = set; *c; ++c) EXPECT_GE(font->glyphFirst[int(*c)], 0) << *c;
+    EXPECT_LT(font->glyphFirst[int(' ')], 0) << "a space is only an advance";
+  }
+}
+
+TEST_F(GameFonts, TextDrawsInkWithinItsCells) {
+  ASSERT_EQ(LoadViewportFonts(), 1);
+  for (int32_t f = 0; f < 3; ++f) {
+    fixtures::RasterFrame frame(160, 32);
+    Viewport* v = frame.NewViewport(160, 32);
+    DrawViewportText(v, -70, 0, "ALT 12500", 1, f);
+    FlushViewport(v);
+    int ink = 0, above = 0, left = 0;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 160; ++x) {
+        if (frame.at(x, y) != 1) continue;
+        ++ink;
+        above += y < 16 - GetViewportFontAscent(f) - 1;
+        left += x < 10;
+      }
+    EXPECT_GT(ink, 60) << f;
+    EXPECT_EQ(above, 0) << "capitals and digits stay below the ascent";
+    EXPECT_EQ(left, 0);
+  }
+}
+
+TEST_F(GameFonts, BufferFontsHaveTheirCellHeights) {
+  struct Case {
+    const char* name;
+    uint32_t height;
+  };
+  for (Case c : {Case{"FONT9", 9}, Case{"FONT12", 12}}) {
+    BufferFont* font = LoadBufferFont(c.name);
+    ASSERT_NE(font, nullptr) << c.name;
+    EXPECT_EQ(font->height[0], c.height);
+    EXPECT_GE(font->width[0], 4u);
+    for (const char* s = "AZ09"; *s; ++s) EXPECT_NE(font->glyph[int(*s)], nullptr) << *s;
+    EXPECT_EQ(font->glyph[int(' ')], nullptr);
+    FreeBufferFont(font);
+  }
+}
+
+}  // namespace

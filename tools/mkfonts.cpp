@@ -1,0 +1,126 @@
+// mkfonts <font file> <folder>: rasterises a TrueType face into the flight's fonts and writes
+// the members FONT078, FONT098, FONT128 (viewport outline fonts) and FONT9, FONT12 (buffer
+// fonts) into <folder>. Glyphs are rendered as one-bit bitmaps (no smoothing: the game draws
+// single palette colours), so the output depends only on the face and the sizes below.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "font_writer.h"
+
+namespace {
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  return std::fclose(out) == 0 && written;
+}
+
+// Renders one character at the face's current size; false when the face has no glyph for it.
+bool Render(FT_Face face, unsigned code, GlyphBitmap* out, int32_t* advance) {
+  const FT_UInt index = FT_Get_Char_Index(face, code);
+  if (index == 0) return false;
+  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME))
+    return false;
+  const FT_GlyphSlot g = face->glyph;
+  *advance = int32_t((g->advance.x + 32) >> 6);
+  const FT_Bitmap& bm = g->bitmap;
+  out->width = int32_t(bm.width);
+  out->height = int32_t(bm.rows);
+  out->left = g->bitmap_left;
+  out->top = g->bitmap_top;
+  out->ink.assign(size_t(bm.width) * bm.rows, 0);
+  for (unsigned row = 0; row < bm.rows; ++row) {
+    const unsigned char* src = bm.buffer + long(row) * bm.pitch;
+    for (unsigned col = 0; col < bm.width; ++col) {
+      const bool on = bm.pixel_mode == FT_PIXEL_MODE_MONO ? (src[col >> 3] >> (7 - (col & 7))) & 1
+                                                          : src[col] >= 128;
+      out->ink[size_t(row) * bm.width + col] = on ? 1 : 0;
+    }
+  }
+  return true;
+}
+
+bool OutlineFont(FT_Face face, int pixels, const std::string& path) {
+  if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels))) return false;
+  OutlineFontSource font;
+  font.glyphs.resize(127);
+  int32_t advance = 0;
+  for (unsigned c = 33; c < 127; ++c) {
+    int32_t a = 0;
+    if (Render(face, c, &font.glyphs[c], &a) && a > advance) advance = a;
+  }
+  font.advance = advance;
+  // The ascent is the height of the capitals above the baseline.
+  for (unsigned c = 'A'; c <= 'Z'; ++c)
+    if (font.glyphs[c].top > font.ascent) font.ascent = font.glyphs[c].top;
+  return WriteBytes(path, WriteViewportFont(font));
+}
+
+bool BufferFont(FT_Face face, int cellHeight, const std::string& path) {
+  if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(cellHeight))) return false;
+  const int ascender = int((face->size->metrics.ascender + 63) >> 6);
+  std::vector<GlyphBitmap> glyphs(128);
+  int32_t width = 0;
+  for (unsigned c = 32; c < 127; ++c) {
+    int32_t a = 0;
+    if (Render(face, c, &glyphs[c], &a) && a > width) width = a;
+  }
+  BufferFontSource font;
+  for (int r = 0; r < 3; ++r) {
+    font.width[r] = uint32_t(width);
+    font.height[r] = uint32_t(cellHeight);
+  }
+  font.cells.resize(256);
+  const int baselineRow = std::min(ascender, cellHeight - 1);  // rows from the top
+  for (unsigned c = 33; c < 127; ++c) {
+    const GlyphBitmap& g = glyphs[c];
+    std::vector<uint8_t> cell(size_t(width) * cellHeight, 0);
+    bool any = false;
+    for (int row = 0; row < g.height; ++row) {
+      const int y = baselineRow - g.top + row;
+      if (y < 0 || y >= cellHeight) continue;
+      for (int col = 0; col < g.width; ++col) {
+        const int x = g.left + col;
+        if (x < 0 || x >= width || !g.ink[size_t(row) * g.width + col]) continue;
+        cell[size_t(y) * width + x] = 1;
+        any = true;
+      }
+    }
+    if (any) font.cells[c] = std::move(cell);
+  }
+  return WriteBytes(path, WriteBufferFont(font));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: mkfonts <font file> <folder>\n");
+    return 2;
+  }
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) || FT_New_Face(library, argv[1], 0, &face)) {
+    std::fprintf(stderr, "mkfonts: cannot open the face %s\n", argv[1]);
+    return 1;
+  }
+  const std::string folder = argv[2];
+  // Outline fonts for the head-up display and instruments of the three display widths, and
+  // buffer fonts for the 640/800 and 1024 wide 2D buffers.
+  const bool ok = OutlineFont(face, 9, folder + "/FONT078") &&
+                  OutlineFont(face, 11, folder + "/FONT098") &&
+                  OutlineFont(face, 14, folder + "/FONT128") &&
+                  BufferFont(face, 9, folder + "/FONT9") && BufferFont(face, 12, folder + "/FONT12");
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  if (!ok) {
+    std::fprintf(stderr, "mkfonts: cannot write the fonts into %s\n", folder.c_str());
+    return 1;
+  }
+  return 0;
+}
