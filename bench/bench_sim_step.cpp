@@ -1,0 +1,141 @@
+// One simulation step over a full table of 100 units of every kind a mission table may list (the
+// player's S/V-41 first), loaded as a flight loads them. The table is handed to the load as a
+// replay's table; the archive is the game folder's when it is there (so kinds find their
+// databases), else a small one with the tables and empty databases. Reports microseconds per
+// step and how many times real time (20 steps a second) one core sustains.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fixtures/archive_fixture.h"
+#include "fixtures/temp_folder.h"
+#include "graphics/object_database.h"
+#include "graphics/terrain_map.h"
+#include "mission_text.h"
+#include "platform/archive.h"
+#include "platform/fixed_math.h"
+#include "sim/kinds.h"
+#include "sim/unit_table.h"
+
+namespace {
+
+constexpr double kStepsPerSecond = 20.0;
+
+bool IsModelUnitKind(uint32_t kind) {
+  for (uint32_t k : gModelUnitKinds) {
+    if (k == kind) return true;
+  }
+  return false;
+}
+
+// The kinds a mission's table may list that can be created with what the open archive holds.
+std::vector<int32_t> CreatableRows() {
+  std::vector<int32_t> rows;
+  for (int32_t r = 0; r < kObjectKindCount; ++r) {
+    const uint32_t kind = gObjectKinds[r].code;
+    if (IsModelUnitKind(kind) || kind == MakeKindCode("NETW") || gObjectKinds[r].think == nullptr) {
+      continue;
+    }
+    UnitRecord probe{};
+    probe.kind = kind;
+    probe.number = 99;
+    if (!CreateUnitObject(&probe)) continue;
+    if (probe.created) gObjectKinds[r].destroy(&probe);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+// 100 units cycling through the creatable kinds after the player's S/V-41, each with a small
+// program: a side, a start waypoint, a speed and a loop between two waypoints.
+UnitTable FullTable(const std::vector<int32_t>& rows) {
+  UnitTable table{};
+  table.hour = 12;
+  table.units[0].kind = MakeKindCode("SV41");
+  int16_t numbers[kObjectKindCount] = {1};  // SV41-00 is taken
+  for (int32_t i = 1; i < kUnitTableRecords; ++i) {
+    const int32_t r = rows[size_t(i) % rows.size()];
+    UnitRecord& u = table.units[i];
+    u.kind = gObjectKinds[r].code;
+    u.number = numbers[r]++;
+    const uint8_t program[] = {0x0d, uint8_t(i & 1), 0x11, 0, 0x22, 60, 0x1c, 1, 0x2d, 1, 0x3a, 6};
+    for (size_t b = 0; b < sizeof program; ++b) u.commands[b] = program[b];
+    u.waypoints[0] = {int32_t(i) * 240000, 1200000, int32_t(i) * 120000};
+    u.waypoints[1] = {-int32_t(i) * 240000, 1200000, int32_t(i) * 360000};
+  }
+  return table;
+}
+
+bool OpenGameArchive() {
+  const char* folder = std::getenv("VESKA_GAME_DIR");
+  if (folder == nullptr || *folder == '\0') return false;
+  const std::string path = std::string(folder) + "/VeskaDemo.Dat";
+  return path.size() <= size_t(kArchivePathMax) && OpenArchive(path.c_str());
+}
+
+bool OpenSmallArchive() {
+  ArchiveWriter writer = fixtures::TrigArchiveWriter();
+  std::string error;
+  return writer.Add("TDB000", EmptyMissionDatabase(), &error) &&
+         writer.Add("MDB001", EmptyMissionDatabase(), &error) &&
+         writer.WriteFile("bench.dat", &error) && OpenArchive("bench.dat");
+}
+
+void Unload() {
+  DestroyAllUnits();
+  UnloadAllObjectData();
+  FreeTrigTables();
+  CloseArchive();
+}
+
+bool LoadFullTable(bool (*openArchive)()) {
+  static UnitTable table;
+  gSimFlightLink = SimFlightLink{};
+  if (openArchive() && LoadTrigTables(1)) {
+    LoadTerrainMap(0);
+    const std::vector<int32_t> rows = CreatableRows();
+    UnloadAllObjectData();  // the probes' databases
+    LoadTerrainMap(0);
+    if (!rows.empty()) {
+      table = FullTable(rows);
+      gSimFlightLink.preloadedTable = &table;
+      if (LoadMissionUnits(1, 0, 1)) return true;
+    }
+  }
+  Unload();
+  return false;
+}
+
+void BM_SimulationStep(benchmark::State& state) {
+  fixtures::TempFolder folder;
+  if (!LoadFullTable(OpenGameArchive) && !LoadFullTable(OpenSmallArchive)) {
+    state.SkipWithError((std::string("the units do not load: ") + gFailingUnitName).c_str());
+    gSimFlightLink = SimFlightLink{};
+    return;
+  }
+  // Wall time around the loop (the benchmark's own clock is not readable from inside it).
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) StepSimulation();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double perStep = state.iterations() ? seconds / double(state.iterations()) : 0.0;
+  int32_t aircraft = 0;
+  for (int32_t i = 0; i < gUnitCount; ++i) {
+    if (gUnitTable->units[i].think == AircraftThink) ++aircraft;
+  }
+  state.counters["units"] = double(gUnitCount);
+  state.counters["aircraft"] = double(aircraft);
+  state.counters["us_per_step"] = perStep * 1e6;
+  state.counters["x_real_time"] = perStep > 0 ? 1.0 / (perStep * kStepsPerSecond) : 0.0;
+  Unload();
+  gSimFlightLink = SimFlightLink{};
+}
+BENCHMARK(BM_SimulationStep);
+
+}  // namespace
+
+BENCHMARK_MAIN();

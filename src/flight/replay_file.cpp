@@ -1,0 +1,100 @@
+#include "flight/replay_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace {
+
+// Reads exactly `size` bytes at `offset` of the file; false when the file can't be opened or
+// holds fewer. Nothing past those bytes is read, whatever the file's length.
+bool ReadSpan(const char* path, size_t offset, size_t size, std::vector<uint8_t>* out) {
+  if (path == nullptr || path[0] == '\0') return false;
+  std::FILE* in = host::OpenFile(path, "rb");
+  if (in == nullptr) return false;
+  out->assign(size, 0);
+  bool ok = offset == 0 || std::fseek(in, long(offset), SEEK_SET) == 0;
+  if (ok) ok = std::fread(out->data(), 1, size, in) == size;
+  std::fclose(in);
+  return ok;
+}
+
+bool WriteAll(std::FILE* out, const std::vector<uint8_t>& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+}
+
+}  // namespace
+
+int32_t WriteReplayFile(FlightRecord* record, const UnitTable* table, const char* description,
+                        const char* path) {
+  if (record == nullptr) return 0;
+  // The description is the record's first field; texts of 1000 characters and more fill it.
+  const char* text = description != nullptr ? description : "";
+  size_t length = 0;
+  while (length < size_t(kFlightDescriptionBytes) && text[length] != '\0') ++length;
+  if (text != record->description) {
+    char copy[kFlightDescriptionBytes];
+    std::memcpy(copy, text, length);  // the text may lie inside the record's own field
+    std::memset(record->description, 0, sizeof(record->description));
+    std::memcpy(record->description, copy, length);
+  }
+  if (path == nullptr || path[0] == '\0') return 0;
+
+  std::vector<uint8_t> recordBytes(kFlightRecordBytes);
+  if (!EncodeFlightRecord(*record, recordBytes.data(), recordBytes.size())) return 0;
+  std::vector<uint8_t> tableBytes;
+  if (table != nullptr) {
+    tableBytes.resize(kUnitTableBytes);
+    if (!EncodeUnitTable(*table, tableBytes.data(), tableBytes.size())) return 0;
+  }
+
+  // A new file under a temporary name, renamed over the target once it is whole: a full disk
+  // or a failing device never leaves a cut replay in place of a good one.
+  const std::string target = path;
+  const std::string temporary = target + ".tmp";
+  std::FILE* out = host::OpenFile(temporary, "wb");
+  if (out == nullptr) return 0;
+  bool written = WriteAll(out, recordBytes);
+  if (written && !tableBytes.empty()) written = WriteAll(out, tableBytes);
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) written = false;
+  if (std::fclose(out) != 0) written = false;
+  if (!written || !host::RenameFile(temporary, target)) {
+    host::DeleteFile(temporary);
+    return 0;
+  }
+  return 1;
+}
+
+int32_t ReadFlightRecord(FlightRecord* record, const char* path) {
+  if (record == nullptr) return 0;
+  std::vector<uint8_t> bytes;
+  if (!ReadSpan(path, 0, kFlightRecordBytes, &bytes)) return 0;
+  auto decoded = std::make_unique<FlightRecord>();
+  if (!DecodeFlightRecord(bytes.data(), bytes.size(), decoded.get())) return 0;
+  if (!CheckFlightRecordFields(*decoded)) return 0;
+  *record = *decoded;
+  return 1;
+}
+
+int32_t ReadReplayUnits(UnitTable* table, const char* path) {
+  if (table == nullptr) return 0;
+  std::vector<uint8_t> bytes;
+  if (!ReadSpan(path, kReplayUnitTableOffset, kUnitTableBytes, &bytes)) return 0;
+  auto decoded = std::make_unique<UnitTable>();
+  if (!DecodeUnitTable(bytes.data(), bytes.size(), decoded.get())) return 0;
+  *table = *decoded;
+  return 1;
+}
+
+int32_t ReadReplayText(char (&text)[kReplayTextBytes], const char* path) {
+  std::memset(text, 0, sizeof(text));
+  // Only a file that holds a whole record is a replay; its notes are its first bytes.
+  std::vector<uint8_t> bytes;
+  if (!ReadSpan(path, 0, kFlightRecordBytes, &bytes)) return 0;
+  std::memcpy(text, bytes.data(), size_t(kFlightDescriptionBytes));
+  return 1;
+}

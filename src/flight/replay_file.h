@@ -1,0 +1,48 @@
+// Replay files (".rpl"): one flight kept so that it can be flown again exactly. A file holds the
+// stored FlightRecord (pilot, mission, options, random seed, results and the input log), and
+// optionally the stored UnitTable the flight started from right after it.
+//
+//   offset 0        109,316 bytes  the flight record (EncodeFlightRecord); the first 1000 bytes
+//                                  are the description text the replay library shows
+//   offset 109,316   51,408 bytes  the unit table (EncodeUnitTable), when there is one
+//
+// Paths are platform paths (the callers translate the game's "TALVOR:Replays:..." names first).
+// The callers own the record and the table; nothing here keeps either.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "flight/flight_record.h"
+#include "sim/unit_table.h"
+
+constexpr size_t kReplayUnitTableOffset = kFlightRecordBytes;
+constexpr size_t kReplayFileBytes = kFlightRecordBytes + kUnitTableBytes;  // with a unit table
+// The description as ReadReplayText gives it: the 1000 stored bytes and a terminator.
+constexpr size_t kReplayTextBytes = kFlightDescriptionBytes + 1;
+
+// Writes a replay file. The description (null: empty) first becomes the record's description
+// with at most 1000 characters, NUL-padded; a text of 1000 characters or more fills the field
+// without a NUL. The file is written beside the target under a temporary name and renamed over
+// it only when every byte was written, so a failed write leaves an existing file as it was.
+// Returns 1 when the file was written, 0 otherwise (the record then differs only in its
+// description). The caller's record and table are never changed otherwise.
+int32_t WriteReplayFile(FlightRecord* record, const UnitTable* table, const char* description,
+                        const char* path);
+
+// Reads the flight record of a replay file into *record. Returns 0, with *record unchanged, when
+// the file can't be opened, is shorter than a record, or holds a record whose fields are out of
+// the ranges the system writes (CheckFlightRecordFields); 1 otherwise. The version is not checked
+// here: the flight start refuses another version with its own error.
+int32_t ReadFlightRecord(FlightRecord* record, const char* path);
+
+// Reads the unit table that follows the record into *table. Returns 1 when the whole table is
+// there; 0, with *table unchanged, when the file can't be opened or has no complete table (a
+// replay without one: the flight then takes its units from the data archive). The run-time words
+// of every record read are cleared.
+int32_t ReadReplayUnits(UnitTable* table, const char* path);
+
+// Reads the description of a replay file into text: the 1000 stored bytes, always terminated
+// (text ends at the first NUL of the field, or after its 1000th byte). Returns 0, with text
+// empty, when the file can't be opened or is shorter than a record; 1 otherwise.
+int32_t ReadReplayText(char (&text)[kReplayTextBytes], const char* path);

@@ -1,0 +1,17 @@
+// A fingerprint of the simulation's state after a step: two runs from the same record, seed and
+// data must give the same value after every step (a replay is checked against its live flight
+// this way). Drawing, sound and views are not part of it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// 64-bit FNV-1a, continued from `hash` (start with kStateHashStart).
+constexpr uint64_t kStateHashStart = 0xcbf29ce484222325ull;
+uint64_t HashBytes(uint64_t hash, const void* data, size_t size);
+
+// The step counter and both step generator states, the simulation's generator, the mission
+// clock, the mission points, every record of the unit table in its stored form and, for each
+// unit with a 3D object, the object's position, radius and the flags the simulation sets
+// (inactive, in the collision grid). Without a table it covers the globals alone.
+uint64_t HashSimulationState();

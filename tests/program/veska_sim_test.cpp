@@ -1,0 +1,96 @@
+// Whole-program runs of veska-sim on the generated game folder: the simulation of a mission is a
+// function of the mission, the seed and the data alone.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string GameFolder() {
+  const char* env = std::getenv("VESKA_GAME_DIR");
+  return env && *env ? env : VESKA_GAME_FOLDER;
+}
+
+// The tool is built next to the game folder, in <build>/tools.
+std::string SimTool() { return GameFolder() + "/../tools/veska-sim"; }
+
+struct SimRun {
+  int status = -1;
+  std::vector<std::string> lines;
+};
+
+SimRun RunSim(const std::string& arguments) {
+  SimRun run;
+  const std::string command = "'" + SimTool() + "' --archive '" + GameFolder() +
+                              "/VeskaDemo.Dat' " + arguments + " 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::string line;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) {
+    if (c == '\n') {
+      run.lines.push_back(line);
+      line.clear();
+    } else {
+      line += char(c);
+    }
+  }
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(VeskaSim, TrainingMissionRepeatsStepForStep) {
+  const SimRun first = RunSim("--seed 4242 --steps 10000 --every 0 1");
+  ASSERT_EQ(first.status, 0) << "veska-sim could not fly training mission 1 from " << GameFolder();
+  ASSERT_EQ(first.lines.size(), 10000u);
+  EXPECT_EQ(first.lines.front().substr(0, 2), "1 ");
+  EXPECT_EQ(first.lines.back().substr(0, 6), "10000 ");
+  const SimRun second = RunSim("--seed 4242 --steps 10000 --every 0 1");
+  ASSERT_EQ(second.status, 0);
+  ASSERT_EQ(second.lines.size(), first.lines.size());
+  for (size_t i = 0; i < first.lines.size(); ++i) {
+    ASSERT_EQ(first.lines[i], second.lines[i]) << "the runs part at step " << i + 1;
+  }
+  // Only the last line without --every, and the same one.
+  const SimRun last = RunSim("--seed 4242 --steps 10000 0 1");
+  ASSERT_EQ(last.status, 0);
+  ASSERT_EQ(last.lines.size(), 1u);
+  EXPECT_EQ(last.lines[0], first.lines.back());
+}
+
+// The seed reaches the simulation: training missions 1 and 5 fly apart with another seed.
+TEST(VeskaSim, TheSeedMatters) {
+  for (const char* mission : {"0 1", "0 5"}) {
+    const SimRun a = RunSim(std::string("--seed 1 --steps 200 ") + mission);
+    const SimRun b = RunSim(std::string("--seed 2 --steps 200 ") + mission);
+    ASSERT_EQ(a.status, 0) << mission;
+    ASSERT_EQ(b.status, 0) << mission;
+    ASSERT_EQ(a.lines.size(), 1u) << mission;
+    ASSERT_EQ(b.lines.size(), 1u) << mission;
+    EXPECT_NE(a.lines[0], b.lines[0]) << mission;
+  }
+}
+
+TEST(VeskaSim, RefusalsHaveTheirExitStatus) {
+  struct Case { const char* arguments; int status; };
+  const Case cases[] = {
+      {"0 99", 1},                   // no such mission in the archive
+      {"", 2},
+      {"0", 2},
+      {"0 1 2", 2},
+      {"--steps -5 0 1", 2},
+      {"--seed x 0 1", 2},
+      {"0 100", 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunSim(c.arguments).status, c.status) << c.arguments;
+  }
+  EXPECT_EQ(RunSim("--archive /nonexistent/VeskaDemo.Dat 0 1").status, 1);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// veska-sim: runs a mission's simulation without a window and prints a hash of the simulation
+// state, to check that the same mission, seed and data always give the same flight.
+//
+//   veska-sim [--archive PATH] [--seed N] [--steps N] [--every] THEATRE MISSION
+//
+// The archive defaults to VeskaDemo.Dat in the current folder. The mission's units are loaded as
+// a flight start loads them (trigonometric tables seeded with the seed, the theatre's terrain when
+// the archive has it, then the unit table and its databases), the fixed step runs N times
+// (default 1000) and the hash is printed after every step (--every) or after the last one only,
+// one line each: "<step> <16 hexadecimal digits>". Exit status 0 on success, 1 when the mission
+// can't be loaded (the failing unit is named when there is one), 2 for a bad command line.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "graphics/object_database.h"
+#include "graphics/terrain_map.h"
+#include "platform/archive.h"
+#include "platform/fixed_math.h"
+#include "sim/sim_state_hash.h"
+#include "sim/unit_table.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: veska-sim [--archive PATH] [--seed N] [--steps N] [--every] THEATRE "
+               "MISSION\n");
+  return 2;
+}
+
+// A whole-word decimal number in [lo, hi].
+bool ParseNumber(const char* text, int64_t lo, int64_t hi, int64_t* out) {
+  if (text == nullptr || *text == '\0') return false;
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+struct Options {
+  std::string archive = "VeskaDemo.Dat";
+  uint32_t seed = 1;
+  int64_t steps = 1000;
+  bool every = false;
+  int32_t theatre = -1;
+  int32_t mission = -1;
+};
+
+bool ParseOptions(int argc, char** argv, Options* o) {
+  int positional = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    int64_t v;
+    if (arg == "--every") {
+      o->every = true;
+    } else if (arg == "--archive" && i + 1 < argc) {
+      o->archive = argv[++i];
+    } else if (arg == "--seed" && i + 1 < argc) {
+      if (!ParseNumber(argv[++i], 0, UINT32_MAX, &v)) return false;
+      o->seed = uint32_t(v);
+    } else if (arg == "--steps" && i + 1 < argc) {
+      if (!ParseNumber(argv[++i], 0, INT32_MAX, &v)) return false;
+      o->steps = v;
+    } else if (positional == 0 && ParseNumber(argv[i], 0, 9, &v)) {
+      o->theatre = int32_t(v);
+      ++positional;
+    } else if (positional == 1 && ParseNumber(argv[i], 0, 99, &v)) {
+      o->mission = int32_t(v);
+      ++positional;
+    } else {
+      return false;
+    }
+  }
+  return positional == 2;
+}
+
+// The archive is opened from its own folder, as the game opens it from the game folder, so that
+// a long path to it still fits the archive's path limit.
+bool OpenArchiveAt(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash != std::string::npos) {
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    if (chdir(folder.c_str()) != 0) return false;
+    return OpenArchive(path.substr(slash + 1).c_str());
+  }
+  return OpenArchive(path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) return Usage();
+
+  if (!OpenArchiveAt(options.archive)) {
+    std::fprintf(stderr, "veska-sim: cannot open the archive %s\n", options.archive.c_str());
+    return 1;
+  }
+  if (!LoadTrigTables(options.seed)) {
+    std::fprintf(stderr, "veska-sim: the archive has no trigonometric tables\n");
+    CloseArchive();
+    return 1;
+  }
+  if (!LoadTerrainMap(options.theatre)) {
+    std::fprintf(stderr, "veska-sim: no terrain for theatre %d; flying over a flat sea\n",
+                 int(options.theatre));
+  }
+  int status = 0;
+  if (!LoadMissionUnits(options.mission, options.theatre, options.seed)) {
+    std::fprintf(stderr, "veska-sim: mission %d of theatre %d can't be loaded", int(options.mission),
+                 int(options.theatre));
+    if (gFailingUnitName[0] != '\0') std::fprintf(stderr, " (unit %s)", gFailingUnitName);
+    std::fprintf(stderr, "\n");
+    status = 1;
+  } else {
+    for (int64_t step = 1; step <= options.steps; ++step) {
+      StepSimulation();
+      if (options.every || step == options.steps) {
+        std::printf("%" PRId64 " %016" PRIx64 "\n", step, HashSimulationState());
+      }
+    }
+    if (options.steps == 0) std::printf("0 %016" PRIx64 "\n", HashSimulationState());
+  }
+  DestroyAllUnits();
+  UnloadAllObjectData();
+  FreeTrigTables();
+  CloseArchive();
+  return status;
+}
