@@ -6,7 +6,7 @@
 
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
-#include "graphics/renderer_hooks.h"
+#include "graphics/model_renderer.h"
 #include "platform/fixed_math.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
-#include "graphics/renderer_hooks.h"
+#include "graphics/model_renderer.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
 

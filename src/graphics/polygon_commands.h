@@ -1,0 +1,63 @@
+// Polygon command lists: the one format in which 3D models, effects, shapes and 2D drawing hand
+// polygons to the software span rasteriser and to the 3D back ends. A list is a sequence of
+// commands ended by a 0 word; all words are 32 bits in the machine's byte order.
+//
+// Software form, per command:
+//   header   (polygon flags << 16) | vertex count n   (bits 0-15 n, bits 16-23 the flags byte)
+//   colour   palette index 0-255
+//   n x      i32 x, i32 y in pixels relative to the view centre, y up
+// Hardware form, per command:
+//   header   (texture << 24) | (polygon flags << 16) | n
+//   n x      u32 RGBA colour (red in the lowest byte), f32 x, y, z, and f32 u, v when the texture
+//            is not 0. For Glide x, y are screen coordinates relative to the centre and z the
+//            camera depth; for OpenGL x, y, z are camera-space coordinates.
+// Flag 4 asks for a line strip and flag 8 for a closed line loop instead of a filled polygon.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+#include "graphics/terrain_map.h"
+
+constexpr uint32_t kCommandLineStrip = 0x04;
+constexpr uint32_t kCommandLineLoop = 0x08;
+// Words in gPolygonCommandBuffer.
+constexpr int32_t kPolygonCommandWords = kPolygonCommandBufferBytes / 4;
+
+constexpr uint32_t SoftwareCommandHeader(uint32_t flags, uint32_t count) {
+  return ((flags & 0xFF) << 16) | (count & 0xFFFF);
+}
+constexpr uint32_t HardwareCommandHeader(uint32_t texture, uint32_t flags, uint32_t count) {
+  return ((((texture & 0xFF) << 8) | (flags & 0xFF)) << 16) | (count & 0xFFFF);
+}
+constexpr uint32_t CommandVertexCount(uint32_t header) { return header & 0xFFFF; }
+constexpr uint32_t CommandFlags(uint32_t header) { return (header >> 16) & 0xFF; }
+constexpr uint32_t CommandTexture(uint32_t header) { return header >> 24; }
+
+// Words of one command, header included.
+constexpr uint32_t SoftwareCommandWords(uint32_t header) {
+  return 2 + 2 * CommandVertexCount(header);
+}
+constexpr uint32_t HardwareVertexWords(uint32_t header) { return CommandTexture(header) ? 6 : 4; }
+constexpr uint32_t HardwareCommandWords(uint32_t header) {
+  return 1 + CommandVertexCount(header) * HardwareVertexWords(header);
+}
+
+// Floats travel as their bit patterns.
+inline uint32_t FloatWord(float value) { return std::bit_cast<uint32_t>(value); }
+inline float WordFloat(uint32_t word) { return std::bit_cast<float>(word); }
+
+// One vertex of a hardware command, decoded.
+struct HardwareVertex {
+  uint32_t colour;
+  float x, y, z;
+  float u, v;  // 0 for an untextured command
+};
+inline HardwareVertex ReadHardwareVertex(const uint32_t* words, bool textured) {
+  HardwareVertex v{words[0], WordFloat(words[1]), WordFloat(words[2]), WordFloat(words[3]), 0, 0};
+  if (textured) {
+    v.u = WordFloat(words[4]);
+    v.v = WordFloat(words[5]);
+  }
+  return v;
+}
