@@ -1,22 +1,25 @@
-// The program: runs in the game folder (its current folder), opens its one window and keeps it
-// answering until it is closed.
+// The program: runs in the game folder (its current folder), opens its one window, loads or
+// creates the settings file, starts the shell and runs the main loop until the user quits or
+// the window is closed; the settings file is saved on the way out.
 #include <cstdio>
 
 #include "host/host.h"
+#include "platform/app_frame.h"
+#include "platform/key_events.h"
+#include "platform/screen_manager.h"
+#include "platform/settings_file.h"
+#include "shell/flight_launcher.h"
+#include "shell/flight_start_hooks.h"
 
 namespace {
 
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
-constexpr uint32_t kDarkScreen = 0x00101418;
 
-void FillScreen(uint32_t colour) {
-  host::Surface32 surface = host::LockSurface32();
-  for (int y = 0; y < surface.height; ++y) {
-    uint32_t* row = surface.pixels + y * surface.pitch;
-    for (int x = 0; x < surface.width; ++x) row[x] = colour;
-  }
-  host::UnlockSurface32(true);
+void InstallShellCalls() {
+  gScreenManagerCalls.playIdleDemo = PlayIdleDemo;
+  gAppFrameCalls.suspendFlight = SuspendFlight;
+  gAppFrameCalls.resumeFlight = ResumeFlight;
 }
 
 }  // namespace
@@ -31,14 +34,29 @@ int main() {
     host::Shutdown();
     return 1;
   }
-  FillScreen(kDarkScreen);
+  SetArrowCursor();
+  gInShell = 1;
+  InstallShellCalls();
+  LoadSettings();
+  InitShell();
+  CreateScreens();
+  RepaintAllScreens();
 
-  bool running = true;
-  while (running) {
-    host::Event event;
-    // The timeout keeps the loop turning (and presenting) even when no event comes.
-    if (!host::WaitEvent(&event, 100)) continue;
-    if (event.type == host::EventType::CloseRequested) running = false;
+  // Until the main menu exists, the shell starts with the first training mission.
+  if (!IsQuitRequested()) {
+    gMissionType = kMissionTraining;
+    gCurrentMission = 1;
+    FlyMission(kMissionTraining, 1);
+  }
+
+  while (!IsQuitRequested()) {
+    if (gInShell) TrackDisplayChanges();
+    PumpOneMessage();
+    if (IsCloseRequested()) {
+      QuitFromOutside();
+      break;
+    }
+    TickScreens();
   }
 
   host::Shutdown();

@@ -1,0 +1,312 @@
+#include "shell/flight_launcher.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "flight/flight_record.h"
+#include "flight/replay_file.h"
+#include "platform/app_frame.h"
+#include "platform/key_events.h"
+#include "platform/mac_paths.h"
+#include "platform/screen_manager.h"
+#include "platform/settings_file.h"
+#include "platform/string_lines_hooks.h"
+#include "shell/career_scoring.h"
+#include "shell/flight_start_hooks.h"
+#include "sim/unit_table.h"
+
+MissionDocument* gBriefingMission = nullptr;
+LauncherCalls gLauncherCalls;
+
+namespace {
+
+constexpr int32_t kPathBytes = 1024;
+constexpr int32_t kUnsavedReplayLine = 21;
+
+struct FlightNames {
+  char names[4][kFlightNameBytes] = {};
+  int16_t landingPlace = 0, pilotState = 0, aircraftLost = 0, outcome = 0;
+  int16_t counters[kFlightResultCount] = {};
+};
+
+FlightNames ReadResults(const FlightRecord& record) {
+  FlightNames info;
+  GetFlightRecordInfo(record, info.names[0], info.names[1], info.names[2], info.names[3],
+                      &info.landingPlace, &info.pilotState, &info.aircraftLost, &info.outcome,
+                      info.counters);
+  return info;
+}
+
+void ApplyFlightOptions(FlightRecord* record) {
+  const Preferences& o = gSettings.prefs;
+  SetFlightOptions(record, o.hydraulicsDamage, o.engineDamage, o.radarDamage, o.avionicsDamage,
+                   o.weaponsDamage, o.otherDamage, o.highFidelityRadar, o.realisticMissiles,
+                   o.crashEnable, o.limitedRounds, int16_t(o.enemyPilotSkill),
+                   int16_t(o.enemySamSkill), int16_t(o.enemyAaaSkill),
+                   int16_t(o.friendlyLethality), int16_t(o.enemyLethality));
+}
+
+void MakeFlightSettings(FlightSettings* settings, UnitTable* table, int32_t runRequest) {
+  Preferences& o = gSettings.prefs;
+  InitFlightSettings(settings, table, o.videoMode, o.autoSetResolution, o.visibility,
+                     o.groundClutter, o.shadows, o.cloudsAndStars, o.atmospherics,
+                     o.normalSensitivity == 0 ? 1 : 0, o.normalFrameRate,
+                     o.joystick + o.programmableJoystick, runRequest, o.cockpitSounds,
+                     o.engineSounds, o.radioVoice, 0, o.airStartInNetwork, o.renderMode,
+                     o.buttonBindings);
+}
+
+void BeforeFlight() {
+  SetHudColour(gSettings.prefs.hudColour);
+  PrepareShellForFlight();
+  gInShell = 0;
+}
+
+void AfterFlight() {
+  gInShell = 1;
+  RestoreShellAfterFlight();
+  gSettings.prefs.hudColour = uint16_t(GetHudColour());
+  SaveSettings();
+  FlushKeyEvents();
+  SetArrowCursor();
+  RepaintAllScreens();
+}
+
+// Back to the frame after a flight that did not fly.
+void ReturnToFrame() {
+  if (gLoadoutReturnScreen != 0) {
+    if (gLauncherCalls.setHostedScreen != nullptr) {
+      gLauncherCalls.setHostedScreen(gLoadoutReturnScreen);
+    }
+    OpenScreen(kFrameScreen);
+    gLoadoutReturnScreen = 0;
+  } else {
+    OpenScreen(kFrameScreen);
+  }
+  gFlyingOutsideCampaign = 0;
+}
+
+void WriteLastReplay(FlightRecord* record) {
+  char text[256];
+  GetStringLine(kUnsavedReplayLine, text, sizeof text);
+  char path[kPathBytes];
+  int32_t written = 0;
+  if (TranslateMacPath(path, sizeof path, kLastReplayPath)) {
+    written = WriteReplayFile(record, nullptr, text, path);
+  }
+  MissionResult& result = gSettings.lastResult;
+  result.replayWritten = written != 0 ? 1 : 0;
+  result.replayMission = uint32_t(gCurrentMission);
+  result.replayType = uint32_t(gMissionType);
+}
+
+void PutResults(const FlightNames& info, uint32_t missionNumber) {
+  MissionResult& result = gSettings.lastResult;
+  CopyFieldText(result.pilotName, gSettings.pilot.name, sizeof result.pilotName);
+  result.portrait = gSettings.pilot.portrait;
+  for (int i = 0; i < 9; ++i) result.counters[i] = uint32_t(int32_t(info.counters[i]));
+  result.missionNumber = missionNumber;
+  result.success = info.outcome == 2 ? 1 : 0;
+}
+
+void OpenDebriefing() {
+  if (gLauncherCalls.showLoadingBanner != nullptr) gLauncherCalls.showLoadingBanner();
+  if (gLauncherCalls.prepareDebriefReport != nullptr) gLauncherCalls.prepareDebriefReport();
+  OpenScreen(kDebriefScreen);
+}
+
+std::unique_ptr<FlightRecord> NewRecord() { return std::make_unique<FlightRecord>(); }
+
+// The launch sequence shared by the campaign, mission and network launchers, up to the flight's
+// result; `fly` false skips the flight (no network session).
+int32_t Launch(FlightRecord* record, const char* callsign, int32_t unitNumber, int32_t type,
+               int32_t number, bool fly = true) {
+  ApplyFlightOptions(record);
+  char loadout[11];
+  BuildLoadoutCode(loadout);
+  InitFlightRecord(record, callsign, loadout, 0, int16_t(unitNumber),
+                   int16_t(gSettings.pilot.squadron), int8_t(type), int8_t(number));
+  FlightSettings settings{};
+  MakeFlightSettings(&settings, nullptr, 0);
+  BeforeFlight();
+  const int32_t r = fly ? RunFlight(&settings, record) : 0;
+  AfterFlight();
+  return r;
+}
+
+// The replay and demonstration players: the record as read, no options of this machine.
+int32_t Replay(FlightRecord* record, UnitTable* table, int32_t runRequest) {
+  FlightSettings settings{};
+  MakeFlightSettings(&settings, table, runRequest);
+  PrepareShellForFlight();
+  gInShell = 0;
+  SetHudColour(gSettings.prefs.hudColour);
+  const int32_t r = RunFlight(&settings, record);
+  AfterFlight();
+  return r;
+}
+
+}  // namespace
+
+void ShowFlightError(int32_t code, const char* name) {
+  ClearScreenToBlack();
+  if (gLauncherCalls.showErrorReport != nullptr) gLauncherCalls.showErrorReport(code, name);
+}
+
+void FlyCampaignMission() {
+  SaveSettings();
+  auto record = NewRecord();
+  const int32_t r = Launch(record.get(), gSettings.pilot.callsign, 0, gMissionType, gCurrentMission);
+  const FlightNames info = ReadResults(*record);
+  if (r < 0) {
+    ShowFlightError(r, info.names[0]);
+    return;
+  }
+  if (r == 0) {
+    ReturnToFrame();
+    return;
+  }
+  MissionResult& result = gSettings.lastResult;
+  if (r == kFlightExitAbort) {
+    result.kind = kResultAborted;
+    gSettings.pilot.stageDone = 0;
+  } else {
+    result.kind = kResultCampaign;
+    gSettings.pilot.stageDone = 1;
+    ScoreCareerFlight(*record);
+  }
+  PutResults(info, uint32_t(gSettings.pilot.campaignMission));
+  WriteLastReplay(record.get());
+  SaveSettings();
+  record.reset();
+  OpenDebriefing();
+}
+
+void FlyMission(int32_t missionType, int32_t missionNumber) {
+  auto record = NewRecord();
+  const int32_t recordType = missionType == kMissionRedFlag ? 9 : missionType;
+  const int32_t r = Launch(record.get(), gSettings.pilot.callsign, 0, recordType, missionNumber);
+  const FlightNames info = ReadResults(*record);
+  if (r < 0) {
+    ShowFlightError(r, info.names[0]);
+    return;
+  }
+  if (r == 0) {
+    if (gLoadoutReturnScreen == kTrainingScreen) {
+      OpenScreen(kTrainingScreen);
+      gLoadoutReturnScreen = 0;
+      gFlyingOutsideCampaign = 0;
+    } else {
+      ReturnToFrame();
+    }
+    return;
+  }
+  WriteLastReplay(record.get());
+  record.reset();
+  MissionResult& result = gSettings.lastResult;
+  if (r == kFlightExitAbort || r == kFlightExitEnd) {
+    result.kind = kResultAborted;
+  } else {
+    switch (gMissionType) {
+      case kMissionCampaign: result.kind = kResultSingleMission; break;
+      case kMissionRedFlag: result.kind = kResultRedFlag; break;
+      case kMissionFile: result.kind = kResultMissionFile; break;
+      default: result.kind = kResultTraining; break;
+    }
+  }
+  const PilotRecord& pilot = gSettings.pilot;
+  result.status = pilot.status;
+  result.rank = pilot.rank;
+  result.squadron = pilot.squadron;
+  result.unhurt = info.pilotState == 0 ? 1 : 0;
+  PutResults(info, uint32_t(missionNumber));
+  if (gLauncherCalls.prepareDebriefReport != nullptr) gLauncherCalls.prepareDebriefReport();
+  if (gLoadoutReturnScreen == kTrainingScreen) {
+    OpenScreen(kTrainingScreen);
+  } else {
+    if (gLauncherCalls.showLoadingBanner != nullptr) gLauncherCalls.showLoadingBanner();
+    OpenScreen(kDebriefScreen);
+  }
+}
+
+void FlyNetworkMission(int32_t variant) {
+  auto record = NewRecord();
+  char callsign[kPilotNameBytes];
+  CopyFieldText(callsign, gSettings.pilot.callsign, sizeof callsign);
+  if (callsign[0] == '\0') std::strcpy(callsign, variant == 0 ? "Talvor One" : "Talvor");
+  const bool session = gLauncherCalls.openNetworkSession != nullptr &&
+                       gLauncherCalls.openNetworkSession(gSettings.networkSettings, 1);
+  if (session) SaveSettings();
+  const int32_t r = Launch(record.get(), callsign, variant, gMissionType, gCurrentMission, session);
+  const FlightNames info = ReadResults(*record);
+  record.reset();
+  if (r < 0) {
+    ShowFlightError(r, info.names[0]);
+    return;
+  }
+  if (r == 0) {
+    ReturnToFrame();
+    return;
+  }
+  MissionResult& result = gSettings.lastResult;
+  result.kind = kResultNetwork;
+  for (int i = 0; i < 9; ++i) result.counters[i] = uint32_t(int32_t(info.counters[i]));
+  result.replayWritten = 0;
+  if (gLauncherCalls.setNetworkNames != nullptr) gLauncherCalls.setNetworkNames(info.names);
+  if (gLauncherCalls.showLoadingBanner != nullptr) gLauncherCalls.showLoadingBanner();
+  OpenScreen(kDebriefScreen);
+}
+
+void PlayReplayFile(const char* path) {
+  char platformPath[kPathBytes];
+  auto record = NewRecord();
+  if (path == nullptr || !TranslateMacPath(platformPath, sizeof platformPath, path) ||
+      ReadFlightRecord(record.get(), platformPath) == 0) {
+    // The library closed itself to play: reopen it rather than leave no screen.
+    PlayBeep();
+    OpenScreen(kReplayLibraryScreen);
+    return;
+  }
+  auto table = std::make_unique<UnitTable>();
+  const bool haveTable = ReadReplayUnits(table.get(), platformPath) != 0;
+  const int32_t runRequest = IsControlDown() ? 3 : 2;
+  const int32_t r = Replay(record.get(), haveTable ? table.get() : nullptr, runRequest);
+  const FlightNames info = ReadResults(*record);
+  record.reset();
+  table.reset();
+  if (r < 0) {
+    ShowFlightError(r, info.names[0]);
+  } else {
+    OpenScreen(kReplayLibraryScreen);
+  }
+}
+
+void PlayIdleDemo() {
+  char name[64];
+  std::snprintf(name, sizeof name, "TALVOR:Demo:Demo%d.rpl", int(LibraryRandomBetween(1, 6)));
+  char platformPath[kPathBytes];
+  auto record = NewRecord();
+  if (!TranslateMacPath(platformPath, sizeof platformPath, name) ||
+      ReadFlightRecord(record.get(), platformPath) == 0) {
+    return;
+  }
+  const int32_t r = Replay(record.get(), nullptr, 1);
+  const FlightNames info = ReadResults(*record);
+  if (r < 0) ShowFlightError(r, info.names[0]);
+}
+
+void FreeBriefingMission() {
+  if (gBriefingMission != nullptr && gLauncherCalls.freeMissionDocument != nullptr) {
+    gLauncherCalls.freeMissionDocument(gBriefingMission);
+  }
+  gBriefingMission = nullptr;
+}
+
+void LoadBriefingMission() {
+  FreeBriefingMission();
+  if (gSettings.lastMissionPath[0] == '\0' || !FileExists(gSettings.lastMissionPath)) return;
+  if (gLauncherCalls.loadMissionDocument != nullptr) {
+    gBriefingMission = gLauncherCalls.loadMissionDocument(gSettings.lastMissionPath);
+  }
+}

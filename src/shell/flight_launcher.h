@@ -1,0 +1,56 @@
+// The flight launchers: every flight of the game starts here. Each turns the shell's current
+// choices (the current pilot, the preferences, the mission type and number) into a FlightRecord
+// and FlightSettings, runs the flight, and afterwards turns its results into the saved result of
+// the last mission, the pilot's career, the last replay file and the next screen.
+#pragma once
+
+#include <cstdint>
+
+struct FlightRecord;
+struct MissionDocument;
+
+// Screens the launchers open.
+enum : int32_t {
+  kFrameScreen = 1,
+  kTrainingScreen = 2,
+  kDebriefScreen = 10,
+  kReplayLibraryScreen = 19,
+};
+
+constexpr const char* kLastReplayPath = "TALVOR:Replays:__lastreplay__.rpl";
+
+// The current campaign mission as a career flight.
+void FlyCampaignMission();
+// Any mission outside the career and the network: training (type 0), lessons (type 0 with the
+// lesson number), a campaign mission flown as practice (type 2), Red Flag (3), a mission file
+// (4).
+void FlyMission(int32_t missionType, int32_t missionNumber);
+// A network mission; variant 0 hosts, 1 joins (also the unit number of the record).
+void FlyNetworkMission(int32_t variant);
+// Replays a replay file (a Mac-style path) from the replay library.
+void PlayReplayFile(const char* path);
+// Replays one of the demonstration replays Demo1..Demo6, chosen at random.
+void PlayIdleDemo();
+// The debriefing's error report for a negative flight result, over a black screen.
+void ShowFlightError(int32_t code, const char* name);
+
+// The mission document of the mission-file briefing page: a fully read mission or none.
+void LoadBriefingMission();
+void FreeBriefingMission();
+extern MissionDocument* gBriefingMission;
+
+// The shell screens and modules the launchers drive (the frame, debriefing and mission editor
+// modules); a null call does nothing, a null answer is the neutral one.
+struct LauncherCalls {
+  void (*setHostedScreen)(int32_t slot) = nullptr;          // the frame's sub-screen, no redraw
+  void (*showLoadingBanner)() = nullptr;
+  void (*prepareDebriefReport)() = nullptr;
+  void (*showErrorReport)(int32_t code, const char* name) = nullptr;  // opens the debriefing
+  void (*setNetworkNames)(const char names[4][32]) = nullptr;
+  // The network session: opened with the 16 bytes of network settings; false: no session.
+  bool (*openNetworkSession)(const uint32_t settings[4], int32_t mode) = nullptr;
+  // The mission document: a read mission file, or null.
+  MissionDocument* (*loadMissionDocument)(const char* path) = nullptr;
+  void (*freeMissionDocument)(MissionDocument* document) = nullptr;
+};
+extern LauncherCalls gLauncherCalls;

@@ -1,0 +1,427 @@
+#include "shell/flight_launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixtures/temp_folder.h"
+#include "flight/flight_record.h"
+#include "flight/replay_file.h"
+#include "host/headless.h"
+#include "host/host.h"
+#include "host/keys.h"
+#include "platform/app_frame.h"
+#include "platform/key_events.h"
+#include "platform/screen_manager.h"
+#include "platform/settings_file.h"
+#include "shell/career_scoring.h"
+#include "shell/flight_start_hooks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> gLog;
+
+class LoggingScreen : public ShellScreen {
+ public:
+  explicit LoggingScreen(int32_t slot) : slot_(slot) {}
+  void Open() override {
+    ScreenBase::Open();
+    gLog.push_back("open " + std::to_string(slot_));
+  }
+
+ private:
+  int32_t slot_;
+};
+
+// What the stand-in flight saw and what it brings back.
+struct StandInFlight {
+  int32_t result = 0;
+  int16_t outcome = 2, pilotState = 0, aircraftLost = 0, landingPlace = 0;
+  int16_t counters[10] = {};
+  const char* failingUnit = "";
+  int calls = 0;
+  uint8_t inShellDuring = 1;
+  int32_t missionType = -1, missionNumber = -1, unitNumber = -1, squadron = -1;
+  std::string callsign, loadout;
+  FlightSettings settings{};
+  int32_t damageMask = 0;
+};
+StandInFlight gFlight;
+
+int32_t FlyStandIn(FlightSettings* settings, FlightRecord* record) {
+  ++gFlight.calls;
+  gFlight.inShellDuring = gInShell;
+  gFlight.settings = *settings;
+  gFlight.missionType = record->missionType;
+  gFlight.missionNumber = record->missionNumber;
+  gFlight.unitNumber = record->unitNumber;
+  gFlight.squadron = record->squadron;
+  gFlight.callsign = record->callsign;
+  gFlight.loadout = record->loadout;
+  gFlight.damageMask = int32_t(record->damageMask);
+  record->outcome = gFlight.outcome;
+  record->pilotState = gFlight.pilotState;
+  record->aircraftLost = gFlight.aircraftLost;
+  record->landingPlace = gFlight.landingPlace;
+  for (int i = 0; i < 10; ++i) record->resultCounters[i] = gFlight.counters[i];
+  std::strcpy(record->names[0], gFlight.failingUnit);
+  return gFlight.result;
+}
+
+struct ErrorReport {
+  int32_t code = 0;
+  std::string name;
+  int count = 0;
+};
+ErrorReport gError;
+int32_t gHosted = 0;
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(host::Init(host::Backend::Headless));
+    host::headless::SetIdleStep(0);
+    ASSERT_TRUE(host::OpenWindow("test", 640, 480, false));
+    gSettingsCalls = SettingsCalls{};
+    ResetSettings();
+    std::strcpy(gSettings.pilot.name, "Ari Vantos");
+    std::strcpy(gSettings.pilot.callsign, "Hawk");
+    gSettings.pilot.squadron = 4;
+    gSettings.pilot.campaignMission = 6;
+    gMissionType = kMissionCampaign;
+    gCurrentMission = 6;
+    gLoadoutReturnScreen = 0;
+    gFlyingOutsideCampaign = 0;
+    gInShell = 1;
+    gLog.clear();
+    gFlight = StandInFlight{};
+    gError = ErrorReport{};
+    gHosted = 0;
+    gRunFlightCall = FlyStandIn;
+    gLauncherCalls = LauncherCalls{};
+    gLauncherCalls.setHostedScreen = [](int32_t slot) { gHosted = slot; };
+    gLauncherCalls.showLoadingBanner = [] { gLog.push_back("banner"); };
+    gLauncherCalls.prepareDebriefReport = [] { gLog.push_back("prepare"); };
+    gLauncherCalls.showErrorReport = [](int32_t code, const char* name) {
+      gError.code = code, gError.name = name, ++gError.count;
+    };
+    gMenuSoundCalls.play = [](uint32_t id) { gLog.push_back("sound " + std::to_string(id)); };
+    for (int32_t slot : {kFrameScreen, kTrainingScreen, kDebriefScreen, kReplayLibraryScreen}) {
+      gScreens[slot] = new LoggingScreen(slot);
+    }
+  }
+  void TearDown() override {
+    for (ScreenBase*& slot : gScreens) delete slot, slot = nullptr;
+    gRunFlightCall = nullptr;
+    gMenuSoundCalls = MenuSoundCalls{};
+    host::Shutdown();
+  }
+  static bool LastReplayExists() { return fs::exists("Replays/__lastreplay__.rpl"); }
+  fixtures::TempFolder folder_;
+};
+
+TEST_F(LauncherTest, TheProductionFlightStartFliesNothing) {
+  gRunFlightCall = nullptr;
+  FlightSettings settings{};
+  FlightRecord* record = new FlightRecord();
+  EXPECT_EQ(RunFlight(&settings, record), 0);
+  delete record;
+  FlyCampaignMission();
+  EXPECT_EQ(gLog, std::vector<std::string>{"open 1"});
+  EXPECT_EQ(gSettings.lastResult.kind, kResultNothing);
+}
+
+TEST_F(LauncherTest, ACampaignFlightCarriesThePilotAndThePreferences) {
+  gSettings.prefs.normalSensitivity = 0;
+  gSettings.prefs.joystick = 1;
+  gSettings.prefs.hydraulicsDamage = 0;
+  gSettings.prefs.videoMode = 1;
+  for (uint32_t& mask : gSettings.pilot.loadout) mask = 0;
+  gSettings.pilot.loadout[0] = 2;
+  gFlight.result = kFlightExitEnd;
+  FlyCampaignMission();
+  EXPECT_EQ(gFlight.calls, 1);
+  EXPECT_EQ(gFlight.inShellDuring, 0);
+  EXPECT_EQ(gInShell, 1);
+  EXPECT_EQ(gFlight.missionType, kMissionCampaign);
+  EXPECT_EQ(gFlight.missionNumber, 6);
+  EXPECT_EQ(gFlight.unitNumber, 0);
+  EXPECT_EQ(gFlight.squadron, 4);
+  EXPECT_EQ(gFlight.callsign, "Hawk");
+  EXPECT_EQ(gFlight.loadout, "BAAAAUAAAA");
+  EXPECT_EQ(gFlight.settings.stickSensitivity, 1);
+  EXPECT_EQ(gFlight.settings.inputDevice, 1);
+  EXPECT_EQ(gFlight.settings.displayWidth, 800);
+  EXPECT_EQ(gFlight.settings.runMode, 0);
+  EXPECT_EQ(gFlight.damageMask & 0x7, 0);  // hydraulics off
+  EXPECT_NE(gFlight.damageMask & 0x180, 0);
+  EXPECT_TRUE(fs::is_directory("Replays"));
+}
+
+TEST_F(LauncherTest, CampaignRouting) {
+  struct Case {
+    int32_t result;
+    int32_t returnScreen;
+    uint32_t wantKind;  // kResultNothing: no result written
+    uint8_t wantStageDone;
+    bool scored;
+    std::vector<std::string> wantLog;
+    int32_t wantHosted;
+  };
+  const Case cases[] = {
+      {-5, 0, kResultNothing, 0, false, {}, 0},
+      {0, 0, kResultNothing, 0, false, {"open 1"}, 0},
+      {0, 13, kResultNothing, 0, false, {"open 1"}, 13},
+      {kFlightExitRestart, 0, kResultCampaign, 1, true, {"banner", "prepare", "open 10"}, 0},
+      {kFlightExitDown, 0, kResultCampaign, 1, true, {"banner", "prepare", "open 10"}, 0},
+      {kFlightExitAbort, 0, kResultAborted, 0, false, {"banner", "prepare", "open 10"}, 0},
+      {kFlightExitEnd, 0, kResultCampaign, 1, true, {"banner", "prepare", "open 10"}, 0},
+  };
+  for (const Case& c : cases) {
+    ResetSettings();
+    gSettings.pilot.campaignMission = 6;
+    gSettings.pilot.stageDone = 0;
+    gSettings.lastResult.rank = 4;  // kept by flights that are not scored
+    gCurrentMission = 6;
+    gLoadoutReturnScreen = c.returnScreen;
+    gFlyingOutsideCampaign = 1;
+    CloseAllScreens();
+    gLog.clear();
+    gHosted = 0;
+    gError = ErrorReport{};
+    fs::remove_all("Replays");
+    gFlight = StandInFlight{};
+    gFlight.result = c.result;
+    gFlight.failingUnit = "SA-6 12";
+    gFlight.counters[0] = 2;
+    FlyCampaignMission();
+    const MissionResult& result = gSettings.lastResult;
+    EXPECT_EQ(result.kind, c.wantKind) << c.result;
+    EXPECT_EQ(gSettings.pilot.stageDone, c.wantStageDone) << c.result;
+    EXPECT_EQ(gSettings.pilot.missionsFlown, c.scored ? 1 : 0) << c.result;
+    EXPECT_EQ(gLog, c.wantLog) << c.result;
+    EXPECT_EQ(gHosted, c.wantHosted) << c.result;
+    EXPECT_EQ(gError.count, c.result < 0 ? 1 : 0) << c.result;
+    if (c.result < 0) {
+      EXPECT_EQ(gError.code, c.result);
+      EXPECT_EQ(gError.name, "SA-6 12");
+    }
+    if (c.result == 0) {
+      EXPECT_EQ(gFlyingOutsideCampaign, 0);
+    }
+    EXPECT_EQ(LastReplayExists(), c.result > 0) << c.result;
+    if (c.result > 0) {
+      EXPECT_STREQ(result.pilotName, "");  // the default pilot's name (no strings file)
+      EXPECT_EQ(result.counters[0], 2u);
+      EXPECT_EQ(result.missionNumber, 6u);
+      EXPECT_EQ(result.success, 1);
+      EXPECT_EQ(result.replayWritten, 1);
+      EXPECT_EQ(result.replayMission, 6u);
+      EXPECT_EQ(result.replayType, uint32_t(kMissionCampaign));
+      // 2 fighters and a clean win promote the new pilot.
+      EXPECT_EQ(result.rank, c.scored ? 1 : 4) << c.result;
+      // The result is in the settings file.
+      SettingsBlock saved = gSettings;
+      gSettings = SettingsBlock{};
+      LoadSettings();
+      EXPECT_EQ(gSettings.lastResult.kind, saved.lastResult.kind);
+    }
+  }
+}
+
+TEST_F(LauncherTest, MissionRouting) {
+  struct Case {
+    int32_t type, number, result, returnScreen;
+    int32_t wantRecordType;
+    uint32_t wantKind;
+    std::vector<std::string> wantLog;
+  };
+  const Case cases[] = {
+      {kMissionTraining, 3, kFlightExitDown, 0, 0, kResultTraining, {"prepare", "banner", "open 10"}},
+      {kMissionCampaign, 17, kFlightExitDown, 0, 2, kResultSingleMission, {"prepare", "banner", "open 10"}},
+      {kMissionCampaign, 17, kFlightExitEnd, 0, 2, kResultAborted, {"prepare", "banner", "open 10"}},
+      {kMissionRedFlag, 2, kFlightExitRestart, 0, 9, kResultRedFlag, {"prepare", "banner", "open 10"}},
+      {kMissionFile, 1, kFlightExitDown, 0, 4, kResultMissionFile, {"prepare", "banner", "open 10"}},
+      {kMissionFile, 1, kFlightExitAbort, 0, 4, kResultAborted, {"prepare", "banner", "open 10"}},
+      // A lesson goes back to the training screen.
+      {kMissionTraining, 4, kFlightExitDown, kTrainingScreen, 0, kResultTraining, {"prepare", "open 2"}},
+      {kMissionTraining, 4, 0, kTrainingScreen, 0, kResultNothing, {"open 2"}},
+      {kMissionCampaign, 17, 0, 0, 2, kResultNothing, {"open 1"}},
+      {kMissionTraining, 1, -3, 0, 0, kResultNothing, {}},
+  };
+  for (const Case& c : cases) {
+    ResetSettings();
+    gSettings.pilot.rank = 3;
+    gSettings.pilot.status = 0;
+    gSettings.lastResult.promoted = 1;
+    gMissionType = c.type;
+    gCurrentMission = c.number;
+    gLoadoutReturnScreen = c.returnScreen;
+    CloseAllScreens();
+    gLog.clear();
+    gError = ErrorReport{};
+    fs::remove_all("Replays");
+    gFlight = StandInFlight{};
+    gFlight.result = c.result;
+    gFlight.pilotState = 1;
+    gFlight.outcome = 3;
+    FlyMission(c.type, c.number);
+    EXPECT_EQ(gFlight.missionType, c.wantRecordType) << c.type << " " << c.result;
+    EXPECT_EQ(gFlight.missionNumber, c.number) << c.type << " " << c.result;
+    EXPECT_EQ(gSettings.lastResult.kind, c.wantKind) << c.type << " " << c.result;
+    EXPECT_EQ(gLog, c.wantLog) << c.type << " " << c.result;
+    EXPECT_EQ(LastReplayExists(), c.result > 0);
+    EXPECT_EQ(gError.count, c.result < 0 ? 1 : 0);
+    // Outside the career nothing is scored.
+    EXPECT_EQ(gSettings.pilot.missionsFlown, 0);
+    if (c.result > 0) {
+      const MissionResult& r = gSettings.lastResult;
+      EXPECT_EQ(r.rank, 3);
+      EXPECT_EQ(r.unhurt, 0);
+      EXPECT_EQ(r.success, 0);
+      EXPECT_EQ(r.promoted, 1);
+      EXPECT_EQ(r.missionNumber, uint32_t(c.number));
+      EXPECT_EQ(r.replayType, uint32_t(c.type));
+    }
+  }
+}
+
+TEST_F(LauncherTest, NetworkFlightsNeedASession) {
+  gSettings.pilot.callsign[0] = '\0';
+  gMissionType = kMissionNetwork;
+  gCurrentMission = 2;
+  gFlight.result = kFlightExitDown;
+  FlyNetworkMission(0);
+  // No session layer: nothing flies and the frame comes back.
+  EXPECT_EQ(gFlight.calls, 0);
+  EXPECT_EQ(gLog, std::vector<std::string>{"open 1"});
+
+  static std::vector<uint32_t> sessionSettings;
+  gSettings.networkSettings[2] = 0xC0FFEE;
+  gLauncherCalls.openNetworkSession = [](const uint32_t settings[4], int32_t mode) {
+    sessionSettings.assign(settings, settings + 4);
+    return mode == 1;
+  };
+  static std::string firstName;
+  gLauncherCalls.setNetworkNames = [](const char names[4][32]) { firstName = names[0]; };
+  struct Case {
+    int32_t variant;
+    const char* callsign;
+    const char* want;
+  };
+  for (const Case& c : {Case{0, "", "Talvor One"}, Case{1, "", "Talvor"}, Case{1, "Hawk", "Hawk"}}) {
+    std::strcpy(gSettings.pilot.callsign, c.callsign);
+    CloseAllScreens();
+    gLog.clear();
+    gFlight.failingUnit = "Wingman";
+    FlyNetworkMission(c.variant);
+    EXPECT_EQ(gFlight.callsign, c.want);
+    EXPECT_EQ(gFlight.unitNumber, c.variant);
+    EXPECT_EQ(gFlight.missionType, kMissionNetwork);
+    EXPECT_EQ(gSettings.lastResult.kind, kResultNetwork);
+    EXPECT_EQ(gSettings.lastResult.replayWritten, 0);
+    EXPECT_EQ(firstName, "Wingman");
+    EXPECT_EQ(gLog, (std::vector<std::string>{"banner", "open 10"}));
+  }
+  EXPECT_EQ(sessionSettings[2], 0xC0FFEEu);
+  EXPECT_FALSE(LastReplayExists());
+}
+
+// A replay file of a flight, as the launchers write them.
+void WriteTestReplay(const std::string& path, int32_t mission) {
+  FlightRecord* record = new FlightRecord();
+  InitFlightRecord(record, "Hawk", "AAAAAUAAAA", 0, 0, 0, 2, int8_t(mission));
+  ASSERT_EQ(WriteReplayFile(record, nullptr, "test", path.c_str()), 1);
+  delete record;
+}
+
+TEST_F(LauncherTest, ReplaysFromTheLibrary) {
+  ASSERT_TRUE(folder_.MakeFolders("Replays"));
+  WriteTestReplay("Replays/good.rpl", 7);
+  ASSERT_TRUE(folder_.WriteFile("Replays/short.rpl", "too short"));
+
+  // A file that cannot be read flies nothing and brings the library back.
+  PlayReplayFile("TALVOR:Replays:short.rpl");
+  CloseScreen(kReplayLibraryScreen);
+  PlayReplayFile("TALVOR:Replays:missing.rpl");
+  EXPECT_EQ(gFlight.calls, 0);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"sound 1029", "open 19", "sound 1029", "open 19"}));
+
+  struct Case {
+    bool control;
+    int32_t result;
+    int32_t wantRepeat;
+    std::vector<std::string> wantLog;
+  };
+  const Case cases[] = {
+      {false, kFlightExitDown, 0, {"open 19"}},
+      {true, kFlightExitNone, 1, {"open 19"}},
+      {false, -2, 0, {}},
+  };
+  for (const Case& c : cases) {
+    CloseScreen(kReplayLibraryScreen);
+    gLog.clear();
+    gError = ErrorReport{};
+    host::headless::QueueKey(c.control, host::kVkControl, 0x1D);
+    host::Event event;
+    ASSERT_TRUE(host::PollEvent(&event));
+    gFlight.result = c.result;
+    gFlight.missionNumber = -1;
+    const uint32_t kindBefore = gSettings.lastResult.kind;
+    PlayReplayFile("TALVOR:Replays:good.rpl");
+    EXPECT_EQ(gFlight.missionNumber, 7);
+    EXPECT_EQ(gFlight.settings.runMode, 1);
+    EXPECT_EQ(gFlight.settings.replayRepeat, c.wantRepeat);
+    EXPECT_EQ(gFlight.settings.preloadedUnitTable, nullptr);
+    EXPECT_EQ(gLog, c.wantLog);
+    EXPECT_EQ(gError.count, c.result < 0 ? 1 : 0);
+    EXPECT_EQ(gSettings.lastResult.kind, kindBefore);
+  }
+}
+
+TEST_F(LauncherTest, DemonstrationsPlayOnceAndAnyOfTheSixCanCome) {
+  // No demonstration files: nothing flies.
+  PlayIdleDemo();
+  EXPECT_EQ(gFlight.calls, 0);
+  ASSERT_TRUE(folder_.MakeFolders("Demo"));
+  for (int i = 1; i <= 6; ++i) WriteTestReplay("Demo/Demo" + std::to_string(i) + ".rpl", 20 + i);
+  std::vector<int> seen(7, 0);
+  for (int i = 0; i < 120; ++i) {
+    PlayIdleDemo();
+    ASSERT_GE(gFlight.missionNumber, 21);
+    ASSERT_LE(gFlight.missionNumber, 26);
+    ++seen[gFlight.missionNumber - 20];
+    EXPECT_EQ(gFlight.settings.runMode, 1);
+    EXPECT_EQ(gFlight.settings.replayRepeat, 0);
+  }
+  for (int i = 1; i <= 6; ++i) EXPECT_GT(seen[i], 0) << "Demo" << i;
+  EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(LauncherTest, TheBriefingMissionIsReadOnlyWhenItsFileExists) {
+  static int loads = 0, frees = 0;
+  loads = frees = 0;
+  static MissionDocument* const kDocument = reinterpret_cast<MissionDocument*>(0x1000);
+  gLauncherCalls.loadMissionDocument = [](const char*) { return ++loads, kDocument; };
+  gLauncherCalls.freeMissionDocument = [](MissionDocument*) { ++frees; };
+  std::strcpy(gSettings.lastMissionPath, "Missions/none.msn");
+  LoadBriefingMission();
+  EXPECT_EQ(gBriefingMission, nullptr);
+  ASSERT_TRUE(folder_.WriteFile("Missions/strike.msn", "x"));
+  std::strcpy(gSettings.lastMissionPath, "Missions/strike.msn");
+  LoadBriefingMission();
+  EXPECT_EQ(gBriefingMission, kDocument);
+  LoadBriefingMission();
+  EXPECT_EQ(frees, 1);
+  FreeBriefingMission();
+  EXPECT_EQ(gBriefingMission, nullptr);
+  EXPECT_EQ(loads, 2);
+  EXPECT_EQ(frees, 2);
+}
+
+}  // namespace
