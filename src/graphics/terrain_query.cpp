@@ -1,5 +1,6 @@
 #include "graphics/terrain_query.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <cmath>
 
@@ -47,8 +48,11 @@ int32_t RawTerrainHeight(int32_t x, int32_t z, const int16_t** plane, uint8_t* s
   const int32_t dx = (kTerrainHalfCell - lx) >> 6, dz = (kTerrainHalfCell - lz) >> 6;
   *plane = p;
   *surface = cell.surface;
-  // The map never holds a plane with b = 0 (refused at load).
-  return TerrainRootHeight(cell.centreRoot) + ((p[0] * dx + p[2] * dz) / p[1]) * 64;
+  // The map never holds a plane with b = 0 (refused at load). A steep plane (small b) from a
+  // damaged map could carry the offset past 32 bits: it is taken wide and held at the limits.
+  const int64_t height =
+      int64_t(TerrainRootHeight(cell.centreRoot)) + int64_t((p[0] * dx + p[2] * dz) / p[1]) * 64;
+  return int32_t(std::clamp<int64_t>(height, INT32_MIN, INT32_MAX));
 }
 
 // The terrain stage of a query: true when the ground is above the point.

@@ -378,3 +378,16 @@ TEST(ModelCompiler, DatabaseListsNumberRepeatedModelsAndNestLevels) {
 }
 
 }  // namespace
+
+TEST(ModelCompiler, StoredNormalOfCoordinatesAtTheEndsOfTheirRangeIsWellDefined) {
+  // A checked database may hold any 32-bit coordinates: their differences need 33 bits.
+  const std::vector<DbVertex> vertices = {
+      {INT32_MAX, 0, 0}, {0, INT32_MIN, 0}, {INT32_MIN, 0, INT32_MAX}};
+  int16_t n[3];
+  ASSERT_TRUE(ComputeStoredNormal(vertices, {0, 1, 2}, INT32_MAX, n));
+  const int64_t length2 = int64_t(n[0]) * n[0] + int64_t(n[1]) * n[1] + int64_t(n[2]) * n[2];
+  EXPECT_NEAR(std::sqrt(double(length2)), 16384, 64);
+  EXPECT_LT(n[0], 0);
+  EXPECT_GT(n[1], 0);
+  EXPECT_LT(n[2], 0);
+}

@@ -304,3 +304,25 @@ TEST_F(ObjectQueries, PolygonOutlinesByPointAndByName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TerrainQuery, SteepPlaneOfADamagedMapHoldsItsHeightAtTheLimits) {
+  // The loader takes any plane with b != 0; b = 1 under a steep a carries the plane's offset
+  // far past 32 bits at the cell's edge.
+  std::vector<TerrainCell> cells = BuildTerrain(Flat30, Flat30);
+  TerrainCell& cell = cells[7 * 256 + 3];  // cell (7, 3)
+  for (auto& plane : cell.planes) {
+    plane[0] = 32767;
+    plane[1] = 1;
+    plane[2] = 32767;
+  }
+  fixtures::LoadedTerrain terrain(cells);
+  ASSERT_TRUE(terrain.ok());
+  GetTerrainHeightUnderPoint(Point(7.01, 3.01));
+  EXPECT_EQ(gHeightQueryRawHeight, INT32_MAX);
+  GetTerrainHeightUnderPoint(Point(7.99, 3.99));
+  EXPECT_EQ(gHeightQueryRawHeight, INT32_MIN);
+}
+
+}  // namespace

@@ -222,11 +222,14 @@ bool ComputeStoredNormal(const std::vector<DbVertex>& vertices, const std::vecto
   const DbVertex& a = vertices[refs[0]];
   const DbVertex& b = vertices[refs[1]];
   const DbVertex& c = vertices[refs[2]];
-  const int32_t ex = (a.x - c.x) >> shift, ey = (a.y - c.y) >> shift, ez = (a.z - c.z) >> shift;
-  const int32_t fx = (b.x - c.x) >> shift, fy = (b.y - c.y) >> shift, fz = (b.z - c.z) >> shift;
-  int64_t x = int64_t(ey) * fz - int64_t(ez) * fy;
-  int64_t y = int64_t(ez) * fx - int64_t(ex) * fz;
-  int64_t z = int64_t(ex) * fy - int64_t(ey) * fx;
+  // Differences of two 32-bit coordinates need 33 bits.
+  const int64_t ex = (int64_t(a.x) - c.x) >> shift, ey = (int64_t(a.y) - c.y) >> shift,
+                ez = (int64_t(a.z) - c.z) >> shift;
+  const int64_t fx = (int64_t(b.x) - c.x) >> shift, fy = (int64_t(b.y) - c.y) >> shift,
+                fz = (int64_t(b.z) - c.z) >> shift;
+  int64_t x = ey * fz - ez * fy;
+  int64_t y = ez * fx - ex * fz;
+  int64_t z = ex * fy - ey * fx;
   auto fits16 = [](int64_t v) { return v >= INT16_MIN && v <= INT16_MAX; };
   while (!fits16(x) || !fits16(y) || !fits16(z)) {
     x >>= 1;
