@@ -414,6 +414,10 @@ def sv41(folder):
         sv41_parts(m, detailed)
         m.write(os.path.join(folder, base + ".obj"))
         sc = Sidecar("SV41" if not detailed else "SV41h").add("obj %s.obj" % base).add("class 8").add("root hull")
+        if not detailed:
+            # Stored above the loader's drape height (below 10 every vertex under it would be
+            # moved onto the terrain); the flight places the aircraft itself.
+            sc.add("position 0 12 0")
         groups = dict(SV41_GROUPS)
         cols = dict(SV41_COLOURS)
         if not detailed:
@@ -454,6 +458,8 @@ def sv41(folder):
             m.loft("chute", rr + [[(0, 28.5, 0)]], caps=True)
         m.write(os.path.join(folder, base + ".obj"))
         sc = Sidecar("SV41e" if not detailed else "SV41eh").add("obj %s.obj" % base).add("class 8")
+        if not detailed:
+            sc.add("position 0 12 0")
         sc.add("group seat 101").add("group rocket 103")
         colours(sc, {"seat": (60, 60, 55), "rocket": (120, 120, 120)})
         if detailed:
@@ -465,9 +471,9 @@ def sv41(folder):
     # Wreck pieces: the nose section, a wing and the tail.
     wrecks = []
     m = Mesh(); m.loft("piece", [[(0, 0.5, 10)], ring(0, 0.5, 5, 2.3, 2.0, 6), ring(0, 0.5, -6, 2.9, 2.5, 6)])
-    wrecks.append(("SV41a", "wrecka", m, (0, 0, 1200)))
+    wrecks.append(("SV41a", "wrecka", m, (0, 12, 1200)))
     m = Mesh(); m.slab("piece", [(0, 12), (13, -12), (13, -14), (0, -14)], -0.2, 0.35)
-    wrecks.append(("SV41b", "wreckb", m, (900, 0, -600)))
+    wrecks.append(("SV41b", "wreckb", m, (900, 12, -600)))
     m = Mesh(); m.fin("piece", [(4, 0), (-8, 0), (-8, 10), (-4, 10)], -0.3, 0.3)
     wrecks.append(("SV41c", "wreckc", m, (0, 240, -2400)))
     for name, base, mesh, pos in wrecks:

@@ -76,6 +76,19 @@ TEST(VeskaSim, TheSeedMatters) {
   }
 }
 
+// Every mission of the content loads and flies repeatably: the six training missions of
+// theatre 0 and the two campaign missions of theatre 2.
+TEST(VeskaSim, EveryContentMissionFliesTheSameTwice) {
+  for (const char* mission : {"0 1", "0 2", "0 3", "0 4", "0 5", "0 6", "2 1", "2 2"}) {
+    const SimRun a = RunSim(std::string("--steps 6000 ") + mission);
+    const SimRun b = RunSim(std::string("--steps 6000 ") + mission);
+    ASSERT_EQ(a.status, 0) << mission;
+    ASSERT_EQ(b.status, 0) << mission;
+    ASSERT_EQ(a.lines.size(), 1u) << mission;
+    EXPECT_EQ(a.lines, b.lines) << mission;
+  }
+}
+
 TEST(VeskaSim, RefusalsHaveTheirExitStatus) {
   struct Case { const char* arguments; int status; };
   const Case cases[] = {
