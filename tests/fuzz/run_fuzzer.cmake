@@ -1,12 +1,14 @@
 # Runs one libFuzzer target on its seeds for a few seconds.
-#   cmake -DFUZZER=<program> -DCORPUS=<folder> [-DSECONDS=<n>] -P run_fuzzer.cmake
+#   cmake -DFUZZER=<program> -DCORPUS=<folder> -P run_fuzzer.cmake
+# The time comes from the environment when the test runs: VESKA_FUZZ_SECONDS (default 5).
 # The corpus folder is made afresh and filled by the target itself (VESKA_WRITE_SEEDS), then the
 # fuzzer runs on it; any crash, leak or sanitizer report fails the test.
 if(NOT FUZZER OR NOT CORPUS)
   message(FATAL_ERROR "run_fuzzer.cmake needs -DFUZZER=... and -DCORPUS=...")
 endif()
-if(NOT SECONDS)
-  set(SECONDS 5)
+set(SECONDS 5)
+if(DEFINED ENV{VESKA_FUZZ_SECONDS} AND "$ENV{VESKA_FUZZ_SECONDS}" MATCHES "^[0-9]+$")
+  set(SECONDS $ENV{VESKA_FUZZ_SECONDS})
 endif()
 
 file(REMOVE_RECURSE "${CORPUS}")
