@@ -9,7 +9,7 @@
 
 #include "graphics/model_utils.h"
 #include "graphics/placement.h"
-#include "graphics/scene_grid_hooks.h"
+#include "graphics/scene_grid.h"
 #include "graphics/terrain_map.h"
 #include "graphics/terrain_query.h"
 #include "platform/archive.h"

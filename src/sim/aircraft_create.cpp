@@ -11,7 +11,7 @@
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
-#include "graphics/scene_grid_hooks.h"
+#include "graphics/scene_grid.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"

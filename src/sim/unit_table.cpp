@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "graphics/camera_rig_hooks.h"
+#include "graphics/camera_rigs.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/terrain_query.h"
