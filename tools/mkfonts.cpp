@@ -9,16 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "file_output.h"
 #include "font_writer.h"
 
 namespace {
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && written;
-}
 
 // Renders one character at the face's current size; false when the face has no glyph for it.
 bool Render(FT_Face face, unsigned code, GlyphBitmap* out, int32_t* advance) {
@@ -58,7 +52,7 @@ bool OutlineFont(FT_Face face, int pixels, const std::string& path) {
   // The ascent is the height of the capitals above the baseline.
   for (unsigned c = 'A'; c <= 'Z'; ++c)
     if (font.glyphs[c].top > font.ascent) font.ascent = font.glyphs[c].top;
-  return WriteBytes(path, WriteViewportFont(font));
+  return WriteBinaryFile(path, WriteViewportFont(font));
 }
 
 bool BufferFont(FT_Face face, int cellHeight, const std::string& path) {
@@ -93,7 +87,7 @@ bool BufferFont(FT_Face face, int cellHeight, const std::string& path) {
     }
     if (any) font.cells[c] = std::move(cell);
   }
-  return WriteBytes(path, WriteBufferFont(font));
+  return WriteBinaryFile(path, WriteBufferFont(font));
 }
 
 }  // namespace

@@ -8,18 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "file_output.h"
 #include "mission_text.h"
-
-namespace {
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && written;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
@@ -40,11 +30,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<uint8_t> bytes(kUnitTableBytes);
-  if (!EncodeUnitTable(table, bytes.data(), bytes.size()) || !WriteBytes(argv[2], bytes)) {
+  if (!EncodeUnitTable(table, bytes.data(), bytes.size()) || !WriteBinaryFile(argv[2], bytes)) {
     std::fprintf(stderr, "mkmission: cannot write %s\n", argv[2]);
     return 1;
   }
-  if (argc == 4 && !WriteBytes(argv[3], EmptyMissionDatabase())) {
+  if (argc == 4 && !WriteBinaryFile(argv[3], EmptyMissionDatabase())) {
     std::fprintf(stderr, "mkmission: cannot write %s\n", argv[3]);
     return 1;
   }

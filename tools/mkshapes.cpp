@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "file_output.h"
 #include "shape_writer.h"
 
 int main(int argc, char** argv) {
@@ -26,9 +27,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::vector<uint8_t> bytes = WriteShapeFile(shapes);
-  std::FILE* out = std::fopen(argv[2], "wb");
-  const bool ok = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  if (!out || std::fclose(out) != 0 || !ok) {
+  if (!WriteBinaryFile(argv[2], bytes)) {
     std::fprintf(stderr, "mkshapes: cannot write %s\n", argv[2]);
     return 1;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "file_output.h"
 #include "platform/sound_bank.h"
 #include "sound_synth.h"
 
@@ -43,11 +44,7 @@ int main(int argc, char** argv) {
     char name[9];
     FormatSoundMemberName(s.id, name);
     const std::string path = std::string(argv[2]) + "/" + name;
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    bool written =
-        out != nullptr && std::fwrite(member.data(), 1, member.size(), out) == member.size();
-    if (out != nullptr && std::fclose(out) != 0) written = false;
-    if (!written) {
+    if (!WriteBinaryFile(path, member)) {
       std::fprintf(stderr, "mksounds: cannot write %s\n", path.c_str());
       return 1;
     }

@@ -3,18 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "file_output.h"
 #include "trig_tables.h"
-
-namespace {
-
-bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && written;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -32,7 +22,7 @@ int main(int argc, char** argv) {
   };
   for (const auto& m : members) {
     const std::string path = folder + "/" + m.name;
-    if (!WriteBytes(path, m.bytes)) {
+    if (!WriteBinaryFile(path, m.bytes)) {
       std::fprintf(stderr, "mktrig: cannot write %s\n", path.c_str());
       return 1;
     }

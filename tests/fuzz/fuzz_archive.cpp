@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive_writer.h"
+#include "file_output.h"
 #include "host/host.h"
 #include "platform/archive.h"
 #include "platform/fixed_math.h"
@@ -23,13 +24,6 @@ std::string gInputPath;
 void RemoveInput() {
   std::remove(gInputPath.c_str());
   rmdir(gInputFolder.c_str());
-}
-
-bool WriteAll(const std::string& path, const uint8_t* data, size_t size) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
-  return std::fclose(out) == 0 && written;
 }
 
 int WriteSeeds(const std::string& folder) {
@@ -66,14 +60,7 @@ int WriteSeeds(const std::string& folder) {
     seeds.push_back(file);
   }
   seeds.push_back(std::vector<uint8_t>(kArchiveHeadBytes - 1, 0));
-  for (size_t i = 0; i < seeds.size(); ++i) {
-    const std::string path = folder + "/seed" + std::to_string(i);
-    if (!WriteAll(path, seeds[i].data(), seeds[i].size())) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return WriteSeedFiles(folder, seeds) ? 0 : 1;
 }
 
 }  // namespace
@@ -91,7 +78,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!WriteAll(gInputPath, data, size)) std::abort();
+  if (!WriteBinaryFile(gInputPath, data, size)) std::abort();
   if (!OpenArchive(gInputPath.c_str())) {
     if (gArchiveDirectory != nullptr) std::abort();
     return 0;

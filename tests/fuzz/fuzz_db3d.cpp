@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "file_output.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "platform/fixed_math.h"
@@ -67,14 +68,7 @@ std::vector<uint8_t> Seed(bool withSubModel, bool withNormals) {
 int WriteSeeds(const std::string& folder) {
   const std::vector<std::vector<uint8_t>> seeds = {Seed(false, false), Seed(true, true),
                                                    std::vector<uint8_t>(32, 0)};
-  for (size_t i = 0; i < seeds.size(); ++i) {
-    const std::string path = folder + "/seed" + std::to_string(i);
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return 1;
-    const bool ok = std::fwrite(seeds[i].data(), 1, seeds[i].size(), out) == seeds[i].size();
-    if (std::fclose(out) != 0 || !ok) return 1;
-  }
-  return 0;
+  return WriteSeedFiles(folder, seeds) ? 0 : 1;
 }
 
 int32_t gPolygons = 0;

@@ -21,11 +21,8 @@ bool LoadFuzzMesh(const std::string&, ObjMesh* mesh, std::string* error) { retur
 bool NoFile(const std::string&, std::string*) { return false; }
 
 bool Write(const std::string& path, char kind, const std::string& body) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
   const std::string bytes = std::string(1, kind) + body;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && written;
+  return WriteBinaryFile(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 int WriteSeeds(const std::string& folder) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "archive_writer.h"
+#include "file_output.h"
 #include "font_writer.h"
 #include "graphics/flight_palette.h"
 #include "graphics/graphics_core.h"
@@ -27,13 +28,6 @@ std::vector<uint8_t> gFrame(64 * 32);
 void Remove() {
   std::remove(gPath.c_str());
   rmdir(gFolder.c_str());
-}
-
-bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && written;
 }
 
 GlyphBitmap Block(int w, int h, int top) {
@@ -56,7 +50,7 @@ int WriteSeeds(const std::string& folder) {
   std::vector<uint8_t> a = WriteViewportFont(outline), b = WriteBufferFont(buffer);
   a.insert(a.begin(), 0);
   b.insert(b.begin(), 1);
-  return WriteAll(folder + "/outline", a) && WriteAll(folder + "/buffer", b) ? 0 : 1;
+  return WriteBinaryFile(folder + "/outline", a) && WriteBinaryFile(folder + "/buffer", b) ? 0 : 1;
 }
 
 }  // namespace
@@ -87,8 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!font) return 0;
     for (int c = 0; c < 256; ++c)
       if (font->glyph[c]) {
+        // Every byte of a kept glyph lies inside the member; an empty glyph has none to read.
         const int r = c < 128 ? 0 : c < 176 ? 1 : 2;
-        volatile uint8_t last = font->glyph[c][font->width[r] * font->height[r] - 1];
+        const uint64_t area = uint64_t(font->width[r]) * font->height[r];
+        if (area == 0) continue;
+        volatile uint8_t last = font->glyph[c][area - 1];
         (void)last;
       }
     FreeBufferFont(font);

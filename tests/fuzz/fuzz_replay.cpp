@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "file_output.h"
 #include "flight/replay_file.h"
 #include "host/host.h"
 #include "platform/bytes.h"
@@ -28,13 +29,6 @@ void RemoveFiles() {
   std::remove(gInputPath.c_str());
   std::remove(gOutputPath.c_str());
   rmdir(gInputFolder.c_str());
-}
-
-bool WriteAll(const std::string& path, const uint8_t* data, size_t size) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
-  return std::fclose(out) == 0 && written;
 }
 
 std::unique_ptr<FlightRecord> SeedRecord() {
@@ -104,14 +98,7 @@ int WriteSeeds(const std::string& folder) {
     seeds.push_back(Encode(*damaged, nullptr));
   }
   seeds.push_back(std::vector<uint8_t>(1004, 'x'));
-  for (size_t i = 0; i < seeds.size(); ++i) {
-    const std::string path = folder + "/seed" + std::to_string(i);
-    if (!WriteAll(path, seeds[i].data(), seeds[i].size())) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return WriteSeedFiles(folder, seeds) ? 0 : 1;
 }
 
 // Walks a program the ways the simulation does; every instruction found must lie inside it.
@@ -155,7 +142,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!WriteAll(gInputPath, data, size)) std::abort();
+  if (!WriteBinaryFile(gInputPath, data, size)) std::abort();
 
   auto record = std::make_unique<FlightRecord>();
   std::memset(record.get(), 0x5A, sizeof(FlightRecord));

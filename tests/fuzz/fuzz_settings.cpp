@@ -11,19 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "file_output.h"
 #include "host/host.h"
 #include "platform/settings_file.h"
 
 namespace {
 
 std::string gFolder;
-
-bool WriteAll(const std::string& path, const uint8_t* data, size_t size) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = size == 0 || std::fwrite(data, 1, size, out) == size;
-  return std::fclose(out) == 0 && written;
-}
 
 std::vector<uint8_t> Image() {
   std::vector<uint8_t> image(kSettingsFileBytes);
@@ -51,14 +45,7 @@ int WriteSeeds(const std::string& folder) {
   cut.resize(1500);
   seeds.push_back(cut);
   seeds.push_back({});
-  for (size_t i = 0; i < seeds.size(); ++i) {
-    const std::string path = folder + "/seed" + std::to_string(i);
-    if (!WriteAll(path, seeds[i].data(), seeds[i].size())) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return WriteSeedFiles(folder, seeds) ? 0 : 1;
 }
 
 void RemoveFolder() {
@@ -117,7 +104,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!WriteAll(kSettingsFileName, data, size)) std::abort();
+  if (!WriteBinaryFile(kSettingsFileName, data, size)) std::abort();
   gSettings = SettingsBlock{};
   LoadSettings();
   CheckBlock();

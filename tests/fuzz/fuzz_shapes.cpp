@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "file_output.h"
 #include "graphics/flight_palette.h"
 #include "graphics/graphics_core.h"
 #include "graphics/vector_shapes.h"
@@ -27,10 +28,7 @@ int WriteSeeds(const std::string& folder) {
       {1, 5, 4, {{0, 0}, {3, 3}}},
   };
   const std::vector<uint8_t> bytes = WriteShapeFile(shapes);
-  std::FILE* out = std::fopen((folder + "/shapes").c_str(), "wb");
-  if (!out) return 1;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && ok ? 0 : 1;
+  return WriteBinaryFile(folder + "/shapes", bytes) ? 0 : 1;
 }
 
 }  // namespace

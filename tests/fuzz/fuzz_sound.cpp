@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "file_output.h"
 #include "host/headless.h"
 #include "host/host.h"
 #include "platform/bytes.h"
@@ -17,14 +18,6 @@
 #include "sound_synth.h"
 
 namespace {
-
-bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written =
-      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && written;
-}
 
 int WriteSeeds(const std::string& folder) {
   std::vector<std::vector<uint8_t>> seeds;
@@ -36,14 +29,7 @@ int WriteSeeds(const std::string& folder) {
   StoreBE32(lying.data() + 16, 0xFFFFFFFF);
   seeds.push_back(lying);
   seeds.push_back(std::vector<uint8_t>(21, 0));
-  for (size_t i = 0; i < seeds.size(); ++i) {
-    const std::string path = folder + "/seed" + std::to_string(i);
-    if (!WriteAll(path, seeds[i])) {
-      std::fprintf(stderr, "cannot write %s\n", path.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return WriteSeedFiles(folder, seeds) ? 0 : 1;
 }
 
 // Puts every cursor in one half and then the other: each voice refills at least once.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "file_output.h"
 #include "graphics/terrain_map.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
@@ -27,14 +28,7 @@ int WriteSeeds(const std::string& folder) {
   for (int i = 0; i < 24; ++i) tilted[i] = uint8_t(0x11 * i);
   seeds.push_back(tilted);
   seeds.push_back(std::vector<uint8_t>(7, 0x80));
-  for (size_t i = 0; i < seeds.size(); ++i) {
-    const std::string path = folder + "/seed" + std::to_string(i);
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return 1;
-    const bool ok = std::fwrite(seeds[i].data(), 1, seeds[i].size(), out) == seeds[i].size();
-    if (std::fclose(out) != 0 || !ok) return 1;
-  }
-  return 0;
+  return WriteSeedFiles(folder, seeds) ? 0 : 1;
 }
 
 int32_t Read32(const uint8_t* p) {

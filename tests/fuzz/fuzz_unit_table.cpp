@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive_writer.h"
+#include "file_output.h"
 #include "graphics/object_database.h"
 #include "mission_text.h"
 #include "platform/archive.h"
@@ -28,13 +29,6 @@ std::string gArchivePathName;
 void RemoveArchive() {
   std::remove(gArchivePathName.c_str());
   rmdir(gFolder.c_str());
-}
-
-bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && written;
 }
 
 std::vector<uint8_t> Encoded(const UnitTable& table) {
@@ -76,13 +70,7 @@ int WriteSeeds(const std::string& folder) {
   for (int r = 0; r < 4; ++r) std::memset(&bytes[kUnitTableHeadBytes + r * kUnitRecordBytes + 498], 0xAB, 12);
   seeds.push_back(bytes);
   seeds.push_back(std::vector<uint8_t>(kUnitTableBytes - 1, 0));
-  for (size_t i = 0; i < seeds.size(); ++i) {
-    if (!WriteAll(folder + "/seed" + std::to_string(i), seeds[i])) {
-      std::fprintf(stderr, "cannot write seed %zu in %s\n", i, folder.c_str());
-      return 1;
-    }
-  }
-  return 0;
+  return WriteSeedFiles(folder, seeds) ? 0 : 1;
 }
 
 }  // namespace

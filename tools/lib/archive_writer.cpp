@@ -1,8 +1,8 @@
 #include "archive_writer.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "file_output.h"
 #include "platform/bytes.h"
 
 std::vector<uint8_t> EncodeArchiveHead(uint32_t version, uint32_t count,
@@ -62,18 +62,5 @@ std::vector<uint8_t> ArchiveWriter::Build() const {
 
 bool ArchiveWriter::WriteFile(const std::string& path, std::string* error) const {
   const std::vector<uint8_t> file = Build();
-  const std::string temporary = path + ".tmp";
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
-  if (out == nullptr) {
-    if (error != nullptr) *error = "cannot create " + temporary;
-    return false;
-  }
-  const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  const bool closed = std::fclose(out) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    if (error != nullptr) *error = "cannot write " + path;
-    return false;
-  }
-  return true;
+  return WriteBinaryFile(path, file, error);
 }

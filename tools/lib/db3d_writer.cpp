@@ -358,20 +358,3 @@ std::vector<uint8_t> EncodeTerrainColourTable(const std::vector<uint32_t>& colou
   for (size_t i = 0; i < colours.size(); ++i) StoreLE32(&out[4 * i], colours[i]);
   return out;
 }
-
-bool WriteBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  const std::string temporary = path + ".part";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (f == nullptr) {
-    if (error) *error = "cannot write " + path;
-    return false;
-  }
-  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    if (error) *error = "cannot write " + path;
-    return false;
-  }
-  return true;
-}

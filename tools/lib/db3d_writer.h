@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "file_output.h"
 #include "graphics/terrain_map.h"
 
 struct DbVertex {
@@ -78,5 +79,3 @@ std::vector<uint8_t> EncodeTerrainCells(const std::vector<TerrainCell>& cells);
 // The stored colour table: each colour red, green, blue, alpha.
 std::vector<uint8_t> EncodeTerrainColourTable(const std::vector<uint32_t>& colours);
 
-// Writes bytes to a file (through a temporary renamed over the old one); false with `error`.
-bool WriteBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
