@@ -24,6 +24,7 @@
 #include "platform/fixed_math.h"
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
+#include "sim/weapons.h"
 
 namespace {
 
@@ -112,6 +113,14 @@ int main(int argc, char** argv) {
   if (!LoadTerrainMap(options.theatre)) {
     std::fprintf(stderr, "veska-sim: no terrain for theatre %d; flying over a flat sea\n",
                  int(options.theatre));
+  }
+  // The racks of the mission's units are built from the stores, as at a flight's start.
+  if (!LoadStoresObjects()) {
+    std::fprintf(stderr, "veska-sim: the archive has no stores\n");
+    UnloadAllObjectData();
+    FreeTrigTables();
+    CloseArchive();
+    return 1;
   }
   int status = 0;
   if (!LoadMissionUnits(options.mission, options.theatre, options.seed)) {

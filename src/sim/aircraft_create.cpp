@@ -116,7 +116,7 @@ StartResult ApplyStartOpcode(void* context, UnitRecord* unit, const StartInstruc
       if (s->rack.built) return StartResult::kApplied;
       {
         const Vector3 gun{ctx->perf->value[0], ctx->perf->value[1], ctx->perf->value[2]};
-        if (!BuildWeaponRack(&s->rack, start.letters, s->mainModel, gun, s->fineVelocity,
+        if (!BuildWeaponRack(&s->rack, start.letters, s->mainModel, gun, s->velocity,
                              s->angles)) {
           return StartResult::kFailed;
         }
@@ -496,7 +496,7 @@ void* CreateAircraft(UnitRecord* unit, const char* typeName, Model** object) {
       std::memcpy(letters, gSimRecord->loadout, kFlightNameBytes);
       letters[kFlightNameBytes] = 0;
     }
-    if (!BuildWeaponRack(&s->rack, letters, s->mainModel, gunOffset, s->fineVelocity, s->angles)) {
+    if (!BuildWeaponRack(&s->rack, letters, s->mainModel, gunOffset, s->velocity, s->angles)) {
       return fail();
     }
   }

@@ -1,13 +1,23 @@
-// What the unit kinds and the player's aircraft tell the cockpit and the views. Outside a flight
-// with a cockpit these change nothing that is seen, and nothing of the simulation depends on them.
+// What the unit kinds and the player's aircraft tell the cockpit and the views. Nothing of the
+// simulation depends on what the views do with it. The views live in the flight library, which
+// links above the simulation: it installs its functions in gCockpitViewCalls when it loads the
+// cockpit, and while none is installed a call changes only the objects named here.
 #pragma once
 
 #include <cstdint>
 
 struct Model;
 
-// An object the view commands may cycle to (at most 64 are kept).
+constexpr int32_t kViewableObjectMax = 64;
+
+// The objects the next-viewable view cycles through, filled while the units are created. The
+// flight start empties it.
+extern Model* gViewableObjects[kViewableObjectMax];
+extern int32_t gViewableObjectCount;
+// Appends while fewer than 64 are held.
 void AddViewableObject(Model* object);
+void ClearViewableObjects();
+
 // Pages and modes of the cockpit instruments the simulation chooses.
 void SetWeaponsDisplayPage(int16_t page);
 void SetSituationDisplayPage(int32_t page);
@@ -16,8 +26,23 @@ void SelectUpFrontPanelMode(int32_t mode);
 void RestoreView(int32_t command, int32_t expectedView);
 // The player's target is gone.
 void RefreshPadlock();
+// An object shown as the player's target was replaced (an aircraft by its wreck).
+void RetargetAircraftView(Model* oldObject, Model* newObject);
+// After ejection the pilot's eye rides `object` (the seat); `aircraft` is the aircraft left.
+void ViewFromObject(Model* object, Model* aircraft);
+// The own aircraft is destroyed: only external views of `object` remain.
+void ViewFromObjectOrChase(Model* object);
 
-extern Model* gCockpitViewObject;       // the player's aircraft model
+struct CockpitViewCalls {
+  void (*restoreView)(int32_t command, int32_t expectedView) = nullptr;
+  void (*refreshPadlock)() = nullptr;
+  void (*retargetAircraftView)(Model* oldObject, Model* newObject) = nullptr;
+  void (*viewFromObject)(Model* object, Model* aircraft) = nullptr;
+  void (*viewFromObjectOrChase)(Model* object) = nullptr;
+};
+extern CockpitViewCalls gCockpitViewCalls;
+
+extern Model* gCockpitViewObject;       // the model that carries the pilot's eye
 extern Model* gFriendlyAircraftObject;  // the wingman, or the aircraft left behind
 extern Model* gPadlockTarget;           // the player's current target
 extern Model* gFollowedObject;          // the last launched weapon

@@ -1,7 +1,9 @@
-// Stand-in for the damage module: a kill marks the aircraft killed and nothing more.
+// Stand-ins for the effects, radio and network modules the damage module calls: until they are
+// built they show, say and send nothing.
 #include "sim/damage_hooks.h"
 
-#include "sim/aircraft_state.h"
-
-void KillAircraft(AircraftState* state) { state->stateFlags |= kAircraftKilled; }
-void EndMission() {}
+void StartSmokeTrail(Model*, int32_t) {}
+void StopSmokeTrail(Model*) {}
+void StartBurningEffect(Model*) {}
+void QueueRadioCall(AircraftState*, int32_t) {}
+void NetworkWreckThink(UnitRecord*) {}

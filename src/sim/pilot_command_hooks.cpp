@@ -1,4 +1,15 @@
-// Stand-in for the pilot commands: none has an effect yet.
+// Stand-ins for the radar, wingman, radio and ejection parts of the pilot commands.
 #include "sim/pilot_command_hooks.h"
 
-int32_t RunPilotCommand(AircraftState*, int32_t) { return 0; }
+Model* RadarLockNextContact(AircraftState*) { return nullptr; }
+Model* RadarContactUnderCursor(AircraftState*) { return nullptr; }
+bool RadarGroundPointUnderCursor(AircraftState*, Vector3*) { return false; }
+void RadarToggleStandby(AircraftState*) {}
+void RadarNextAcquisitionPattern(AircraftState*) {}
+void RadarPreviousSubmode(AircraftState*) {}
+void RadarRangeStep(AircraftState*, int32_t) {}
+void RadarScanStep(AircraftState*, int32_t, int32_t) {}
+void OrderWingman(int32_t, int32_t) {}
+void OrderWingmanFormation(int32_t, int32_t) {}
+void AlertAircraftOfAttack(Model*, Model*) {}
+void PlayerRadioCall(int32_t) {}

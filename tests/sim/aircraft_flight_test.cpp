@@ -224,7 +224,9 @@ TEST_P(Touchdown, FirstTouchThresholds) {
   s->surfaceKind = 0;
   GroundContact(s);
   EXPECT_EQ((s->stateFlags & kAircraftKilled) != 0, c.crashes) << c.name;
-  EXPECT_EQ((s->damage & kDamageGearBreak) == kDamageGearBreak, c.breaksGear) << c.name;
+  // A crash destroys the aircraft (every damage bit); otherwise only a gear break damages it.
+  if (c.crashes) EXPECT_EQ(s->damage, 0xFFFFFFFFu) << c.name;
+  else EXPECT_EQ((s->damage & kDamageGearBreak) == kDamageGearBreak, c.breaksGear) << c.name;
   EXPECT_EQ((s->aircraftFlags & kAircraftGearDown) == 0, c.breaksGear) << c.name;
   EXPECT_FALSE(s->aircraftFlags & kAircraftAirborne);
 }
@@ -273,7 +275,9 @@ TEST_P(SurfaceContact, RollingOnASurface) {
   s->surfaceKind = c.surface;
   GroundContact(s);
   EXPECT_EQ((s->stateFlags & kAircraftKilled) != 0, c.crashes) << c.name;
-  EXPECT_EQ((s->damage & kDamageGearBreak) == kDamageGearBreak, c.breaksGear) << c.name;
+  // A crash destroys the aircraft (every damage bit); otherwise only a gear break damages it.
+  if (c.crashes) EXPECT_EQ(s->damage, 0xFFFFFFFFu) << c.name;
+  else EXPECT_EQ((s->damage & kDamageGearBreak) == kDamageGearBreak, c.breaksGear) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
