@@ -50,6 +50,12 @@ int main() {
   }
 
   while (!IsQuitRequested()) {
+    // A close that came during a flight is answered before waiting for the next message: an
+    // inactive window may get none.
+    if (IsCloseRequested()) {
+      QuitFromOutside();
+      break;
+    }
     if (gInShell) TrackDisplayChanges();
     PumpOneMessage();
     if (IsCloseRequested()) {

@@ -1,4 +1,7 @@
-// Stand-in for the frame loops' globals until the loops publish them.
+// What the frame loops and the flight start hand the simulation, kept in the simulation's own
+// library because the simulation reads them: the loops publish the control frame of every step
+// and the replay flag, and read back the exit the simulation asks for; the flight start points
+// the record and settings at the flight's own for the length of a flight.
 #include "sim/frame_loop_hooks.h"
 
 ControlFrame gCurrentControlFrame = {};
@@ -8,4 +11,5 @@ FlightSettings* gSimSettings = nullptr;
 
 int32_t gRequestedFlightExit = 0;
 void RequestFlightExit(int32_t code) { gRequestedFlightExit = code; }
+// Network flights send their text lines through the session, which is not built yet.
 void SendPlayerDownText(const char*) {}

@@ -10,6 +10,12 @@
 #include <cstdlib>
 #include <thread>
 
+#include "host/host.h"
+
+// The window system's libraries keep allocations that LeakSanitizer cannot attribute (this
+// test program opens a window of its own).
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace {
 
 // Waits up to `seconds` for the child; true with its status when it ended.
@@ -40,6 +46,35 @@ TEST(Program, OpensItsWindowAndStaysUpUntilAskedToClose) {
   // SIGTERM is the window system's "quit": it must end the loop and exit 0.
   kill(child, SIGTERM);
   const bool ended = WaitForExit(child, 10, &status);
+  if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Another window takes the focus (the flight suspends, the program's pump waits without limit
+// while inactive); a quit request must still end it in order.
+TEST(Program, QuitsWhenAskedWhileAnotherWindowHasTheFocus) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(VESKA_GAME_FOLDER) != 0) _exit(126);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    execl(VESKA_BINARY, VESKA_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  EXPECT_FALSE(WaitForExit(child, 1.0, &status));
+  ASSERT_TRUE(host::Init(host::Backend::Sdl));
+  ASSERT_TRUE(host::OpenWindow("focus thief", 320, 240, false));
+  for (int i = 0; i < 20; ++i) {
+    host::Event event;
+    host::WaitEvent(&event, 20);
+  }
+  kill(child, SIGTERM);
+  const bool ended = WaitForExit(child, 10, &status);
+  host::Shutdown();
   if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
   ASSERT_TRUE(ended);
   ASSERT_TRUE(WIFEXITED(status));

@@ -125,15 +125,13 @@ class LauncherTest : public ::testing::Test {
   fixtures::TempFolder folder_;
 };
 
-TEST_F(LauncherTest, TheProductionFlightStartFliesNothing) {
+TEST_F(LauncherTest, TheProductionFlightStartReportsAMissingArchive) {
+  // Without the seam the real flight start runs: the tests' folder has no data archive.
   gRunFlightCall = nullptr;
   FlightSettings settings{};
   FlightRecord* record = new FlightRecord();
-  EXPECT_EQ(RunFlight(&settings, record), 0);
+  EXPECT_EQ(RunFlight(&settings, record), -2);
   delete record;
-  FlyCampaignMission();
-  EXPECT_EQ(gLog, std::vector<std::string>{"open 1"});
-  EXPECT_EQ(gSettings.lastResult.kind, kResultNothing);
 }
 
 TEST_F(LauncherTest, ACampaignFlightCarriesThePilotAndThePreferences) {

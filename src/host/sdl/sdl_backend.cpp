@@ -241,13 +241,19 @@ bool Translate(const SDL_Event& sdl, Event* out) {
   }
 }
 
+// How often a wait without limit looks for a quit signal.
+constexpr int kSignalCheckMs = 100;
+
 bool SdlTakeEvent(Event* event, uint32_t waitMs) {
   const uint64_t deadline = SDL_GetTicks64() + waitMs;
   for (;;) {
     SDL_Event sdl;
     int got;
     if (waitMs == backend::kWaitForever) {
-      got = SDL_WaitEvent(&sdl);
+      // Waited in slices: SDL turns SIGINT and SIGTERM into its quit event only when it pumps,
+      // and a wait without limit on the display connection would never see them.
+      got = SDL_WaitEventTimeout(&sdl, kSignalCheckMs);
+      if (got == 0) continue;
     } else {
       const uint64_t now = SDL_GetTicks64();
       got = (waitMs == 0 || now >= deadline) ? SDL_PollEvent(&sdl)

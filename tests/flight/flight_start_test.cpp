@@ -1,0 +1,163 @@
+// The flight start and end in the game folder on the headless back end: each failing step gives
+// its negated code and leaves nothing started; the network and skipped-replay paths start
+// nothing; a silent flight flies.
+#include "flight/flight_start.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "flight/flight_record.h"
+#include "flight/frame_loops.h"
+#include "fixtures/temp_folder.h"
+#include "host/headless.h"
+#include "host/host.h"
+#include "host/keys.h"
+#include "platform/archive.h"
+#include "platform/fixed_math.h"
+#include "platform/key_events.h"
+#include "platform/sound_bank.h"
+#include "sim/frame_loop_hooks.h"
+#include "sim/unit_table.h"
+
+namespace {
+
+std::string GameFolder() {
+  const char* env = std::getenv("VESKA_GAME_DIR");
+  return env && *env ? env : VESKA_GAME_FOLDER;
+}
+
+int gSteps = 0;
+void CountAndEnd(uint32_t step) {
+  ++gSteps;
+  if (step >= 30 && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
+}
+
+class FlightStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    previous_ = cwd;
+    ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
+    ASSERT_TRUE(host::Init(host::Backend::Headless));
+    ASSERT_TRUE(host::OpenWindow("flight", 640, 480, false));
+    record_ = std::make_unique<FlightRecord>();
+    std::memset(record_.get(), 0, sizeof(FlightRecord));
+    gSteps = 0;
+    gFlightStepObserver = CountAndEnd;
+  }
+  void TearDown() override {
+    gFlightStepObserver = nullptr;
+    host::Shutdown();
+    ASSERT_EQ(chdir(previous_.c_str()), 0);
+  }
+  void Prepare(int32_t type, int32_t mission, int32_t runRequest, int32_t sounds = 1) {
+    SetFlightOptions(record_.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
+    InitFlightRecord(record_.get(), "", "", MakeKindCode("SV41"), 0, 0, int8_t(type),
+                     int8_t(mission));
+    settings_ = FlightSettings{};
+    InitFlightSettings(&settings_, nullptr, 0, 0, 1, 1, 1, 1, 1, 0, 1, 0, runRequest, sounds,
+                       sounds, sounds, 0, 0, 0, buttons_);
+  }
+  // Nothing of a flight is left behind.
+  void ExpectNothingStarted(const char* what) {
+    EXPECT_EQ(gFlightRecord, nullptr) << what;
+    EXPECT_EQ(gFlightSettings, nullptr) << what;
+    EXPECT_EQ(gJoystickButtonMap, nullptr) << what;
+    EXPECT_EQ(gSimRecord, nullptr) << what;
+    EXPECT_EQ(gMainViewport, nullptr) << what;
+    EXPECT_EQ(gWeaponsViewport, nullptr) << what;
+    EXPECT_EQ(gSoundTable, nullptr) << what;
+    EXPECT_EQ(gUnitTable, nullptr) << what;
+    EXPECT_EQ(gSineTable, nullptr) << what;
+    EXPECT_EQ(GetArchiveVersion(), 0u) << what;
+    EXPECT_FALSE(IsMouseCursorHidden()) << what;
+  }
+  std::unique_ptr<FlightRecord> record_;
+  FlightSettings settings_{};
+  uint16_t buttons_[32] = {};
+  std::string previous_;
+};
+
+TEST_F(FlightStartTest, FailingStepsGiveTheirNegatedCodeAndTearDown) {
+  struct Case {
+    const char* what;
+    int32_t type, mission;
+    void (*spoil)(FlightSettings*, FlightRecord*);
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"record version 769", 0, 1, [](FlightSettings*, FlightRecord* r) { r->version = 769; },
+       -kStartErrorRecordVersion},
+      {"a display width the flight has no layout for", 0, 1,
+       [](FlightSettings* s, FlightRecord*) { s->displayWidth = 700; }, -kStartErrorDisplay},
+      {"a theatre without terrain", 9, 1, nullptr, -kStartErrorTerrain},
+      {"a mission without units", 0, 99, nullptr, -kStartErrorUnits},
+  };
+  for (const Case& c : cases) {
+    Prepare(c.type, c.mission, 2);  // a replay keeps the record as spoilt
+    if (c.spoil != nullptr) c.spoil(&settings_, record_.get());
+    EXPECT_EQ(RunFlight(&settings_, record_.get()), c.result) << c.what;
+    EXPECT_EQ(gSteps, 0) << c.what;
+    ExpectNothingStarted(c.what);
+  }
+}
+
+TEST_F(FlightStartTest, NoArchiveGivesMinusTwo) {
+  fixtures::TempFolder empty;
+  ASSERT_EQ(chdir(empty.path().c_str()), 0);
+  Prepare(0, 1, 0);
+  EXPECT_EQ(RunFlight(&settings_, record_.get()), -kStartErrorArchive);
+  ExpectNothingStarted("no archive");
+  ASSERT_EQ(chdir(GameFolder().c_str()), 0);
+}
+
+TEST_F(FlightStartTest, NetworkFlightWithoutSessionStartsNothing) {
+  Prepare(1, 1, 0);
+  EXPECT_EQ(RunFlight(&settings_, record_.get()), 0);
+  EXPECT_EQ(gSteps, 0);
+  gJoystickButtonMap = nullptr;  // the settings' table; no flight took it over
+  ExpectNothingStarted("network without a session");
+}
+
+TEST_F(FlightStartTest, ReplayWithShiftAndControlHeldIsSkipped) {
+  host::headless::QueueKey(true, host::kVkShift, 0x2A, host::kModShift);
+  host::headless::QueueKey(true, host::kVkControl, 0x1D, host::kModShift | host::kModControl);
+  host::Event e;
+  while (host::PollEvent(&e)) {
+  }
+  ASSERT_TRUE(IsShiftDown() && IsControlDown());
+  Prepare(0, 1, 2);
+  EXPECT_EQ(RunFlight(&settings_, record_.get()), 0);
+  EXPECT_EQ(gSteps, 0);
+  ExpectNothingStarted("skipped replay");
+}
+
+TEST_F(FlightStartTest, SilentFlightFlies) {
+  Prepare(0, 1, 0, 0);
+  EXPECT_EQ(RunFlight(&settings_, record_.get()), kFlightExitEnd);
+  EXPECT_EQ(gSteps, 30);
+  ExpectNothingStarted("after the flight");
+}
+
+TEST_F(FlightStartTest, StartThenRestartKeepsTheFlight) {
+  Prepare(0, 1, 0);
+  ASSERT_EQ(StartFlight(&settings_, record_.get()), 0);
+  EXPECT_NE(gMainViewport, nullptr);
+  EXPECT_NE(gUnitTable, nullptr);
+  EXPECT_EQ(gSimRecord, record_.get());
+  EXPECT_EQ(gSimFlightLink.resultCounters, record_->resultCounters);
+  ASSERT_EQ(RestartFlight(), 1);
+  EXPECT_EQ(gFlightRecord, record_.get());
+  EXPECT_EQ(gFlightSettings, &settings_);
+  EXPECT_EQ(gJoystickButtonMap, buttons_);
+  EndFlight();
+  ExpectNothingStarted("after the end");
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// Scripted headless flights of the training missions with veska-fly, each replayed from the
+// replay file it wrote: the replay must give the flight's state hash after every step.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string GameFolder() {
+  const char* env = std::getenv("VESKA_GAME_DIR");
+  return env && *env ? env : VESKA_GAME_FOLDER;
+}
+
+std::string FlyTool() { return std::string(VESKA_TOOLS_FOLDER) + "/veska-fly"; }
+
+struct ToolRun {
+  int status = -1;
+  std::vector<std::string> steps;  // "<step> <hash>" lines
+  std::string exit;                // the "exit <code>" line
+};
+
+ToolRun RunTool(const std::string& arguments) {
+  ToolRun run;
+  const std::string command =
+      "'" + FlyTool() + "' " + arguments + " --game '" + GameFolder() + "' 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::string line;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) {
+    if (c != '\n') {
+      line += char(c);
+      continue;
+    }
+    if (line.rfind("exit ", 0) == 0) {
+      run.exit = line;
+    } else {
+      run.steps.push_back(line);
+    }
+    line.clear();
+  }
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class VeskaFly : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/veska-fly-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    // Full throttle, stick forward and back, rolls, view changes and fast mode on and off again
+    // (Ctrl-F; neither may reach the simulation), a held key, and a stop at step 500.
+    std::ofstream script(folder_ + "/script.txt");
+    script << "# throttle, keypad stick, views, held space bar\n"
+              "key 500 down 0x0E\nkey 600 up 0x0E\n"
+              "key 1000 down 0x48\nkey 2500 up 0x48\n"
+              "key 5000 down 0x03\nkey 5100 up 0x03\n"
+              "key 8000 down 0x39\nkey 9000 up 0x39\n"
+              "key 11000 down 0x02\nkey 11100 up 0x02\n"
+              "key 12000 down 0x50\nkey 14000 up 0x50\n"
+              "key 16000 down 0x4B\nkey 17000 up 0x4B\n"
+              "key 3000 down 0x1D\nkey 3300 down 0x21\nkey 3600 up 0x21\nkey 3900 up 0x1D\n"
+              "key 7000 down 0x1D\nkey 7300 down 0x21\nkey 7600 up 0x21\nkey 7900 up 0x1D\n"
+              "stop 500\n";
+  }
+  void TearDown() override {
+    std::remove((folder_ + "/script.txt").c_str());
+    std::remove((folder_ + "/flight.rpl").c_str());
+    rmdir(folder_.c_str());
+  }
+  std::string folder_;
+};
+
+TEST_F(VeskaFly, EveryTrainingMissionReplaysHashByHash) {
+  int flown = 0;
+  for (int mission = 1; mission <= 6; ++mission) {
+    for (const char* loop : {"", "--slow "}) {
+      SCOPED_TRACE("training mission " + std::to_string(mission) + " " + loop);
+      const std::string replay = folder_ + "/flight.rpl";
+      std::remove(replay.c_str());
+      const ToolRun live = RunTool(std::string("fly ") + loop + "--script '" + folder_ +
+                               "/script.txt' --out '" + replay + "' 0 " +
+                               std::to_string(mission));
+      if (live.status == 1 && live.steps.empty()) continue;  // a mission that does not load
+      ASSERT_EQ(live.status, 0);
+      ASSERT_FALSE(live.steps.empty());
+      ++flown;
+      // The replay under the other loop as well: a log replays alike under either.
+      for (const char* replayLoop : {"", "--slow "}) {
+        const ToolRun played = RunTool(std::string("replay ") + replayLoop + "'" + replay + "'");
+        ASSERT_EQ(played.status, 0) << replayLoop;
+        // A flight the simulation ended itself may have run one more step before its end was
+        // logged; the replay stops at the step that ended it.
+        ASSERT_LE(played.steps.size(), live.steps.size());
+        ASSERT_GE(played.steps.size() + 1, live.steps.size());
+        for (size_t i = 0; i < played.steps.size(); ++i) {
+          ASSERT_EQ(played.steps[i], live.steps[i]) << "the replay parts at line " << i + 1;
+        }
+      }
+    }
+  }
+  EXPECT_GE(flown, 2) << "training mission 1 at least must fly from " << GameFolder();
+}
+
+TEST_F(VeskaFly, TheScriptReachesTheSimulation) {
+  const std::string replay = folder_ + "/flight.rpl";
+  const ToolRun scripted =
+      RunTool("fly --script '" + folder_ + "/script.txt' --out '" + replay + "' 0 1");
+  const ToolRun idle = RunTool("fly --steps 500 --out '" + replay + "' 0 1");
+  ASSERT_EQ(scripted.status, 0);
+  ASSERT_EQ(idle.status, 0);
+  ASSERT_EQ(scripted.steps.size(), 500u);
+  EXPECT_EQ(scripted.exit, "exit 4");
+  EXPECT_NE(scripted.steps.back(), idle.steps.back());
+}
+
+TEST_F(VeskaFly, BadInputIsRefused) {
+  struct Case {
+    const char* what;
+    std::string arguments;
+    int status;
+  };
+  std::ofstream(folder_ + "/bad.txt") << "key soon down 0x48\n";
+  std::ofstream(folder_ + "/junk.rpl") << "not a replay";
+  const Case cases[] = {
+      {"no mode", "", 2},
+      {"mission out of range", "fly --out '" + folder_ + "/x.rpl' 0 100", 2},
+      {"a script line that is no event",
+       "fly --script '" + folder_ + "/bad.txt' --out '" + folder_ + "/x.rpl' 0 1", 1},
+      {"a file that is no replay", "replay '" + folder_ + "/junk.rpl'", 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunTool(c.arguments).status, c.status) << c.what;
+  }
+  std::remove((folder_ + "/bad.txt").c_str());
+  std::remove((folder_ + "/junk.rpl").c_str());
+}
+
+}  // namespace
