@@ -218,13 +218,18 @@ def world_scene(folder):
     colours(sc, {"top": (40, 90, 230), "band1": (150, 180, 230), "band2": (110, 150, 230), "band3": (70, 120, 235)})
     sc.add("unlit *").write(os.path.join(folder, "sky.model"))
 
-    # EARTH: fifteen rings of ground beyond the terrain, the farthest first (groups 4..18).
+    # EARTH: fifteen rings of ground beyond the terrain, the farthest first (groups 4..18). The
+    # nearest is a disc under the camera: the software mode draws no tile for a cell under
+    # water, so this is also the sea seen through those cells.
     m = Mesh()
     n = 16
     for band in range(15):
         outer = 60000000 if band == 0 else 26000000 - band * 1000000
         inner = 25000000 - band * 1000000
         a = [m.vert((outer * math.cos(2 * math.pi * i / n), -2000, outer * math.sin(2 * math.pi * i / n))) for i in range(n)]
+        if band == 14:
+            m.face_toward("band%02d" % band, a, up)
+            continue
         b = [m.vert((inner * math.cos(2 * math.pi * i / n), -2000, inner * math.sin(2 * math.pi * i / n))) for i in range(n)]
         for i in range(n):
             m.face_toward("band%02d" % band, [a[i], a[(i + 1) % n], b[(i + 1) % n], b[i]], up)

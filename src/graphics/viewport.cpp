@@ -553,8 +553,12 @@ void ClearViewport(Viewport* viewport, int32_t colour) {
 void FlushViewport(Viewport* viewport) {
   if (!viewport) return;
   EdgePool* pool = viewport->pool;
-  pool->highSentinel->x = uint32_t(viewport->width) << 20;
-  pool->lowSentinel->x = 0;
+  // The sentinels' words carry the background in their colour byte: lines above the first
+  // edge of the frame (all lines of a frame with nothing scanned) are never recoloured, and
+  // their runs must come out in the background rather than colour 0.
+  const uint32_t background = pool->background & 0xFFu;
+  pool->highSentinel->x = (uint32_t(viewport->width) << 20) | background;
+  pool->lowSentinel->x = background;
   pool->lowSentinel->colour = uint16_t(pool->background);
   pool->highSentinel->colour = uint16_t(pool->background);
   CommitPalette();

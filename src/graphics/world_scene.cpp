@@ -377,7 +377,9 @@ int32_t LoadWorldScene(int32_t displayWidth, int32_t paneWidth, int32_t sceneRad
     if (c->root != nullptr) {
       c->root->texture = kCloudTexture;
       c->root->colour1 = kWhite;
-      c->root->paletteColour = 254;
+      // The software mode draws the tile flat in the cloud slot's colour; the palette byte 254
+      // (the brightest fixed green) would make the cloud layer a green ceiling there.
+      if (gRenderMode != 0) c->root->paletteColour = 254;
       c->root->flags &= uint8_t(~kPolygonLit);
     }
     w.cloudOrigin[i] = c->position;

@@ -319,6 +319,33 @@ TEST(Viewport, BackgroundQueryChangesNothing) {
   EXPECT_EQ(gViewportPixelsWritten, before);
 }
 
+// Lines above a frame's first edge, and every line of a frame with nothing scanned (a polygon
+// wholly below the rectangle files no record), show the background, not colour 0.
+TEST(Viewport, LinesWithoutEdgesShowTheBackground) {
+  RasterFrame frame(32, 8);
+  Viewport* v = frame.NewViewport(32, 8);
+  SetViewportBackground(v, 6);
+  SetViewportClearLines(v, 0);
+  SetViewportClearLines(v, 8);  // repaint: the buffer does not hold the new background yet
+  PolygonList below;
+  below.Add(30, {0, -3000, -100, -3000, -100, -5000, 0, -5000});
+  ScanPolygonList(v, below.data(), below.words());
+  FlushViewport(v);
+  for (uint8_t p : frame.pixels()) ASSERT_EQ(p, 6);
+  // A box on the lower lines only: the lines above it keep the background too.
+  FillBox(v, -4, -1, 4, -3, 9);  // lines 5..6
+  FlushViewport(v);
+  EXPECT_EQ(frame.Art(10, 3, 12, 5),
+            "666666666666\n"
+            "666666666666\n"
+            "669999999966\n"
+            "669999999966\n"
+            "666666666666\n");
+  // The next frame without the box brings the background back where it was.
+  FlushViewport(v);
+  for (uint8_t p : frame.pixels()) ASSERT_EQ(p, 6);
+}
+
 TEST(Viewport, LineCommandsAreOnePixelThickAcrossTheirMainDirection) {
   struct Case {
     const char* name;

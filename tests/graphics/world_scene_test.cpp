@@ -325,15 +325,21 @@ class WorldSceneFrameTest : public WorldSceneTest {
     }
     *ix = *iz = -1;
   }
-  // Renders one frame at the hour; the mean brightness of the top and bottom quarters (through
-  // the committed palette) and the share of the bottom quarter left at the background colour.
+  // Renders frames at the hour, as the flight does (update, scan, one flush each), until the
+  // palette has no commit pending, so that the committed colours are those of the last frame's
+  // pixels; a flush with nothing scanned would show the background only. Gives the mean
+  // brightness of the top and bottom quarters (through the committed palette) and the share of
+  // the bottom quarter left at the background colour.
   void Render(int16_t hours, double* top, double* bottom, double* bottomBackground) {
     ResetTimeOfDay(hours, 0, 0);
     UpdateWorldScene();
     ResetWorldScene();
-    RenderSceneSoftware(0);
-    FlushViewport(viewport_);
-    FlushViewport(viewport_);  // the palette commits at the start of a flush
+    for (int32_t frame = 0; frame < 8 && (frame == 0 || GetCommitCountdown() >= 0); ++frame) {
+      if (frame > 0) UpdateWorldScene();
+      RenderSceneSoftware(0);
+      FlushViewport(viewport_);
+    }
+    ASSERT_LT(GetCommitCountdown(), 0) << "the palette never settles";
     const uint8_t* p = LockFrameSurface();
     ASSERT_NE(p, nullptr);
     const int32_t background = SetViewportBackground(viewport_, -1);
@@ -358,9 +364,7 @@ class WorldSceneFrameTest : public WorldSceneTest {
   Viewport* viewport_ = nullptr;
 };
 
-// Disabled while a polygon lying wholly below a Viewport blanks the whole Viewport at the flush
-// (the sun model under the horizon does that every frame).
-TEST_F(WorldSceneFrameTest, DISABLED_LowPassOverTheCoastAtNoonAndAtNight) {
+TEST_F(WorldSceneFrameTest, LowPassOverTheCoastAtNoonAndAtNight) {
   uint32_t w = 640, h = 480;
   ASSERT_EQ(OpenDirectDrawDisplay(w, h, 1), 1);
   Load(0);
@@ -382,6 +386,14 @@ TEST_F(WorldSceneFrameTest, DISABLED_LowPassOverTheCoastAtNoonAndAtNight) {
   Render(12, &noonTop, &noonBottom, &noonBackground);
   EXPECT_LT(noonBackground, 0.5) << "the ground is not drawn";
   EXPECT_GT(noonTop, 60.0) << "the noon sky is dark";
+  // Turned out to sea: no tile is drawn for the cells under water, the earth model shows there.
+  SetViewAngles(View(),
+                Angles3{0, uint16_t(65536 - 1200), uint16_t(towardsLand > 0 ? 49152 : 16384)});
+  double seaTop, seaBottom, seaBackground;
+  Render(12, &seaTop, &seaBottom, &seaBackground);
+  EXPECT_LT(seaBackground, 0.05) << "the sea is not drawn";
+  SetViewAngles(View(),
+                Angles3{0, uint16_t(65536 - 1200), uint16_t(towardsLand > 0 ? 16384 : 49152)});
   double nightTop, nightBottom, nightBackground;
   Render(0, &nightTop, &nightBottom, &nightBackground);
   EXPECT_LT(nightTop, noonTop * 0.6);
