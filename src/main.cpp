@@ -1,6 +1,7 @@
 // The program: runs in the game folder (its current folder), opens its one window, loads or
-// creates the settings file, starts the shell and runs the main loop until the user quits or
-// the window is closed; the settings file is saved on the way out.
+// creates the settings file, starts the shell and runs the main loop until the user quits, the
+// window is closed or (until the main menu exists) the first flight ends; the settings file is
+// saved on the way out.
 #include <cstdio>
 
 #include "host/host.h"
@@ -42,11 +43,14 @@ int main() {
   CreateScreens();
   RepaintAllScreens();
 
-  // Until the main menu exists, the shell starts with the first training mission.
+  // Until the main menu exists, the shell starts with the first training mission and the
+  // program quits when that flight ends, by the same orderly path a close of the window takes
+  // (which saves the settings file).
   if (!IsQuitRequested()) {
     gMissionType = kMissionTraining;
     gCurrentMission = 1;
     FlyMission(kMissionTraining, 1);
+    if (!IsQuitRequested()) QuitFromOutside();
   }
 
   while (!IsQuitRequested()) {
