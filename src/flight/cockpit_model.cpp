@@ -297,6 +297,9 @@ void CockpitView(int32_t subView) {
   if (ownEye) {
     // The pitch is 0 after leaving the last view: the eye looks level, forward.
     V().cockpitDrawn = 1;
+    // The own aircraft is hidden while the eye sits in it; the cockpit frame stands in for it and
+    // is drawn last of all, in front of the scene (it is kept out of the scene grid).
+    SetForegroundModel(V().cockpitModel);
     RestoreCockpitViewState(0, (uint16_t(V().heading) >> 13) & 7);
   } else {
     RestoreCockpitViewState(0, kCockpitStateExternal);

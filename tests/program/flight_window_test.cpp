@@ -1,7 +1,8 @@
 // Training mission 1 flown live in a real window in the software mode: after a few seconds of
 // frames the picture must show a world (sky above, ground below), in the cockpit and from the
 // chase camera, and the flight must end with the end-of-flight exit when that is asked for. The
-// pictures are written as PPM files to VESKA_FRAME_FOLDER when that is set, to look at.
+// pictures are written as PPM files to VESKA_FRAME_FOLDER when that is set, to look at. The view
+// from the cockpit must show the cockpit frame in front of the world.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -108,6 +109,32 @@ void ExpectAWorld(const Picture& picture) {
   }
 }
 
+uint32_t PixelAt(const Picture& picture, int x, int y) {
+  const Area area = DisplayArea(picture);
+  return picture.pixels[size_t(area.top + y) * size_t(picture.width) + size_t(area.left + x)] &
+         0xFFFFFF;
+}
+
+int Brightness(uint32_t rgb) { return int((rgb >> 16) & 255) + int((rgb >> 8) & 255) + int(rgb & 255); }
+
+// The cockpit frame sits in front of the world: the panel and glare shield cover a band across
+// the whole width of the lower display, darker than the ground ahead, and the posts of the
+// canopy bow frame both sides of the view above it in a colour the world between them lacks.
+void ExpectTheCockpitFrame(const Picture& picture) {
+  ASSERT_GE(picture.width, 640);
+  ASSERT_GE(picture.height, 480);
+  const uint32_t panel = PixelAt(picture, 320, 370);
+  const uint32_t ahead = PixelAt(picture, 320, 200);
+  EXPECT_LT(Brightness(panel) * 2, Brightness(ahead)) << std::hex << panel << " " << ahead;
+  for (int x = 0; x < 640; x += 8) {
+    EXPECT_EQ(PixelAt(picture, x, 370), panel) << "panel column " << x;
+  }
+  const uint32_t leftPost = PixelAt(picture, 4, 100);
+  EXPECT_EQ(PixelAt(picture, 635, 100), leftPost);
+  EXPECT_NE(PixelAt(picture, 320, 100), leftPost);
+}
+
+
 TEST(FlightWindow, TrainingMissionOneShowsSkyAndGroundInTheCockpitAndFromTheChaseCamera) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   ASSERT_EQ(chdir(VESKA_GAME_FOLDER), 0);
@@ -136,6 +163,7 @@ TEST(FlightWindow, TrainingMissionOneShowsSkyAndGroundInTheCockpitAndFromTheChas
   {
     SCOPED_TRACE("cockpit");
     ExpectAWorld(gCockpit);
+    ExpectTheCockpitFrame(gCockpit);
   }
   {
     SCOPED_TRACE("chase");
