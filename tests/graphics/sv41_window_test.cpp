@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "fixtures/game_folder.h"
+#include "fixtures/software_window.h"
 #include "fixtures/temp_folder.h"
 #include "graphics/flight_palette.h"
 #include "graphics/graphics_core.h"
@@ -39,42 +39,24 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 // The text line sits in the bottom band of the screen, the aircraft in the middle.
 constexpr int kTextTop = 400;
 constexpr const char* kText = "S/V-41 VESKA";
 
-uint32_t Brightness(uint32_t rgb) { return ((rgb >> 16) & 255) + ((rgb >> 8) & 255) + (rgb & 255); }
+using fixtures::Brightness;
+using Capture = fixtures::ScreenCapture;
+constexpr int kWidth = fixtures::kWindowWidth;
+constexpr int kHeight = fixtures::kWindowHeight;
 
 uint32_t LoadLE32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-struct Capture {
-  std::vector<uint32_t> pixels;
-  int width = 0, height = 0;
-  uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-class Sv41Window : public fixtures::GameArchiveTest {
+class Sv41Window : public fixtures::SoftwareWindowTest {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    fixtures::GameArchiveTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(LoadTrigTables(1));
-    ASSERT_TRUE(host::Init(host::Backend::Sdl));
-    hostUp_ = true;
-    ASSERT_TRUE(host::OpenWindow("S/V-41", kWidth, kHeight, false));
-    SetDesktopDisplayMode(1024, 768, 32);
-    uint32_t w = kWidth, h = kHeight;
-    ASSERT_EQ(InitGraphics(w, h, 0, 1), 1);
-    graphicsUp_ = true;
-    ASSERT_EQ(w, uint32_t(kWidth));
-    ASSERT_EQ(h, uint32_t(kHeight));
-    ASSERT_EQ(LoadTerrainMap(0), 1);  // brings the renderer's work buffers
-    ASSERT_EQ(InitFlightPalette(), 1);
+    fixtures::SoftwareWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(LoadViewportFonts(), 1);
     ASSERT_EQ(LoadObjectDatabase("SV41"), 1);
     model_ = FindModel("SV41");
@@ -104,13 +86,9 @@ class Sv41Window : public fixtures::GameArchiveTest {
     if (view_ != nullptr) FreeBlock(view_);
     FreeViewportFonts();
     UnloadAllObjectData();
-    FreeFlightPalette();
     gSceneLighting = SceneLighting{};
     SetSceneLight(ShortVector3{0, 16384, 0}, 255, 0);
-    if (graphicsUp_) ShutdownGraphics();
-    gRenderMode = 0;
-    if (hostUp_) host::Shutdown();
-    fixtures::GameArchiveTest::TearDown();
+    fixtures::SoftwareWindowTest::TearDown();
   }
 
   // The fixed slot whose colour is the brightest: the text's colour, whatever the light does
@@ -147,11 +125,7 @@ class Sv41Window : public fixtures::GameArchiveTest {
     ASSERT_LT(GetCommitCountdown(), 0) << "the palette never settles";
     host::PresentNow();
   }
-  static Capture Take() {
-    Capture c;
-    host::CaptureScreen(&c.pixels, &c.width, &c.height);
-    return c;
-  }
+  static Capture Take() { return Capture::Take(); }
   // The device colour committed for a slot, as the window shows it (0x00RRGGBB).
   static uint32_t Committed(int32_t slot) {
     const uint16_t* c = GetCommittedColour(slot);
@@ -198,19 +172,6 @@ class Sv41Window : public fixtures::GameArchiveTest {
     *left = counts[0] ? sums[0] / double(counts[0]) : 0;
     *right = counts[1] ? sums[1] / double(counts[1]) : 0;
   }
-  // Writes the capture as a PPM into the folder VESKA_FRAME_DUMP names, for looking at.
-  static void Dump(const Capture& c, const char* name) {
-    const char* folder = std::getenv("VESKA_FRAME_DUMP");
-    if (folder == nullptr || *folder == '\0') return;
-    std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
-    out << "P6\n" << c.width << ' ' << c.height << "\n255\n";
-    for (uint32_t p : c.pixels) {
-      const char rgb[3] = {char((p >> 16) & 255), char((p >> 8) & 255), char(p & 255)};
-      out.write(rgb, 3);
-    }
-  }
-
-  bool hostUp_ = false, graphicsUp_ = false;
   Model* model_ = nullptr;
   View3D* view_ = nullptr;
   Viewport* viewport_ = nullptr;
@@ -276,12 +237,12 @@ TEST_F(Sv41Window, TurningLitAircraftWithTextAndAScreenshot) {
     const ModelArea a = ModelPixels(now, background);
     EXPECT_GT(a.count, 2000) << "frame " << frame;
     EXPECT_GE(a.colours.size(), 3u) << "frame " << frame;
-    if (frame == 5) Dump(now, "sv41_turning.ppm");
+    if (frame == 5) now.DumpIfAsked("sv41_turning.ppm");
     previous = now;
   }
   Settle();
   const Capture shown = Take();
-  Dump(shown, "sv41_settled.ppm");
+  shown.DumpIfAsked("sv41_settled.ppm");
 
   // The screenshot: a 24-bit BMP of the whole display, rows from the bottom up.
   fixtures::TempFolder folder;

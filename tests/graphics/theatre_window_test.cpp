@@ -10,9 +10,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "fixtures/game_folder.h"
+#include "fixtures/software_window.h"
 #include "graphics/camera_rigs.h"
 #include "graphics/flight_palette.h"
 #include "graphics/graphics_core.h"
@@ -36,18 +37,16 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
+constexpr int kWidth = fixtures::kWindowWidth;
+constexpr int kHeight = fixtures::kWindowHeight;
 constexpr int32_t kCell = 1 << 21;
 constexpr int32_t kAltitude = 300000;  // 2,500 feet over the ground below
 constexpr int kFrames = 36;
 
-uint32_t Brightness(uint32_t rgb) { return ((rgb >> 16) & 255) + ((rgb >> 8) & 255) + (rgb & 255); }
+using fixtures::Brightness;
 
-struct Capture {
-  std::vector<uint32_t> pixels;
-  int width = 0, height = 0;
-  uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+struct Capture : fixtures::ScreenCapture {
+  explicit Capture(fixtures::ScreenCapture c) : fixtures::ScreenCapture(std::move(c)) {}
   // Mean brightness (0..765) of the rows [top, bottom).
   double Band(int top, int bottom) const {
     double sum = 0;
@@ -88,23 +87,11 @@ struct Waypoint {
   int32_t x, z;
 };
 
-class TheatreWindow : public fixtures::GameArchiveTest {
+class TheatreWindow : public fixtures::SoftwareWindowTest {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    fixtures::GameArchiveTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_TRUE(LoadTrigTables(1));
-    ASSERT_TRUE(host::Init(host::Backend::Sdl));
-    hostUp_ = true;
-    ASSERT_TRUE(host::OpenWindow("Theatre", kWidth, kHeight, false));
-    SetDesktopDisplayMode(1024, 768, 32);
-    uint32_t w = kWidth, h = kHeight;
-    ASSERT_EQ(InitGraphics(w, h, 0, 1), 1);
-    graphicsUp_ = true;
-    ASSERT_EQ(LoadTerrainMap(0), 1);
-    ASSERT_EQ(InitFlightPalette(), 1);
-    gRenderMode = 0;
+    fixtures::SoftwareWindowTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(LoadWorldScene(kWidth, 256, 12), 1);
     sceneUp_ = true;
     SetVisibility(16, 14);  // clear weather, clouds and stars shown
@@ -119,12 +106,8 @@ class TheatreWindow : public fixtures::GameArchiveTest {
     if (viewport_ != nullptr) DestroyViewport(viewport_);
     if (sceneUp_) UnloadWorldScene();
     UnloadAllObjectData();
-    FreeFlightPalette();
     gWorldScene = WorldSceneState{};
-    if (graphicsUp_) ShutdownGraphics();
-    gRenderMode = 0;
-    if (hostUp_) host::Shutdown();
-    fixtures::GameArchiveTest::TearDown();
+    fixtures::SoftwareWindowTest::TearDown();
   }
   static View3D* View() { return gCameraSlots[0].view; }
 
@@ -203,24 +186,8 @@ class TheatreWindow : public fixtures::GameArchiveTest {
     ASSERT_LT(GetCommitCountdown(), 0) << "the palette never settles";
     host::PresentNow();
   }
-  static Capture Take() {
-    Capture c;
-    host::CaptureScreen(&c.pixels, &c.width, &c.height);
-    return c;
-  }
-  // Writes the capture as a PPM into the folder VESKA_FRAME_DUMP names, for looking at.
-  static void Dump(const Capture& c, const std::string& name) {
-    const char* folder = std::getenv("VESKA_FRAME_DUMP");
-    if (folder == nullptr || *folder == '\0') return;
-    std::ofstream out(std::string(folder) + "/" + name, std::ios::binary);
-    out << "P6\n" << c.width << ' ' << c.height << "\n255\n";
-    for (uint32_t p : c.pixels) {
-      const char rgb[3] = {char((p >> 16) & 255), char((p >> 8) & 255), char(p & 255)};
-      out.write(rgb, 3);
-    }
-  }
-
-  bool hostUp_ = false, graphicsUp_ = false, sceneUp_ = false;
+  static Capture Take() { return Capture(fixtures::ScreenCapture::Take()); }
+  bool sceneUp_ = false;
   Viewport* viewport_ = nullptr;
 };
 
@@ -260,7 +227,7 @@ TEST_F(TheatreWindow, ScriptedPathAtNoonAndAtNight) {
       if (step % 12 == 0) marks.push_back(now);
       stars += PointLights(now, kHeight / 10, kHeight * 3 / 8);
       if (step % 12 == 0)
-        Dump(now, std::string(hours == 12 ? "noon_" : "night_") + std::to_string(step) + ".ppm");
+        now.DumpIfAsked(std::string(hours == 12 ? "noon_" : "night_") + std::to_string(step) + ".ppm");
       previous = now;
     }
     // Off the coast, over the hill, at the airbase: different pictures, and the view moves on
@@ -291,7 +258,7 @@ TEST_F(TheatreWindow, ScriptedPathAtNoonAndAtNight) {
   Place(path, 0, kFrames, 15500);
   Settle(12);
   const Capture up = Take();
-  Dump(up, "noon_sun.ppm");
+  up.DumpIfAsked("noon_sun.ppm");
   const uint32_t middle = up.at(kWidth / 2, kHeight / 2);
   for (int shift : {16, 8, 0}) EXPECT_GT((middle >> shift) & 255, 220u) << std::hex << middle;
   // At midnight the same view shows the dark sky.
