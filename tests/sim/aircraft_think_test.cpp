@@ -358,7 +358,9 @@ TEST(Targeting, SeekerTestByMaskRangeAndCone) {
     target->position = Vector3{ahead.x + c.dx, ahead.y, ahead.z + c.dz};
     f.s->targetRange = -1;
     EXPECT_EQ(SeekerTest(f.s, target, c.mask, 12000, c.maximum, c.halfWidth), c.passes) << c.name;
-    if (c.passes) EXPECT_EQ(f.s->targetRange, ChebyshevDistance(target->position, f.s->position));
+    if (c.passes) {
+      EXPECT_EQ(f.s->targetRange, ChebyshevDistance(target->position, f.s->position));
+    }
   }
   EXPECT_FALSE(SeekerTest(f.s, nullptr, 0x1c, 0, 3600000, 100));
 }

@@ -298,7 +298,9 @@ TEST(WeaponGuidance, BombsFallOntoTheirPointOrPastIt) {
     w.Fly(&rack, 2000);
     EXPECT_EQ(rack.rackFlags & kRackWeaponsInFlight, 0);
     EXPECT_EQ(gLog.hits > 0, c.hits);
-    if (c.hits) EXPECT_EQ(gLog.lastBlast, c.blast);
+    if (c.hits) {
+      EXPECT_EQ(gLog.lastBlast, c.blast);
+    }
   }
 }
 
