@@ -1,7 +1,7 @@
 // Training mission 1 flown live in a real window in the software mode: after a few seconds of
 // frames the picture must show a world (sky above, ground below), in the cockpit and from the
 // chase camera, and the flight must end with the end-of-flight exit when that is asked for. The
-// pictures are written as PPM files to VESKA_FRAME_FOLDER when that is set, to look at. The view
+// pictures are written as PPM files to VESKA_FRAME_DUMP when that is set, to look at. The view
 // from the cockpit must show the cockpit frame in front of the world.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/software_window.h"
 #include "flight/cockpit_model.h"
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
@@ -28,11 +29,7 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
-struct Picture {
-  std::vector<uint32_t> pixels;
-  int width = 0;
-  int height = 0;
-};
+using Picture = fixtures::ScreenCapture;
 
 constexpr uint32_t kCockpitStep = 60;  // three seconds into the flight
 constexpr uint32_t kChaseStep = 120;
@@ -42,9 +39,7 @@ Picture gCockpit;
 Picture gChase;
 uint32_t gLastStep = 0;
 
-void Capture(Picture* picture) {
-  host::CaptureScreen(&picture->pixels, &picture->width, &picture->height);
-}
+void Capture(Picture* picture) { *picture = Picture::Take(); }
 
 void Observe(uint32_t step) {
   gLastStep = step;
@@ -56,19 +51,6 @@ void Observe(uint32_t step) {
   } else if (step >= kEndStep && gFlightExitCode == kFlightExitNone) {
     gFlightExitCode = kFlightExitEnd;
   }
-}
-
-void SavePpm(const Picture& picture, const char* name) {
-  const char* folder = std::getenv("VESKA_FRAME_FOLDER");
-  if (folder == nullptr || *folder == '\0' || picture.pixels.empty()) return;
-  std::FILE* file = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
-  if (file == nullptr) return;
-  std::fprintf(file, "P6\n%d %d\n255\n", picture.width, picture.height);
-  for (uint32_t p : picture.pixels) {
-    const unsigned char rgb[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
-    std::fwrite(rgb, 1, 3, file);
-  }
-  std::fclose(file);
 }
 
 // The flight's 640 x 480 display, centred on the screen.
@@ -158,8 +140,8 @@ TEST(FlightWindow, TrainingMissionOneShowsSkyAndGroundInTheCockpitAndFromTheChas
 
   EXPECT_EQ(result, kFlightExitEnd);
   EXPECT_GE(gLastStep, kEndStep);
-  SavePpm(gCockpit, "cockpit.ppm");
-  SavePpm(gChase, "chase.ppm");
+  gCockpit.DumpIfAsked("cockpit.ppm");
+  gChase.DumpIfAsked("chase.ppm");
   {
     SCOPED_TRACE("cockpit");
     ExpectAWorld(gCockpit);
