@@ -25,7 +25,7 @@ void UpdateTopPilotTable() {
   TopPilotTable& top = gSettings.topPilots;
   PilotRecord& pilot = gSettings.pilot;
   if (top.count < 0 || top.count > kTopPilots) top.count = 0;
-  auto move = [&top](int32_t to, int32_t from) {
+  auto move = [&](int32_t to, int32_t from) {
     std::memcpy(top.names[to], top.names[from], kPilotNameBytes);
     top.serials[to] = top.serials[from];
     top.ranks[to] = top.ranks[from];

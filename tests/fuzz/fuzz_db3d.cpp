@@ -78,7 +78,7 @@ void CheckTree(const Model* m, const ModelPolygon* p, int depth) {
   if (depth > kMaxLinkDepth + 1 || ++gPolygons > 1000000) std::abort();
   const int32_t count = m->vertexSet != nullptr ? m->vertexSet->count : 0;
   for (uint16_t i = 0; i < p->vertexCount; ++i) {
-    if (p->references[i] % kVertexBytes != 0 || p->references[i] / kVertexBytes >= count) {
+    if (p->references[i] % kVertexBytes != 0 || int64_t(p->references[i] / kVertexBytes) >= count) {
       std::abort();
     }
     volatile int32_t x = m->vertexSet->vertices[p->references[i] / kVertexBytes].x;
