@@ -218,21 +218,17 @@ def world_scene(folder):
     colours(sc, {"top": (40, 90, 230), "band1": (150, 180, 230), "band2": (110, 150, 230), "band3": (70, 120, 235)})
     sc.add("unlit *").write(os.path.join(folder, "sky.model"))
 
-    # EARTH: fifteen rings of ground beyond the terrain, the farthest first (groups 4..18). The
-    # nearest is a disc under the camera: the software mode draws no tile for a cell under
-    # water, so this is also the sea seen through those cells.
+    # EARTH: fifteen discs of ground beyond the terrain, the farthest (largest) first (groups
+    # 4..18), each nearer one painted over the one before, so that a band hidden by the detail
+    # setting leaves the band beyond it showing rather than a hole. The nearest lies under the
+    # camera: the software mode draws no tile for a cell under water, so it is also the sea
+    # seen through those cells.
     m = Mesh()
     n = 16
     for band in range(15):
         outer = 60000000 if band == 0 else 26000000 - band * 1000000
-        inner = 25000000 - band * 1000000
         a = [m.vert((outer * math.cos(2 * math.pi * i / n), -2000, outer * math.sin(2 * math.pi * i / n))) for i in range(n)]
-        if band == 14:
-            m.face_toward("band%02d" % band, a, up)
-            continue
-        b = [m.vert((inner * math.cos(2 * math.pi * i / n), -2000, inner * math.sin(2 * math.pi * i / n))) for i in range(n)]
-        for i in range(n):
-            m.face_toward("band%02d" % band, [a[i], a[(i + 1) % n], b[(i + 1) % n], b[i]], up)
+        m.face_toward("band%02d" % band, a, up)
     m.write(os.path.join(folder, "earth.obj"))
     sc = Sidecar("EARTH").add("obj earth.obj").add("class -1").add("flags inactive").add("scale 1")
     for band in range(15):
@@ -282,6 +278,33 @@ def world_scene(folder):
             .add("position %d 1200000 %d" % (ox, oz)).add("group cloud 0").add("double cloud") \
             .add("colour cloud 235 235 240 170").write(os.path.join(folder, "cloud%d.model" % k))
 
+    # The software mode's cloud tiles: the same five tiles as scattered patches of cloud, since
+    # its flat polygons cannot show the texture's gaps; one whole sheet would be an opaque
+    # ceiling hiding the sky and the stars. The 3D cards keep the textured quad.
+    cseed = [2024]
+
+    def crnd():
+        cseed[0] = (cseed[0] * 1103515245 + 12345) & 0x7FFFFFFF
+        return cseed[0] / 0x7FFFFFFF
+
+    for k, (ox, oz) in enumerate(offsets):
+        m = Mesh()
+        s = 0x1000000
+        for _ in range(9):
+            r = 1500000 + crnd() * 2500000
+            cx = (crnd() * 2 - 1) * (s - r)
+            cz = (crnd() * 2 - 1) * (s - r)
+            turn = crnd() * math.pi
+            sides = 7
+            patch = [m.vert((cx + r * (1.0 if i % 2 == 0 else 0.7) * math.cos(turn + 2 * math.pi * i / sides),
+                             0, cz + r * (1.0 if i % 2 == 0 else 0.7) * math.sin(turn + 2 * math.pi * i / sides)))
+                     for i in range(sides)]
+            m.face_toward("cloud", patch, (0, -1, 0))
+        m.write(os.path.join(folder, "cloudp%d.obj" % k))
+        Sidecar("CLOUD%d" % k).add("obj cloudp%d.obj" % k).add("class -1").add("flags inactive").add("scale 1") \
+            .add("position %d 1200000 %d" % (ox, oz)).add("group cloud 0").add("double cloud") \
+            .add("colour cloud 235 235 240 170").write(os.path.join(folder, "cloudp%d.model" % k))
+
     # Ground clutter: 64 holders (each with a nearer level) and four shapes per surface kind.
     m = Mesh()
     m.box("holder", (-10, 0, -10), (10, 20, 10))
@@ -312,11 +335,12 @@ def world_scene(folder):
         colours(sc, cols)
         sc.write(os.path.join(folder, name.lower() + ".model"))
 
-    common = ["terr.model", "sky.model", "earth.model", "sun.model", "stars0.model", "stars1.model",
-              "stars2.model"] + ["cloud%d.model" % k for k in range(5)] + ["gcobj.model"] + \
-             [n.lower() + ".model" for n in shapes]
-    write_db(folder, "stdobj.db", "STDOBJ", common)
-    write_db(folder, "stdobj3d.db", "STDOBJ.3D", common[:1] + ["terrw.model"] + common[1:])
+    scene = ["terr.model", "sky.model", "earth.model", "sun.model", "stars0.model", "stars1.model",
+             "stars2.model"]
+    rest = ["gcobj.model"] + [n.lower() + ".model" for n in shapes]
+    write_db(folder, "stdobj.db", "STDOBJ", scene + ["cloudp%d.model" % k for k in range(5)] + rest)
+    write_db(folder, "stdobj3d.db", "STDOBJ.3D",
+             scene[:1] + ["terrw.model"] + scene[1:] + ["cloud%d.model" % k for k in range(5)] + rest)
 
 
 # --------------------------------------------------------------------------- the S/V-41
@@ -609,16 +633,24 @@ def theatre(folder):
     h.box("cab", (W / 2 + 870, 90, 390), (W / 2 + 930, 105, 450))
     h.write(os.path.join(folder, "hangar.obj"))
 
-    # Landing system: localizer (100) a vertical plane on the centre line, glide slope (101) a
-    # plane rising 3 degrees toward the south from the threshold.
-    s = Mesh()
-    far = 60000
-    a = [s.vert((0, 0, 0)), s.vert((0, 0, -far)), s.vert((0, 3000, -far)), s.vert((0, 3000, 0))]
-    s.face("localizer", a)
-    rise = far * math.tan(math.radians(3))
-    g = [s.vert((2000, 0, 0)), s.vert((-2000, 0, 0)), s.vert((-2000, rise, -far)), s.vert((2000, rise, -far))]
-    s.face("glideslope", g)
-    s.write(os.path.join(folder, "ils.obj"))
+    # Landing system, placed at the runway's centre for an approach from the south: localizer
+    # (100) a vertical plane on the centre line facing east, glide slope (101) a plane facing up
+    # that rises 3 degrees toward the south from the touchdown point, 500 feet past the southern
+    # threshold (4,000 feet short of the station, where the station's distance reads 0). Their
+    # normals give the deviations their signs: right of the centre line and above the slope are
+    # positive. The carrier's system has its touchdown point at its own origin (the wires).
+    def landing_system(touchdown, name):
+        s = Mesh()
+        far = 60000
+        a = [s.vert((0, 0, L / 2)), s.vert((0, 0, touchdown - far)), s.vert((0, 3000, touchdown - far)), s.vert((0, 3000, L / 2))]
+        s.face_toward("localizer", a, (1, 0, 0))
+        rise = far * math.tan(math.radians(3))
+        g = [s.vert((2000, 0, touchdown)), s.vert((-2000, 0, touchdown)), s.vert((-2000, rise, touchdown - far)), s.vert((2000, rise, touchdown - far))]
+        s.face_toward("glideslope", g, (0, 1, 0))
+        s.write(os.path.join(folder, name))
+
+    landing_system(-L / 2 + 500, "ils.obj")
+    landing_system(0, "cils.obj")
 
     # Base: regions of the runway (1, 2), the approach ends (3, 4), the field (5), the pattern
     # corners (104, in ascending vertex order), taxi routes (27, 30) and the refuelling apron (24).
@@ -653,8 +685,8 @@ def theatre(folder):
         sc.add("strip taxi1").add("strip taxi2").add("loop pattern").add("surface refuel 24").add("double *")
         return sc
 
-    def ils_sidecar(name, position):
-        return Sidecar(name).add("obj ils.obj").add("class -1").add("flags hidden").add("position %d 0 %d" % position) \
+    def ils_sidecar(name, position, obj="ils.obj"):
+        return Sidecar(name).add("obj " + obj).add("class -1").add("flags hidden").add("position %d 0 %d" % position) \
             .add("group localizer 100").add("group glideslope 101").add("double *")
 
     for k, (place, xf, zf) in enumerate(AIRBASES):
@@ -668,13 +700,91 @@ def theatre(folder):
             .add("root roof").add("group roof 16").add("group tower 16").add("group cab 16") \
             .add("colour roof 150 150 140").add("colour tower 200 195 180").add("colour cab 40 70 90") \
             .write(os.path.join(folder, "bldg%s.model" % nn))
-        threshold = (x, z - L * 120 // 2)
-        ils_sidecar("ILS" + nn, threshold).write(os.path.join(folder, "ils%s.model" % nn))
+        ils_sidecar("ILS" + nn, (x, z)).write(os.path.join(folder, "ils%s.model" % nn))
         base_sidecar("BASE" + nn, (x, z)).write(os.path.join(folder, "base%s.model" % nn))
         files += ["runw%s.model" % nn, "bldg%s.model" % nn, "ils%s.model" % nn, "base%s.model" % nn]
+    # Control tower: a shaft and a glazed cab; the nearer level carries the turning radar bar
+    # (group 100) on the cab roof. Beside each airbase's building, north of it.
+    t = Mesh()
+    t.box("shaft", (-15, 0, -15), (15, 80, 15))
+    t.box("cab", (-22, 80, -22), (22, 96, 22))
+    t.write(os.path.join(folder, "tower.obj"))
+    tn = Mesh()
+    tn.box("shaft", (-15, 0, -15), (15, 80, 15))
+    tn.box("cab", (-22, 80, -22), (22, 96, 22))
+    tn.box("radar", (-12, 97, -1.5), (12, 101, 1.5))
+    tn.write(os.path.join(folder, "tower_near.obj"))
+    TOWER = (W / 2 + 1000, 900)
+
+    def tower_sidecar(sc):
+        return sc.add("class 8").add("root shaft").add("group shaft 16").add("group cab 16") \
+            .add("colour shaft 190 185 170").add("colour cab 40 70 90")
+
+    # Approach lights south of the runway's southern threshold: the light bar at the threshold
+    # (100), the approach line toward the south (101) and the wing bars (102).
+    v = Mesh()
+    south = -L / 2
+    v.face_toward("bar", [v.vert((-60, 1, south)), v.vert((60, 1, south)), v.vert((60, 1, south - 4)), v.vert((-60, 1, south - 4))], (0, 1, 0))
+    v.face_toward("line", [v.vert((-2, 1, south - 100)), v.vert((2, 1, south - 100)), v.vert((2, 1, south - 2400)), v.vert((-2, 1, south - 2400))], (0, 1, 0))
+    v.face_toward("wings", [v.vert((-150, 1, south - 1000)), v.vert((150, 1, south - 1000)), v.vert((150, 1, south - 1004)), v.vert((-150, 1, south - 1004))], (0, 1, 0))
+    v.write(os.path.join(folder, "vasi.obj"))
+
+    for k, (place, xf, zf) in enumerate(AIRBASES):
+        x, z = xf * 120, zf * 120
+        nn = "%02d" % k
+        tower_sidecar(Sidecar("TOWR" + nn).add("obj tower.obj")
+                      .add("position %d 0 %d" % (x + TOWER[0] * 120, z + TOWER[1] * 120))
+                      .add("lod 240000 towr%sn.model" % nn)).write(os.path.join(folder, "towr%s.model" % nn))
+        tower_sidecar(Sidecar("TWRNEAR").add("obj tower_near.obj").add("group radar 100")
+                      .add("colour radar 220 220 220")).write(os.path.join(folder, "towr%sn.model" % nn))
+        Sidecar("VASI" + nn).add("obj vasi.obj").add("class 0").add("flags hidden").add("position %d 0 %d" % (x, z)) \
+            .add("group bar 100").add("group line 101").add("group wings 102").add("double *") \
+            .write(os.path.join(folder, "vasi%s.model" % nn))
+        files += ["towr%s.model" % nn, "vasi%s.model" % nn]
+
+    # The training range north of Tarsley: two buildings and a flow station close together in
+    # the middle of one terrain cell, the station's wreck and its fire hidden until it burns.
+    RANGE = (43800, 340800)
+    rb = Mesh()
+    rb.box("walls", (-40, 0, -25), (40, 30, 25))
+    rb.slab("roof", [(-42, -27), (42, -27), (42, 27), (-42, 27)], 30, 33)
+    rb.write(os.path.join(folder, "range_building.obj"))
+    for nn, (dx, dz) in (("80", (-120, 0)), ("81", (120, 0))):
+        Sidecar("BLDG" + nn).add("obj range_building.obj").add("class 8") \
+            .add("position %d 0 %d" % ((RANGE[0] + dx) * 120, (RANGE[1] + dz) * 120)) \
+            .add("root walls").add("group walls 16").add("group roof 16") \
+            .add("colour walls 170 160 140").add("colour roof 90 90 95") \
+            .write(os.path.join(folder, "bldg%s.model" % nn))
+        files.append("bldg%s.model" % nn)
+    def level(y, r, n):
+        return [(r * math.cos(2 * math.pi * i / n), y, r * math.sin(2 * math.pi * i / n)) for i in range(n)]
+
+    fs = Mesh()
+    fs.loft("tank", [level(0, 30, 12), level(36, 30, 12), level(42, 18, 12)])
+    fs.box("pipes", (30, 2, -3), (90, 8, 3))
+    fs.write(os.path.join(folder, "flow_station.obj"))
+    fw = Mesh()
+    fw.loft("wreck", [level(0, 34, 10), level(6, 26, 10)])
+    fw.write(os.path.join(folder, "flow_wreck.obj"))
+    ff = Mesh()
+    # The flame: a ring just below the ground under a tip high above it; the hanging ring sinks
+    # as the fire grows.
+    ff.loft("fire", [level(-2, 28, 8), level(40, 20, 8), [(0, 110, 0)]])
+    ff.write(os.path.join(folder, "flow_fire.obj"))
+    station = "position %d 0 %d" % (RANGE[0] * 120, (RANGE[1] + 140) * 120)
+    Sidecar("FLOW00").add("obj flow_station.obj").add("class 8").add(station) \
+        .add("root tank").add("group tank 17").add("group pipes 17") \
+        .add("colour tank 200 200 190").add("colour pipes 120 110 100") \
+        .write(os.path.join(folder, "flow00.model"))
+    Sidecar("FLOWa00").add("obj flow_wreck.obj").add("class 1").add("flags inactive").add(station) \
+        .add("colour wreck 40 36 32").write(os.path.join(folder, "flowa00.model"))
+    Sidecar("FLOWb00").add("obj flow_fire.obj").add("class 1").add("flags inactive unshaded").add(station) \
+        .add("unlit fire").add("double fire").add("colour fire 255 140 30").write(os.path.join(folder, "flowb00.model"))
+    files += ["flow00.model", "flowa00.model", "flowb00.model"]
+
     # The carrier's landing systems and bases (entries 0 and 1), at the carrier's station.
     for k in range(2):
-        ils_sidecar("CILS", (0, -3000)).write(os.path.join(folder, "cils%d.model" % k))
+        ils_sidecar("CILS", (0, -3000), "cils.obj").write(os.path.join(folder, "cils%d.model" % k))
         base_sidecar("CBAS", (0, 0)).write(os.path.join(folder, "cbas%d.model" % k))
         files += ["cils%d.model" % k, "cbas%d.model" % k]
     for t in (0, 2):
