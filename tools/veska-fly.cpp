@@ -12,7 +12,10 @@
 // frame) instead of the 3-tick loop. `replay` plays REPLAY back, with the 3-tick loop unless
 // --slow is given (a log replays alike under either loop, whichever loop recorded it).
 //
-// Output: one line per step, "<step> <16 hexadecimal digits>", then "exit <code>".
+// Output: one line per step, "<step> <16 hexadecimal digits>", then "exit <code>" (the flight's
+// exit code: 2 the player is down and the mission decided, 4 ended), then
+// "points <success> <failure>": the mission's success and failure points as the last step left
+// them (100 of either decides the mission). A replay prints the points its flight reached.
 // Exit status 0 when the flight ran, 1 when it could not be started or a file could not be
 // read or written (the reason on stderr), 2 for a bad command line.
 //
@@ -168,8 +171,16 @@ bool LoadScript(const std::string& path, int64_t* steps) {
 
 int64_t gStopStep = 0;
 
+// The mission points after the last step; the flight's teardown is not trusted to keep them.
+bool gStepped = false;
+int32_t gLastSuccessPoints = 0;
+int32_t gLastFailurePoints = 0;
+
 void PrintStep(uint32_t step) {
   std::printf("%" PRIu32 " %016" PRIx64 "\n", step, HashSimulationState());
+  gStepped = true;
+  gLastSuccessPoints = gMissionSuccessPoints;
+  gLastFailurePoints = gMissionFailurePoints;
 }
 
 void PrintAndStop(uint32_t step) {
@@ -246,6 +257,11 @@ int main(int argc, char** argv) {
     status = 1;
   } else {
     std::printf("exit %d\n", int(result));
+    if (!gStepped) {
+      gLastSuccessPoints = gMissionSuccessPoints;
+      gLastFailurePoints = gMissionFailurePoints;
+    }
+    std::printf("points %d %d\n", int(gLastSuccessPoints), int(gLastFailurePoints));
     if (o.fly && !WriteReplayFile(record.get(), nullptr, "veska-fly", o.replay.c_str())) {
       std::fprintf(stderr, "veska-fly: cannot write %s\n", o.replay.c_str());
       status = 1;

@@ -23,6 +23,7 @@ struct ToolRun {
   int status = -1;
   std::vector<std::string> steps;  // "<step> <hash>" lines
   std::string exit;                // the "exit <code>" line
+  std::string points;              // the "points <success> <failure>" line
 };
 
 ToolRun RunTool(const std::string& arguments) {
@@ -39,6 +40,8 @@ ToolRun RunTool(const std::string& arguments) {
     }
     if (line.rfind("exit ", 0) == 0) {
       run.exit = line;
+    } else if (line.rfind("points ", 0) == 0) {
+      run.points = line;
     } else {
       run.steps.push_back(line);
     }
