@@ -1,5 +1,6 @@
 // Stand-ins for the ground vehicles and gun vehicles until their behaviour is built: units exist
 // with an empty state and stand still.
+#include "sim/ground_unit_hooks.h"
 #include "sim/kinds.h"
 
 void* CreateHospVehicle(UnitRecord* unit, Model**) { return NewEmptyKindState(unit); }
@@ -21,3 +22,7 @@ void VehicleThink(UnitRecord*) {}
 void GunVehicleThink(UnitRecord*) {}
 int32_t GroundObjectHit(UnitRecord*, int32_t, int32_t) { return 0; }
 void DestroyGroundObjectState(UnitRecord* unit) { FreeEmptyKindState(unit); }
+// No unit is ever found near, no waypoint is copied and the explosion does nothing.
+bool IsUnitNear(UnitRecord*, Model*, const uint8_t*, uint16_t*, Model**) { return false; }
+void CopyObjectPointToWaypoint(UnitRecord*, uint8_t, uint8_t, uint8_t, const char*) {}
+void ExplodeAsGroundUnit(UnitRecord*, Model*, int32_t) {}

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "graphics/model_utils.h"
+#include "graphics/object_database.h"
 #include "platform/archive.h"
 #include "platform/fixed_math.h"
 #include "sim/kinds.h"
@@ -68,6 +70,49 @@ TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
     }
     EXPECT_TRUE(player);
     EXPECT_GE(units, 3);
+  }
+  CloseArchive();
+}
+
+// Every structure a mission lists stands in its theatre's database as the numbered map object of
+// its kind (a missing one would silently drop the target), and the structures of the
+// air-to-ground training mission are worth its success.
+TEST(Missions, StructuresNameTheirMapObjects) {
+  ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
+  ASSERT_TRUE(OpenArchive("VeskaDemo.Dat")) << GameFolder();
+  struct Object { uint32_t kind; const char* name; };
+  const Object objects[] = {{MakeKindCode("BLDG"), "BLDG00"}, {MakeKindCode("FLOW"), "FLOW00"}};
+  const struct { const char* table; const char* theatre; } members[] = {
+      {"PDB001", "TDB000"}, {"PDB002", "TDB000"}, {"PDB003", "TDB000"}, {"PDB004", "TDB000"},
+      {"PDB005", "TDB000"}, {"PDB006", "TDB000"}, {"PDB201", "TDB200"}, {"PDB202", "TDB200"}};
+  static UnitTable table;
+  for (const auto& m : members) {
+    SCOPED_TRACE(m.table);
+    const uint32_t size = GetArchiveMemberSize(m.table);
+    auto* bytes = static_cast<uint8_t*>(LoadArchiveMember(m.table));
+    ASSERT_NE(bytes, nullptr);
+    const bool decoded = DecodeUnitTable(bytes, size, &table);
+    FreeBlock(bytes);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(LoadObjectDatabase(m.theatre), 1);
+    int32_t worth = 0;
+    for (const UnitRecord& u : table.units) {
+      if (u.kind == 0) break;
+      for (const Object& o : objects) {
+        if (u.kind != o.kind) continue;
+        char unitName[8];
+        FormatUnitName(u.kind, u.number, unitName);
+        EXPECT_NE(FindModelNumbered(o.name, u.number), nullptr) << unitName;
+        for (int32_t p = 0; p + 1 < kUnitCommandBytes && IsStartOpcode(u.commands[p]);
+             p += UnitInstructionLength(u.commands[p])) {
+          if (u.commands[p] == 0x17) worth += u.commands[p + 1];
+        }
+      }
+    }
+    if (std::string(m.table) == "PDB005") {
+      EXPECT_GE(worth, 100);
+    }
+    UnloadAllObjectData();
   }
   CloseArchive();
 }

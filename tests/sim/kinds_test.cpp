@@ -124,7 +124,7 @@ TEST(ObjectKinds, EveryKindCreatesOrIsRefusedCleanly) {
 TEST(ObjectKinds, CreationRunsTheStartOpcodes) {
   struct Case { const char* code; bool runs; };
   const Case cases[] = {{"TNKR", true}, {"T72A", true}, {"HOVR", true},
-                        {"SAM3", true}, {"UH60", true}, {"TOWR", true}, {"NETW", true},
+                        {"SAM3", true}, {"UH60", true}, {"NETW", true},
                         {"CARR", false}, {"FFGA", false}, {"DDGA", false}};
   // side 0, startwp 2, startheading 3 9 (random form), then flyto 1.
   const uint8_t program[] = {0x0d, 0, 0x11, 2, 0x16, 3, 9, 0x1c, 1};

@@ -659,6 +659,7 @@ TEST(LoadMissionUnits, HostileTablesFailOrLoadCleanly) {
 
 // Database models named like units become units of the model-backed kinds; the stand-in kinds
 // keep no model, so none of them stays in the table, and what their creation built is freed.
+// The control tower keeps its map object ("TOWR1X" names no unit).
 TEST(LoadMissionUnits, ModelWalkKeepsOnlyUnitsWithAnObject) {
   UnitTable table{};
   table.units[0] = Unit(kSV41, 0);
@@ -669,9 +670,14 @@ TEST(LoadMissionUnits, ModelWalkKeepsOnlyUnitsWithAnObject) {
   models[2].subModels.push_back(fixtures::BoxModel("BIRD04", 50));
   MissionArchive archive(Encoded(table), fixtures::BuildDatabaseImage(models));
   ASSERT_NE(LoadMissionUnits(1, 0, 3), 0);
-  EXPECT_EQ(gUnitCount, 1);
+  EXPECT_EQ(gUnitCount, 2);
   EXPECT_STREQ(gFailingUnitName, "");
-  for (int i = 1; i < kUnitTableRecords; ++i) {
+  const UnitRecord& tower = gUnitTable->units[1];
+  EXPECT_EQ(tower.kind, MakeKindCode("TOWR"));
+  EXPECT_EQ(tower.number, 1);
+  ASSERT_NE(tower.object, nullptr);
+  EXPECT_TRUE(ModelNameEquals(tower.object, "TOWR01"));
+  for (int i = 2; i < kUnitTableRecords; ++i) {
     EXPECT_EQ(gUnitTable->units[i].kind, 0u) << i;
     EXPECT_EQ(gUnitTable->units[i].state, nullptr) << i;
   }

@@ -1,0 +1,288 @@
+#include "sim/structures.h"
+
+#include "graphics/model_utils.h"
+#include "graphics/object_database.h"
+#include "graphics/scene_grid.h"
+#include "graphics/terrain_query.h"
+#include "platform/fixed_math.h"
+#include "sim/attached_effect_hooks.h"
+#include "sim/bird_light_hooks.h"
+#include "sim/cockpit_hooks.h"
+#include "sim/ground_unit_hooks.h"
+#include "sim/kinds.h"
+#include "sim/sound_bank_hooks.h"
+#include "sim/unit_commands.h"
+
+namespace {
+
+constexpr uint32_t kFlowKind = MakeKindCode("FLOW");
+constexpr int32_t kStepsPerSecond = 20;
+constexpr int32_t kStepsPerMinute = 1200;
+
+StructureState* StateOf(UnitRecord* unit) {
+  return unit ? static_cast<StructureState*>(unit->state) : nullptr;
+}
+
+int32_t TargetClass(const Model* model) {
+  return model && model->root ? model->root->group : 0;
+}
+
+struct StartContext {
+  StructureState* state;
+};
+
+StartResult ApplyStart(void* context, UnitRecord* unit, const StartInstruction& start) {
+  StructureState* s = static_cast<StartContext*>(context)->state;
+  switch (start.opcode) {
+    case 0x0c:
+      if (s->model->root) s->model->root->group = uint8_t(start.n);
+      return StartResult::kApplied;
+    case 0x0d:  // the side bits are set by the start runner
+    case 0x0e:
+    case 0x0f:
+    case 0x10:
+    case 0x11:
+    case 0x12:
+    case 0x15:
+    case 0x16:
+      // Loadout, skill, start waypoint and heading mean nothing to a fixed object; they are
+      // skipped without drawing their random forms.
+      return StartResult::kApplied;
+    case 0x17:
+      s->scoreValue = int16_t(start.n);
+      return StartResult::kApplied;
+    case 0x18:
+      s->scoreValue = int16_t(-start.n);
+      return StartResult::kApplied;
+    case 0x3f:
+      CopyObjectPointToWaypoint(unit, start.waypoint, start.vertex, start.group, start.modelName);
+      return StartResult::kApplied;
+    default:
+      // An airborne start (and anything else) ends the start program.
+      return StartResult::kEnd;
+  }
+}
+
+void HideFromCollisions(Model* model) {
+  model->flags |= kModelInactive;
+  if (model->flags & kModelInCollisionList) RemoveModelFromCollisionGrid(model);
+}
+
+// The fire column grows downward from its top: its hanging vertices move down and the radius
+// grows with them.
+void GrowFire(StructureState* s) {
+  Model* m = s->model;
+  if (!m || m->radius >= kStructureFireMaxRadius) return;
+  const int32_t r = TargetClass(m) == 2 ? 1200 : 120;
+  // Only a private copy moves: the loaded vertices are shared with every copy of the model.
+  if (m->vertexSet && m->vertexSet->vertices && m->vertexSet->vertices != m->vertexSet->fileVertices) {
+    const int32_t count = m->vertexSet->count;
+    for (int32_t i = 0; i < count; ++i) {
+      ModelVertex& v = m->vertexSet->vertices[i];
+      if (v.y < 0) v.y -= r;
+    }
+  }
+  m->radius += r;
+}
+
+// A timed wait: armed on its first step, left on the first step past its end.
+bool TimedWaitOver(StructureState* s, const UnitInstruction& in) {
+  if (s->waitUntil <= 0) {
+    const int32_t per = in.opcode <= 0x30 ? kStepsPerSecond : kStepsPerMinute;
+    s->waitUntil = int32_t(gSimStep) + DrawUnitOperand(in) * per;
+    // A wait of nothing ends at the next step.
+    if (s->waitUntil <= 0) s->waitUntil = 1;
+  }
+  if (int32_t(gSimStep) <= s->waitUntil) return false;
+  s->waitUntil = 0;
+  return true;
+}
+
+// The "inside" wait: the object named by the second operand inside the model named by the first
+// (the command text's order: area, then unit). Also over when either is missing or the area has
+// no polygons.
+bool InsideWaitOver(StructureState* s, const UnitInstruction& in) {
+  if (!s->watchArea || !s->watchObject) {
+    char area[kUnitModelNameBytes + 1], name[kUnitModelNameBytes + 1];
+    CopyUnitTextOperand(in, 0, kUnitModelNameBytes, area);
+    CopyUnitTextOperand(in, kUnitModelNameBytes, kUnitModelNameBytes, name);
+    s->watchArea = FindModel(area);
+    s->watchObject = FindUnitObjectByName(name);
+    if (!s->watchObject) s->watchObject = FindModel(name);
+  }
+  const bool over = !s->watchArea || !s->watchObject || !s->watchArea->root ||
+                    FindModelPolygonAtPoint(s->watchObject->position, s->watchArea) != kNoPolygonGroup;
+  if (over) {
+    s->watchArea = nullptr;
+    s->watchObject = nullptr;
+  }
+  return over;
+}
+
+// One instruction of the reduced program; the position moves past it when it completed.
+void RunInstruction(UnitRecord* unit, StructureState* s) {
+  UnitInstruction in;
+  if (!DecodeUnitInstruction(*unit, &in)) return;  // outside the program: halted
+  const uint8_t* op = in.operands;
+  bool next = false;
+  switch (in.opcode) {
+    case 26: case 36:
+    case 27: case 28: case 30: case 32: case 34: case 35: case 39: case 40: case 41:
+    case 62: case 64: case 65: case 66: case 67: case 68: case 70:
+    case 29: case 31: case 33: case 69:
+      next = true;
+      break;
+    case 42:
+      // Explodes once: the program moves on, so the blast is not repeated every step.
+      ExplodeAsGroundUnit(unit, s->model, op[0]);
+      next = true;
+      break;
+    case 47: case 48: case 49: case 50:
+      next = TimedWaitOver(s, in);
+      break;
+    case 52:
+      next = IsUnitNear(unit, s->model, op, &s->nearCursor, &s->watchObject);
+      if (next) {
+        s->nearCursor = 0;
+        s->watchObject = nullptr;
+      }
+      break;
+    case 53:
+      next = (s->flags & (kStructureDestroyed | kStructureReported)) != 0;
+      break;
+    case 54:
+      next = (s->flags & kStructureWaitedFor) != 0;
+      break;
+    case 55:
+      next = InsideWaitOver(s, in);
+      break;
+    case 57:
+      PlaySoundEffect(op[0]);
+      next = true;
+      break;
+    case 58:
+      unit->commandPosition = op[0];
+      return;
+    case 59:
+      // The restart forgets only what the program waits on: a structure that is destroyed stays
+      // destroyed, keeps its fragility and is never scored twice.
+      s->flags = uint8_t(s->flags & ~kStructureWaitedFor);
+      s->waitUntil = 0;
+      unit->commandPosition = op[0];
+      return;
+    case 60:
+    case 61:
+      if (!(s->flags & kStructureScored)) {
+        if (in.opcode == 60) gMissionSuccessPoints += op[0];
+        else gMissionFailurePoints += op[0];
+        s->flags |= kStructureScored;
+      }
+      next = true;
+      break;
+    default:
+      return;  // no meaning for a structure: the program halts here
+  }
+  if (next) unit->commandPosition = uint8_t(unit->commandPosition + in.length);
+}
+
+}  // namespace
+
+StructureState* CreateStructure(UnitRecord* unit, const char* objectName) {
+  if (!unit) return nullptr;
+  Model* model = FindModelNumbered(objectName, unit->number);
+  if (!model) return nullptr;
+  auto* s = static_cast<StructureState*>(AllocZeroed(int32_t(sizeof(StructureState))));
+  if (!s) return nullptr;
+  s->model = model;
+  StartContext context{s};
+  RunStartOpcodes(unit, ApplyStart, &context);
+  return s;
+}
+
+void MarkFragileStructure(StructureState* s, const Model* model) {
+  if (!s || !model) return;
+  switch (TargetClass(model)) {
+    case 17: case 20: case 21: case 31: case 49: case 52: case 53: case 63:
+      s->flags |= kStructureFragile;
+      break;
+    case 26: case 27: case 58: case 59:
+      // The same box-collider bit the damage entry reads for these classes; the other bits of
+      // the flag word (drawn this frame, hidden ...) say nothing about the object's strength.
+      if (model->flags & kModelBoxCollider) s->flags |= kStructureFragile;
+      break;
+    default:
+      break;
+  }
+}
+
+void StructureDestroyed(StructureState* s) {
+  if (!s || (s->flags & kStructureDestroyed)) return;
+  s->flags |= kStructureDestroyed;
+  if (s->scoreValue != 0 && !(s->flags & kStructureScored)) {
+    if (s->scoreValue > 0) gMissionSuccessPoints += s->scoreValue;
+    else gMissionFailurePoints += -s->scoreValue;
+    s->flags |= kStructureScored;
+  }
+}
+
+void* CreateBuilding(UnitRecord* unit, Model** object) {
+  StructureState* s = CreateStructure(unit, "BLDG00");
+  if (!s) return nullptr;
+  if (object) *object = s->model;
+  MarkFragileStructure(s, s->model);
+  return s;
+}
+
+void* CreateFlowStation(UnitRecord* unit, Model** object) {
+  StructureState* s = CreateStructure(unit, "FLOW00");
+  if (!s) return nullptr;
+  if (object) *object = s->model;
+  MarkFragileStructure(s, s->model);
+  return s;
+}
+
+void* CreateTower(UnitRecord* unit, Model** object) {
+  StructureState* s = CreateStructure(unit, "TOWR00");
+  if (!s) return nullptr;
+  Model* tower = s->model;
+  if (object) *object = tower;
+  AddViewableObject(tower);
+  SetRotatingPart(tower->firstSubModel ? tower->firstSubModel : tower, 1, 1);
+  static const char* const kRunways[3] = {"RUNW00A", "RUNW00B", "RUNW00C"};
+  for (int32_t mode = 0; mode < 3; ++mode) {
+    if (Model* runway = FindModelNumbered(kRunways[mode], unit->number)) SetRunwayLights(runway, mode, 1);
+  }
+  if (Model* vasi = FindModelNumbered("VASI00", unit->number)) SetApproachLights(vasi, 1);
+  MarkFragileStructure(s, tower);
+  return s;
+}
+
+int32_t StructureHit(UnitRecord* unit, int32_t, int32_t blast) {
+  StructureState* s = StateOf(unit);
+  if (!s || !s->model) return 0;
+  if (!(s->flags & kStructureFragile) && int64_t(s->model->radius) >= int64_t(3) * blast) return 0;
+  StructureDestroyed(s);
+  if (s->flags & kStructureReported) return 0;
+  s->flags |= kStructureReported;
+  if (unit->kind == kFlowKind) {
+    HideFromCollisions(s->model);
+    if (Model* wreck = FindModelNumbered("FLOWa00", unit->number)) RefileModelInScene(wreck);
+    if (Model* fire = FindModelNumbered("FLOWb00", unit->number)) {
+      RefileModelInScene(fire);
+      // The column grows in its own copy of the vertices, never in the loaded ones.
+      GiveModelPrivateVertices(fire);
+      s->model = fire;
+      unit->object = fire;
+      fire->unit = unit;
+      s->flags |= kStructureBurning;
+    }
+  }
+  return 1;
+}
+
+void StructureThink(UnitRecord* unit) {
+  StructureState* s = StateOf(unit);
+  if (!s) return;
+  if (s->flags & kStructureBurning) GrowFire(s);
+  RunInstruction(unit, s);
+}
