@@ -174,6 +174,21 @@ StartResult ApplyStartOpcode(void* context, UnitRecord* unit, const StartInstruc
 
 void ClearPart(MovingPart* part) { *part = MovingPart{}; }
 
+// Collects the drawn polygons of a group (front, back and coplanar links alike), keeping their
+// loaded normals. The tree is bounded at load, so the walk's depth is too.
+void CollectPartPolygons(MovingPart* part, ModelPolygon* node, int32_t group) {
+  for (; node != nullptr; node = node->front) {
+    CollectPartPolygons(part, node->back, group);
+    for (ModelPolygon* p = node; p != nullptr; p = p->coplanar) {
+      if (p->group != group || p->vertexCount == 0) continue;
+      if (part->polygonCount >= kMovingPartPolygons) return;
+      part->polygons[part->polygonCount] = p;
+      std::memcpy(part->storedNormals[part->polygonCount], p->normal, sizeof p->normal);
+      ++part->polygonCount;
+    }
+  }
+}
+
 }  // namespace
 
 bool BuildMovingPart(MovingPart* part, Model* model, int32_t group, const char* axisOrder) {
@@ -184,6 +199,7 @@ bool BuildMovingPart(MovingPart* part, Model* model, int32_t group, const char* 
   if (count <= 0) return false;
   part->vertexCount = uint16_t(count);
   std::memcpy(part->vertices, indices, sizeof(uint16_t) * size_t(count));
+  CollectPartPolygons(part, model->root, group);
   const ModelVertex* vs = model->vertexSet->fileVertices ? model->vertexSet->fileVertices
                                                          : model->vertexSet->vertices;
   auto axis = [](const ModelVertex& v, char a) {
@@ -224,6 +240,20 @@ ModelVertex TurnY(const ModelVertex& v, const Vector3& pivot, int32_t angle) {
                      pivot.z + int32_t((z * c - x * s) >> 14)};
 }
 
+// The part's polygon normals: the loaded ones turned about x, then (for two axes) about y.
+void TurnPartNormals(MovingPart* part, int32_t angle1, int32_t angle2, bool twoAxes) {
+  const Vector3 origin{0, 0, 0};
+  for (int32_t i = 0; i < part->polygonCount; ++i) {
+    const int16_t* n = part->storedNormals[i];
+    ModelVertex v = TurnX(ModelVertex{n[0], n[1], n[2]}, origin, angle1);
+    if (twoAxes) v = TurnY(v, origin, angle2);
+    auto fit = [](int32_t c) { return int16_t(c < -16384 ? -16384 : c > 16384 ? 16384 : c); };
+    part->polygons[i]->normal[0] = fit(v.x);
+    part->polygons[i]->normal[1] = fit(v.y);
+    part->polygons[i]->normal[2] = fit(v.z);
+  }
+}
+
 bool PartArrays(Model* model, ModelVertex** working, const ModelVertex** stored) {
   if (!model || !model->vertexSet || !model->vertexSet->vertices) return false;
   *working = model->vertexSet->vertices;
@@ -243,6 +273,7 @@ void RotatePartX(MovingPart* part, Model* model, int32_t angle) {
     if (k >= fileCount) continue;
     working[k] = TurnX(stored[k], part->pivot, angle);
   }
+  TurnPartNormals(part, angle, 0, false);
 }
 
 void RotatePartXY(MovingPart* part, Model* model, int32_t angle1, int32_t angle2) {
@@ -257,6 +288,7 @@ void RotatePartXY(MovingPart* part, Model* model, int32_t angle1, int32_t angle2
     if (v.y < part->pivot.y) v.y = part->pivot.y;
     working[k] = v;
   }
+  TurnPartNormals(part, angle1, angle2, true);
 }
 
 void StretchPolygon(Model* model, ModelPolygon* polygon, double sx, double sy, double sz) {

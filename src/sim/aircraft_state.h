@@ -115,13 +115,16 @@ constexpr int32_t kGroupGearDoors = 114;
 constexpr int32_t kGroupLeftFlap = 123;
 constexpr int32_t kGroupRightFlap = 124;
 
-// One animated part of an aircraft model: its vertices are turned about the pivot.
+// One animated part of an aircraft model: its vertices are turned about the pivot, and the
+// plane normals of its polygons with them, so that the renderer's facing and plane-order tests
+// keep agreeing with where the part's faces now lie.
 constexpr int32_t kMovingPartVertices = 99;
+constexpr int32_t kMovingPartPolygons = 24;
 struct MovingPart {
   Vector3 pivot;                 // model space
-  Model* subModels[2];           // the part's sub-models, or null
-  int32_t subNormal[2];          // normal components copied from them, turned with the part
-  int16_t subNormalShort[2];
+  uint16_t polygonCount;         // at most kMovingPartPolygons
+  ModelPolygon* polygons[kMovingPartPolygons];  // the part's polygons on the detailed model
+  int16_t storedNormals[kMovingPartPolygons][3];  // their normals as loaded
   uint16_t vertexCount;          // at most 99
   uint16_t vertices[kMovingPartVertices];  // indices into the model's vertex array
 };

@@ -215,7 +215,8 @@ bool BothEnginesStopped(const AircraftState* s) {
 
 void PlayerDown(AircraftState* s) {
   if (gMissionSuccessPoints < 100) gMissionFailurePoints = 100;
-  EndMission();
+  // A replay's record already holds the flight's outcome: only the live flight decides it.
+  if (!gReplayRunning) EndMission();
   (void)s;
 }
 
@@ -346,9 +347,12 @@ void PeriodicTask(AircraftState* s) {
       if (airborne && s->heightAboveGround > 1200) s->aircraftFlags |= kAircraftHasFlown;
       break;
     case 14:
-      if (player && ((gSimStep >> 4) & 7) != 0 && !gReplayRunning &&
+      // A replay runs the check too, so that it sets the points the flight set at the same
+      // step (they are part of the simulation's state); it never ends the replay on the
+      // outcome, which its record holds from the start.
+      if (player && ((gSimStep >> 4) & 7) != 0 &&
           !(s->stateFlags & kAircraftExcludedFromDownCheck)) {
-        if (gSimRecord && gSimRecord->outcome > 1) {
+        if (!gReplayRunning && gSimRecord && gSimRecord->outcome > 1) {
           SendPlayerDownText("is down");
           RequestFlightExit(kFlightExitDown);
         } else if (!(s->stateFlags & kAircraftEjected)) {
@@ -359,7 +363,7 @@ void PeriodicTask(AircraftState* s) {
             PlayerDown(s);
           }
         } else if (s->seat.state >= 6 || (s->seat.state == 4 && s->seat.timer > 200)) {
-          if (gSimRecord) gSimRecord->pilotState = 1;
+          if (gSimRecord && !gReplayRunning) gSimRecord->pilotState = 1;
           PlayerDown(s);
         }
       }

@@ -15,6 +15,10 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ?
 
 constexpr int32_t kAiNearDistance = 1458267;
 constexpr int32_t kTerrainFloor = 120000;
+// The band of the coupled pitch target: 5 degrees down to 2.5 degrees up.
+constexpr int32_t kCoupledPitchLow = -910;
+constexpr int32_t kCoupledPitchHigh = 455;
+constexpr int32_t kLocalizerIntercept = 2730;
 
 // Bearing along x over z and the station's distance, measured the landing-system way: when the
 // z difference is the larger, 480000 short of the station.
@@ -77,7 +81,15 @@ void FlyByMode(NavBlock* nav, AircraftState* s) {
   const int32_t roll = AngleDelta(s->angles.roll, 0);
   const int32_t pitch = AngleDelta(s->angles.pitch, 0);
   int32_t e = AngleDelta(nav->heldHeading, s->angles.heading);
-  if (coupled) e = Clamp(e - roll / 4 - nav->localizerDeviation / 4, -8190, 8190);
+  // The localizer deviation is in world units too: a quarter of it passes the bank limit a
+  // few hundred feet off the centre line, and unbounded it holds the turn for good, circling
+  // instead of intercepting. Bounded to a 15 degree intercept, the bearing to the station still
+  // counts and the aircraft closes on the centre line from either side.
+  if (coupled) {
+    const int32_t localizer = Clamp(nav->localizerDeviation / 4, -kLocalizerIntercept,
+                                    kLocalizerIntercept);
+    e = Clamp(e - roll / 4 - localizer, -8190, 8190);
+  }
 
   // Roll.
   int32_t rollTarget = nav->heldRoll;
@@ -119,6 +131,12 @@ void FlyByMode(NavBlock* nav, AircraftState* s) {
       pitchTarget += (half - s->heightAboveGround) / 16;
     }
     pitchTarget -= 837;
+    // The deviation is in world units and its gain is steep (eight binary units of climb angle
+    // per unit), so away from the slope the target runs far past any flyable angle: unbounded,
+    // the stick stays at its stop until the slope is crossed and the aircraft zooms through it,
+    // hunting ever wider. Bounded to a band about the slope's own angle, the coupler flies back
+    // to the slope at a steady angle and settles on it.
+    pitchTarget = Clamp(pitchTarget, kCoupledPitchLow, kCoupledPitchHigh);
   } else if (nav->heldPitch != 0) {
     pitchTarget = nav->heldPitch;
   } else {

@@ -255,4 +255,62 @@ TEST(Autopilot, ApproachCouplingTakesTheNearestStationAndSwitchesToANearerOne) {
   ResetNavAidRegistry();
 }
 
+// A coupled approach far from the slope or the centre line: the station's glide-slope plane
+// (group 101, facing up) and localizer plane (group 100, facing east) at the slab's top, the
+// aircraft level at 7,000 feet, heading held by hand so that only the autopilot's commands show.
+struct CoupledCase {
+  const char* name;
+  int32_t slopeHeight;  // of the glide-slope plane above the station's top
+  int32_t offsetX;      // of the aircraft from the centre line
+  int16_t heading;
+  int8_t stickLow, stickHigh;  // the pitch stick the coupler settles on
+  int32_t rollSign;            // sign of the roll command after one update
+};
+
+TEST(Autopilot, CoupledCommandsStayInTheirBandsFarFromTheSlopeAndTheCentreLine) {
+  const CoupledCase cases[] = {
+      // Far above the slope: the coupler descends at the band's 5 degrees, not at the stop.
+      {"above the slope", 0, 0, 0, -29, -27, 0},
+      // Far below it: it climbs at 2.5 degrees.
+      {"below the slope", 2000000, 0, 0, 13, 15, 0},
+      // Right of the centre line and pointing left of the station: the bearing to the station
+      // still counts against the localizer, so the aircraft turns right towards its intercept
+      // instead of holding a left turn for good.
+      {"right of the centre line", 0, 600000, -6000, -29, -27, 1},
+  };
+  for (const CoupledCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetNavAidRegistry();
+    const int32_t top = kHarnessGround + 400;
+    SurfaceSlab station{"ILS00", Vector3{kHarnessX, top, kHarnessZ + 2000000}, 1000, 1000, 0};
+    station.modelClass = -1;
+    station.groups = {
+        {101, {{-1000, c.slopeHeight, -1000}, {1000, c.slopeHeight, -1000},
+               {1000, c.slopeHeight, 1000}, {-1000, c.slopeHeight, 1000}}, {0, 16384, 0}},
+        {100, {{0, 0, -1000}, {0, 0, 1000}, {0, 1000, 1000}, {0, 1000, -1000}}, {16384, 0, 0}},
+    };
+    SimHarness world({"SV41"}, {station});
+    ASSERT_TRUE(world.ok());
+    BuildNavAidRegistry();
+    ASSERT_NE(gIlsStations[2], nullptr);
+    UnitRecord* u = world.AddUnit(kSV41, 3, {0x11, 0, 0x13, 7},
+                                  {Vector3{kHarnessX + c.offsetX, 0, kHarnessZ}});
+    ASSERT_NE(u, nullptr);
+    AircraftState* s = SimHarness::Aircraft(u);
+    s->angles = Angles3{0, 0, uint16_t(c.heading)};
+    SetAutopilotMode(&s->nav, 6);
+    EngageAutopilot(&s->nav, 1);
+    SetApproachCoupling(&s->nav, 1);
+    ASSERT_EQ(s->nav.coupledStation, gIlsStations[2]);
+    UpdateAutopilot(&s->nav);
+    if (c.rollSign != 0) {
+      EXPECT_EQ(s->nav.rollCommand > 0 ? 1 : -1, c.rollSign);
+    }
+    for (int i = 0; i < 40; ++i) UpdateAutopilot(&s->nav);
+    EXPECT_GE(s->frame->stickY, c.stickLow);
+    EXPECT_LE(s->frame->stickY, c.stickHigh);
+    ResetNavAidRegistry();
+  }
+}
+
 }  // namespace

@@ -1,0 +1,466 @@
+// The training missions flown headless to the end of their routes or their landings by a scripted
+// pilot that uses only the keys a player has: autopilot mode and engage, next waypoint, approach
+// coupling, gear, flaps, throttle and brakes. The pilot reads the aircraft's state after every
+// step and presses the keys a player watching the instruments would press; the keys it pressed
+// (with their times) are then given to veska-fly as a script, flown twice and replayed, and every
+// run gives the pilot's state hash after every step.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flight/flight_record.h"
+#include "flight/flight_start.h"
+#include "flight/frame_loops.h"
+#include "host/headless.h"
+#include "host/host.h"
+#include "platform/app_frame.h"
+#include "sim/aircraft_state.h"
+#include "sim/sim_state_hash.h"
+#include "sim/unit_table.h"
+
+namespace {
+
+std::string GameFolder() {
+  const char* env = std::getenv("VESKA_GAME_DIR");
+  return env && *env ? env : VESKA_GAME_FOLDER;
+}
+
+// Scan codes of the keys the pilot uses.
+constexpr uint16_t kKeyAutopilot = 0x1E;    // A: engage / disengage; with Shift: next mode
+constexpr uint16_t kKeyShift = 0x2A;
+constexpr uint16_t kKeyNextWaypoint = 0x11; // W
+constexpr uint16_t kKeyCoupling = 0x26;     // L: approach coupling
+constexpr uint16_t kKeyGear = 0x22;         // G
+constexpr uint16_t kKeyFlaps = 0x21;        // F
+constexpr uint16_t kKeyFullThrottle = 0x0E; // Backspace
+constexpr uint16_t kKeyThrottleUp = 0x4E;   // keypad + (held)
+constexpr uint16_t kKeyThrottleDown = 0x4A; // keypad - (held)
+constexpr uint16_t kKeyBrakes = 0x39;       // space (held)
+
+struct KeyEvent {
+  uint64_t ms;
+  bool down;
+  uint16_t scan;
+};
+
+// What the player's aircraft did in one step.
+struct StepState {
+  uint32_t step = 0;
+  uint64_t hash = 0;
+  Vector3 position{};
+  int32_t waypoint = 0;
+  int32_t speed = 0;
+  int32_t height = 0;  // above the ground
+  int32_t glideDeviation = 0;
+  int32_t pitch = 0;
+  int32_t roll = 0;
+  int32_t stickY = 0;
+  int32_t modes = 0;  // engaged x 100 + selected x 10 + (AI point)
+  bool airborne = false;
+  bool coupled = false;
+  uint32_t stateFlags = 0;
+  uint32_t damage = 0;
+};
+
+// How the pilot flies a mission.
+struct Plan {
+  int32_t mission;
+  bool takeOff;                 // starts on the ground
+  std::vector<int32_t> route;   // waypoints to pass, in turn
+  int32_t cruise;               // speed held along the route (0: the throttle is left alone)
+  int32_t capture;              // horizontal distance at which a waypoint counts as passed
+  bool approach;                // after the route: the coupled approach
+  bool land;                    // ... down to the landing; else the flight ends at approachFloor
+  int32_t approachFloor;        // height above the ground
+  int32_t maxSteps;
+};
+
+struct Flight {
+  std::vector<StepState> steps;
+  std::vector<KeyEvent> keys;
+  std::vector<int32_t> passed;       // route waypoints in the order they were passed
+  std::vector<uint32_t> passedStep;  // the steps at which they were
+  uint32_t stopStep = 0;             // the step at which the pilot ended the flight (0: the flight did)
+  uint32_t touchdownStep = 0;
+  uint32_t approachStep = 0;         // the step from which the approach was coupled
+  int32_t exitCode = -1;
+  bool playerSeen = false;
+};
+
+int32_t Horizontal(const Vector3& a, const Vector3& b) {
+  return std::max(std::abs(a.x - b.x), std::abs(a.z - b.z));
+}
+
+// The pilot: a small state machine run after every step.
+class Pilot {
+ public:
+  Pilot(const Plan& plan, Flight* flight) : plan_(plan), flight_(flight) {}
+
+  void Step(uint32_t step) {
+    AircraftState* s = gPlayerAircraft;
+    StepState st;
+    st.step = step;
+    st.hash = HashSimulationState();
+    if (s) {
+      flight_->playerSeen = true;
+      st.position = s->position;
+      st.waypoint = s->nav.selectedWaypoint;
+      st.speed = s->speed;
+      st.height = s->heightAboveGround;
+      st.glideDeviation = s->nav.glideDeviation;
+      st.pitch = AngleDelta(s->angles.pitch, 0);
+      st.roll = AngleDelta(s->angles.roll, 0);
+      st.stickY = s->frame ? s->frame->stickY : 0;
+      st.modes = s->nav.engagedMode * 100 + s->nav.selectedMode * 10 + (s->nav.aiPoint ? 1 : 0);
+      st.airborne = (s->aircraftFlags & kAircraftAirborne) != 0;
+      st.coupled = s->nav.approachCoupling != 0 && s->nav.coupledStation != nullptr;
+      st.stateFlags = s->stateFlags;
+      st.damage = s->damage;
+    }
+    flight_->steps.push_back(st);
+    if (!s || step < busyUntil_) return;
+    Decide(step, s);
+  }
+
+ private:
+  void Press(uint16_t scan, bool shift = false) {
+    const uint64_t t = host::Milliseconds() + 1;
+    if (shift) Queue(t, true, kKeyShift);
+    Queue(t + 2, true, scan);
+    Queue(t + 60, false, scan);
+    if (shift) Queue(t + 62, false, kKeyShift);
+    busyUntil_ = gSimStep + 10;  // keys reach the simulation a few steps after they are queued
+  }
+  void Hold(uint16_t scan, bool down) {
+    Queue(host::Milliseconds() + 1, down, scan);
+    busyUntil_ = gSimStep + 2;
+  }
+  void Queue(uint64_t ms, bool down, uint16_t scan) {
+    host::headless::QueueKey(down, 0, scan, 0, ms);
+    flight_->keys.push_back(KeyEvent{ms, down, scan});
+  }
+
+  // Selects and engages the autopilot mode (Shift+A steps the selected mode, A engages).
+  bool SetMode(AircraftState* s, int32_t mode) {
+    if (s->nav.selectedMode != mode) {
+      Press(kKeyAutopilot, true);
+      return false;
+    }
+    if (s->nav.engagedMode != mode) {
+      Press(kKeyAutopilot);
+      return false;
+    }
+    return true;
+  }
+
+  // Keeps the speed near the wanted one with the held throttle keys.
+  bool HoldSpeed(AircraftState* s, int32_t wanted, int32_t band = 60) {
+    const bool up = s->speed < wanted - band && s->throttle < 100;
+    const bool down = s->speed > wanted + band && s->throttle > 60;
+    if (up != throttleUp_) {
+      throttleUp_ = up;
+      Hold(kKeyThrottleUp, up);
+      return false;
+    }
+    if (down != throttleDown_) {
+      throttleDown_ = down;
+      Hold(kKeyThrottleDown, down);
+      return false;
+    }
+    return true;
+  }
+
+  void Decide(uint32_t step, AircraftState* s) {
+    const bool airborne = (s->aircraftFlags & kAircraftAirborne) != 0;
+    const bool gearDown = (s->aircraftFlags & kAircraftGearDown) != 0;
+    switch (phase_) {
+      case Phase::kStart:
+        if (plan_.takeOff && s->throttle < 100) return Press(kKeyFullThrottle);
+        if (!SetMode(s, 3)) return;
+        phase_ = Phase::kRoute;
+        return;
+      case Phase::kRoute: {
+        if (airborne && gearDown && s->heightAboveGround > 24000) return Press(kKeyGear);
+        if (airborne && (s->aircraftFlags & kAircraftFlapsDown)) return Press(kKeyFlaps);
+        if (!SetMode(s, 3)) return;
+        if (airborne && plan_.cruise > 0 && !HoldSpeed(s, plan_.cruise)) return;
+        if (next_ >= plan_.route.size()) {
+          phase_ = plan_.approach ? Phase::kApproach : Phase::kDone;
+          doneStep_ = step;
+          return;
+        }
+        const int32_t wp = plan_.route[next_];
+        if (s->nav.selectedWaypoint != wp) return Press(kKeyNextWaypoint);
+        if (Horizontal(s->position, s->nav.waypointPosition) < plan_.capture) {
+          flight_->passed.push_back(wp);
+          flight_->passedStep.push_back(step);
+          ++next_;
+        }
+        return;
+      }
+      case Phase::kApproach:
+        if (!SetMode(s, 6)) return;
+        if (s->nav.approachCoupling == 0) return Press(kKeyCoupling);
+        if (flight_->approachStep == 0) flight_->approachStep = step;
+        if (!plan_.land && s->heightAboveGround < plan_.approachFloor) {
+          phase_ = Phase::kDone;
+          doneStep_ = step;
+          return;
+        }
+        if (s->speed < 2531 && !gearDown) return Press(kKeyGear);
+        if (s->speed < 2531 && !(s->aircraftFlags & kAircraftFlapsDown) && s->flapRate == 0)
+          return Press(kKeyFlaps);
+        if (!HoldSpeed(s, s->stallSpeed + 400, 60)) return;
+        if (!airborne) {
+          flight_->touchdownStep = step;
+          phase_ = Phase::kRollOut;
+        }
+        return;
+      case Phase::kRollOut:
+        if (!HoldSpeed(s, 0)) return;
+        if (!brakes_) {
+          brakes_ = true;
+          return Hold(kKeyBrakes, true);
+        }
+        if (s->speed < 10 && s->throttle == 60 && !throttleDown_) {
+          throttleDown_ = true;  // at idle and stopped: the engines go off
+          return Hold(kKeyThrottleDown, true);
+        }
+        return;
+      case Phase::kDone:
+        if (step >= doneStep_ + (plan_.approach ? 0 : 40)) {
+          flight_->stopStep = step;
+          gFlightExitCode = kFlightExitEnd;
+        }
+        return;
+    }
+  }
+
+  enum class Phase { kStart, kRoute, kApproach, kRollOut, kDone };
+  const Plan& plan_;
+  Flight* flight_;
+  Phase phase_ = Phase::kStart;
+  size_t next_ = 0;
+  uint32_t busyUntil_ = 0;
+  uint32_t doneStep_ = 0;
+  bool throttleUp_ = false, throttleDown_ = false, brakes_ = false;
+};
+
+Pilot* gPilot = nullptr;
+uint32_t gStepLimit = 0;
+
+void ObserveStep(uint32_t step) {
+  gPilot->Step(step);
+  if (step >= gStepLimit && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
+}
+
+// Flies the mission in this process as veska-fly flies it (the same record and settings).
+Flight FlyInProcess(const Plan& plan) {
+  Flight flight;
+  char previous[4096];
+  if (!getcwd(previous, sizeof previous)) return flight;
+  if (chdir(GameFolder().c_str()) != 0) return flight;
+  if (host::Init(host::Backend::Headless) && host::OpenWindow("veska-fly", 640, 480, false)) {
+    gAppFrameCalls.suspendFlight = SuspendFlight;
+    gAppFrameCalls.resumeFlight = ResumeFlight;
+    auto record = std::make_unique<FlightRecord>();
+    std::memset(record.get(), 0, sizeof(FlightRecord));
+    SetFlightOptions(record.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
+    InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, 0, int8_t(plan.mission));
+    FlightSettings settings{};
+    InitFlightSettings(&settings, nullptr, 0, 0, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0,
+                       nullptr);
+    Pilot pilot(plan, &flight);
+    gPilot = &pilot;
+    gStepLimit = uint32_t(plan.maxSteps);
+    gFlightStepObserver = ObserveStep;
+    flight.exitCode = RunFlight(&settings, record.get());
+    gFlightStepObserver = nullptr;
+    gPilot = nullptr;
+  }
+  host::Shutdown();
+  if (chdir(previous) != 0) return flight;
+  return flight;
+}
+
+struct ToolRun {
+  int status = -1;
+  std::vector<std::string> steps;
+  std::string exit;
+};
+
+ToolRun RunFlyTool(const std::string& arguments) {
+  ToolRun run;
+  const std::string command = "'" + std::string(VESKA_TOOLS_FOLDER) + "/veska-fly' " + arguments +
+                              " --game '" + GameFolder() + "' 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::string line;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) {
+    if (c != '\n') {
+      line += char(c);
+      continue;
+    }
+    if (line.rfind("exit ", 0) == 0) {
+      run.exit = line;
+    } else if (line.rfind("points ", 0) == 0) {
+      // the mission points after the exit line; not a step
+    } else {
+      run.steps.push_back(line);
+    }
+    line.clear();
+  }
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::vector<std::string> HashLines(const Flight& f) {
+  std::vector<std::string> lines;
+  char text[64];
+  for (const StepState& s : f.steps) {
+    std::snprintf(text, sizeof text, "%u %016llx", s.step, (unsigned long long)s.hash);
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+void Describe(const Flight& f) {
+  for (size_t i = 0; i < f.passed.size(); ++i) {
+    std::printf("passed wp %d at step %u\n", f.passed[i], f.passedStep[i]);
+  }
+  const size_t every = std::getenv("VESKA_TRAINING_EVERY") ? size_t(std::atoi(std::getenv("VESKA_TRAINING_EVERY"))) : 40;
+  for (size_t i = 0; i < f.steps.size(); i += every) {
+    const StepState& s = f.steps[i];
+    std::printf("%5u m %d wp %d pos %d %d %d v %d h %d pitch %d roll %d sy %d gs %d air %d cpl %d "
+                "flags %x dmg %x\n",
+                s.step, s.modes, s.waypoint, s.position.x, s.position.y, s.position.z, s.speed, s.height,
+                s.pitch, s.roll, s.stickY, s.glideDeviation, s.airborne, s.coupled, s.stateFlags,
+                s.damage);
+  }
+}
+
+class TrainingRoute : public ::testing::TestWithParam<Plan> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/veska-training-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override {
+    if (std::getenv("VESKA_TRAINING_KEEP")) {
+      std::printf("kept %s\n", folder_.c_str());
+      return;
+    }
+    for (const char* f : {"/script.txt", "/a.rpl", "/b.rpl"}) std::remove((folder_ + f).c_str());
+    rmdir(folder_.c_str());
+  }
+
+  // veska-fly flies the pilot's keys twice and replays the first flight: all three runs and the
+  // pilot's own flight give the same hash after every step.
+  void ExpectRepeatable(const Flight& flight, int32_t mission) {
+    {
+      std::ofstream script(folder_ + "/script.txt");
+      for (const KeyEvent& k : flight.keys) {
+        script << "key " << k.ms << (k.down ? " down " : " up ") << k.scan << "\n";
+      }
+      script << "stop " << (flight.stopStep ? flight.stopStep : 1000000) << "\n";
+    }
+    const std::string fly = "fly --steps 1000000 --script '" + folder_ + "/script.txt' 0 " +
+                            std::to_string(mission) + " --out ";
+    const ToolRun a = RunFlyTool(fly + "'" + folder_ + "/a.rpl'");
+    const ToolRun b = RunFlyTool(fly + "'" + folder_ + "/b.rpl'");
+    const ToolRun replay = RunFlyTool("replay '" + folder_ + "/a.rpl'");
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0);
+    ASSERT_EQ(replay.status, 0);
+    // The tool flies the same flight as the pilot did, hash by hash, to the same end.
+    EXPECT_EQ(a.steps, HashLines(flight));
+    EXPECT_EQ(a.exit, "exit " + std::to_string(flight.exitCode));
+    EXPECT_EQ(b.steps, a.steps);
+    EXPECT_EQ(b.exit, a.exit);
+    EXPECT_EQ(replay.steps, a.steps);
+  }
+
+  std::string folder_;
+};
+
+// The largest glide-slope deviation over steps [from, to) of the flight.
+int32_t LargestDeviation(const Flight& f, size_t from, size_t to) {
+  int32_t m = 0;
+  for (size_t i = from; i < to && i < f.steps.size(); ++i) {
+    m = std::max(m, std::abs(f.steps[i].glideDeviation));
+  }
+  return m;
+}
+
+TEST_P(TrainingRoute, FliesToTheEndWithARepeatableHash) {
+  const Plan& plan = GetParam();
+  const Flight flight = FlyInProcess(plan);
+  if (std::getenv("VESKA_TRAINING_TRACE")) Describe(flight);
+  ASSERT_TRUE(flight.playerSeen);
+  ASSERT_GT(flight.exitCode, 0);
+  // Every waypoint of the route is passed, in turn.
+  EXPECT_EQ(flight.passed, plan.route);
+  const StepState& last = flight.steps.back();
+  EXPECT_FALSE(last.stateFlags & kAircraftKilled);
+  EXPECT_EQ(last.damage, 0u);
+  if (plan.approach) {
+    // On the glide slope: from the capture (three seconds within 25 feet of the slope) down to
+    // 200 feet above the ground the deviation stays within 100 feet, and the hunting does not
+    // grow from the first third of that descent to the last (a loop that hunts ever wider
+    // doubles its swing within a few cycles).
+    ASSERT_GT(flight.approachStep, 0u);
+    size_t from = flight.approachStep;
+    for (size_t held = 0; from < flight.steps.size() && held < 60; ++from) {
+      const StepState& st = flight.steps[from];
+      held = st.coupled && std::abs(st.glideDeviation) < 3000 ? held + 1 : 0;
+    }
+    size_t to = from;
+    while (to < flight.steps.size() && flight.steps[to].airborne &&
+           flight.steps[to].height > 24000) {
+      ++to;
+    }
+    ASSERT_GT(to, from + 300) << "captured at step " << from;
+    const size_t third = (to - from) / 3;
+    const int32_t first = LargestDeviation(flight, from, from + third);
+    const int32_t end = LargestDeviation(flight, from + 2 * third, to);
+    EXPECT_LT(LargestDeviation(flight, from, to), 12000);
+    EXPECT_LE(end, first * 2);
+  }
+  if (plan.land) {
+    // Down on the wheels and stopped; the engines stopped after the landing end the mission.
+    EXPECT_GT(flight.touchdownStep, 0u);
+    EXPECT_FALSE(last.airborne);
+    EXPECT_LT(last.speed, 10);
+    EXPECT_EQ(flight.stopStep, 0u);
+  } else {
+    EXPECT_TRUE(last.airborne);
+    EXPECT_GT(flight.stopStep, 0u);
+  }
+  ExpectRepeatable(flight, plan.mission);
+}
+
+// Capture: 6,000 feet (12,000 at the higher cruise speeds, whose turns are wider); the carrier
+// approach is flown down to 300 feet: the theatre has no deck to land on.
+INSTANTIATE_TEST_SUITE_P(
+    Missions, TrainingRoute,
+    ::testing::Values(Plan{1, true, {1, 2, 3, 4}, 2531, 720000, true, true, 0, 9000},
+                      Plan{2, false, {}, 0, 720000, true, true, 0, 6000},
+                      Plan{3, false, {}, 0, 720000, true, false, 36000, 4000},
+                      Plan{4, false, {1, 2, 3, 4, 5}, 3500, 1440000, false, false, 0, 9000},
+                      Plan{6, false, {1, 2}, 3000, 1440000, false, false, 0, 6000}),
+    [](const ::testing::TestParamInfo<Plan>& info) {
+      return "Training" + std::to_string(info.param.mission);
+    });
+
+}  // namespace
