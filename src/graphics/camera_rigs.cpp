@@ -83,6 +83,11 @@ int32_t AttachViewportToCamera(int32_t slot, Viewport* viewport) {
   gCameraSlots[slot].viewport = viewport;
   if (viewport != nullptr) {
     SetViewportBackground(viewport, gRenderMode == 0 ? GetSkyColourIndex() : kTransparentSlot);
+    // The screen does not hold the new clear colour yet, and the sky is drawn partly in it:
+    // the next flush writes every line.
+    const int32_t lines = viewport->clearLines;
+    SetViewportClearLines(viewport, 0);
+    SetViewportClearLines(viewport, lines);
   }
   return 1;
 }

@@ -182,6 +182,35 @@ void LockSceneSlots() {
   gFogColourSlot = w.fogSlot;
 }
 
+// Shades every polygon of one group of a polygon tree with the prepared light and fog.
+void ShadeGroup(ModelPolygon* p, int32_t group) {
+  if (p == nullptr) return;
+  ShadeGroup(p->back, group);
+  int32_t guard = 0;
+  for (ModelPolygon* c = p; c != nullptr && guard < 65536; c = c->coplanar, ++guard) {
+    if (c->group == group) ShadePolygonFlat(c);
+  }
+  ShadeGroup(p->front, group);
+}
+
+// The earth's bands, farthest first, each shaded and fogged as a model at the band's distance
+// (the camera height plus the band's inner radius, in steps of 0x2000), so that the ground
+// beyond the terrain fogs as the terrain tiles before it do, more the farther it lies. The
+// farthest band reaches out to the horizon and fades wholly into the haze there, so that the
+// earth meets the sky without a dark rim. The renderer leaves these colours as they are (the
+// earth is drawn unshaded).
+void ShadeEarthBands(int64_t cameraHeight) {
+  WorldSceneState& w = gWorldScene;
+  if (w.earth == nullptr) return;
+  for (int32_t n = 0; n < kEarthParts; ++n) {
+    int64_t distance = cameraHeight + 0x1800000 - int64_t(n) * 0x100000;
+    distance -= distance & 0x1FFF;
+    PrepareModelLighting(w.earth, int32_t(std::clamp<int64_t>(distance, 0, INT32_MAX)));
+    if (n == 0) gSceneLighting.fogAmount = kMaxFogAmount;
+    ShadeGroup(w.earth->root, 4 + n);
+  }
+}
+
 }  // namespace
 
 // ---- Light by the sun's height ---------------------------------------------------------------
@@ -347,6 +376,8 @@ int32_t LoadWorldScene(int32_t displayWidth, int32_t paneWidth, int32_t sceneRad
   w.sun = FindModel("SUN");
   if (w.earth == nullptr || w.sky == nullptr || w.sun == nullptr) return 0;
   w.earth->flags |= kModelInactive;
+  // The software mode shades the earth's bands itself, each by its distance (UpdateSkyColours).
+  if (gRenderMode == 0) w.earth->flags |= kModelUnshaded;
   w.sky->flags |= kModelInactive;
   w.sun->flags |= kModelInactive;
   ScaleModelAxes(w.sky, 1.8, 1.0, 1.8);
@@ -365,6 +396,10 @@ int32_t LoadWorldScene(int32_t displayWidth, int32_t paneWidth, int32_t sceneRad
     SetGroupColourWords(w.earth, kSeaColour, 4 + k);
   }
   for (int32_t g = 1; g <= 3; ++g) SetGroupColour(w.sky, uint8_t(w.skySlots[g - 1]), g);
+  // The software mode draws the dome's cap (group 0) in the top band's slot, as the 3D modes
+  // colour it with that slot's colour: its colour as loaded is a noon blue that would stay so at
+  // night.
+  if (gRenderMode == 0) SetGroupColour(w.sky, uint8_t(w.skySlots[2]), 0);
   SetGroupColour(w.sun, kSunSlot, 0);
   ScaleModel(w.sun, 0.25);
 
@@ -524,13 +559,7 @@ void UpdateSkyColours() {
   }
   SetPaletteFade(0, int32_t(std::min<int64_t>(g, 255)),
                  int32_t(std::min<int64_t>(std::max(fade, g), 255)), fogColour);
-  // The earth's bands fade into the fog colour the more, the lower their fog height lies.
-  for (int32_t n = 0; n < kEarthParts; ++n) {
-    int64_t height = a + 0x1800000 - int64_t(n) * 0x100000;
-    height -= height & 0x1FFF;
-    const int64_t amount = 255 - std::clamp<int64_t>(height * 255 / 0x2000000, 0, 255);
-    SetGroupColourWords(w.earth, Blend(kSeaColour, fogColour, amount), 4 + n);
-  }
+  ShadeEarthBands(a);
 }
 
 void UpdateCameras() {

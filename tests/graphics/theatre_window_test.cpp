@@ -253,17 +253,30 @@ TEST_F(TheatreWindow, ScriptedPathAtNoonAndAtNight) {
   EXPECT_LT(nightTop, noonTop * 0.6);
   EXPECT_LT(nightBottom, noonBottom * 0.8);
 
-  // Looking steeply up at noon: the sun straight overhead fills the middle of the picture with
-  // its near-white disc, where the sky around the horizon is blue.
+  // Looking steeply up at noon: the sun straight overhead shows as a near-white disc where its
+  // direction projects, brighter than the sky beside it.
   Place(path, 0, kFrames, 15500);
   Settle(12);
   const Capture up = Take();
   up.DumpIfAsked("noon_sun.ppm");
-  const uint32_t middle = up.at(kWidth / 2, kHeight / 2);
-  for (int shift : {16, 8, 0}) EXPECT_GT((middle >> shift) & 255, 220u) << std::hex << middle;
-  // At midnight the same view shows the dark sky.
+  ShortVector3 sun;
+  ASSERT_TRUE(ProjectShortPoint(&sun, ShortVector3{gWorldScene.sunDirection[0],
+                                                   gWorldScene.sunDirection[1],
+                                                   gWorldScene.sunDirection[2]},
+                                *View()));
+  const int sx = kWidth / 2 + sun.x, sy = kHeight / 2 - sun.y;
+  ASSERT_TRUE(sx >= 0 && sx < kWidth && sy >= 0 && sy < kHeight) << sx << " " << sy;
+  const uint32_t disc = up.at(sx, sy);
+  for (int shift : {16, 8, 0}) EXPECT_GT((disc >> shift) & 255, 220u) << std::hex << disc;
+  const int besideY = std::min(sy + 60, kHeight - 1);
+  const uint32_t beside = up.at(sx, besideY);
+  EXPECT_GT(Brightness(disc), Brightness(beside));
+  // At midnight the moon stands there instead, in a dark sky.
   Settle(0);
-  EXPECT_LT(Brightness(Take().at(kWidth / 2, kHeight / 2)), Brightness(middle) / 2);
+  const Capture night = Take();
+  night.DumpIfAsked("midnight_moon.ppm");
+  EXPECT_GT(Brightness(night.at(sx, sy)), 2 * Brightness(night.at(sx, besideY))) << "no moon";
+  EXPECT_LT(Brightness(night.at(sx, besideY)), Brightness(beside) / 2);
 }
 
 }  // namespace

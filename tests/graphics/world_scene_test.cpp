@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,11 +21,13 @@
 #include "graphics/camera_rigs.h"
 #include "graphics/flight_palette.h"
 #include "graphics/graphics_core.h"
+#include "graphics/model_renderer.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/overlay2d.h"
 #include "graphics/placement.h"
 #include "graphics/scene_grid.h"
+#include "graphics/shading.h"
 #include "graphics/surface8.h"
 #include "graphics/terrain_map.h"
 #include "graphics/view3d.h"
@@ -139,6 +145,92 @@ TEST_F(WorldSceneTest, LightByTimeOfDay) {
   UpdateSunAndLight(true);
   EXPECT_EQ(gWorldScene.sunDirection[1], -16384);
   EXPECT_EQ(int32_t(gWorldScene.sunDay->colour1 >> 24), 0);
+}
+
+// Every part of the software sky dome, the cap included, darkens from noon through the
+// twilight to midnight, and the same on the evening side: the colour each is drawn in, read from
+// the palette slot the renderer gave it.
+TEST_F(WorldSceneTest, EverySkyBandFollowsTheTimeOfDay) {
+  Load(0);
+  SetVisibility(16, 14);
+  SetSceneDetailMode(1, 2);
+  Model* sky = gWorldScene.sky;
+  // On the ground, looking north and well up, so that the cap is in view.
+  SetViewPosition(View(), Vector3{100 << 21, 30000, 100 << 21});
+  SetViewAngles(View(), Angles3{0, 8192, 0});
+  sky->position = Vector3{100 << 21, 0, 100 << 21};  // where the scene draws it
+  const auto brightness = [&](int16_t hours, int16_t minutes, int32_t group) {
+    ResetTimeOfDay(hours, minutes, 0);
+    UpdateSunAndLight(true);
+    UpdateSkyColours();
+    sky->flags &= uint16_t(~kModelInactive);
+    EXPECT_EQ(DrawModelSoftware(0, View(), sky), 1);
+    sky->flags |= kModelInactive;
+    const ModelPolygon* p = FindPolygonGroup(sky, group);
+    EXPECT_NE(p, nullptr);
+    const uint32_t c = gColourSlots[p->paletteColour].colour;
+    return int32_t(Red(c) + ((c >> 8) & 255) + Blue(c));
+  };
+  struct Case {
+    int16_t hours, minutes;
+    const char* name;
+  } twilight[] = {{5, 45, "dawn"}, {18, 15, "dusk"}};
+  for (int32_t group = 0; group <= 3; ++group) {
+    SCOPED_TRACE(group);
+    const int32_t noon = brightness(12, 0, group);
+    const int32_t midnight = brightness(0, 0, group);
+    EXPECT_LT(midnight * 3, noon) << "the sky stays bright at midnight";
+    for (const Case& c : twilight) {
+      const int32_t between = brightness(c.hours, c.minutes, group);
+      EXPECT_LT(between, noon) << c.name;
+      EXPECT_GT(between, midnight) << c.name;
+    }
+  }
+}
+
+// The software earth beyond the terrain: its bands (groups 4-18, the farthest first) fade into
+// the fog the more, the farther they lie, and the band reaching the horizon takes the fog colour
+// itself, close to the sky's lowest band, so that the earth meets the sky without a dark rim.
+TEST_F(WorldSceneTest, EarthBandsFogMoreWithDistanceAndMeetTheHaze) {
+  Load(0);
+  SetVisibility(16, 14);
+  SetSceneDetailMode(1, 2);
+  const auto apart = [](uint32_t a, uint32_t b) {
+    int32_t sum = 0;
+    for (int32_t shift = 0; shift < 24; shift += 8) {
+      sum += std::abs(int32_t((a >> shift) & 255) - int32_t((b >> shift) & 255));
+    }
+    return sum;
+  };
+  struct Case {
+    int16_t hours;
+    int32_t height;
+  } cases[] = {{12, 30000}, {12, 300000}, {12, 3000000}, {0, 300000}, {6, 300000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.hours) + "h at " + std::to_string(c.height));
+    SetViewPosition(View(), Vector3{100 << 21, c.height, 100 << 21});
+    ResetTimeOfDay(c.hours, 0, 0);
+    UpdateSunAndLight(true);
+    UpdateSkyColours();
+    const uint32_t fog = gSceneLighting.fogColour;
+    int32_t farther = 0;  // distance from the fog of the band beyond
+    for (int32_t n = 0; n < kEarthParts; ++n) {
+      const ModelPolygon* p = FindPolygonGroup(gWorldScene.earth, 4 + n);
+      ASSERT_NE(p, nullptr);
+      const int32_t d = apart(p->colour2, fog);
+      // A whole blend leaves each channel within one step of the fog colour.
+      if (n == 0) {
+        EXPECT_LE(d, 3) << "the horizon band is not the haze";
+      }
+      EXPECT_GE(d, farther) << "band " << n << " is fogged more than the band beyond it";
+      farther = d;
+    }
+    if (c.height < 1000000) {
+      EXPECT_GT(farther, 8) << "the nearest band is fogged away";
+    }
+    const uint32_t horizonSky = gColourSlots[gWorldScene.skySlots[0]].colour;
+    EXPECT_LT(apart(fog, horizonSky), 3 * 40) << "the haze is far from the sky's lowest band";
+  }
 }
 
 TEST_F(WorldSceneTest, SunModelDiscStandsWhereTheSunDirectionPoints) {
@@ -292,8 +384,132 @@ TEST(WeaponVideoBackground, GreenByLightLevelAndTheMarkRemoved) {
   gWorldScene = WorldSceneState{};
 }
 
-// A whole frame of the software mode over the coast: sky above, terrain below, and the night
-// darker than the noon.
+// Whole frames of the software mode: a low pass over the coast at noon and at night, 320 x 200
+// in the corner of the display, against the golden images in golden/. The software path is
+// integer throughout, so the frames are compared exactly, colour for colour. With
+// VESKA_UPDATE_GOLDEN=1 the test writes the frames it rendered as the new golden images
+// instead; a frame that differs is written beside the test program as <name>.actual.txt.
+//
+// Image files are text: "frame <width> <height>", "colours <n>", n lines of RRGGBB, then one
+// line per row of runs "<count>x<colour number>" separated by spaces.
+constexpr int32_t kFrameWidth = 320;
+constexpr int32_t kFrameHeight = 200;
+
+struct Frame {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> rgb;  // 0xRRGGBB per pixel, rows from the top
+  uint32_t at(int32_t x, int32_t y) const { return rgb[size_t(y) * width + x]; }
+};
+
+std::string EncodeFrame(const Frame& f) {
+  std::vector<uint32_t> colours;
+  std::map<uint32_t, int32_t> number;
+  for (uint32_t c : f.rgb) {
+    if (number.emplace(c, int32_t(colours.size())).second) colours.push_back(c);
+  }
+  std::ostringstream out;
+  out << "frame " << f.width << " " << f.height << "\ncolours " << colours.size() << "\n";
+  char hex[8];
+  for (uint32_t c : colours) {
+    std::snprintf(hex, sizeof hex, "%06X", c);
+    out << hex << "\n";
+  }
+  for (int32_t y = 0; y < f.height; ++y) {
+    for (int32_t x = 0; x < f.width;) {
+      int32_t run = 1;
+      while (x + run < f.width && f.at(x + run, y) == f.at(x, y)) ++run;
+      out << (x > 0 ? " " : "") << run << "x" << number[f.at(x, y)];
+      x += run;
+    }
+    out << "\n";
+  }
+  return out.str();
+}
+
+// The frame of an image file, or an empty frame when the file is missing or malformed.
+Frame DecodeFrame(const std::string& text) {
+  Frame f;
+  std::istringstream in(text);
+  std::string word;
+  size_t count = 0;
+  if (!(in >> word >> f.width >> f.height) || word != "frame" || f.width <= 0 || f.height <= 0 ||
+      f.width > 4096 || f.height > 4096 || !(in >> word >> count) || word != "colours" ||
+      count > size_t(f.width) * f.height) {
+    return Frame{};
+  }
+  std::vector<uint32_t> colours(count);
+  for (uint32_t& c : colours) {
+    if (!(in >> word) || word.size() != 6) return Frame{};
+    c = uint32_t(std::strtoul(word.c_str(), nullptr, 16));
+  }
+  for (int32_t y = 0; y < f.height; ++y) {
+    int32_t x = 0;
+    while (x < f.width) {
+      int32_t run = 0;
+      char times = 0;
+      size_t colour = 0;
+      if (!(in >> run >> times >> colour) || times != 'x' || run <= 0 || run > f.width - x ||
+          colour >= count) {
+        return Frame{};
+      }
+      f.rgb.insert(f.rgb.end(), size_t(run), colours[colour]);
+      x += run;
+    }
+  }
+  return f;
+}
+
+std::string GoldenPath(const std::string& name) {
+  const std::string here = __FILE__;
+  return here.substr(0, here.find_last_of('/')) + "/golden/" + name + ".txt";
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+int32_t Brightness(uint32_t rgb) {
+  return int32_t(((rgb >> 16) & 255) + ((rgb >> 8) & 255) + (rgb & 255)) / 3;
+}
+
+// The frame against its golden image; with VESKA_UPDATE_GOLDEN=1 the frame becomes the image.
+void ExpectMatchesGolden(const Frame& frame, const std::string& name) {
+  const std::string path = GoldenPath(name);
+  const char* update = std::getenv("VESKA_UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    WriteText(path, EncodeFrame(frame));
+    std::printf("wrote %s\n", path.c_str());
+    return;
+  }
+  const Frame golden = DecodeFrame(ReadText(path));
+  ASSERT_EQ(golden.width, frame.width) << path << " is missing or unreadable";
+  ASSERT_EQ(golden.height, frame.height) << path;
+  int32_t differing = 0, firstX = -1, firstY = -1;
+  for (int32_t y = 0; y < frame.height; ++y) {
+    for (int32_t x = 0; x < frame.width; ++x) {
+      if (frame.at(x, y) == golden.at(x, y)) continue;
+      if (differing++ == 0) {
+        firstX = x;
+        firstY = y;
+      }
+    }
+  }
+  if (differing > 0) {
+    WriteText(name + ".actual.txt", EncodeFrame(frame));
+    ADD_FAILURE() << name << ": " << differing << " pixels differ from " << path
+                  << ", the first at (" << firstX << ", " << firstY << "); the frame rendered"
+                  << " is in " << name << ".actual.txt (VESKA_UPDATE_GOLDEN=1 accepts it)";
+  }
+}
+
 class WorldSceneFrameTest : public WorldSceneTest {
  protected:
   void SetUp() override {
@@ -305,6 +521,26 @@ class WorldSceneFrameTest : public WorldSceneTest {
     WorldSceneTest::TearDown();
     CloseDirectDraw();
     host::Shutdown();
+  }
+  // The software display and the world scene for a 320 x 200 view in the display's corner, with
+  // clouds and stars, all the sky bands, and no ground clutter.
+  void Open() {
+    uint32_t w = 640, h = 480;
+    ASSERT_EQ(OpenDirectDrawDisplay(w, h, 1), 1);
+    ASSERT_TRUE(trig_.ok());
+    ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
+    ASSERT_TRUE(OpenArchive("VeskaDemo.Dat"));
+    ASSERT_EQ(LoadTerrainMap(0), 1);
+    ASSERT_EQ(InitFlightPalette(), 1);
+    gRenderMode = 0;
+    ASSERT_EQ(LoadWorldScene(kFrameWidth, 256, 12), 1);
+    SetVisibility(16, 14);
+    SetSceneDetailMode(1, 2);
+    SetNightLights(0);
+    viewport_ = CreateViewport(20000, int32_t(gFramePitch), 0, 0, kFrameWidth, kFrameHeight);
+    ASSERT_NE(viewport_, nullptr);
+    SetViewportClearLines(viewport_, kFrameHeight);
+    ASSERT_EQ(AttachViewportToCamera(0, viewport_), 1);
   }
   // A cell of sea two cells from land, and the direction (+1 or -1 along x) of the land.
   static void FindCoast(int32_t* ix, int32_t* iz, int32_t* towardsLand) {
@@ -325,12 +561,22 @@ class WorldSceneFrameTest : public WorldSceneTest {
     }
     *ix = *iz = -1;
   }
+  // 1,700 feet over the water a cell off the coast, looking a little down at the beach and the
+  // hill behind it, or out to sea.
+  void LookAtTheCoast(bool outToSea) {
+    int32_t ix, iz, towardsLand;
+    FindCoast(&ix, &iz, &towardsLand);
+    ASSERT_GE(ix, 0) << "no coast in the theatre";
+    SetViewPosition(View(), Vector3{(ix - towardsLand) << 21, 200000, (iz << 21) + 0x100000});
+    const uint16_t landwards = uint16_t(towardsLand > 0 ? 13000 : 65536 - 13000);
+    SetViewAngles(View(), Angles3{0, uint16_t(65536 - 900),
+                                  uint16_t(outToSea ? landwards + 32768 : landwards)});
+  }
   // Renders frames at the hour, as the flight does (update, scan, one flush each), until the
   // palette has no commit pending, so that the committed colours are those of the last frame's
-  // pixels; a flush with nothing scanned would show the background only. Gives the mean
-  // brightness of the top and bottom quarters (through the committed palette) and the share of
-  // the bottom quarter left at the background colour.
-  void Render(int16_t hours, double* top, double* bottom, double* bottomBackground) {
+  // pixels; a flush with nothing scanned would show the background only. The frame's colours
+  // are taken through the committed palette.
+  void Render(int16_t hours, Frame* out) {
     ResetTimeOfDay(hours, 0, 0);
     UpdateWorldScene();
     ResetWorldScene();
@@ -342,62 +588,81 @@ class WorldSceneFrameTest : public WorldSceneTest {
     ASSERT_LT(GetCommitCountdown(), 0) << "the palette never settles";
     const uint8_t* p = LockFrameSurface();
     ASSERT_NE(p, nullptr);
-    const int32_t background = SetViewportBackground(viewport_, -1);
-    double sums[2] = {0, 0};
-    int32_t counts[2] = {0, 0}, backgroundCount = 0;
-    for (int32_t y = 0; y < 480; ++y) {
-      const int32_t band = y < 120 ? 0 : y >= 360 ? 1 : -1;
-      if (band < 0) continue;
-      for (int32_t x = 0; x < 640; ++x) {
+    background_ = SetViewportBackground(viewport_, -1);
+    out->width = kFrameWidth;
+    out->height = kFrameHeight;
+    out->rgb.clear();
+    indices_.clear();
+    for (int32_t y = 0; y < kFrameHeight; ++y) {
+      for (int32_t x = 0; x < kFrameWidth; ++x) {
         const uint8_t i = p[size_t(y) * gFramePitch + x];
         const uint16_t* c = GetCommittedColour(i);
-        sums[band] += (c[0] >> 8) + (c[1] >> 8) + (c[2] >> 8);
-        ++counts[band];
-        if (band == 1 && i == background) ++backgroundCount;
+        out->rgb.push_back(uint32_t(c[0] >> 8) << 16 | uint32_t(c[1] >> 8) << 8 | (c[2] >> 8));
+        indices_.push_back(i);
       }
     }
     UnlockFrameSurface();
-    *top = sums[0] / counts[0] / 3;
-    *bottom = sums[1] / counts[1] / 3;
-    *bottomBackground = double(backgroundCount) / counts[1];
+  }
+  // Mean brightness of the rows [top, bottom), and the share of them at the background index.
+  double MeanBrightness(const Frame& f, int32_t top, int32_t bottom) const {
+    double sum = 0;
+    for (int32_t y = top; y < bottom; ++y) {
+      for (int32_t x = 0; x < f.width; ++x) sum += Brightness(f.at(x, y));
+    }
+    return sum / (double(bottom - top) * f.width);
+  }
+  double BackgroundShare(int32_t top, int32_t bottom) const {
+    int32_t n = 0;
+    for (int32_t y = top; y < bottom; ++y) {
+      for (int32_t x = 0; x < kFrameWidth; ++x) n += indices_[size_t(y) * kFrameWidth + x] == background_;
+    }
+    return double(n) / (double(bottom - top) * kFrameWidth);
   }
   Viewport* viewport_ = nullptr;
+  std::vector<uint8_t> indices_;
+  int32_t background_ = -1;
 };
 
 TEST_F(WorldSceneFrameTest, LowPassOverTheCoastAtNoonAndAtNight) {
-  uint32_t w = 640, h = 480;
-  ASSERT_EQ(OpenDirectDrawDisplay(w, h, 1), 1);
-  Load(0);
-  SetVisibility(16, 14);
-  SetSceneDetailMode(1, 2);
-  SetNightLights(0);
-  viewport_ = CreateViewport(20000, int32_t(gFramePitch), 0, 0, 640, 480);
-  ASSERT_NE(viewport_, nullptr);
-  SetViewportClearLines(viewport_, 480);
-  ASSERT_EQ(AttachViewportToCamera(0, viewport_), 1);
-  int32_t ix, iz, towardsLand;
-  FindCoast(&ix, &iz, &towardsLand);
-  ASSERT_GE(ix, 0) << "no coast in the theatre";
-  // 2,500 feet over the water, looking at the land and a little down.
-  SetViewPosition(View(), Vector3{(ix << 21) + 0x100000, 300000, (iz << 21) + 0x100000});
-  SetViewAngles(View(),
-                Angles3{0, uint16_t(65536 - 1200), uint16_t(towardsLand > 0 ? 16384 : 49152)});
-  double noonTop, noonBottom, noonBackground;
-  Render(12, &noonTop, &noonBottom, &noonBackground);
-  EXPECT_LT(noonBackground, 0.5) << "the ground is not drawn";
-  EXPECT_GT(noonTop, 60.0) << "the noon sky is dark";
+  Open();
+  LookAtTheCoast(false);
+  Frame noon;
+  Render(12, &noon);
+  constexpr int32_t kQuarter = kFrameHeight / 4;
+  EXPECT_LT(BackgroundShare(3 * kQuarter, kFrameHeight), 0.5) << "the ground is not drawn";
+  EXPECT_GT(MeanBrightness(noon, 0, kQuarter), 60.0) << "the noon sky is dark";
+  ExpectMatchesGolden(noon, "coast_noon");
   // Turned out to sea: no tile is drawn for the cells under water, the earth model shows there.
-  SetViewAngles(View(),
-                Angles3{0, uint16_t(65536 - 1200), uint16_t(towardsLand > 0 ? 49152 : 16384)});
-  double seaTop, seaBottom, seaBackground;
-  Render(12, &seaTop, &seaBottom, &seaBackground);
-  EXPECT_LT(seaBackground, 0.05) << "the sea is not drawn";
-  SetViewAngles(View(),
-                Angles3{0, uint16_t(65536 - 1200), uint16_t(towardsLand > 0 ? 16384 : 49152)});
-  double nightTop, nightBottom, nightBackground;
-  Render(0, &nightTop, &nightBottom, &nightBackground);
-  EXPECT_LT(nightTop, noonTop * 0.6);
-  EXPECT_LT(nightBottom, noonBottom * 0.8);
+  LookAtTheCoast(true);
+  Frame sea;
+  Render(12, &sea);
+  EXPECT_LT(BackgroundShare(3 * kQuarter, kFrameHeight), 0.05) << "the sea is not drawn";
+  LookAtTheCoast(false);
+  Frame night;
+  Render(0, &night);
+  EXPECT_LT(MeanBrightness(night, 0, kQuarter), MeanBrightness(noon, 0, kQuarter) * 0.6);
+  EXPECT_LT(MeanBrightness(night, 3 * kQuarter, kFrameHeight),
+            MeanBrightness(noon, 3 * kQuarter, kFrameHeight) * 0.8);
+  ExpectMatchesGolden(night, "coast_night");
+}
+
+// The sky and the earth cover the whole view at every detail level: a band hidden by the
+// detail setting leaves the band beyond it showing, and nothing stays unpainted (colour 0,
+// black, which nothing in a noon frame is).
+TEST_F(WorldSceneFrameTest, NoHoleInTheSkyOrTheEarthAtAnyDetail) {
+  Open();
+  for (bool outToSea : {false, true}) {
+    for (int32_t detail = 0; detail <= 2; ++detail) {
+      SCOPED_TRACE(std::to_string(detail) + (outToSea ? " out to sea" : " at the coast"));
+      SetSceneDetailMode(1, detail);
+      LookAtTheCoast(outToSea);
+      Frame f;
+      Render(12, &f);
+      int32_t unpainted = 0;
+      for (uint8_t i : indices_) unpainted += i == 0;
+      EXPECT_EQ(unpainted, 0);
+    }
+  }
 }
 
 }  // namespace
