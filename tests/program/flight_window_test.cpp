@@ -1,8 +1,10 @@
 // Training mission 1 flown live in a real window in the software mode: after a few seconds of
 // frames the picture must show a world (sky above, ground below), in the cockpit and from the
-// chase camera, and the flight must end with the end-of-flight exit when that is asked for. The
-// pictures are written as PPM files to VESKA_FRAME_DUMP when that is set, to look at. The view
-// from the cockpit must show the cockpit frame in front of the world.
+// chase camera; the aircraft must answer the keys pressed in the window (full throttle, the
+// keypad stick); the flight must end with the end-of-flight exit when that is asked for; and
+// the replay file it leaves, played back headless, must give the live flight's state hash after
+// every step. The pictures are written as PPM files to VESKA_FRAME_DUMP when that is set, to
+// look at. The view from the cockpit must show the cockpit frame in front of the world.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,12 +18,17 @@
 #include <vector>
 
 #include "fixtures/software_window.h"
+#include "flight/replay_file.h"
 #include "flight/cockpit_model.h"
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
+#include "host/headless.h"
 #include "host/host.h"
 #include "platform/app_frame.h"
+#include "private_display.h"
+#include "sim/aircraft_state.h"
+#include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
 
 // The window system's libraries keep allocations that LeakSanitizer cannot attribute.
@@ -31,27 +38,97 @@ namespace {
 
 using Picture = fixtures::ScreenCapture;
 
+// The flight's timeline, in steps (20 a second). The aircraft waits on the runway with its
+// engines off. The pilot gives full throttle at the first step that reads the keys, holds the
+// keypad stick forward for a moment, and ends the flight once the engines, spooled up from
+// cold, have the aircraft rolling down the runway.
+constexpr uint32_t kThrottleDownStep = 2;
+constexpr uint32_t kThrottleUpStep = 4;
+constexpr uint32_t kStickDownStep = 40;
+constexpr uint32_t kStickHeldStep = 52;  // still held: the stick has answered by now
+constexpr uint32_t kStickUpStep = 56;
 constexpr uint32_t kCockpitStep = 60;  // three seconds into the flight
 constexpr uint32_t kChaseStep = 120;
-constexpr uint32_t kEndStep = 130;
+constexpr uint32_t kRollStep = 300;
+constexpr uint32_t kEndStep = 300;
+
+// What the player's aircraft did at a step.
+struct AircraftSample {
+  bool present = false;
+  int32_t throttle = 0;
+  int32_t engineSpeed = 0;
+  int32_t speed = 0;
+  int32_t stickPitch = 0;
+  Vector3 position{};
+};
+
+AircraftSample Sample() {
+  AircraftSample sample;
+  if (gPlayerAircraft == nullptr) return sample;
+  sample.present = true;
+  sample.throttle = gPlayerAircraft->throttle;
+  sample.engineSpeed = gPlayerAircraft->leftEngineSpeed;
+  sample.speed = gPlayerAircraft->speed;
+  sample.stickPitch = gPlayerAircraft->stickPitch;
+  sample.position = gPlayerAircraft->position;
+  return sample;
+}
 
 Picture gCockpit;
 Picture gChase;
 uint32_t gLastStep = 0;
+program_test::FakeKeyboard* gKeyboard = nullptr;
+AircraftSample gBeforeThrottle, gAfterThrottle, gBeforeStick, gStickHeld, gRolled;
+// The state hash after every step, in step order, and whether the steps came in order.
+std::vector<uint64_t> gHashes;
+bool gStepsInOrder = true;
+
+void RecordHash(uint32_t step) {
+  if (step != gHashes.size() + 1) gStepsInOrder = false;
+  gHashes.push_back(HashSimulationState());
+}
 
 void Capture(Picture* picture) { *picture = Picture::Take(); }
 
 void Observe(uint32_t step) {
+  RecordHash(step);
   gLastStep = step;
-  if (step == kCockpitStep) {
-    Capture(&gCockpit);
-    ChaseView();
-  } else if (step == kChaseStep) {
-    Capture(&gChase);
-  } else if (step >= kEndStep && gFlightExitCode == kFlightExitNone) {
-    gFlightExitCode = kFlightExitEnd;
+  switch (step) {
+    case kThrottleDownStep:
+      gBeforeThrottle = Sample();
+      gKeyboard->Key(program_test::kKeysymBackSpace, true);
+      break;
+    case kThrottleUpStep:
+      gKeyboard->Key(program_test::kKeysymBackSpace, false);
+      break;
+    case kStickDownStep:
+      gAfterThrottle = Sample();
+      gBeforeStick = gAfterThrottle;
+      gKeyboard->Key(program_test::kKeysymKeypad8, true);
+      break;
+    case kStickHeldStep:
+      gStickHeld = Sample();
+      break;
+    case kStickUpStep:
+      gKeyboard->Key(program_test::kKeysymKeypad8, false);
+      break;
+    case kCockpitStep:
+      Capture(&gCockpit);
+      ChaseView();
+      break;
+    case kRollStep:
+      gRolled = Sample();
+      break;
+    case kChaseStep:
+      Capture(&gChase);
+      break;
+    default:
+      break;
   }
+  if (step >= kEndStep && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
 }
+
+void ObserveReplay(uint32_t step) { RecordHash(step); }
 
 // The flight's 640 x 480 display, centred on the screen.
 struct Area {
@@ -117,26 +194,71 @@ void ExpectTheCockpitFrame(const Picture& picture) {
 }
 
 
-TEST(FlightWindow, TrainingMissionOneShowsSkyAndGroundInTheCockpitAndFromTheChaseCamera) {
+// Sets an environment variable for the length of a scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+// A flight of training mission 1 as the launcher sets it up for 640 x 480, software drawing,
+// medium detail, keyboard and mouse, the 3-tick loop; runRequest 0 flies it, 2 replays it.
+void MakeFlightSettings(FlightSettings* settings, int32_t runRequest) {
+  *settings = FlightSettings{};
+  InitFlightSettings(settings, nullptr, 0, 0, 1, 1, 1, 1, 1, 0, 1, 0, runRequest, 1, 1, 1, 0, 0,
+                     0, nullptr);
+}
+
+TEST(FlightWindow, TrainingMissionOneFliesInAWindowAnswersKeysAndReplaysHashByHash) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  // The keys go to the window under the pointer: a display of the test's own, so that they
+  // reach no other test's window.
+  program_test::PrivateDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "no display server of our own";
+  program_test::FakeKeyboard keyboard(display.name());
+  if (!keyboard.ok()) GTEST_SKIP() << "no X test extension";
+  // The window opens centred on the 1280 x 1024 screen, under the pointer.
+  keyboard.MovePointer(640, 512);
+  gKeyboard = &keyboard;
   ASSERT_EQ(chdir(VESKA_GAME_FOLDER), 0);
-  ASSERT_TRUE(host::Init(host::Backend::Sdl));
-  ASSERT_TRUE(host::OpenWindow("flight window test", 640, 480, false));
-  gAppFrameCalls.suspendFlight = SuspendFlight;
-  gAppFrameCalls.resumeFlight = ResumeFlight;
 
   auto record = std::make_unique<FlightRecord>();
   std::memset(record.get(), 0, sizeof(FlightRecord));
   SetFlightOptions(record.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
   InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, 0, 1);
-  // 640 x 480, software drawing, medium detail, keyboard and mouse, the 3-tick loop.
   FlightSettings settings{};
-  InitFlightSettings(&settings, nullptr, 0, 0, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0,
-                     nullptr);
-  gFlightStepObserver = Observe;
-  const int32_t result = RunFlight(&settings, record.get());
-  gFlightStepObserver = nullptr;
-  host::Shutdown();
+  int32_t result = 0;
+  {
+    ScopedEnv privateDisplay("DISPLAY", display.name());
+    ASSERT_TRUE(host::Init(host::Backend::Sdl));
+    ASSERT_TRUE(host::OpenWindow("flight window test", 640, 480, false));
+    gAppFrameCalls.suspendFlight = SuspendFlight;
+    gAppFrameCalls.resumeFlight = ResumeFlight;
+    MakeFlightSettings(&settings, 0);
+    gHashes.clear();
+    gStepsInOrder = true;
+    gFlightStepObserver = Observe;
+    result = RunFlight(&settings, record.get());
+    gFlightStepObserver = nullptr;
+    host::Shutdown();
+  }
+  gKeyboard = nullptr;
 
   EXPECT_EQ(result, kFlightExitEnd);
   EXPECT_GE(gLastStep, kEndStep);
@@ -152,6 +274,55 @@ TEST(FlightWindow, TrainingMissionOneShowsSkyAndGroundInTheCockpitAndFromTheChas
     ExpectAWorld(gChase);
     // The chase camera shows the aircraft: more colours than the view from the cockpit.
     EXPECT_GT(ColoursOfRows(gChase, 0, 480).size(), ColoursOfRows(gCockpit, 0, 480).size());
+  }
+  {
+    SCOPED_TRACE("keys");
+    ASSERT_TRUE(gBeforeThrottle.present && gAfterThrottle.present && gStickHeld.present &&
+                gRolled.present);
+    // Full throttle with the engines off: the throttle goes to 100, the engines spool up, and
+    // once they give enough thrust the aircraft rolls down the runway.
+    EXPECT_LT(gBeforeThrottle.throttle, 100);
+    EXPECT_EQ(gAfterThrottle.throttle, 100);
+    EXPECT_GT(gAfterThrottle.engineSpeed, gBeforeThrottle.engineSpeed);
+    EXPECT_GT(gRolled.engineSpeed, gAfterThrottle.engineSpeed);
+    EXPECT_EQ(gAfterThrottle.speed, 0);
+    EXPECT_GT(gRolled.speed, 0);
+    EXPECT_FALSE(gRolled.position.x == gBeforeThrottle.position.x &&
+                 gRolled.position.z == gBeforeThrottle.position.z)
+        << "the aircraft did not move";
+    // The keypad's 8 held: the stick goes forward.
+    EXPECT_EQ(gBeforeStick.stickPitch, 0);
+    EXPECT_NE(gStickHeld.stickPitch, 0);
+  }
+
+  // The replay file the flight leaves, played back headless, gives the same hash after every
+  // step.
+  const std::vector<uint64_t> live = gHashes;
+  ASSERT_TRUE(gStepsInOrder);
+  char path[] = "/tmp/flight-window-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  ASSERT_EQ(WriteReplayFile(record.get(), nullptr, "flight window test", path), 1);
+  auto replayed = std::make_unique<FlightRecord>();
+  std::memset(replayed.get(), 0, sizeof(FlightRecord));
+  const int32_t read = ReadFlightRecord(replayed.get(), path);
+  unlink(path);
+  ASSERT_EQ(read, 1);
+  ASSERT_TRUE(host::Init(host::Backend::Headless));
+  ASSERT_TRUE(host::OpenWindow("flight window replay", 640, 480, false));
+  MakeFlightSettings(&settings, 2);
+  gHashes.clear();
+  gStepsInOrder = true;
+  gFlightStepObserver = ObserveReplay;
+  const int32_t replayResult = RunFlight(&settings, replayed.get());
+  gFlightStepObserver = nullptr;
+  host::Shutdown();
+  EXPECT_GE(replayResult, 0);
+  EXPECT_TRUE(gStepsInOrder);
+  ASSERT_EQ(gHashes.size(), live.size());
+  for (size_t i = 0; i < live.size(); ++i) {
+    ASSERT_EQ(gHashes[i], live[i]) << "step " << i + 1;
   }
 }
 

@@ -2,7 +2,6 @@
 // keeps running until it is asked to close, then exits cleanly.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,17 +11,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <initializer_list>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "flight/flight_record.h"
+#include "flight/frame_loops.h"
+#include "flight/replay_file.h"
 #include "host/host.h"
+#include "private_display.h"
 
 // The window system's libraries keep allocations that LeakSanitizer cannot attribute (this
 // test program opens a window of its own).
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
+
+using program_test::FakeKeyboard;
+using program_test::PrivateDisplay;
 
 // Waits up to `seconds` for the child; true with its status when it ended.
 bool WaitForExit(pid_t child, double seconds, int* status) {
@@ -35,96 +42,42 @@ bool WaitForExit(pid_t child, double seconds, int* status) {
   return false;
 }
 
-// A display server of the test's own, so that the keys it sends reach no other test's window.
-class PrivateDisplay {
- public:
-  PrivateDisplay() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    server_ = fork();
-    if (server_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    ssize_t got = 0;
-    while (server_ > 0 && got < ssize_t(sizeof number) - 1) {
-      const ssize_t n = read(fds[0], number + got, 1);
-      if (n <= 0 || number[got] == '\n') break;
-      got += n;
-    }
-    close(fds[0]);
-    if (got > 0) name_ = std::string(":") + std::string(number, size_t(got));
-  }
-  ~PrivateDisplay() {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
-  }
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t server_ = -1;
-  std::string name_;
-};
-
-// Key presses through the X test extension, loaded at run time (only its library is
-// installed). The press goes to the window under the pointer.
-class FakeKeyboard {
- public:
-  explicit FakeKeyboard(const std::string& display) {
-    x11_ = dlopen("libX11.so.6", RTLD_NOW);
-    xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
-    if (x11_ == nullptr || xtst_ == nullptr) return;
-    open_ = reinterpret_cast<OpenFn>(dlsym(x11_, "XOpenDisplay"));
-    close_ = reinterpret_cast<CloseFn>(dlsym(x11_, "XCloseDisplay"));
-    keycode_ = reinterpret_cast<KeycodeFn>(dlsym(x11_, "XKeysymToKeycode"));
-    flush_ = reinterpret_cast<FlushFn>(dlsym(x11_, "XFlush"));
-    key_ = reinterpret_cast<KeyFn>(dlsym(xtst_, "XTestFakeKeyEvent"));
-    if (!open_ || !close_ || !keycode_ || !flush_ || !key_) return;
-    display_ = open_(display.c_str());
-  }
-  ~FakeKeyboard() {
-    if (display_ != nullptr) close_(display_);
-    if (xtst_ != nullptr) dlclose(xtst_);
-    if (x11_ != nullptr) dlclose(x11_);
-  }
-  bool ok() const { return display_ != nullptr; }
-  // Presses and releases the keys in order while holding the earlier ones (a chord).
-  void Chord(std::initializer_list<unsigned long> keysyms) {
-    for (unsigned long k : keysyms) Send(k, 1);
-    for (unsigned long k : keysyms) Send(k, 0);
-  }
-
- private:
-  using OpenFn = void* (*)(const char*);
-  using CloseFn = int (*)(void*);
-  using KeycodeFn = unsigned char (*)(void*, unsigned long);
-  using FlushFn = int (*)(void*);
-  using KeyFn = int (*)(void*, unsigned int, int, unsigned long);
-  void Send(unsigned long keysym, int down) {
-    key_(display_, keycode_(display_, keysym), down, 0);
-    flush_(display_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
-  }
-  void* x11_ = nullptr;
-  void* xtst_ = nullptr;
-  void* display_ = nullptr;
-  OpenFn open_ = nullptr;
-  CloseFn close_ = nullptr;
-  KeycodeFn keycode_ = nullptr;
-  FlushFn flush_ = nullptr;
-  KeyFn key_ = nullptr;
-};
-
 bool WrittenSince(const std::string& path, std::time_t since) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && info.st_mtime >= since && info.st_size > 0;
+}
+
+// The steps a replay file's log holds: the repeat counts of its entries up to the end-of-log
+// entry (each entry stands for one step more than its count). -1 when the log has no end.
+int64_t StepsInLog(const FlightRecord& record) {
+  int64_t steps = 0;
+  for (int32_t i = 0; i <= kLastUsableLogEntry; ++i) {
+    if (record.log[i].command == kEndOfLogCommand) return steps;
+    steps += int64_t(record.log[i].repeat) + 1;
+  }
+  return -1;
+}
+
+// The step lines ("<step> <hash>") veska-fly prints replaying a file, in order.
+std::vector<std::string> ReplayedSteps(const std::string& replay, int* status) {
+  const std::string command = "'" + std::string(VESKA_TOOLS_FOLDER) + "/veska-fly' replay --game '" +
+                              std::string(VESKA_GAME_FOLDER) + "' '" + replay + "' 2>/dev/null";
+  std::vector<std::string> steps;
+  *status = -1;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return steps;
+  std::string line;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) {
+    if (c != '\n') {
+      line += char(c);
+      continue;
+    }
+    if (line.rfind("exit ", 0) != 0 && line.rfind("points ", 0) != 0) steps.push_back(line);
+    line.clear();
+  }
+  const int result = pclose(pipe);
+  *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+  return steps;
 }
 
 TEST(Program, OpensItsWindowAndStaysUpUntilAskedToClose) {
@@ -180,7 +133,8 @@ TEST(Program, QuitsWhenAskedWhileAnotherWindowHasTheFocus) {
 }
 
 // Until the main menu exists the program flies the first training mission and quits when it
-// ends: Ctrl-Q ends the flight, the last replay and the settings are written, the exit is 0.
+// ends: Ctrl-Q ends the flight, the last replay and the settings are written, the exit is 0,
+// and the replay, played back by veska-fly, flies every step the flight logged.
 TEST(Program, EndingTheFlightQuitsAndLeavesTheReplayAndTheSettings) {
   PrivateDisplay display;
   if (display.name().empty()) GTEST_SKIP() << "no display server of our own";
@@ -202,10 +156,9 @@ TEST(Program, EndingTheFlightQuitsAndLeavesTheReplayAndTheSettings) {
     kill(child, SIGKILL), waitpid(child, &status, 0);
     GTEST_SKIP() << "no X test extension";
   }
-  constexpr unsigned long kControlL = 0xffe3, kQ = 0x71;
   bool ended = false;
   for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
-    keyboard.Chord({kControlL, kQ});
+    keyboard.Chord({program_test::kKeysymControlL, program_test::kKeysymQ});
     ended = WaitForExit(child, 3, &status);
   }
   if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
@@ -213,8 +166,23 @@ TEST(Program, EndingTheFlightQuitsAndLeavesTheReplayAndTheSettings) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const std::string game = VESKA_GAME_FOLDER;
-  EXPECT_TRUE(WrittenSince(game + "/Replays/__lastreplay__.rpl", start));
+  const std::string replay = game + "/Replays/__lastreplay__.rpl";
+  ASSERT_TRUE(WrittenSince(replay, start));
   EXPECT_TRUE(WrittenSince(game + "/Veska.cfg", start));
+
+  // The replay flies the flight again to its end: as many steps as the flight's log holds,
+  // numbered from 1.
+  auto record = std::make_unique<FlightRecord>();
+  ASSERT_EQ(ReadFlightRecord(record.get(), replay.c_str()), 1);
+  const int64_t logged = StepsInLog(*record);
+  ASSERT_GT(logged, 0) << "the log has no steps or no end";
+  int toolStatus = -1;
+  const std::vector<std::string> steps = ReplayedSteps(replay, &toolStatus);
+  EXPECT_EQ(toolStatus, 0);
+  ASSERT_EQ(int64_t(steps.size()), logged);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    ASSERT_EQ(steps[i].substr(0, steps[i].find(' ')), std::to_string(i + 1)) << steps[i];
+  }
 }
 
 TEST(Program, WithoutADisplayItSaysSoAndFails) {

@@ -1,0 +1,125 @@
+// A display server of a test's own and key presses sent through it, for the tests that fly in
+// a real window: keys a test sends must reach its own window and no other test's.
+#pragma once
+
+#include <dlfcn.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <string>
+#include <thread>
+
+namespace program_test {
+
+// An Xvfb server started for the test (name() is empty when none could be started).
+class PrivateDisplay {
+ public:
+  PrivateDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_ = fork();
+    if (server_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    ssize_t got = 0;
+    while (server_ > 0 && got < ssize_t(sizeof number) - 1) {
+      const ssize_t n = read(fds[0], number + got, 1);
+      if (n <= 0 || number[got] == '\n') break;
+      got += n;
+    }
+    close(fds[0]);
+    if (got > 0) name_ = std::string(":") + std::string(number, size_t(got));
+  }
+  ~PrivateDisplay() {
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+  PrivateDisplay(const PrivateDisplay&) = delete;
+  PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t server_ = -1;
+  std::string name_;
+};
+
+// Key presses and pointer moves through the X test extension, loaded at run time (only its
+// library is installed). With no window manager the keys go to the window under the pointer.
+class FakeKeyboard {
+ public:
+  explicit FakeKeyboard(const std::string& display) {
+    x11_ = dlopen("libX11.so.6", RTLD_NOW);
+    xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
+    if (x11_ == nullptr || xtst_ == nullptr) return;
+    open_ = reinterpret_cast<OpenFn>(dlsym(x11_, "XOpenDisplay"));
+    close_ = reinterpret_cast<CloseFn>(dlsym(x11_, "XCloseDisplay"));
+    keycode_ = reinterpret_cast<KeycodeFn>(dlsym(x11_, "XKeysymToKeycode"));
+    sync_ = reinterpret_cast<SyncFn>(dlsym(x11_, "XSync"));
+    key_ = reinterpret_cast<KeyFn>(dlsym(xtst_, "XTestFakeKeyEvent"));
+    motion_ = reinterpret_cast<MotionFn>(dlsym(xtst_, "XTestFakeMotionEvent"));
+    if (!open_ || !close_ || !keycode_ || !sync_ || !key_ || !motion_) return;
+    display_ = open_(display.c_str());
+  }
+  ~FakeKeyboard() {
+    if (display_ != nullptr) close_(display_);
+    if (xtst_ != nullptr) dlclose(xtst_);
+    if (x11_ != nullptr) dlclose(x11_);
+  }
+  FakeKeyboard(const FakeKeyboard&) = delete;
+  FakeKeyboard& operator=(const FakeKeyboard&) = delete;
+  bool ok() const { return display_ != nullptr; }
+
+  // The key goes down or up; on return the server has handled it.
+  void Key(unsigned long keysym, bool down) {
+    key_(display_, keycode_(display_, keysym), down ? 1 : 0, 0);
+    sync_(display_, 0);
+  }
+  // Presses and releases the keys in order while holding the earlier ones (a chord), with a
+  // pause after each event so that a program polling its input sees every state.
+  void Chord(std::initializer_list<unsigned long> keysyms) {
+    for (unsigned long k : keysyms) Key(k, true), Pause();
+    for (unsigned long k : keysyms) Key(k, false), Pause();
+  }
+  // Puts the pointer at (x, y) of the screen.
+  void MovePointer(int x, int y) {
+    motion_(display_, 0, x, y, 0);
+    sync_(display_, 0);
+  }
+
+ private:
+  using OpenFn = void* (*)(const char*);
+  using CloseFn = int (*)(void*);
+  using KeycodeFn = unsigned char (*)(void*, unsigned long);
+  using SyncFn = int (*)(void*, int);
+  using KeyFn = int (*)(void*, unsigned int, int, unsigned long);
+  using MotionFn = int (*)(void*, int, int, int, unsigned long);
+  static void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(80)); }
+  void* x11_ = nullptr;
+  void* xtst_ = nullptr;
+  void* display_ = nullptr;
+  OpenFn open_ = nullptr;
+  CloseFn close_ = nullptr;
+  KeycodeFn keycode_ = nullptr;
+  SyncFn sync_ = nullptr;
+  KeyFn key_ = nullptr;
+  MotionFn motion_ = nullptr;
+};
+
+// Keysyms of the keys the tests press.
+constexpr unsigned long kKeysymControlL = 0xffe3;
+constexpr unsigned long kKeysymQ = 0x71;
+constexpr unsigned long kKeysymBackSpace = 0xff08;
+constexpr unsigned long kKeysymKeypad8 = 0xffb8;
+
+}  // namespace program_test
