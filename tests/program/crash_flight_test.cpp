@@ -11,60 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "fly_tool.h"
+
 namespace {
 
+using program_test::FlyScript;
+using program_test::GameFolder;
+using program_test::RunFlyTool;
+using program_test::ToolRun;
+
 constexpr int kScriptStop = 1200;  // the script's "stop" line
-
-std::string GameFolder() {
-  const char* env = std::getenv("VESKA_GAME_DIR");
-  return env && *env ? env : VESKA_GAME_FOLDER;
-}
-
-std::string FlyTool() { return std::string(VESKA_TOOLS_FOLDER) + "/veska-fly"; }
-
-// The scripts lie next to this source file.
-std::string Script(const std::string& name) {
-  std::string here = __FILE__;
-  const size_t slash = here.rfind('/');
-  here = slash == std::string::npos ? std::string(".") : here.substr(0, slash);
-  return here + "/scripts/" + name;
-}
-
-struct ToolRun {
-  int status = -1;
-  std::vector<std::string> steps;  // "<step> <hash>"
-  std::string exit;                // "exit <code>"
-  std::string points;              // "points <success> <failure>"
-  std::vector<std::string> other;  // anything else (there should be nothing)
-};
-
-ToolRun RunTool(const std::string& arguments) {
-  ToolRun run;
-  const std::string command =
-      "'" + FlyTool() + "' " + arguments + " --game '" + GameFolder() + "' 2>/dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::string line;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    if (c != '\n') {
-      line += char(c);
-      continue;
-    }
-    if (line.rfind("exit ", 0) == 0) {
-      run.exit = line;
-    } else if (line.rfind("points ", 0) == 0) {
-      run.points = line;
-    } else if (run.exit.empty() && line.find(' ') != std::string::npos) {
-      run.steps.push_back(line);
-    } else {
-      run.other.push_back(line);
-    }
-    line.clear();
-  }
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
 
 class CrashFlight : public ::testing::Test {
  protected:
@@ -78,7 +34,7 @@ class CrashFlight : public ::testing::Test {
     rmdir(folder_.c_str());
   }
   ToolRun Fly(const std::string& replay) {
-    return RunTool("fly --script '" + Script("crash_dive.txt") + "' --out '" + folder_ + replay +
+    return RunFlyTool("fly --script '" + FlyScript("crash_dive.txt") + "' --out '" + folder_ + replay +
                    "' 0 2");
   }
   std::string folder_;
@@ -104,7 +60,7 @@ TEST_F(CrashFlight, TheWreckEndsTheMissionLostAndRepeatsHashByHash) {
 
   for (const char* loop : {"", "--slow "}) {
     SCOPED_TRACE(std::string("replay ") + loop);
-    const ToolRun played = RunTool(std::string("replay ") + loop + "'" + folder_ + "/first.rpl'");
+    const ToolRun played = RunFlyTool(std::string("replay ") + loop + "'" + folder_ + "/first.rpl'");
     ASSERT_EQ(played.status, 0);
     // The flight may have run one more step before its end was logged; the replay stops at the
     // step that ended it.

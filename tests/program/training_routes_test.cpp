@@ -14,9 +14,11 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "fly_tool.h"
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
@@ -29,10 +31,9 @@
 
 namespace {
 
-std::string GameFolder() {
-  const char* env = std::getenv("VESKA_GAME_DIR");
-  return env && *env ? env : VESKA_GAME_FOLDER;
-}
+using program_test::GameFolder;
+using program_test::RunFlyTool;
+using program_test::ToolRun;
 
 // Scan codes of the keys the pilot uses.
 constexpr uint16_t kKeyAutopilot = 0x1E;    // A: engage / disengage; with Shift: next mode
@@ -83,6 +84,9 @@ struct Plan {
   int32_t approachFloor;        // height above the ground
   int32_t maxSteps;
 };
+
+// Names the case in test output (gtest would print the plan's bytes).
+void PrintTo(const Plan& plan, std::ostream* out) { *out << "training " << plan.mission; }
 
 struct Flight {
   std::vector<StepState> steps;
@@ -290,38 +294,6 @@ Flight FlyInProcess(const Plan& plan) {
   host::Shutdown();
   if (chdir(previous) != 0) return flight;
   return flight;
-}
-
-struct ToolRun {
-  int status = -1;
-  std::vector<std::string> steps;
-  std::string exit;
-};
-
-ToolRun RunFlyTool(const std::string& arguments) {
-  ToolRun run;
-  const std::string command = "'" + std::string(VESKA_TOOLS_FOLDER) + "/veska-fly' " + arguments +
-                              " --game '" + GameFolder() + "' 2>/dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::string line;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    if (c != '\n') {
-      line += char(c);
-      continue;
-    }
-    if (line.rfind("exit ", 0) == 0) {
-      run.exit = line;
-    } else if (line.rfind("points ", 0) == 0) {
-      // the mission points after the exit line; not a step
-    } else {
-      run.steps.push_back(line);
-    }
-    line.clear();
-  }
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
 }
 
 std::vector<std::string> HashLines(const Flight& f) {

@@ -10,47 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "fly_tool.h"
+
 namespace {
 
-std::string GameFolder() {
-  const char* env = std::getenv("VESKA_GAME_DIR");
-  return env && *env ? env : VESKA_GAME_FOLDER;
-}
-
-std::string FlyTool() { return std::string(VESKA_TOOLS_FOLDER) + "/veska-fly"; }
-
-struct ToolRun {
-  int status = -1;
-  std::vector<std::string> steps;  // "<step> <hash>" lines
-  std::string exit;                // the "exit <code>" line
-  std::string points;              // the "points <success> <failure>" line
-};
-
-ToolRun RunTool(const std::string& arguments) {
-  ToolRun run;
-  const std::string command =
-      "'" + FlyTool() + "' " + arguments + " --game '" + GameFolder() + "' 2>/dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::string line;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    if (c != '\n') {
-      line += char(c);
-      continue;
-    }
-    if (line.rfind("exit ", 0) == 0) {
-      run.exit = line;
-    } else if (line.rfind("points ", 0) == 0) {
-      run.points = line;
-    } else {
-      run.steps.push_back(line);
-    }
-    line.clear();
-  }
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using program_test::GameFolder;
+using program_test::RunFlyTool;
+using program_test::ToolRun;
 
 class VeskaFly : public ::testing::Test {
  protected:
@@ -88,7 +54,7 @@ TEST_F(VeskaFly, EveryTrainingMissionReplaysHashByHash) {
       SCOPED_TRACE("training mission " + std::to_string(mission) + " " + loop);
       const std::string replay = folder_ + "/flight.rpl";
       std::remove(replay.c_str());
-      const ToolRun live = RunTool(std::string("fly ") + loop + "--script '" + folder_ +
+      const ToolRun live = RunFlyTool(std::string("fly ") + loop + "--script '" + folder_ +
                                "/script.txt' --out '" + replay + "' 0 " +
                                std::to_string(mission));
       if (live.status == 1 && live.steps.empty()) continue;  // a mission that does not load
@@ -97,7 +63,7 @@ TEST_F(VeskaFly, EveryTrainingMissionReplaysHashByHash) {
       ++flown;
       // The replay under the other loop as well: a log replays alike under either.
       for (const char* replayLoop : {"", "--slow "}) {
-        const ToolRun played = RunTool(std::string("replay ") + replayLoop + "'" + replay + "'");
+        const ToolRun played = RunFlyTool(std::string("replay ") + replayLoop + "'" + replay + "'");
         ASSERT_EQ(played.status, 0) << replayLoop;
         // A flight the simulation ended itself may have run one more step before its end was
         // logged; the replay stops at the step that ended it.
@@ -115,8 +81,8 @@ TEST_F(VeskaFly, EveryTrainingMissionReplaysHashByHash) {
 TEST_F(VeskaFly, TheScriptReachesTheSimulation) {
   const std::string replay = folder_ + "/flight.rpl";
   const ToolRun scripted =
-      RunTool("fly --script '" + folder_ + "/script.txt' --out '" + replay + "' 0 1");
-  const ToolRun idle = RunTool("fly --steps 500 --out '" + replay + "' 0 1");
+      RunFlyTool("fly --script '" + folder_ + "/script.txt' --out '" + replay + "' 0 1");
+  const ToolRun idle = RunFlyTool("fly --steps 500 --out '" + replay + "' 0 1");
   ASSERT_EQ(scripted.status, 0);
   ASSERT_EQ(idle.status, 0);
   ASSERT_EQ(scripted.steps.size(), 500u);
@@ -140,7 +106,7 @@ TEST_F(VeskaFly, BadInputIsRefused) {
       {"a file that is no replay", "replay '" + folder_ + "/junk.rpl'", 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(RunTool(c.arguments).status, c.status) << c.what;
+    EXPECT_EQ(RunFlyTool(c.arguments).status, c.status) << c.what;
   }
   std::remove((folder_ + "/bad.txt").c_str());
   std::remove((folder_ + "/junk.rpl").c_str());

@@ -20,6 +20,7 @@
 #include "flight/frame_loops.h"
 #include "flight/replay_file.h"
 #include "host/host.h"
+#include "fly_tool.h"
 #include "private_display.h"
 
 // The window system's libraries keep allocations that LeakSanitizer cannot attribute (this
@@ -56,28 +57,6 @@ int64_t StepsInLog(const FlightRecord& record) {
     steps += int64_t(record.log[i].repeat) + 1;
   }
   return -1;
-}
-
-// The step lines ("<step> <hash>") veska-fly prints replaying a file, in order.
-std::vector<std::string> ReplayedSteps(const std::string& replay, int* status) {
-  const std::string command = "'" + std::string(VESKA_TOOLS_FOLDER) + "/veska-fly' replay --game '" +
-                              std::string(VESKA_GAME_FOLDER) + "' '" + replay + "' 2>/dev/null";
-  std::vector<std::string> steps;
-  *status = -1;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return steps;
-  std::string line;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    if (c != '\n') {
-      line += char(c);
-      continue;
-    }
-    if (line.rfind("exit ", 0) != 0 && line.rfind("points ", 0) != 0) steps.push_back(line);
-    line.clear();
-  }
-  const int result = pclose(pipe);
-  *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-  return steps;
 }
 
 TEST(Program, OpensItsWindowAndStaysUpUntilAskedToClose) {
@@ -176,9 +155,9 @@ TEST(Program, EndingTheFlightQuitsAndLeavesTheReplayAndTheSettings) {
   ASSERT_EQ(ReadFlightRecord(record.get(), replay.c_str()), 1);
   const int64_t logged = StepsInLog(*record);
   ASSERT_GT(logged, 0) << "the log has no steps or no end";
-  int toolStatus = -1;
-  const std::vector<std::string> steps = ReplayedSteps(replay, &toolStatus);
-  EXPECT_EQ(toolStatus, 0);
+  const program_test::ToolRun played = program_test::RunFlyTool("replay '" + replay + "'");
+  EXPECT_EQ(played.status, 0);
+  const std::vector<std::string>& steps = played.steps;
   ASSERT_EQ(int64_t(steps.size()), logged);
   for (size_t i = 0; i < steps.size(); ++i) {
     ASSERT_EQ(steps[i].substr(0, steps[i].find(' ')), std::to_string(i + 1)) << steps[i];

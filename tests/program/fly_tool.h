@@ -1,0 +1,66 @@
+// Running veska-fly from a test: the game folder, the tool, the scripts kept next to the tests,
+// and one run's output split into its step lines, its exit line and its points line.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace program_test {
+
+inline std::string GameFolder() {
+  const char* env = std::getenv("VESKA_GAME_DIR");
+  return env && *env ? env : VESKA_GAME_FOLDER;
+}
+
+inline std::string FlyTool() { return std::string(VESKA_TOOLS_FOLDER) + "/veska-fly"; }
+
+// A script of tests/program/scripts/.
+inline std::string FlyScript(const std::string& name) {
+  std::string here = __FILE__;
+  const size_t slash = here.rfind('/');
+  here = slash == std::string::npos ? std::string(".") : here.substr(0, slash);
+  return here + "/scripts/" + name;
+}
+
+struct ToolRun {
+  int status = -1;                 // the tool's exit status (-1: it did not run or was killed)
+  std::vector<std::string> steps;  // "<step> <hash>"
+  std::string exit;                // "exit <code>"
+  std::string points;              // "points <success> <failure>"
+  std::vector<std::string> other;  // anything else (there should be nothing)
+};
+
+// Runs veska-fly with `arguments` (quoted by the caller) on the game folder.
+inline ToolRun RunFlyTool(const std::string& arguments) {
+  ToolRun run;
+  const std::string command =
+      "'" + FlyTool() + "' " + arguments + " --game '" + GameFolder() + "' 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::string line;
+  for (int c; (c = std::fgetc(pipe)) != EOF;) {
+    if (c != '\n') {
+      line += char(c);
+      continue;
+    }
+    if (line.rfind("exit ", 0) == 0) {
+      run.exit = line;
+    } else if (line.rfind("points ", 0) == 0) {
+      run.points = line;
+    } else if (run.exit.empty() && line.find(' ') != std::string::npos) {
+      run.steps.push_back(line);
+    } else {
+      run.other.push_back(line);
+    }
+    line.clear();
+  }
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+}  // namespace program_test
