@@ -246,7 +246,9 @@ void FlightDynamics(AircraftState* s) {
     }
     if (skid) rolling += 1971;
     if (!gearDown) rolling += kOneG;
-    if (s->stateFlags & kAircraftWheelBrakesOn) rolling += s->speed < 10 ? 1724 : 1232;
+    // The wheel brakes act through the aircraft's brake flag, which both the pilot's held brakes
+    // and the set (parking) brakes raise, and which brake damage keeps down.
+    if (s->aircraftFlags & kAircraftBrakes) rolling += s->speed < 10 ? 1724 : 1232;
     rolling += std::abs(s->yawRate);
     int32_t pushed = s->bodyVelocity.z + thrust;
     if (rolling < pushed) pushed = rolling;

@@ -9,6 +9,7 @@
 #include "sim/flight_dynamics.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
+#include "sim/pilot_command_hooks.h"
 
 namespace {
 
@@ -399,6 +400,51 @@ TEST(GroundContact, RunwayLandingRollsOutOnItsWheels) {
   // The nose has come down onto the wheel once the wing stopped lifting.
   EXPECT_TRUE(s->stateFlags & kAircraftOnTheGround);
   EXPECT_LT(s->drawnPitch, 365);
+}
+
+// An S/V-41 rolling along the runway with both engines at idle, braked in one of the ways the
+// pilot or the AI can brake it. The wheel brakes act through the aircraft's brake flag: the pilot
+// holding them (command 16 while moving sets only the held flag), the AI setting them, and not at
+// all with brake damage, where idle thrust keeps the aircraft rolling.
+struct IdleBrakeCase {
+  const char* name;
+  bool held, set, damaged, stops;
+};
+
+TEST(GroundContact, WheelBrakesStopAnAircraftAtIdleThrust) {
+  const IdleBrakeCase cases[] = {{"held", true, false, false, true},
+                                 {"set", false, true, false, true},
+                                 {"heldDamaged", true, false, true, false},
+                                 {"none", false, false, false, false}};
+  for (const IdleBrakeCase& c : cases) {
+    GroundWorld g(0);
+    ASSERT_NE(g.s, nullptr);
+    AircraftState* s = g.s;
+    g.world.Step(20);
+    ASSERT_TRUE(s->stateFlags & kAircraftOnTheGround) << c.name;
+    s->stateFlags |= kAircraftLeftEngineRunning | kAircraftRightEngineRunning;
+    s->throttle = 60;
+    s->leftEngineSpeed = s->rightEngineSpeed = 60;
+    s->fineVelocity = Vector3{0, 0, 300 * 256};
+    s->bodyVelocity = s->fineVelocity;
+    s->speed = 300;
+    s->fuel = 3000;  // light, late in a flight: idle thrust then exceeds the runway's rolling drag
+    if (c.damaged) s->damage |= kDamageBrakes;
+    if (c.held) RunPilotCommand(s, 16);
+    if (c.set) SetBrakes(s, true);
+    ASSERT_EQ((s->stateFlags & kAircraftWheelBrakesOn) != 0, c.set) << c.name;
+    int32_t slowest = s->speed;
+    for (int i = 0; i < 600; ++i) {
+      g.world.Step();
+      if (s->speed < slowest) slowest = s->speed;
+    }
+    EXPECT_EQ(s->leftEngineSpeed, 60) << c.name;
+    EXPECT_EQ(slowest < 10, c.stops) << c.name << " slowest " << slowest;
+    if (c.stops) {
+      EXPECT_EQ(s->speed, 0) << c.name;  // and stays stopped against the idle thrust
+    }
+    EXPECT_EQ(s->stateFlags & kAircraftKilled, 0u) << c.name;
+  }
 }
 
 TEST(GroundContact, HardTouchdownCrashes) {
