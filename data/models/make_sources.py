@@ -782,6 +782,31 @@ def theatre(folder):
         .add("unlit fire").add("double fire").add("colour fire 255 140 30").write(os.path.join(folder, "flowb00.model"))
     files += ["flow00.model", "flowa00.model", "flowb00.model"]
 
+    # The two territories, outlined in the x-z plane: RED the friendly south-east (the carrier's
+    # coast, Ostmar, Brennick, Tarsley and the Merrow bridge), BLUE the enemy's north and west
+    # (the training range, Dunmere, Pellith and the targets beyond). They share the border line;
+    # the open sea around them belongs to neither. Convex pieces of one group each; no surfaces,
+    # hidden and unsettled like the landing systems, so nothing draws, hits or stands on them.
+    WEST, EAST, SOUTH, NORTH = -950000, 330000, -60000, 900000
+    BORDER = [(-270000, SOUTH), (-270000, 190000), (-140000, 270000), (60000, 300000), (EAST, 300000)]
+
+    def territory(name, filename, pieces):
+        a = Mesh()
+        for piece in pieces:
+            a.face_toward("area", [a.vert((x, 0, z)) for x, z in piece], (0, 1, 0))
+        a.write(os.path.join(folder, filename + ".obj"))
+        Sidecar(name).add("obj %s.obj" % filename).add("class -1").add("flags hidden") \
+            .add("position 0 0 0").add("group area 1").write(os.path.join(folder, filename + ".model"))
+        files.append(filename + ".model")
+
+    territory("RED", "area_red", [BORDER + [(EAST, SOUTH)]])
+    territory("BLUE", "area_blue", [
+        [(WEST, SOUTH), (BORDER[0][0], SOUTH), (BORDER[1][0], NORTH), (WEST, NORTH)],
+        [BORDER[1], BORDER[2], (BORDER[2][0], NORTH), (BORDER[1][0], NORTH)],
+        [BORDER[2], BORDER[3], (BORDER[3][0], NORTH), (BORDER[2][0], NORTH)],
+        [BORDER[3], BORDER[4], (EAST, NORTH), (BORDER[3][0], NORTH)],
+    ])
+
     # The carrier's landing systems and bases (entries 0 and 1), at the carrier's station.
     for k in range(2):
         ils_sidecar("CILS", (0, -3000), "cils.obj").write(os.path.join(folder, "cils%d.model" % k))

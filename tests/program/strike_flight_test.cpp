@@ -82,6 +82,8 @@ TEST_F(StrikeFlight, TakesOffStrikesLandsAndWinsHashByHash) {
   ASSERT_NE(record, nullptr);
   EXPECT_EQ(record->outcome, 2) << "the mission is won";
   EXPECT_EQ(record->pilotState, 0);
+  EXPECT_EQ(record->landingPlace, 0) << "Tarsley lies in the friendly territory";
+  EXPECT_EQ(record->aircraftLost, 0);
 
   const Flight again = Fly(script, "/second.rpl");
   ASSERT_EQ(again.status, 0);
