@@ -126,7 +126,9 @@ void FlyByMode(NavBlock* nav, AircraftState* s) {
     nav->heldRoll = 0;
     nav->heldPitch = 0;
     pitchTarget = -8 * nav->glideDeviation - 960;
-    const int32_t half = s->mainModel ? s->mainModel->radius / 2 : 0;
+    // The flare: below half the station's radius (1,000 feet for a land station) the nose comes
+    // up in proportion to the height lost below it.
+    const int32_t half = nav->coupledStation->radius / 2;
     if (s->heightAboveGround < half && !ModelNameEquals(nav->coupledStation, "CILS")) {
       pitchTarget += (half - s->heightAboveGround) / 16;
     }

@@ -313,4 +313,55 @@ TEST(Autopilot, CoupledCommandsStayInTheirBandsFarFromTheSlopeAndTheCentreLine) 
   }
 }
 
+// Below half the station's radius over a land station, the coupler adds a flare to its pitch
+// target: on a slope that would have it descend at the band's floor, low over the runway it
+// raises the nose instead. Higher up there is no flare.
+TEST(Autopilot, CoupledApproachFlaresBelowHalfTheStationRadius) {
+  struct Case {
+    const char* name;
+    int32_t heightAboveGround;
+    int8_t stickLow, stickHigh;
+  };
+  const Case cases[] = {
+      {"1,500 feet up: no flare, descending", 180000, -29, -27},
+      {"330 feet up: flaring", 40000, 13, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetNavAidRegistry();
+    const int32_t top = kHarnessGround + 400;
+    SurfaceSlab station{"ILS00", Vector3{kHarnessX, top, kHarnessZ + 2000000}, 1000, 1000, 0};
+    station.modelClass = -1;
+    station.groups = {
+        {101, {{-1000, 0, -1000}, {1000, 0, -1000}, {1000, 0, 1000}, {-1000, 0, 1000}},
+         {0, 16384, 0}},
+        {100, {{0, 0, -1000}, {0, 0, 1000}, {0, 1000, 1000}, {0, 1000, -1000}}, {16384, 0, 0}},
+    };
+    SimHarness world({"SV41"}, {station});
+    ASSERT_TRUE(world.ok());
+    BuildNavAidRegistry();
+    ASSERT_NE(gIlsStations[2], nullptr);
+    UnitRecord* u = world.AddUnit(kSV41, 3, {0x11, 0, 0x13, 7}, {kStart});
+    ASSERT_NE(u, nullptr);
+    AircraftState* s = SimHarness::Aircraft(u);
+    s->angles = Angles3{0, 0, 0};
+    SetAutopilotMode(&s->nav, 6);
+    EngageAutopilot(&s->nav, 1);
+    SetApproachCoupling(&s->nav, 1);
+    ASSERT_EQ(s->nav.coupledStation, gIlsStations[2]);
+    ASSERT_GT(gIlsStations[2]->radius / 2, 40000);
+    // About 100 units above the slope once the afterburner type's 240 is added (the distance is
+    // measured at a coarser scale this far from the plane's first vertex).
+    UpdateAutopilot(&s->nav);
+    s->position.y += 100 - s->nav.glideDeviation;
+    s->heightAboveGround = c.heightAboveGround;
+    for (int i = 0; i < 40; ++i) UpdateAutopilot(&s->nav);
+    EXPECT_GT(s->nav.glideDeviation, 0);
+    EXPECT_LT(s->nav.glideDeviation, 250);
+    EXPECT_GE(s->frame->stickY, c.stickLow);
+    EXPECT_LE(s->frame->stickY, c.stickHigh);
+    ResetNavAidRegistry();
+  }
+}
+
 }  // namespace
