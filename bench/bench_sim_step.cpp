@@ -136,6 +136,73 @@ void BM_SimulationStep(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulationStep);
 
+// Twenty aircraft in flight over the theatre (the player's S/V-41 and nineteen others of six
+// types), each started in the air on a two-point route flown by its command program; needs the
+// game folder's archive for the aircraft databases.
+std::string TwentyAircraftText() {
+  static const char* const kTypes[] = {"F16C", "F14D", "MG21", "MG23", "E2CA", "TU20"};
+  std::string text = "time 12:00\nunit SV41-00\n side 1\n wp 0 60000ft 9000ft 250000ft\n"
+                     " wp 1 60000ft 9000ft 400000ft\n startwp 0\n airstart 9\nend\n";
+  for (int32_t i = 1; i < 20; ++i) {
+    const int32_t x = 20000 + 9000 * i, z = 200000 + 7000 * i;
+    text += std::string("unit ") + kTypes[i % 6] + "-" + (i < 10 ? "0" : "") + std::to_string(i) +
+            "\n side " + std::to_string(i & 1) + "\n wp 0 " + std::to_string(x) + "ft " +
+            std::to_string(6000 + 500 * i) + "ft " + std::to_string(z) + "ft\n wp 1 " +
+            std::to_string(x + 80000) + "ft " + std::to_string(6000 + 500 * i) + "ft " +
+            std::to_string(z + 120000) + "ft\n startwp 0\n airstart 8\n"
+            "top:\n flyto 1\n flyto 0\n goto top\nend\n";
+  }
+  return text;
+}
+
+// Aircraft of the table flying more than 1,000 feet up.
+int32_t AircraftInFlight() {
+  int32_t flying = 0;
+  for (int32_t i = 0; i < gUnitCount; ++i) {
+    const UnitRecord& u = gUnitTable->units[i];
+    if (u.think == AircraftThink && u.object != nullptr && u.object->position.y > 120000) ++flying;
+  }
+  return flying;
+}
+
+void BM_SimulationStepTwentyAircraft(benchmark::State& state) {
+  fixtures::TempFolder folder;
+  static UnitTable table;
+  std::string error;
+  gSimFlightLink = SimFlightLink{};
+  if (!AssembleMissionText(TwentyAircraftText(), &table, &error)) {
+    state.SkipWithError(("the mission text: " + error).c_str());
+    return;
+  }
+  if (!OpenGameArchive() || !LoadTrigTables(1)) {
+    state.SkipWithError("needs VESKA_GAME_DIR with the game's archive");
+    Unload();
+    return;
+  }
+  LoadTerrainMap(0);
+  gSimFlightLink.preloadedTable = &table;
+  if (!LoadMissionUnits(1, 0, 1)) {
+    state.SkipWithError((std::string("the units do not load: ") + gFailingUnitName).c_str());
+    Unload();
+    gSimFlightLink = SimFlightLink{};
+    return;
+  }
+  for (int i = 0; i < 200; ++i) StepSimulation();  // past the start programs
+  state.counters["in_flight_at_start"] = double(AircraftInFlight());
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) StepSimulation();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double perStep = state.iterations() ? seconds / double(state.iterations()) : 0.0;
+  state.counters["units"] = double(gUnitCount);
+  state.counters["in_flight_at_end"] = double(AircraftInFlight());
+  state.counters["us_per_step"] = perStep * 1e6;
+  state.counters["x_real_time"] = perStep > 0 ? 1.0 / (perStep * kStepsPerSecond) : 0.0;
+  Unload();
+  gSimFlightLink = SimFlightLink{};
+}
+BENCHMARK(BM_SimulationStepTwentyAircraft);
+
 }  // namespace
 
 BENCHMARK_MAIN();
