@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fixtures/game_folder.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "platform/archive.h"
@@ -17,10 +18,7 @@
 
 namespace {
 
-std::string GameFolder() {
-  const char* env = std::getenv("VESKA_GAME_DIR");
-  return env && *env ? env : VESKA_GAME_FOLDER;
-}
+using fixtures::GameFolder;
 
 bool IsModelUnitKind(uint32_t kind) {
   for (uint32_t k : gModelUnitKinds) {

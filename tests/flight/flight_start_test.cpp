@@ -13,6 +13,8 @@
 
 #include "flight/flight_record.h"
 #include "flight/frame_loops.h"
+#include "fixtures/game_folder.h"
+#include "fixtures/headless_window.h"
 #include "fixtures/temp_folder.h"
 #include "host/headless.h"
 #include "host/host.h"
@@ -26,10 +28,7 @@
 
 namespace {
 
-std::string GameFolder() {
-  const char* env = std::getenv("VESKA_GAME_DIR");
-  return env && *env ? env : VESKA_GAME_FOLDER;
-}
+using fixtures::GameFolder;
 
 int gSteps = 0;
 void CountAndEnd(uint32_t step) {
@@ -37,24 +36,12 @@ void CountAndEnd(uint32_t step) {
   if (step >= 30 && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
 }
 
-class FlightStartTest : public ::testing::Test {
+class FlightStartTest : public fixtures::HeadlessFlightTest {
  protected:
   void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
-    ASSERT_TRUE(host::Init(host::Backend::Headless));
-    ASSERT_TRUE(host::OpenWindow("flight", 640, 480, false));
-    record_ = std::make_unique<FlightRecord>();
-    std::memset(record_.get(), 0, sizeof(FlightRecord));
+    fixtures::HeadlessFlightTest::SetUp();
     gSteps = 0;
     gFlightStepObserver = CountAndEnd;
-  }
-  void TearDown() override {
-    gFlightStepObserver = nullptr;
-    host::Shutdown();
-    ASSERT_EQ(chdir(previous_.c_str()), 0);
   }
   void Prepare(int32_t type, int32_t mission, int32_t runRequest, int32_t sounds = 1) {
     SetFlightOptions(record_.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
@@ -78,10 +65,6 @@ class FlightStartTest : public ::testing::Test {
     EXPECT_EQ(GetArchiveVersion(), 0u) << what;
     EXPECT_FALSE(IsMouseCursorHidden()) << what;
   }
-  std::unique_ptr<FlightRecord> record_;
-  FlightSettings settings_{};
-  uint16_t buttons_[32] = {};
-  std::string previous_;
 };
 
 TEST_F(FlightStartTest, FailingStepsGiveTheirNegatedCodeAndTearDown) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/game_folder.h"
+#include "fixtures/headless_window.h"
 #include "flight/cockpit_display_hooks.h"
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
@@ -111,10 +113,7 @@ TEST(LogRecorder, FullRecordLogEndsAtEntry26996) {
 // ---------------------------------------------------------------------------------------------
 // Whole flights in the game folder, on the headless back end.
 
-std::string GameFolder() {
-  const char* env = std::getenv("VESKA_GAME_DIR");
-  return env && *env ? env : VESKA_GAME_FOLDER;
-}
+using fixtures::GameFolder;
 
 std::vector<uint64_t> gHashes;
 std::vector<uint32_t> gSteps;
@@ -130,17 +129,10 @@ void Observe(uint32_t step) {
   }
 }
 
-class FlightTest : public ::testing::Test {
+class FlightTest : public fixtures::HeadlessFlightTest {
  protected:
   void SetUp() override {
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
-    ASSERT_TRUE(host::Init(host::Backend::Headless));
-    ASSERT_TRUE(host::OpenWindow("flight", 640, 480, false));
-    record_ = std::make_unique<FlightRecord>();
-    std::memset(record_.get(), 0, sizeof(FlightRecord));
+    fixtures::HeadlessFlightTest::SetUp();
     gHashes.clear();
     gSteps.clear();
     gStopAt = 0;
@@ -148,10 +140,8 @@ class FlightTest : public ::testing::Test {
     gFlightStepObserver = Observe;
   }
   void TearDown() override {
-    gFlightStepObserver = nullptr;
     gAtStep = nullptr;
-    host::Shutdown();
-    ASSERT_EQ(chdir(previous_.c_str()), 0);
+    fixtures::HeadlessFlightTest::TearDown();
   }
   // Training mission 1, live (runRequest 0) or replayed (2, 3 repeating).
   void Prepare(int32_t runRequest, bool slow) {
@@ -163,10 +153,6 @@ class FlightTest : public ::testing::Test {
     InitFlightSettings(&settings_, nullptr, 0, 0, 1, 1, 1, 1, 1, 0, slow ? 0 : 1, 0, runRequest,
                        1, 1, 1, 0, 0, 0, buttons_);
   }
-  std::unique_ptr<FlightRecord> record_;
-  FlightSettings settings_{};
-  uint16_t buttons_[32] = {};
-  std::string previous_;
 };
 
 // The last written entry of a log (the one carrying 155), or -1.

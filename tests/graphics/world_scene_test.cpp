@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fixtures/archive_fixture.h"
+#include "fixtures/game_folder.h"
 #include "fixtures/raster_fixture.h"
 #include "graphics/camera_rigs.h"
 #include "graphics/flight_palette.h"
@@ -40,10 +41,7 @@
 
 namespace {
 
-std::string GameFolder() {
-  const char* env = std::getenv("VESKA_GAME_DIR");
-  return env && *env ? env : VESKA_GAME_FOLDER;
-}
+using fixtures::GameFolder;
 
 uint32_t Red(uint32_t c) { return c & 255; }
 uint32_t Blue(uint32_t c) { return (c >> 16) & 255; }

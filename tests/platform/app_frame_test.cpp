@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "fixtures/headless_window.h"
 #include "fixtures/temp_folder.h"
 #include "host/headless.h"
 #include "host/host.h"
@@ -18,18 +19,8 @@
 
 namespace {
 
-class AppFrameTest : public ::testing::Test {
+class AppFrameTest : public fixtures::HeadlessShellTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(host::Init(host::Backend::Headless));
-    host::headless::SetIdleStep(0);
-    ASSERT_TRUE(host::OpenWindow("test", 640, 480, false));
-    FlushKeyEvents();
-    gInShell = 1;
-    gQuitRequested = 0;
-    gFocusFirstVisibleEditField = nullptr;
-  }
-  void TearDown() override { host::Shutdown(); }
   fixtures::TempFolder folder_;
 };
 

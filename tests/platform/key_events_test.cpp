@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "fixtures/headless_window.h"
 #include "fixtures/temp_folder.h"
 #include "host/headless.h"
 #include "host/host.h"
@@ -12,18 +13,8 @@
 
 namespace {
 
-class KeyEventsTest : public ::testing::Test {
+class KeyEventsTest : public fixtures::HeadlessShellTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(host::Init(host::Backend::Headless));
-    host::headless::SetIdleStep(0);
-    ASSERT_TRUE(host::OpenWindow("test", 640, 480, false));
-    FlushKeyEvents();
-    gInShell = 1;
-    gQuitRequested = 0;
-    gFocusFirstVisibleEditField = nullptr;
-  }
-  void TearDown() override { host::Shutdown(); }
   // Takes every scripted event through the window's handling.
   static void PumpAll() {
     host::Event event;

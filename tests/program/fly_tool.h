@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/game_folder.h"
+
 namespace program_test {
 
-inline std::string GameFolder() {
-  const char* env = std::getenv("VESKA_GAME_DIR");
-  return env && *env ? env : VESKA_GAME_FOLDER;
-}
+using fixtures::GameFolder;
 
 inline std::string FlyTool() { return std::string(VESKA_TOOLS_FOLDER) + "/veska-fly"; }
 

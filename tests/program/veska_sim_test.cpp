@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/game_folder.h"
+
 namespace {
 
-std::string GameFolder() {
-  const char* env = std::getenv("VESKA_GAME_DIR");
-  return env && *env ? env : VESKA_GAME_FOLDER;
-}
+using fixtures::GameFolder;
 
 // The tool is built next to the game folder, in <build>/tools.
 std::string SimTool() { return GameFolder() + "/../tools/veska-sim"; }
