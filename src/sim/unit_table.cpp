@@ -12,7 +12,8 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/fixed_math.h"
-#include "sim/effect_hooks.h"
+#include "sim/attached_effects.h"
+#include "sim/effects.h"
 #include "sim/kinds.h"
 #include "sim/unit_commands.h"
 #include "sim/network_hooks.h"
@@ -394,6 +395,7 @@ void StepSimulation() {
   for (UnitRecord& unit : gUnitTable->units) {
     if (unit.think) unit.think(&unit);
   }
+  AdvanceEffects();
 }
 
 void DestroyAllUnits() {
