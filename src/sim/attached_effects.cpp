@@ -165,6 +165,8 @@ void ReplaceWithDebris(int32_t pool, Model* model) {
   if (model->flags & kModelInCollisionList) RemoveModelFromCollisionGrid(model);
   if (debris == nullptr) return;
   FitModelToModel(debris, model);
+  // Stretched unevenly, its planes turned: the renderer orders and lights it by them.
+  RecomputePolygonNormals(debris);
   SetModelPosition(debris, model->position);
   RefileModelInScene(debris);
 }

@@ -114,7 +114,7 @@ void DrawFireSmoke(Model* model, View3D* view) {
     if (rank < 10) {
       const bool hot = (rank < 6) == (j % 2 == 0);
       const uint32_t colour = hot ? kFireYellow : kFireOrange;
-      DrawEffectPoint(view, at, small * (3 + rank) / 3, colour,
+      DrawEffectPoint(view, at, small * (4 + rank), colour,
                       &gHints[hot ? kHintFireYellow : kHintFireOrange]);
       continue;
     }
@@ -143,15 +143,15 @@ void DrawGroundExplosion(Model* model, View3D* view) {
                           EffectRgba(255, 255, 200, 128), 0);
   }
   EffectRandom r{e->startStep * 2654435761u + 1};
-  // The smoke ball: it grows and rises, from a fireball to grey smoke.
-  const int32_t reach = e->parameters[3] + t * e->parameters[4] / 10;
+  // The smoke ball: a fireball that swells fast, then slows, rises and turns to smoke.
+  const int32_t reach = e->parameters[2] + int32_t(int64_t(e->parameters[1]) * t / (t + 30));
+  const int32_t grow = e->parameters[3] + int32_t(int64_t(e->parameters[4]) * t / (t + 20));
   for (int32_t k = 16; k < 64; ++k) {
     const int32_t heading = r.Next() * 2;
     const int32_t elevation = r.Next() % 16384;
-    const int32_t distance = reach * (8 + r.Next() % 9) / 16;
+    const int32_t distance = reach * (6 + r.Next() % 11) / 16;
     Vector3 p = Direction(heading, elevation, distance);
-    p.y += t * 24 + e->parameters[5];
-    const int32_t grow = e->parameters[4] + t * e->parameters[5] / 16;
+    p.y += t * 40 + e->parameters[5];
     if (t < 14) {
       const int32_t hot = std::min(4, t / 3 + (k & 1));
       DrawEffectPoint(view, p, grow, kFireRamp[hot], &gHints[kHintFireWhite + hot]);

@@ -86,6 +86,14 @@ void FreePoolArrays(EffectPool& p) {
   p.next = 0;
 }
 
+// A pool model waits hidden and out of the collision grid (the hardware modes' loader shows and
+// files every model that is not software-only).
+void Stow(Model* m) {
+  if (m->flags & kModelInCollisionList) RemoveModelFromCollisionGrid(m);
+  m->flags |= kModelInactive;
+  m->drawCallback = nullptr;
+}
+
 bool LoadEffectPool(int32_t index) {
   EffectPool& p = gEffectPools[index];
   FreePoolArrays(p);
@@ -110,8 +118,7 @@ bool LoadEffectPool(int32_t index) {
     }
     // Flames turn with what they leave; the record is made now, not during the flight.
     if (index == kFlamePool && !SetModelOrientation(m, nullptr)) return false;
-    m->flags |= kModelInactive;
-    m->drawCallback = nullptr;
+    Stow(m);
     p.models[i] = m;
   }
   return true;
@@ -126,8 +133,7 @@ void LoadNuclearObjects() {
     // The blast flattens some of its vertices where it stands.
     if (!GiveModelPrivateVertices(m)) break;
     m->radius = kNuclearRadius;
-    m->flags |= kModelInactive;
-    m->drawCallback = nullptr;
+    Stow(m);
     gNuclear.objects[i] = m;
     if (Model* fireball = m->firstSubModel) {
       gNuclear.fireballRoot[i] = fireball->root;
@@ -136,6 +142,7 @@ void LoadNuclearObjects() {
   }
   Model* sequence = FindModel("NUCSEQ");
   if (sequence == nullptr) return;
+  Stow(sequence);
   gNuclear.frames[0] = sequence;
   int32_t frame = kNuclearFrames - 1;
   for (Model* m = sequence->firstSubModel; m != nullptr && frame >= 1; m = m->firstSubModel) {
@@ -216,7 +223,7 @@ void AdvanceFireSmoke(EffectInstance* e, Model* m, int32_t t) {
   const int32_t ring = v->count < kFireSmokeRing ? v->count : kFireSmokeRing;
   if (ring == 0) return;
   int32_t& counter = e->parameters[0];
-  const int32_t rise = 2 * e->parameters[1] + 16;
+  const int32_t rise = 4 * e->parameters[1] + 40;
   const int32_t born = counter < ring ? counter : ring;
   for (int32_t j = 0; j < born; ++j) {
     ModelVertex& p = v->vertices[j];

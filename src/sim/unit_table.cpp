@@ -391,9 +391,10 @@ void StepSimulation() {
   gStepRandom2 = int32_t(s2) >> 8;
   gSimStep += 1;
   AdvanceClock();
-  if (!gUnitTable) return;
-  for (UnitRecord& unit : gUnitTable->units) {
-    if (unit.think) unit.think(&unit);
+  if (gUnitTable) {
+    for (UnitRecord& unit : gUnitTable->units) {
+      if (unit.think) unit.think(&unit);
+    }
   }
   AdvanceEffects();
 }
