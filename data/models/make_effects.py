@@ -152,23 +152,24 @@ def wake(folder):
 
 def crater(folder):
     """A crater, flat on the ground: a ring of thrown-out earth, then the scorched pit drawn over
-    its inner edge (the game draws it in this order)."""
+    its inner edge (the game draws it in this order). The earth reaches a little past half the
+    unit size, the blackened pit a third of it."""
     m = Mesh()
     up = (0, 1, 0)
     n = 16
-    rim_in = [m.vert(p) for p in circle(0.55 * UNIT, n)]
+    rim_in = [m.vert(p) for p in circle(0.3 * UNIT, n)]
     rim_out = [m.vert((x * (1 + 0.12 * ((i * 7) % 3 - 1)), 0, z * (1 + 0.12 * ((i * 7) % 3 - 1))))
-               for i, (x, _, z) in enumerate(circle(UNIT, n, 0, math.pi / n))]
+               for i, (x, _, z) in enumerate(circle(0.55 * UNIT, n, 0, math.pi / n))]
     for i in range(n):
         j = (i + 1) % n
         m.face_toward("ejecta", [rim_in[i], rim_in[j], rim_out[i]], up)
         m.face_toward("ejecta", [rim_in[j], rim_out[j], rim_out[i]], up)
     centre = m.vert((0, 0, 0))
-    pit = [m.vert(p) for p in circle(0.62 * UNIT, n, 0, math.pi / n / 2)]
+    pit = [m.vert(p) for p in circle(0.34 * UNIT, n, 0, math.pi / n / 2)]
     for i in range(n):
         m.face_toward("pit", [centre, pit[i], pit[(i + 1) % n]], up)
     core = m.vert((0, 0, 0))
-    scorch = [m.vert(p) for p in circle(0.3 * UNIT, 8)]
+    scorch = [m.vert(p) for p in circle(0.16 * UNIT, 8)]
     for i in range(8):
         m.face_toward("scorch", [core, scorch[i], scorch[(i + 1) % 8]], up)
     m.write(os.path.join(folder, "crtr.obj"), by=BY)

@@ -105,7 +105,9 @@ void DrawFireSmoke(Model* model, View3D* view) {
   const int32_t counter = e->parameters[0];
   const int32_t born = std::min(counter, ring);
   if (born == 0) return;
-  const int32_t small = std::max(e->parameters[3], 60), large = std::max(e->parameters[2], small);
+  // Puffs swell from a sixteenth of the fire's size to twice it as they rise.
+  const int32_t small = std::max(2 * e->parameters[3], 60);
+  const int32_t large = std::max(4 * e->parameters[2], small);
   // Oldest first, so the flames at the foot are drawn over the smoke.
   for (int32_t rank = born - 1; rank >= 0; --rank) {
     const int32_t j = ((counter - 1 - rank) % ring + ring) % ring;
@@ -119,7 +121,7 @@ void DrawFireSmoke(Model* model, View3D* view) {
       continue;
     }
     const int32_t size = small + (large - small) * rank / 64;
-    const int32_t shade = rank * 4 - 40;
+    const int32_t shade = rank * 2 - 20;
     const int32_t band = std::min(3, rank / 16);
     DrawEffectPoint(view, at, size, SmokeColour(rank < 20 ? kSmokeDark : kSmokeGrey, shade),
                     &gHints[kHintSmoke0 + band]);

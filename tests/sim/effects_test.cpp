@@ -409,8 +409,9 @@ TEST_F(Effects, CratersFromTheSmallestSizeLieFlatInTheCollisionGrid) {
     EXPECT_EQ(v->vertices[i].y, 0) << i;
     reach = std::max(reach, v->vertices[i].x);
   }
-  EXPECT_GE(reach, 6000 - 6000 / 8);
-  EXPECT_LE(reach, 6000 + 6000 / 8);
+  // The unit shape's earth reaches 0.55 of the unit size, give or take an eighth.
+  EXPECT_GE(reach, 6000 * 55 / 100 * 7 / 8);
+  EXPECT_LE(reach, 6000 * 55 / 100 * 9 / 8);
   // It is no surface: the ground under it is still the terrain.
   ResetHeightQuery();
   GetGroundHeightWithObjects(Vector3{at.x, kGround.y + 100, at.z}, nullptr);
