@@ -123,8 +123,12 @@ void DrawRunwayLights(Model* runway, View3D* view) {
   const Vector3 b = OwnerPoint(runway, e->parameters[1]);
   const int32_t sx = e->parameters[2], sz = e->parameters[3];
   const int32_t size = gRenderMode == 0 ? 300 : 600;
+  // The edge lights stand a sixteenth of the width outside the edges: the runway's own polygons
+  // are drawn after them and would cover lights on the edge itself.
+  const Vector3 out{(b.x - a.x) / 16, 0, (b.z - a.z) / 16};
+  const Vector3 edges[2] = {{a.x - out.x, a.y, a.z - out.z}, {b.x + out.x, b.y, b.z + out.z}};
   for (int32_t i = 0; i < 20; ++i) {
-    for (const Vector3& corner : {a, b}) {
+    for (const Vector3& corner : edges) {
       DrawEffectPoint(view, Vector3{corner.x + i * sx, corner.y, corner.z + i * sz}, size, kWhite,
                       &gWhiteHint);
     }

@@ -15,7 +15,9 @@
 // - landing aid: polygon group 110, whose first polygon's first vertex is the aid's base and its
 //   second the far end of the aid's axis (the ball and the datum lights stand along it);
 // - approach lights: groups 100, 101 and 102, six consecutive vertices each from the group's
-//   first; the approach comes from group 101 towards group 100;
+//   first; they are seen from within 45 degrees of the direction from group 101's first vertex
+//   to group 100's, so group 100 lies farther out on the approach; the model must be drawn (not
+//   hidden) for its lights to be;
 // - rotating part: group 100 (at most 18 of its vertices turn about the model's vertical);
 // - bird wings: vertices 1, 3, 5, 7, 9 and 11 flap, and an orientation record.
 // The rotating part and the wings are moved by the simulation step, from the step number alone.

@@ -25,6 +25,7 @@
 #include "host/host.h"
 #include "platform/clock.h"
 #include "platform/vector_math.h"
+#include "sim/attached_effects.h"
 #include "sim/effects.h"
 #include "sim/unit_table.h"
 #include "theatre_places.h"
@@ -202,5 +203,36 @@ void EffectsWindow::Run(int16_t hours) {
 
 TEST_F(EffectsWindow, AnExplosionAndASmokeTrailAtNoon) { Run(12); }
 TEST_F(EffectsWindow, AnExplosionAndASmokeTrailAtNight) { Run(0); }
+
+// Tarsley's runway seen from a mile out on its approach, 170 feet up: its edge lights and the
+// green threshold bar shine at night, and nothing of them shows at noon.
+TEST_F(EffectsWindow, RunwayLightsShineAtNightOnly) {
+  ASSERT_EQ(LoadNumberedDatabase("TDB000", 0), 1);
+  Model* runway = FindModelNumbered("RUNW00A", 1);
+  ASSERT_NE(runway, nullptr);
+  SetRunwayLights(runway, 0, 1);
+  const Vector3 at{runway->position.x, runway->position.y + 20000, runway->position.z - 700000};
+  SetViewPosition(View(), at);
+  SetViewAngles(View(), Angles3{0, uint16_t(65536 - 600), 0});
+  auto lights = [](const Screen& s) {
+    int white = 0, green = 0;
+    for (uint32_t p : s.pixels) {
+      white += Red(p) > 200 && Green(p) > 200 && Blue(p) > 200;
+      green += Green(p) > 200 && Red(p) < 80 && Blue(p) < 80;
+    }
+    return std::make_pair(white, green);
+  };
+  ResetTimeOfDay(0, 0, 0);
+  Settle(0);
+  const Screen night = Take();
+  night.DumpIfAsked("runway_night.ppm");
+  const auto [nightWhite, nightGreen] = lights(night);
+  EXPECT_GE(nightWhite, 24) << "no edge lights";
+  EXPECT_GE(nightGreen, 4) << "no threshold bar";
+  Settle(12);
+  const Screen noon = Take();
+  noon.DumpIfAsked("runway_noon.ppm");
+  EXPECT_EQ(lights(noon).second, 0);
+}
 
 }  // namespace
