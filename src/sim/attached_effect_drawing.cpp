@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kWhite = EffectRgba(255, 255, 255);
-constexpr uint32_t kPaleYellow = EffectRgba(255, 255, 200);
 constexpr uint32_t kGreen = EffectRgba(0, 255, 0);
 constexpr uint32_t kRed = EffectRgba(255, 20, 20);
 constexpr uint32_t kYellow = EffectRgba(255, 255, 100);
@@ -81,13 +79,13 @@ void DrawTracers(Model* gun, View3D* view) {
       continue;
     }
     if (at.x == 0 && at.z == 0) {
-      ProjectPointsHardware(view, &at, 800, 1, kPaleYellow, 0);
+      ProjectPointsHardware(view, &at, 800, 1, kEffectPaleYellow, 0);
       continue;
     }
     for (int32_t k = 0; k < 3; ++k) {
       const Vector3 p{at.x + velocity.x * k / 8, at.y + velocity.y * k / 8,
                       at.z + velocity.z * k / 8};
-      ProjectPointsHardware(view, &p, 100, 1, (k & 1) ? kPaleYellow : kWhite, 0);
+      ProjectPointsHardware(view, &p, 100, 1, (k & 1) ? kEffectPaleYellow : kEffectWhite, 0);
     }
   }
 }
@@ -129,7 +127,7 @@ void DrawRunwayLights(Model* runway, View3D* view) {
   const Vector3 edges[2] = {{a.x - out.x, a.y, a.z - out.z}, {b.x + out.x, b.y, b.z + out.z}};
   for (int32_t i = 0; i < 20; ++i) {
     for (const Vector3& corner : edges) {
-      DrawEffectPoint(view, Vector3{corner.x + i * sx, corner.y, corner.z + i * sz}, size, kWhite,
+      DrawEffectPoint(view, Vector3{corner.x + i * sx, corner.y, corner.z + i * sz}, size, kEffectWhite,
                       &gWhiteHint);
     }
   }
@@ -194,7 +192,7 @@ void DrawApproachLights(Model* lights, View3D* view) {
     const bool low = elevation < 820;
     for (int32_t i = 0; i < 6; ++i) {
       DrawFixedEffectPoint(view, OwnerPoint(lights, first + i), 400, low ? kSlotRed : kSlotWhite,
-                           low ? kRed : kWhite);
+                           low ? kRed : kEffectWhite);
     }
   }
 }

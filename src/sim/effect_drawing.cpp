@@ -26,11 +26,8 @@ constexpr uint32_t kFireRed = EffectRgba(160, 40, 12);
 // Smoke.
 constexpr uint32_t kSmokeDark = EffectRgba(58, 54, 50);
 constexpr uint32_t kSmokeGrey = EffectRgba(104, 100, 96);
-constexpr uint32_t kSmokeLight = EffectRgba(150, 148, 144);
 constexpr uint32_t kDust = EffectRgba(150, 128, 88);
 constexpr uint32_t kSpray = EffectRgba(236, 242, 246);
-constexpr uint32_t kWhite = EffectRgba(255, 255, 255);
-constexpr uint32_t kPaleYellow = EffectRgba(255, 255, 200);
 constexpr uint32_t kSplashColour = EffectRgba(84, 142, 156, 0);
 constexpr uint32_t kMissileSmoke = EffectRgba(214, 214, 210);
 constexpr uint32_t kBurningSmoke = EffectRgba(64, 64, 64);
@@ -76,10 +73,10 @@ void DrawSplash(Model* model, View3D* view) {
     if (gRenderMode == 0) {
       const uint32_t water = GetWaterColour();
       SetGroupColourWords(model, BlendColours(kSplashColour, water, f), 101);
-      SetGroupColourWords(model, BlendColours(kWhite, water, f), 102);
+      SetGroupColourWords(model, BlendColours(kEffectWhite, water, f), 102);
     } else {
       for (int32_t group = 102; group <= 106; ++group) {
-        SetGroupColourWords(model, (kWhite & 0x00FFFFFFu) | uint32_t(250 - f) << 24, group);
+        SetGroupColourWords(model, (kEffectWhite & 0x00FFFFFFu) | uint32_t(250 - f) << 24, group);
       }
     }
   }
@@ -130,7 +127,7 @@ void DrawFireSmoke(Model* model, View3D* view) {
     EffectRandom r{gSimStep};
     const Vector3 foot{0, 0, 0};
     ProjectPointsHardware(view, &foot, small * 4 + r.Next() % (small * 4 + 1), 1,
-                          (kPaleYellow & 0x00FFFFFFu) | 96u << 24, 0);
+                          (kEffectPaleYellow & 0x00FFFFFFu) | 96u << 24, 0);
   }
 }
 
@@ -189,7 +186,7 @@ void DrawExhaustFlame(Model* model, View3D* view) {
   const Model* o = e->owner;
   const Vector3 at{o->position.x - model->position.x, o->position.y - model->position.y,
                    o->position.z - model->position.z};
-  ProjectPointsHardware(view, &at, 1200 + r.Next() % 1801, 1, kWhite, 0);
+  ProjectPointsHardware(view, &at, 1200 + r.Next() % 1801, 1, kEffectWhite, 0);
 }
 
 // A trail segment: a band of two crossed quads from where it was left behind (the model's
@@ -314,7 +311,7 @@ void DrawFlare(Model* model, View3D* view) {
   EffectInstance* e = Effect(model);
   if (e == nullptr || EffectAge(*e) < 1) return;
   const Vector3 origin{0, 0, 0};
-  DrawFixedEffectPoint(view, origin, 350, 245, kPaleYellow);
+  DrawFixedEffectPoint(view, origin, 350, 245, kEffectPaleYellow);
   DrawFixedEffectPoint(view, origin, 200, 243, kFireOrange);
 }
 

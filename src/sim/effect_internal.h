@@ -31,6 +31,8 @@ int32_t EffectPaletteSlot(View3D* view, uint32_t colour, int32_t* hint);
 constexpr uint32_t EffectRgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255) {
   return r | g << 8 | b << 16 | a << 24;
 }
+constexpr uint32_t kEffectWhite = EffectRgba(255, 255, 255);
+constexpr uint32_t kEffectPaleYellow = EffectRgba(255, 255, 200);
 
 // Steps since the effect started.
 int32_t EffectAge(const EffectInstance& effect);

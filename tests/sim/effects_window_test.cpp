@@ -71,19 +71,11 @@ int Count(const Screen& now, const Screen& reference, const Box& box, Test test)
   return n;
 }
 
-class EffectsWindow : public fixtures::SoftwareWindowTest {
+class EffectsWindow : public fixtures::SceneWindowTest {
  protected:
   void SetUp() override {
-    fixtures::SoftwareWindowTest::SetUp();
+    fixtures::SceneWindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(LoadWorldScene(kWidth, 256, 12), 1);
-    sceneUp_ = true;
-    SetVisibility(16, 14);
-    SetSceneDetailMode(1, 2);
-    viewport_ = CreateViewport(20000, int32_t(gFramePitch), 0, 0, kWidth, kHeight);
-    ASSERT_NE(viewport_, nullptr);
-    SetViewportClearLines(viewport_, kHeight);
-    ASSERT_EQ(AttachViewportToCamera(0, viewport_), 1);
     ASSERT_EQ(LoadEffectPools(), 1);
     poolsUp_ = true;
     ASSERT_EQ(LoadObjectDatabase("STORES"), 1);
@@ -93,11 +85,7 @@ class EffectsWindow : public fixtures::SoftwareWindowTest {
   }
   void TearDown() override {
     if (poolsUp_) FreeEffectPools();
-    if (viewport_ != nullptr) DestroyViewport(viewport_);
-    if (sceneUp_) UnloadWorldScene();
-    UnloadAllObjectData();
-    gWorldScene = WorldSceneState{};
-    fixtures::SoftwareWindowTest::TearDown();
+    fixtures::SceneWindowTest::TearDown();
   }
   static View3D* View() { return gCameraSlots[0].view; }
 
@@ -126,23 +114,6 @@ class EffectsWindow : public fixtures::SoftwareWindowTest {
     *sy = kHeight / 2 - out.y;
     return true;
   }
-  void DrawFrame() {
-    UpdateWorldScene();
-    RenderSceneSoftware(0);
-    FlushViewport(viewport_);
-    host::Event event;
-    while (host::PollEvent(&event)) {
-    }
-    host::PumpPresent();
-    host::PresentNow();
-  }
-  // Sets the hour and draws until the palette has nothing left to commit.
-  void Settle(int16_t hours) {
-    ResetTimeOfDay(hours, 0, 0);
-    UpdateWorldScene();
-    ResetWorldScene();
-    for (int i = 0; i < 8 && (i == 0 || GetCommitCountdown() >= 0); ++i) DrawFrame();
-  }
   // One step of the simulation: the missile flies on across the view.
   void Step() {
     StepSimulation();
@@ -152,8 +123,7 @@ class EffectsWindow : public fixtures::SoftwareWindowTest {
   Screen Take() { return Screen(fixtures::ScreenCapture::Take()); }
   void Run(int16_t hours);
 
-  bool sceneUp_ = false, poolsUp_ = false;
-  Viewport* viewport_ = nullptr;
+  bool poolsUp_ = false;
   Model* missile_ = nullptr;
   Vector3 ground_{};
 };
