@@ -117,10 +117,10 @@ void DrawFireSmoke(Model* model, View3D* view) {
                       &gHints[hot ? kHintFireYellow : kHintFireOrange]);
       continue;
     }
+    // Older puffs are paler, in four bands (few colours, few palette slots).
     const int32_t size = small + (large - small) * rank / 64;
-    const int32_t shade = rank * 2 - 20;
     const int32_t band = std::min(3, rank / 16);
-    DrawEffectPoint(view, at, size, SmokeColour(rank < 20 ? kSmokeDark : kSmokeGrey, shade),
+    DrawEffectPoint(view, at, size, SmokeColour(band == 0 ? kSmokeDark : kSmokeGrey, band * 32),
                     &gHints[kHintSmoke0 + band]);
   }
   if (gRenderMode != 0) {
@@ -223,7 +223,8 @@ void DrawTrail(Model* model, View3D* view) {
                                                             : kMissileSmoke;
   if (gRenderMode == 0) {
     int32_t hint = kTrailPaletteHint;
-    const int32_t slot = EffectPaletteSlot(view, SmokeColour(base, t * 200 / life), &hint);
+    // The smoke pales with age in eight steps.
+    const int32_t slot = EffectPaletteSlot(view, SmokeColour(base, t * 8 / life * 25), &hint);
     const uint32_t colour = gColourSlots != nullptr ? gColourSlots[slot].colour : base;
     SetGroupColourWords(model, colour, 0);
     SetGroupColour(model, uint8_t(slot), 0);
@@ -247,7 +248,7 @@ void DrawFuelFire(Model* model, View3D* view) {
     const Vector3 p{r.Signed(drift) * age / 8, 40 * age, r.Signed(drift) * age / 8};
     const int32_t band = std::min(3, age / 16);
     static const uint32_t kColours[4] = {kFireYellow, kFireOrange, kFireDeep, kFireRed};
-    const int32_t fade = std::max(0, (age - 40) * 8);
+    const int32_t fade = age < 40 ? 0 : (age - 32) / 8 * 64;
     DrawEffectPoint(view, p, size * (64 - age / 2) / 64,
                     BlendColours(kColours[band], gSceneLighting.fogColour, fade),
                     &gHints[kHintFuel0 + band]);
@@ -318,7 +319,11 @@ void DrawFlare(Model* model, View3D* view) {
 }  // namespace
 
 int32_t EffectPaletteSlot(View3D* view, uint32_t colour, int32_t* hint) {
-  const int32_t slot = ShadeEffectByDistance(view->drawDistance, *hint, colour);
+  // Distances in 32 steps to the fade-out: effects at nearly the same distance share their
+  // palette slots instead of taking one each.
+  constexpr int32_t kStep = kEffectFadeDistance / 32;
+  const int32_t slot =
+      ShadeEffectByDistance(view->drawDistance / kStep * kStep, *hint, colour);
   *hint = slot;
   return slot;
 }
