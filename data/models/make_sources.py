@@ -106,9 +106,9 @@ class Mesh:
                 faces.append(idx[-1])
         self.solid(group, faces)
 
-    def write(self, path):
+    def write(self, path, by="make_sources.py"):
         with open(path, "w") as out:
-            out.write("# written by make_sources.py\n")
+            out.write("# written by %s\n" % by)
             for x, y, z in self.v:
                 out.write("v %s %s %s\n" % (fmt(x), fmt(y), fmt(-z)))
             group = None
@@ -145,15 +145,15 @@ class Sidecar:
         self.lines.append(line)
         return self
 
-    def write(self, path):
+    def write(self, path, by="make_sources.py"):
         with open(path, "w") as out:
-            out.write("# written by make_sources.py\n")
+            out.write("# written by %s\n" % by)
             out.write("\n".join(self.lines) + "\n")
 
 
-def write_db(folder, dbfile, name, models, units=False):
+def write_db(folder, dbfile, name, models, units=False, by="make_sources.py"):
     with open(os.path.join(folder, dbfile), "w") as out:
-        out.write("# written by make_sources.py\nname %s\n" % name)
+        out.write("# written by %s\nname %s\n" % (by, name))
         if units:
             out.write("units\n")
         for m in models:

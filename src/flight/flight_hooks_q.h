@@ -7,9 +7,6 @@
 
 // Texture sets of the mission type and squadron (3D modes).
 int32_t LoadTextureSets(int32_t missionType, int32_t squadron);
-// The pooled effects.
-int32_t LoadEffectPools();
-void FreeEffectPools();
 // The cockpit instruments: set-up, teardown, the overlay of every drawn frame, message lines.
 int32_t SetUpCockpit();
 void TearDownCockpit();

@@ -25,6 +25,7 @@
 #include "platform/key_events.h"
 #include "platform/sound_bank.h"
 #include "sim/aircraft_state.h"
+#include "sim/effects.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/nav_aids.h"
 #include "sim/unit_table.h"

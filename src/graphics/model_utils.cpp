@@ -353,6 +353,15 @@ Model* FindNthModel(const char* name, int32_t n) {
   return FindInDatabases([&](Model* m) { return ModelNameEquals(m, name) && seen++ == n; });
 }
 
+Model* FindNthModelWithPrefix(const char* prefix, int32_t n) {
+  if (prefix == nullptr || n < 0) return nullptr;
+  const size_t length = strnlen(prefix, kModelNameLength);
+  int32_t seen = 0;
+  return FindInDatabases([&](Model* m) {
+    return strncmp(m->name, prefix, length) == 0 && seen++ == n;
+  });
+}
+
 // ---- Polygon groups -----------------------------------------------------------------------
 
 ModelPolygon* FindNthPolygonOfGroup(Model* model, int32_t n, int32_t group) {
@@ -364,6 +373,13 @@ ModelPolygon* FindNthPolygonOfGroup(Model* model, int32_t n, int32_t group) {
   };
   WalkGroupOrder(model->root, visit);
   return found;
+}
+
+void VisitModelPolygons(Model* model, void (*visit)(ModelPolygon* polygon, void* context),
+                        void* context) {
+  if (model == nullptr || visit == nullptr) return;
+  auto call = [&](ModelPolygon* p) { visit(p, context); };
+  WalkGroupOrder(model->root, call);
 }
 
 ModelPolygon* FindPolygonGroup(Model* model, int32_t group) {

@@ -18,9 +18,14 @@ Model* FindModel(const char* name);
 Model* FindModelNumbered(const char* name, int32_t number);
 // The n-th (from 0) model of that name, or null.
 Model* FindNthModel(const char* name, int32_t n);
+// The n-th (from 0) model whose name begins with `prefix` (at most 8 characters), or null.
+Model* FindNthModelWithPrefix(const char* prefix, int32_t n);
 
 // Polygon groups: the walk visits from a node its back subtree, the node, its coplanar list, then
 // its front subtree.
+// Calls visit(polygon, context) for every polygon of the model's own tree in that order.
+void VisitModelPolygons(Model* model, void (*visit)(ModelPolygon* polygon, void* context),
+                        void* context);
 ModelPolygon* FindPolygonGroup(Model* model, int32_t group);
 ModelPolygon* FindNthPolygonOfGroup(Model* model, int32_t n, int32_t group);
 void HidePolygon(ModelPolygon* polygon);   // a positive size becomes negative

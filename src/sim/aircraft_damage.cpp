@@ -10,12 +10,12 @@
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
 #include "sim/cockpit_hooks.h"
-#include "sim/effect_hooks.h"
+#include "sim/attached_effects.h"
+#include "sim/effects.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
 #include "sim/nav_aids.h"
 #include "sim/sound_bank_hooks.h"
-#include "sim/weapon_effect_hooks.h"
 
 namespace {
 
@@ -125,12 +125,12 @@ void StepPiece(AircraftState* s, int32_t i) {
       HidePiece(piece);
       if (i == 0) {
         PlaySoundEffect(kSoundWreckImpact);
-        StopSmokeTrail(piece);
+        SetModelBurning(piece, 0, 0);
       }
       if (surface == kSurfaceWater) {
-        StartWaterSplash(p, piece->radius / (i == 0 ? 4 : 8));
+        StartSplash(p, piece->radius / (i == 0 ? 4 : 8));
       } else if (under && under->modelClass == kShipClass) {
-        StartBurningEffect(piece);
+        SetModelBurning(piece, piece->radius, 1);
       } else {
         StartGroundExplosion(p, piece->radius);
         PlaceCrater(p, piece->radius / 2);
@@ -223,7 +223,7 @@ int32_t AircraftHit(UnitRecord* unit, int32_t sourceClass, int32_t blast) {
 
   if ((s->damage & (kDamageLeftEngine | kDamageRightEngine)) && !(s->stateFlags & kAircraftSmokeTrail)) {
     s->stateFlags |= kAircraftSmokeTrail;
-    StartSmokeTrail(s->mainModel, radius * 2 / 3);
+    SetModelBurning(s->mainModel, radius * 2 / 3, 1);
   }
 
   bool killedNow = false;
@@ -273,7 +273,7 @@ void KillAircraft(AircraftState* s) {
   if (main) {
     main->flags |= kModelInactive;
     if (main->flags & kModelInCollisionList) RemoveModelFromCollisionGrid(main);
-    StopSmokeTrail(main);
+    SetModelBurning(main, 0, 0);
   }
   if (s->shadowModel) s->shadowModel->flags |= kModelInactive;
   const int32_t random = SignedByte(unit ? unit->number * gStepRandom1 : gStepRandom1);
@@ -295,7 +295,7 @@ void KillAircraft(AircraftState* s) {
     w[kPieceState] = kPieceFlying;
     w[kPieceRoll] = int16_t(s->angles.roll);
     if (i == 0) {
-      StartSmokeTrail(piece, piece->radius);
+      SetModelBurning(piece, piece->radius, 1);
       StartFuelFire(piece, piece->radius);
     }
   }
@@ -337,7 +337,7 @@ void WreckThink(UnitRecord* unit) {
       HidePiece(s->wreckPieces[i]);
       s->wreckWork[i][kPieceState] = kPieceGone;
     }
-    if (s->wreckPieces[0]) StopSmokeTrail(s->wreckPieces[0]);
+    if (s->wreckPieces[0]) SetModelBurning(s->wreckPieces[0], 0, 0);
     s->taskTimer = 0;
   }
 }

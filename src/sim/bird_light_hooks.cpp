@@ -1,7 +1,6 @@
 // Stand-ins for birds and light objects until they are built. Neither keeps a state block: a bird
 // keeps its wanted heading in the state word and a light keeps nothing, so both answer with a
 // non-null marker that is never freed.
-#include "sim/bird_light_hooks.h"
 #include "sim/kinds.h"
 
 namespace {
@@ -15,5 +14,3 @@ void* CreateLitdObject(UnitRecord*, Model**) { return &gNoStateMarker; }
 void* CreateSequencedLight(UnitRecord*, Model**) { return &gNoStateMarker; }
 void* CreateStrobeLight(UnitRecord*, Model**) { return &gNoStateMarker; }
 void DestroyLightObject(UnitRecord*) {}
-void SetRunwayLights(Model*, int32_t, int32_t) {}
-void SetApproachLights(Model*, int32_t) {}

@@ -1,9 +1,6 @@
-// Stand-ins for the effects, radio and network modules the damage module calls: until they are
-// built they show, say and send nothing.
+// Stand-ins for the radio and network modules the damage module calls: until they are built they
+// say and send nothing.
 #include "sim/damage_hooks.h"
 
-void StartSmokeTrail(Model*, int32_t) {}
-void StopSmokeTrail(Model*) {}
-void StartBurningEffect(Model*) {}
 void QueueRadioCall(AircraftState*, int32_t) {}
 void NetworkWreckThink(UnitRecord*) {}

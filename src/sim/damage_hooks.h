@@ -1,5 +1,5 @@
-// The aircraft kill and mission end, as the flight model and the think call them, and the effect,
-// radio and network calls the damage module makes into modules built later.
+// The aircraft kill and mission end, as the flight model and the think call them, and the radio
+// and network calls the damage module makes into modules built later.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,6 @@ void KillAircraft(AircraftState* state);
 // Decides the outcome from the mission points.
 void EndMission();
 
-// Attached effects (effects module): a smoke trail behind a model, and a burning wreck.
-void StartSmokeTrail(Model* model, int32_t size);
-void StopSmokeTrail(Model* model);
-void StartBurningEffect(Model* model);
 // The radio (radio module): a call about the aircraft that makes it.
 void QueueRadioCall(AircraftState* state, int32_t call);
 // The think of a network player's wreck (network play).

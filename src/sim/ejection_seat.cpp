@@ -7,6 +7,7 @@
 #include "graphics/terrain_query.h"
 #include "sim/cockpit_hooks.h"
 #include "sim/damage_hooks.h"
+#include "sim/effects.h"
 #include "sim/frame_loop_hooks.h"
 #include "flight/flight_record.h"
 
@@ -100,7 +101,7 @@ void StartEjection(EjectionSeat* seat, const Vector3& point, const Angles3& angl
   SetModelPosition(seat->seat, seat->position);
   SetModelOrientation(seat->seat, &seat->angles);
   RefileModelInScene(seat->seat);
-  StartSmokeTrail(seat->seat, seat->seat->radius);
+  StartMissileTrail(seat->seat, seat->seat->radius, 2);
   seat->state = kSeatRocket;
   InverseRotateVectorScaled(&seat->thrust, Vector3{0, kRocketThrust, 0}, angles);
 }
@@ -120,7 +121,7 @@ void UpdateEjectionSeat(EjectionSeat* seat) {
         SetSeatGroup(seat, kSeatGroupSeat, false);
         SetSeatGroup(seat, kSeatGroupRocket, false);
         AddModelToCollisionGrid(1, seat->seat);
-        StopSmokeTrail(seat->seat);
+        StartMissileTrail(seat->seat, 0, 0);
         seat->state = kSeatTurningUpright;
       }
       break;
@@ -169,7 +170,7 @@ void UpdateEjectionSeat(EjectionSeat* seat) {
       SetSeatGroup(seat, kSeatGroupRocket, false);
       SetSeatGroup(seat, kSeatGroupParachute, false);
       ShadowInactive(seat);
-      StopSmokeTrail(seat->seat);
+      StartMissileTrail(seat->seat, 0, 0);
       seat->state = kSeatDown;
       break;
     default:  // down
@@ -209,7 +210,7 @@ void UpdateEjectionSeat(EjectionSeat* seat) {
     if (!seat->inWater) {
       seat->inWater = true;
       seat->seat->flags |= kModelInactive;
-      StopSmokeTrail(seat->seat);
+      StartMissileTrail(seat->seat, 0, 0);
     }
     return;
   }

@@ -16,7 +16,7 @@
 #include "sim/seat_hooks.h"
 #include "sim/sound_bank_hooks.h"
 #include "sim/unit_table.h"
-#include "sim/weapon_effect_hooks.h"
+#include "sim/attached_effects.h"
 #include "sim/weapons.h"
 
 namespace {
@@ -30,6 +30,7 @@ constexpr int32_t kSoundFriend = 22;
 constexpr int32_t kLaserInRange = 72184266;
 constexpr int32_t kCursorHome = 230;
 constexpr int32_t kFlareSteps = 60;
+constexpr int32_t kFlareDrop = 303;  // the flare leaves this far below the aircraft
 constexpr int32_t kFuelDumpFloor = 3200;
 
 bool IsPlayerAircraft(const AircraftState* s) { return s == gPlayerAircraft; }
@@ -569,7 +570,7 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
     case 63:
       if (s->flareCount > 0) {
         --s->flareCount;
-        StartFlareEffect(s->mainModel);
+        StartFlare(Vector3{s->position.x, s->position.y - kFlareDrop, s->position.z}, s->velocity);
         UnitFlags(s) |= kUnitFlareReleased;
         s->flareTimer = kFlareSteps;
         if (player) PlaySoundEffect(kSoundDispense);
@@ -629,8 +630,7 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
         if (fuel < kFuelDumpFloor) fuel = kFuelDumpFloor;
         s->fuel = fuel;
         if (player) PlaySoundEffect(kSoundDispense);
-        SetFuelDumpEffect(s->mainModel, true);
-        SetFuelDumpEffect(s->mainModel, false);
+        StartFuelVapour(s->mainModel);
       }
       return 0;
     case 100:

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
+#include "sim/effects.h"
 #include "sim/kinds.h"
 #include "sim/structures.h"
 #include "sim/unit_table.h"
@@ -303,5 +304,7 @@ uint64_t HashSimulationState() {
   h.AircraftRef(gPlayerAircraft);
   h.AircraftRef(gWingman1);
   h.AircraftRef(gWingman2);
+  FeedEffectState([](void* hasher, int64_t value) { static_cast<StateHasher*>(hasher)->Word(value); },
+                  &h);
   return h.hash;
 }

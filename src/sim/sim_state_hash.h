@@ -15,9 +15,9 @@ uint64_t HashBytes(uint64_t hash, const void* data, size_t size);
 // unit with a 3D object, the object's position, radius and the flags the simulation sets
 // (inactive, in the collision grid). For every aircraft unit (also once it is a wreck) its
 // state: flight model, controls, AI, radar, navigation, the weapon rack (stations, selection,
-// gun ammunition, live rounds, weapons in flight), the ejection seat and the wreck pieces; and
-// which units are the player and the wingmen. Models are hashed by what they are, never by
-// address: a referred unit's object by the unit's index, an owned model (store, gun, seat,
-// wreck piece) by its position, radius and simulated flags. Without a table it covers the
+// gun ammunition, live rounds, weapons in flight), the ejection seat and the wreck pieces;
+// which units are the player and the wingmen; and the effects' state (FeedEffectState). Models
+// are hashed by what they are, never by address: a referred unit's object by the unit's index,
+// an owned model (store, gun, seat, wreck piece) by its position, radius and simulated flags. Without a table it covers the
 // globals alone.
 uint64_t HashSimulationState();

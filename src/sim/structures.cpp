@@ -5,8 +5,7 @@
 #include "graphics/scene_grid.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
-#include "sim/attached_effect_hooks.h"
-#include "sim/bird_light_hooks.h"
+#include "sim/attached_effects.h"
 #include "sim/cockpit_hooks.h"
 #include "sim/ground_unit_hooks.h"
 #include "sim/kinds.h"
@@ -238,6 +237,9 @@ void* CreateFlowStation(UnitRecord* unit, Model** object) {
   if (!s) return nullptr;
   if (object) *object = s->model;
   MarkFragileStructure(s, s->model);
+  // The fire column grows in its own copy of the vertices, never in the loaded ones; the copy is
+  // made now, as nothing allocates once the flight runs.
+  if (Model* fire = FindModelNumbered("FLOWb00", unit->number)) GiveModelPrivateVertices(fire);
   return s;
 }
 
@@ -269,8 +271,6 @@ int32_t StructureHit(UnitRecord* unit, int32_t, int32_t blast) {
     if (Model* wreck = FindModelNumbered("FLOWa00", unit->number)) RefileModelInScene(wreck);
     if (Model* fire = FindModelNumbered("FLOWb00", unit->number)) {
       RefileModelInScene(fire);
-      // The column grows in its own copy of the vertices, never in the loaded ones.
-      GiveModelPrivateVertices(fire);
       s->model = fire;
       unit->object = fire;
       fire->unit = unit;

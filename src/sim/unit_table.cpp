@@ -12,7 +12,8 @@
 #include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/fixed_math.h"
-#include "sim/effect_hooks.h"
+#include "sim/attached_effects.h"
+#include "sim/effects.h"
 #include "sim/kinds.h"
 #include "sim/unit_commands.h"
 #include "sim/network_hooks.h"
@@ -390,10 +391,12 @@ void StepSimulation() {
   gStepRandom2 = int32_t(s2) >> 8;
   gSimStep += 1;
   AdvanceClock();
-  if (!gUnitTable) return;
-  for (UnitRecord& unit : gUnitTable->units) {
-    if (unit.think) unit.think(&unit);
+  if (gUnitTable) {
+    for (UnitRecord& unit : gUnitTable->units) {
+      if (unit.think) unit.think(&unit);
+    }
   }
+  AdvanceEffects();
 }
 
 void DestroyAllUnits() {

@@ -12,10 +12,10 @@
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
 #include "sim/cockpit_hooks.h"
-#include "sim/effect_hooks.h"
+#include "sim/attached_effects.h"
+#include "sim/effects.h"
 #include "sim/sound_bank_hooks.h"
 #include "sim/unit_table.h"
-#include "sim/weapon_effect_hooks.h"
 
 const StoreType gStoreTypes[kStoreTypeCount] = {
     {0x00, 8, 0, 0, "--", 0, 0, 0, 0, 0, 0, 0, 0},
@@ -183,7 +183,7 @@ void SelectNext(WeaponRack* r, uint8_t mask) {
 }
 
 void FreeSlot(ActiveWeapon* w) {
-  StopWeaponTrail(w->model);
+  StartMissileTrail(w->model, 0, 0);
   TrackWeaponRemove(w->model);
   Hide(w->model);
   *w = ActiveWeapon{};
@@ -191,7 +191,7 @@ void FreeSlot(ActiveWeapon* w) {
 
 // The end of a weapon: the hit (or the end of its flight where it is).
 void FinishWeapon(WeaponRack* r, ActiveWeapon* w, Model* hit, const Vector3& point) {
-  StopWeaponTrail(w->model);
+  StartMissileTrail(w->model, 0, 0);
   if (w->model && gFollowedObject == w->model) {
     gFollowedObject = nullptr;
     if (hit && hit->modelClass == 7) gPadlockTarget = hit;
@@ -282,7 +282,7 @@ void UpdateWeapon(WeaponRack* r, ActiveWeapon* w) {
   // 3. Gravity, motor.
   w->velocity.y -= kGravity;
   if (w->launchCountdown == 0) {
-    if (w->burnCountdown > 0 && --w->burnCountdown == 0) StopWeaponTrail(w->model);
+    if (w->burnCountdown > 0 && --w->burnCountdown == 0) StartMissileTrail(w->model, 0, 0);
   } else {
     if (w->storeClass == 9) {
       w->velocity.x -= w->velocity.x / 32;
@@ -291,7 +291,7 @@ void UpdateWeapon(WeaponRack* r, ActiveWeapon* w) {
     }
     if (--w->launchCountdown == 0 && w->thrust > 0) {
       Show(w->model);
-      StartWeaponTrail(w->model);
+      StartMissileTrail(w->model, 0, 1);
       if (r->side == 3) PlaySoundEffect(24);
     }
   }
@@ -381,6 +381,7 @@ void UpdateGunRounds(WeaponRack* r) {
     const Vector3 test{pos.x - vel.x * back / 8, pos.y - vel.y * back / 8, pos.z - vel.z * back / 8};
     if (DoesPointHitObjectsOrTerrain(test, r->owner)) {
       r->roundsAlive &= ~(1u << i);
+      pos.y = 0;  // no round: the tracers skip it
       GunRoundImpact(r, test);
     } else {
       alive = true;
@@ -407,6 +408,7 @@ void UpdateGunRounds(WeaponRack* r) {
     if (!r->unlimited) r->ammunition = r->ammunition > 3 ? r->ammunition - 3 : 0;
   } else {
     r->roundsAlive &= ~(1u << slot);
+    v[slot].y = 0;
   }
   if (alive) {
     r->rackFlags |= kRackRoundsAlive;
@@ -455,7 +457,7 @@ int32_t BuildWeaponRack(WeaponRack* rack, const char* letters, Model* owner, con
       // The 32 rounds and their velocities live in the gun model's vertices.
       if (!GiveModelPrivateVertices(gun) || ModelVertexRoom(gun) < 2 * kGunRounds) return 0;
       Hide(gun);
-      StartGunTracer(gun);
+      SetTracerEffect(gun, 1);
       rack->gunModel = gun;
       rack->ammunition = gStoreTypes[kStoreGun].count;
       continue;
@@ -500,7 +502,7 @@ void ResetWeaponRack(WeaponRack* rack) {
   rack->rackFlags &= uint8_t(~kRackWeaponsInFlight);
   for (RackStation& st : rack->stations) {
     for (Model* m : st.models) {
-      StopWeaponTrail(m);
+      StartMissileTrail(m, 0, 0);
       TrackWeaponRemove(m);
     }
   }
@@ -656,7 +658,7 @@ Model* ReleaseStoreAt(WeaponRack* rack, Model* target, const Vector3* point) {
   }
   Show(model);
   if (target && gPlayerAircraft && target == gPlayerAircraft->mainModel && w->targetPoint) TrackWeaponAdd(model);
-  if (w->launchCountdown == 0 && w->thrust > 0) StartWeaponTrail(model);
+  if (w->launchCountdown == 0 && w->thrust > 0) StartMissileTrail(model, 0, 1);
   SetModelPosition(model, at);
   SetModelOrientation(model, &w->angles);
   RefileModelInScene(model);
@@ -709,7 +711,7 @@ void ApplyWeaponImpact(Model* hitModel, const Vector3& point, int32_t blast, int
   } else if (hitModel) {
     StartGroundExplosion(point, 2 * size);
   } else if (OnWater(point)) {
-    StartWaterSplash(point, size);
+    StartSplash(point, size);
   } else {
     StartGroundExplosion(point, size);
     PlaceCrater(point, size / 4);
@@ -728,7 +730,7 @@ void LargeExplosion(Model* owner, Model*, const Vector3& point, int32_t radius) 
   Vector3 ground = point;
   const bool water = OnWater(point);
   if (gHeightQueryResult != kNoHeight) ground.y = gHeightQueryResult;
-  StartNuclearExplosion(ground);
+  StartNuclearExplosion(water ? kSurfaceWater : gHeightQuerySurface, ground);
   if (!water) PlaceCrater(ground, radius / 4);
   PlaySoundEffect(26);
 }

@@ -87,27 +87,12 @@ struct Waypoint {
   int32_t x, z;
 };
 
-class TheatreWindow : public fixtures::SoftwareWindowTest {
+class TheatreWindow : public fixtures::SceneWindowTest {
  protected:
   void SetUp() override {
-    fixtures::SoftwareWindowTest::SetUp();
+    fixtures::SceneWindowTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(LoadWorldScene(kWidth, 256, 12), 1);
-    sceneUp_ = true;
-    SetVisibility(16, 14);  // clear weather, clouds and stars shown
-    SetSceneDetailMode(1, 2);
     SetNightLights(0);
-    viewport_ = CreateViewport(20000, int32_t(gFramePitch), 0, 0, kWidth, kHeight);
-    ASSERT_NE(viewport_, nullptr);
-    SetViewportClearLines(viewport_, kHeight);
-    ASSERT_EQ(AttachViewportToCamera(0, viewport_), 1);
-  }
-  void TearDown() override {
-    if (viewport_ != nullptr) DestroyViewport(viewport_);
-    if (sceneUp_) UnloadWorldScene();
-    UnloadAllObjectData();
-    gWorldScene = WorldSceneState{};
-    fixtures::SoftwareWindowTest::TearDown();
   }
   static View3D* View() { return gCameraSlots[0].view; }
 
@@ -167,28 +152,7 @@ class TheatreWindow : public fixtures::SoftwareWindowTest {
     SetViewPosition(View(), Vector3{x, ground + kAltitude, z});
     SetViewAngles(View(), Angles3{0, pitch, uint16_t(int32_t(std::lround(heading / (2 * M_PI) * 65536.0)))});
   }
-  // One frame as the flight draws it: the scene updated, scanned, flushed, then presented.
-  void DrawFrame() {
-    UpdateWorldScene();
-    RenderSceneSoftware(0);
-    FlushViewport(viewport_);
-    host::Event event;
-    while (host::PollEvent(&event)) {
-    }
-    host::PumpPresent();
-  }
-  // Sets the hour and draws until the palette has nothing left to commit.
-  void Settle(int16_t hours) {
-    ResetTimeOfDay(hours, 0, 0);
-    UpdateWorldScene();
-    ResetWorldScene();
-    for (int i = 0; i < 8 && (i == 0 || GetCommitCountdown() >= 0); ++i) DrawFrame();
-    ASSERT_LT(GetCommitCountdown(), 0) << "the palette never settles";
-    host::PresentNow();
-  }
   static Capture Take() { return Capture(fixtures::ScreenCapture::Take()); }
-  bool sceneUp_ = false;
-  Viewport* viewport_ = nullptr;
 };
 
 TEST_F(TheatreWindow, ScriptedPathAtNoonAndAtNight) {

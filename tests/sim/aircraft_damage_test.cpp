@@ -11,6 +11,7 @@
 #include "sim/aircraft_damage.h"
 #include "sim/aircraft_state.h"
 #include "sim/cockpit_hooks.h"
+#include "sim/effects.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
 #include "sim/sim_state_hash.h"
@@ -73,6 +74,16 @@ struct Flight {
   AircraftState* P() const { return SimHarness::Aircraft(player); }
   AircraftState* E() const { return SimHarness::Aircraft(enemy); }
 };
+
+// Models of an effect pool in view.
+int32_t ActiveEffects(int32_t pool) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < gEffectPools[pool].count; ++i) {
+    const Model* m = gEffectPools[pool].models[i];
+    n += m != nullptr && !(m->flags & kModelInactive);
+  }
+  return n;
+}
 
 // The step numbers the random patterns are drawn from.
 void FixRandom() {
@@ -254,6 +265,12 @@ TEST(WreckThink, PiecesFallAndThePlayersMissionEnds) {
   EXPECT_EQ(gMissionFailurePoints, 100);
   EXPECT_EQ(gRequestedFlightExit, kFlightExitDown);
   for (int i = 0; i < 3; ++i) EXPECT_GE(p->wreckPieces[i]->position.y, kHarnessGround);
+  // The burning main piece struck the ground hard: it left a crater and a fire, and no longer
+  // trails smoke.
+  EXPECT_GE(ActiveEffects(kCraterPool), 1);
+  EXPECT_GE(ActiveEffects(kFireSmokePool), 1);
+  EXPECT_EQ(ActiveEffects(kSplashPool), 0);
+  EXPECT_EQ(StopEffectOfOwner(kBurningPool, p->wreckPieces[0]), nullptr);
 }
 
 TEST(WreckThink, WreckInWaterSplashesAndStillEndsTheMission) {
@@ -271,6 +288,10 @@ TEST(WreckThink, WreckInWaterSplashesAndStillEndsTheMission) {
     EXPECT_EQ(p->wreckWork[i][3], 0) << i;
     EXPECT_GE(p->wreckPieces[i]->position.y, kHarnessGround + 400) << i;  // stopped at the surface
   }
+  // Each piece threw up a splash; nothing burns or cratered on the water.
+  EXPECT_GE(ActiveEffects(kSplashPool), 3);
+  EXPECT_EQ(ActiveEffects(kCraterPool), 0);
+  EXPECT_EQ(ActiveEffects(kFireSmokePool), 0);
   f.world->Step(400);
   EXPECT_EQ(f.record.outcome, 3);
 }

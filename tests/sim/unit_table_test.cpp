@@ -720,11 +720,11 @@ TEST_F(DamageFixture, GroupIdDecidesInactivityAndTheKillTally) {
       {58, 400, 0, 3, true, 6},
       {59, 400, 0, 3, true, 7},
       {52, 400, 0, 3, true, 0},      // as 20 without a unit, tallied as 52
-      {60, 400, 0, 3, false, 8},     // collapse: the rubble effect takes the model
+      {60, 400, 0, 3, true, 8},      // collapse: rubble takes the model's place
       {29, 400, 0, 3, true, 9},
       {29, 300, 0, 3, false, -1},
       {31, 1, 0, 3, true, 9},        // not a unit: always gone
-      {17, 1, 0, 3, false, 9},       // fuel: always destroyed
+      {17, 1, 0, 3, true, 9},        // fuel: always destroyed, the burst tank in its place
       {26, 400, 0, 2, true, -1},     // not the player: no tally
       {5, 100000, 0, 3, false, -1},  // no effect, nothing destroyed
       {80, 100000, 0, 3, false, -1},
