@@ -1,9 +1,8 @@
-// Stand-ins for the effects, radio and network modules the damage module calls: until they are
-// built they show, say and send nothing.
+// Stand-ins for the effects and network modules the damage module calls: until they are built
+// they show and send nothing.
 #include "sim/damage_hooks.h"
 
 void StartSmokeTrail(Model*, int32_t) {}
 void StopSmokeTrail(Model*) {}
 void StartBurningEffect(Model*) {}
-void QueueRadioCall(AircraftState*, int32_t) {}
 void NetworkWreckThink(UnitRecord*) {}

@@ -1,5 +1,5 @@
-// The aircraft kill and mission end, as the flight model and the think call them, and the effect,
-// radio and network calls the damage module makes into modules built later.
+// The aircraft kill and mission end, as the flight model and the think call them, and the effect
+// and network calls the damage module makes into modules built later.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,5 @@ void EndMission();
 void StartSmokeTrail(Model* model, int32_t size);
 void StopSmokeTrail(Model* model);
 void StartBurningEffect(Model* model);
-// The radio (radio module): a call about the aircraft that makes it.
-void QueueRadioCall(AircraftState* state, int32_t call);
 // The think of a network player's wreck (network play).
 void NetworkWreckThink(UnitRecord* unit);

@@ -10,7 +10,7 @@
 #include "sim/aircraft_state.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
-#include "sim/pilot_command_hooks.h"
+#include "sim/pilot_commands.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"
 
