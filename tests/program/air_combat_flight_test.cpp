@@ -1,7 +1,9 @@
-// Campaign 3, the fighter sweep, flown headless. With the throttle held and nothing else, the
-// enemy fighters find the S/V-41 on their radars and shoot it down. Flown by a pilot who uses its
-// radar and missiles, the fight ends with kills on both sides. Each flight is flown in this
-// process and by veska-fly twice and replayed: all of them agree hash by hash.
+// The combat missions flown headless. Campaign 3, the fighter sweep: with the throttle held and
+// nothing else, the enemy fighters find the S/V-41 on their radars and shoot it down; flown by a
+// pilot who uses its radar and missiles, the fight ends with kills on both sides. Each of these
+// flights is flown in this process and by veska-fly twice and replayed: all of them agree hash
+// by hash. Campaign 4, the strike on Tarsley: a bomber the defence does not stop destroys the
+// airbase's hangars.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include "sim/aircraft_state.h"
 #include "sim/radar.h"
 #include "sim/sim_state_hash.h"
+#include "sim/structures.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"
 
@@ -28,6 +31,7 @@ using program_test::ToolRun;
 
 constexpr int32_t kCampaign = 2;
 constexpr int32_t kSweep = 3;
+constexpr int32_t kStrike = 4;
 constexpr uint32_t kStepLimit = 12000;
 
 // Keys of the player's controls.
@@ -48,6 +52,8 @@ struct Flight {
   uint32_t firstHitOnPlayer = 0;    // the step the player was first hit (0 never)
   uint32_t playerDownStep = 0;
   int32_t missilesFired = 0;
+  uint32_t hangarsDestroyed = 0;    // the step the structure BLDG-57 was destroyed (0 never)
+  int32_t failurePoints = 0;        // after the last step
 };
 
 // The pilot of a flight: called after every step with the player's aircraft.
@@ -65,6 +71,16 @@ class Pilot {
     }
     if (s && (s->stateFlags & kAircraftKilled) && flight_->playerDownStep == 0) {
       flight_->playerDownStep = step;
+    }
+    const Model* hangars = FindUnitObjectByName("BLDG-57");
+    const StructureState* structure =
+        hangars && hangars->unit ? static_cast<const StructureState*>(hangars->unit->state) : nullptr;
+    if (structure && (structure->flags & kStructureDestroyed) && flight_->hangarsDestroyed == 0) {
+      flight_->hangarsDestroyed = step;
+    }
+    flight_->failurePoints = gMissionFailurePoints;
+    if (flight_->hangarsDestroyed != 0 && gFlightExitCode == kFlightExitNone) {
+      gFlightExitCode = kFlightExitEnd;  // nothing more to see
     }
     if (step >= kStepLimit && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
     if (s && !(s->stateFlags & (kAircraftKilled | kAircraftEjected)) && step >= busyUntil_) {
@@ -101,6 +117,18 @@ class ThrottlePilot : public Pilot {
     program_test::QueueScriptKey(&flight_->keys, 1000, true, kKeyThrottleUp);
   }
   bool held_ = false;
+};
+
+// Holds the heading on the autopilot and leaves the fight to others.
+class AutopilotPilot : public Pilot {
+ public:
+  using Pilot::Pilot;
+
+ protected:
+  void Decide(uint32_t, AircraftState* s) override {
+    if (s->nav.selectedMode != 4) return Press(kKeyAutopilot, true);
+    if (s->nav.engagedMode != 4) return Press(kKeyAutopilot);
+  }
 };
 
 // Flies the route on its autopilot, turning at each waypoint, with the radar on: locks the
@@ -143,11 +171,11 @@ Pilot* gPilot = nullptr;
 void ObserveStep(uint32_t step) { gPilot->Step(step); }
 
 template <typename P>
-Flight FlyInProcess() {
+Flight FlyInProcess(int32_t mission = kSweep) {
   Flight flight;
   P pilot(&flight);
   gPilot = &pilot;
-  flight.exitCode = program_test::FlyInProcess(kCampaign, kSweep, ObserveStep, &flight.record);
+  flight.exitCode = program_test::FlyInProcess(kCampaign, mission, ObserveStep, &flight.record);
   gPilot = nullptr;
   return flight;
 }
@@ -230,4 +258,12 @@ TEST_F(AirCombatFlight, AFightWithRadarAndMissilesEndsWithKillsOnBothSides) {
   EXPECT_GT(kills, 0) << "the player's missiles destroyed an enemy";
   EXPECT_EQ(flight.record.aircraftLost, 1) << "and the enemy destroyed the player";
   ExpectRepeatable(flight);
+}
+
+TEST_F(AirCombatFlight, BombersTheDefenceDoesNotStopDestroyTheHangars) {
+  const Flight flight = FlyInProcess<AutopilotPilot>(kStrike);
+  ASSERT_GT(flight.exitCode, 0);
+  EXPECT_GT(flight.hangarsDestroyed, 0u) << "a bomber reached Tarsley and its bomb hit the hangars";
+  EXPECT_EQ(flight.playerDownStep, 0u);
+  EXPECT_GE(flight.failurePoints, 100) << "losing the hangars loses the mission";
 }
