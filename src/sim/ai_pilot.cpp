@@ -218,7 +218,7 @@ bool Evade(AircraftState* s) {
   const bool guided = s->guidedWeaponTimer > 0;
   if (guided && s->skill >= 3) {
     if (!(s->radioFlags & kAiEvading)) {
-      SetAiThrottle(s, 100, 3);
+      SetAiThrottle(s, 100, (s->aircraftFlags & kAircraftHasAfterburner) ? 3 : 0);
       s->aiPoint = Vector3{s->position.x + s->fineVelocity.x, s->position.y + s->fineVelocity.y,
                            s->position.z + s->fineVelocity.z};
       // The weave runs about the heading the evasion began on.
