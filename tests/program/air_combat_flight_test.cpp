@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/temp_folder.h"
 #include "fly_tool.h"
 #include "pilot_flight.h"
 #include "graphics/object_database.h"
@@ -189,15 +190,6 @@ std::string ResultsLine(const FlightRecord& r) {
 
 class AirCombatFlight : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/veska-combat-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    for (const char* f : {"/script.txt", "/a.rpl", "/b.rpl"}) std::remove((folder_ + f).c_str());
-    rmdir(folder_.c_str());
-  }
 
   // veska-fly flies the pilot's keys twice and replays the first flight: every run gives the
   // pilot's hash after every step, its exit and its results.
@@ -222,7 +214,8 @@ class AirCombatFlight : public ::testing::Test {
     EXPECT_TRUE(a.other.empty());
   }
 
-  std::string folder_;
+  fixtures::TempFolder temp_;
+  const std::string folder_ = temp_.path();
 };
 
 }  // namespace

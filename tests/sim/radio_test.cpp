@@ -374,6 +374,15 @@ struct Approach {
     w.PlayerAt(station->position.x - kHarnessX, station->position.z - kHarnessZ - d, d / 4);
     w.player->nav.stationDistance = d + 60000;
   }
+  // From the first call (3 miles out) in to a mile and a half and then over the deck, where the
+  // controller's last check is due after the next 60 steps.
+  void OverTheDeck() {
+    w.Run(2);
+    Distance(900000);
+    w.Run(61);
+    Distance(50000);
+    w.Run(60);
+  }
 };
 
 }  // namespace
@@ -429,27 +438,15 @@ TEST(RadioRequests, CarrierApproachRefusalsAndWaveOffs) {
          a.Distance(900000);
        }, 1, {"135", "+136"}},
       {"over the deck without the hook", 1800000, [](Approach& a) {
-         a.w.Run(2);
-         a.Distance(900000);
-         a.w.Run(61);
-         a.Distance(50000);
-         a.w.Run(60);
+         a.OverTheDeck();
          a.w.player->aircraftFlags &= uint16_t(~kAircraftHookDown);
        }, 60, {"112", "+116"}},
       {"over the deck high", 1800000, [](Approach& a) {
-         a.w.Run(2);
-         a.Distance(900000);
-         a.w.Run(61);
-         a.Distance(50000);
-         a.w.Run(60);
+         a.OverTheDeck();
          a.w.player->nav.glideDeviation = 4000;
        }, 60, {"112", "128"}},
       {"over the deck fast", 1800000, [](Approach& a) {
-         a.w.Run(2);
-         a.Distance(900000);
-         a.w.Run(61);
-         a.Distance(50000);
-         a.w.Run(60);
+         a.OverTheDeck();
          a.w.player->speed = 2100;
        }, 60, {"112", "+117"}},
       {"out of the cone", 1800000, [](Approach& a) {
