@@ -194,12 +194,11 @@ class AirCombatFlight : public ::testing::Test {
   // veska-fly flies the pilot's keys twice and replays the first flight: every run gives the
   // pilot's hash after every step, its exit and its results.
   void ExpectRepeatable(const Flight& flight) {
-    ASSERT_TRUE(program_test::WriteFlyScript(folder_ + "/script.txt", flight.keys, kStepLimit));
-    const std::string fly = "fly --script '" + folder_ + "/script.txt' " +
-                            std::to_string(kCampaign) + " " + std::to_string(kSweep) + " --out ";
-    const ToolRun a = RunFlyTool(fly + "'" + folder_ + "/a.rpl'");
-    const ToolRun b = RunFlyTool(fly + "'" + folder_ + "/b.rpl'");
-    const ToolRun replay = RunFlyTool("replay '" + folder_ + "/a.rpl'");
+    const program_test::RepeatedRuns runs =
+        program_test::FlyTwiceAndReplay(folder_, flight.keys, kStepLimit, kCampaign, kSweep);
+    const ToolRun& a = runs.first;
+    const ToolRun& b = runs.second;
+    const ToolRun& replay = runs.replay;
     ASSERT_EQ(a.status, 0);
     ASSERT_EQ(b.status, 0);
     ASSERT_EQ(replay.status, 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fixtures/game_folder.h"
+#include "fly_tool.h"
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
@@ -45,6 +46,23 @@ inline bool WriteFlyScript(const std::string& path, const std::vector<ScriptKey>
   }
   script << "stop " << stop << "\n";
   return bool(script);
+}
+
+// veska-fly flying the keys twice (scripts and replays written in `folder`) and replaying the
+// first flight.
+struct RepeatedRuns {
+  ToolRun first, second, replay;
+};
+inline RepeatedRuns FlyTwiceAndReplay(const std::string& folder, const std::vector<ScriptKey>& keys,
+                                      uint32_t stop, int32_t type, int32_t mission) {
+  RepeatedRuns runs;
+  if (!WriteFlyScript(folder + "/script.txt", keys, stop)) return runs;
+  const std::string fly = "fly --steps 1000000 --script '" + folder + "/script.txt' " +
+                          std::to_string(type) + " " + std::to_string(mission) + " --out ";
+  runs.first = RunFlyTool(fly + "'" + folder + "/a.rpl'");
+  runs.second = RunFlyTool(fly + "'" + folder + "/b.rpl'");
+  runs.replay = RunFlyTool("replay '" + folder + "/a.rpl'");
+  return runs;
 }
 
 // Flies mission `mission` of mission type `type` in the game folder, calling `observe` after

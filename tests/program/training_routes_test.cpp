@@ -32,7 +32,6 @@
 
 namespace {
 
-using program_test::RunFlyTool;
 using program_test::ScriptKey;
 using program_test::ToolRun;
 
@@ -315,13 +314,11 @@ class TrainingRoute : public ::testing::TestWithParam<Plan> {
   // veska-fly flies the pilot's keys twice and replays the first flight: all three runs and the
   // pilot's own flight give the same hash after every step.
   void ExpectRepeatable(const Flight& flight, int32_t mission) {
-    ASSERT_TRUE(program_test::WriteFlyScript(folder_ + "/script.txt", flight.keys,
-                                             flight.stopStep ? flight.stopStep : 1000000));
-    const std::string fly = "fly --steps 1000000 --script '" + folder_ + "/script.txt' 0 " +
-                            std::to_string(mission) + " --out ";
-    const ToolRun a = RunFlyTool(fly + "'" + folder_ + "/a.rpl'");
-    const ToolRun b = RunFlyTool(fly + "'" + folder_ + "/b.rpl'");
-    const ToolRun replay = RunFlyTool("replay '" + folder_ + "/a.rpl'");
+    const program_test::RepeatedRuns runs = program_test::FlyTwiceAndReplay(
+        folder_, flight.keys, flight.stopStep ? flight.stopStep : 1000000, 0, mission);
+    const ToolRun& a = runs.first;
+    const ToolRun& b = runs.second;
+    const ToolRun& replay = runs.replay;
     ASSERT_EQ(a.status, 0);
     ASSERT_EQ(b.status, 0);
     ASSERT_EQ(replay.status, 0);
