@@ -1,11 +1,13 @@
 // One simulation step over a full table of 100 units of every kind a mission table may list (the
-// player's S/V-41 first), loaded as a flight loads them. The table is handed to the load as a
+// player's S/V-41 first), loaded as a flight loads them; over twenty aircraft flying their routes;
+// and over eight fighters in the fighter sweep's air combat. The table is handed to the load as a
 // replay's table; the archive is the game folder's when it is there (so kinds find their
 // databases), else a small one with the tables and empty databases. Reports microseconds per
 // step and how many times real time (20 steps a second) one core sustains.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,8 +20,13 @@
 #include "mission_text.h"
 #include "platform/archive.h"
 #include "platform/fixed_math.h"
+#include "sim/ai_pilot.h"
+#include "sim/aircraft_state.h"
 #include "sim/kinds.h"
+#include "sim/nav_aids.h"
+#include "sim/radio.h"
 #include "sim/unit_table.h"
+#include "sim/weapons.h"
 
 namespace {
 
@@ -202,6 +209,104 @@ void BM_SimulationStepTwentyAircraft(benchmark::State& state) {
   gSimFlightLink = SimFlightLink{};
 }
 BENCHMARK(BM_SimulationStepTwentyAircraft);
+
+// The fighter sweep (campaign 3) as a flight loads it, with every unit present and two more
+// MiG-27s, so that eight fighters with their radars on fight: the S/V-41 and its wingman against
+// six. The player's aircraft is flown by the AI like the others (no pilot holds its stick), so
+// the timed steps are those of the fight, not of a player spinning into the sea. Needs the game
+// folder's archive.
+constexpr int32_t kCampaignTheatre = 2;
+constexpr int32_t kSweepMission = 3;
+
+bool LoadSweep(UnitTable* table) {
+  std::vector<uint8_t> member(size_t(GetArchiveMemberSize("PDB203")));
+  void* block = LoadArchiveMember("PDB203");
+  if (block == nullptr || member.empty()) return false;
+  std::memcpy(member.data(), block, member.size());
+  FreeBlock(block);
+  if (!DecodeUnitTable(member.data(), member.size(), table)) return false;
+  int32_t count = 0, mig = -1;
+  for (int32_t i = 0; i < kUnitTableRecords && table->units[i].kind != 0; ++i) {
+    table->units[i].appearance = 100;
+    if (table->units[i].kind == MakeKindCode("MG27")) mig = i;
+    ++count;
+  }
+  if (mig < 0 || count + 2 > kUnitTableRecords) return false;
+  for (int16_t n = 0; n < 2; ++n) {
+    UnitRecord& extra = table->units[count + n];
+    extra = table->units[mig];
+    extra.number = int16_t(5 + n);
+    for (Vector3& w : extra.waypoints) w.x += (n == 0 ? 1 : -1) * 1200000;
+  }
+  return true;
+}
+
+// Fighters still flying, and those fighting.
+int32_t FightersFlying(int32_t* fighting) {
+  int32_t flying = 0;
+  *fighting = 0;
+  for (int32_t i = 0; i < gUnitCount; ++i) {
+    const UnitRecord& u = gUnitTable->units[i];
+    const AircraftState* s = GetAircraftOfObject(u.object);
+    if (!s || !(u.flags & kUnitAirborne)) continue;
+    ++flying;
+    if (s->aiState == kAiAirCombat || (s->radioFlags & kAiEvading)) ++*fighting;
+  }
+  return flying;
+}
+
+void BM_SimulationStepAirCombat(benchmark::State& state) {
+  fixtures::TempFolder folder;
+  static UnitTable table;
+  gSimFlightLink = SimFlightLink{};
+  if (!OpenGameArchive() || !LoadTrigTables(1) || !LoadSweep(&table)) {
+    state.SkipWithError("needs VESKA_GAME_DIR with the game's archive");
+    Unload();
+    return;
+  }
+  LoadTerrainMap(kCampaignTheatre);
+  if (!LoadStoresObjects()) {
+    state.SkipWithError("the stores do not load");
+    Unload();
+    return;
+  }
+  gSimFlightLink.preloadedTable = &table;
+  if (!LoadMissionUnits(kSweepMission, kCampaignTheatre, 1)) {
+    state.SkipWithError((std::string("the units do not load: ") + gFailingUnitName).c_str());
+    Unload();
+    gSimFlightLink = SimFlightLink{};
+    return;
+  }
+  BuildNavAidRegistry();
+  ResetRadio();
+  // The player's aircraft fights as the others do: skill, radar and a wait to patrol on.
+  AircraftState* player = gPlayerAircraft;
+  if (player) {
+    player->skill = 4;
+    SetRadarMasterMode(&player->radar, kRadarAir);
+    player->unit->flags |= kUnitRadarEmitting;
+    player->frame = &player->ownFrame;
+    const uint8_t patrol[] = {0x1c, 1, 0x2f, 250};
+    std::memcpy(player->unit->commands + player->unit->commandPosition, patrol, sizeof patrol);
+  }
+  for (int i = 0; i < 300; ++i) StepSimulation();  // the radars' first frames: the fight begins
+  int32_t fighting = 0;
+  state.counters["fighters_at_start"] = double(FightersFlying(&fighting));
+  state.counters["fighting_at_start"] = double(fighting);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) StepSimulation();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double perStep = state.iterations() ? seconds / double(state.iterations()) : 0.0;
+  state.counters["fighters_at_end"] = double(FightersFlying(&fighting));
+  state.counters["us_per_step"] = perStep * 1e6;
+  state.counters["x_real_time"] = perStep > 0 ? 1.0 / (perStep * kStepsPerSecond) : 0.0;
+  ResetNavAidRegistry();
+  Unload();
+  gSimFlightLink = SimFlightLink{};
+  gPlayerAircraft = nullptr;
+}
+BENCHMARK(BM_SimulationStepAirCombat)->Iterations(6000);
 
 }  // namespace
 

@@ -15,7 +15,10 @@
 // Output: one line per step, "<step> <16 hexadecimal digits>", then "exit <code>" (the flight's
 // exit code: 2 the player is down and the mission decided, 4 ended), then
 // "points <success> <failure>": the mission's success and failure points as the last step left
-// them (100 of either decides the mission). A replay prints the points its flight reached.
+// them (100 of either decides the mission), then "results <outcome> <pilot state> <aircraft
+// lost> <counter 0> .. <counter 9>": what the flight record holds at the end (outcome 2 won, 3
+// lost; pilot state 1 down, 2 killed; the counters tally the player's kills by target group). A
+// replay prints the points and results its flight reached.
 // Exit status 0 when the flight ran, 1 when it could not be started or a file could not be
 // read or written (the reason on stderr), 2 for a bad command line.
 //
@@ -262,6 +265,10 @@ int main(int argc, char** argv) {
       gLastFailurePoints = gMissionFailurePoints;
     }
     std::printf("points %d %d\n", int(gLastSuccessPoints), int(gLastFailurePoints));
+    std::printf("results %d %d %d", int(record->outcome), int(record->pilotState),
+                int(record->aircraftLost));
+    for (int32_t counter : record->resultCounters) std::printf(" %d", int(counter));
+    std::printf("\n");
     if (o.fly && !WriteReplayFile(record.get(), nullptr, "veska-fly", o.replay.c_str())) {
       std::fprintf(stderr, "veska-fly: cannot write %s\n", o.replay.c_str());
       status = 1;

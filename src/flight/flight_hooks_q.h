@@ -12,8 +12,6 @@ int32_t SetUpCockpit();
 void TearDownCockpit();
 void DrawCockpitOverlay();
 void ScrollCockpitMessages(const char* text);
-// The radio.
-void ResetRadio();
 // The network session: 0 when there is no session, else the network flight's mission number.
 int32_t QueryNetworkSession();
 int32_t GetOwnPlayerSlot();

@@ -28,6 +28,7 @@
 #include "sim/effects.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/nav_aids.h"
+#include "sim/radio.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"
 

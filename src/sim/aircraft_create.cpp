@@ -55,6 +55,9 @@ const uint8_t gPlayerCommandTemplate[35] = {
     0x0e, 'B', 'C', 'A', 'A', 'A', 'U', 'A', 'A', 'C', 'B',
     0x22, 90, 0x27, 1, 0x1c, 1, 0x2d, 1, 0x1c, 0, 0x2d, 1, 0x24, 0};
 
+// Network flights carry mission type 1 in their record.
+bool IsNetworkFlight() { return gSimRecord && gSimRecord->missionType == 1; }
+
 const AircraftPerformance* FindAircraftPerformance(const char* type) {
   for (const AircraftPerformance& row : gAircraftTypes) {
     if (std::strcmp(row.type, type) == 0) return &row;
@@ -66,7 +69,6 @@ namespace {
 
 constexpr uint32_t kSV41 = MakeKindCode("SV41");
 constexpr uint32_t kNETW = MakeKindCode("NETW");
-constexpr int32_t kNetworkMissionType = 1;
 // Colours of the navigation lights and of a cold engine's flame (red in the lowest byte).
 constexpr uint32_t kLightRed = 0xFF0000FF;
 constexpr uint32_t kLightGreen = 0xFF00FF00;
@@ -78,7 +80,6 @@ constexpr int32_t kAirborneFreeTries = 64;
 
 uint32_t RecordKind() { return gSimRecord ? gSimRecord->aircraftKind : kSV41; }
 int32_t RecordUnitNumber() { return gSimRecord ? gSimRecord->unitNumber : 0; }
-bool NetworkFlight() { return gSimRecord && gSimRecord->missionType == kNetworkMissionType; }
 bool CallsignStarts(const char* prefix) {
   return gSimRecord && std::strncmp(gSimRecord->callsign, prefix, std::strlen(prefix)) == 0;
 }
@@ -506,7 +507,7 @@ void* CreateAircraft(UnitRecord* unit, const char* typeName, Model** object) {
   s->groups118And119[1] = FindPolygonGroup(d, 119);
 
   // Start opcodes.
-  StartContext ctx{s, perf, unit->kind == kNETW && NetworkFlight()};
+  StartContext ctx{s, perf, unit->kind == kNETW && IsNetworkFlight()};
   if (!RunStartOpcodes(unit, ApplyStartOpcode, &ctx)) return fail();
   if (player && CallsignStarts("zep:") &&
       !(unit->kind == kSV41 && unit->number == 0)) {
@@ -629,7 +630,7 @@ void* CreateAircraft(UnitRecord* unit, const char* typeName, Model** object) {
 
 void* CreateSv41Aircraft(UnitRecord* unit, Model** object) {
   char type[kFlightNameBytes] = "SV41";
-  if (!NetworkFlight() && CallsignStarts("qim:")) {
+  if (!IsNetworkFlight() && CallsignStarts("qim:")) {
     std::snprintf(type, sizeof type, "%s", gSimRecord->callsign + 4);
   }
   if (unit->kind == kSV41 && unit->number == 0 &&

@@ -8,6 +8,7 @@
 #include "graphics/scene_grid.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
+#include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
 #include "sim/cockpit_hooks.h"
 #include "sim/attached_effects.h"
@@ -15,6 +16,7 @@
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
 #include "sim/nav_aids.h"
+#include "sim/radio.h"
 #include "sim/sound_bank_hooks.h"
 
 namespace {
@@ -43,7 +45,8 @@ enum { kPieceGone = 0, kPieceFlying = 1, kPieceRolling = 2 };
 AircraftState* StateOf(UnitRecord* unit) {
   return unit ? static_cast<AircraftState*>(unit->state) : nullptr;
 }
-bool IsWingman(const AircraftState* s) { return s && (s == gWingman1 || s == gWingman2); }
+// The wingman who talks on the radio (unit number 1).
+bool IsReportingWingman(const AircraftState* s) { return s && (s->radioFlags & kAiReportingWingman); }
 int32_t SignedByte(int32_t v) { return int8_t(uint8_t(uint32_t(v) & 0xff)); }
 int32_t Sign(int32_t random, int32_t bit) { return (random & bit) ? -1 : 1; }
 
@@ -196,15 +199,15 @@ int32_t AircraftHit(UnitRecord* unit, int32_t sourceClass, int32_t blast) {
   }
 
   const bool hitBefore = (s->stateFlags & kAircraftHasBeenHit) != 0;
-  if (IsWingman(s) && !(s->stateFlags & kAircraftEjected)) {
+  if (IsReportingWingman(s) && !(s->stateFlags & kAircraftEjected)) {
     if (sourceClass != 3) {
-      if (!hitBefore) QueueRadioCall(s, kCallHit);
+      if (!hitBefore) QueueRadioCall(kCallHit);
     } else if (!(s->radioFlags & kRadioShotByPlayer)) {
       s->radioFlags |= kRadioShotByPlayer;
-      QueueRadioCall(s, kCallShotByPlayer);
+      QueueRadioCall(kCallShotByPlayer);
     } else {
       // Shot twice by the player: the wingman turns on him.
-      QueueRadioCall(s, kCallTurning);
+      QueueRadioCall(kCallTurning);
       s->skill = 5;
       s->damage &= ~kRepairedOnTurning;
       added &= ~kRepairedOnTurning;
@@ -234,8 +237,8 @@ int32_t AircraftHit(UnitRecord* unit, int32_t sourceClass, int32_t blast) {
   s->stateFlags |= kAircraftHasBeenHit;
   if (!killedNow) return 0;
   // The kill (not the first hit) is what the caller tallies.
-  if (sourceClass == 3 && !player && !IsWingman(s) && unit && !(unit->flags & kUnitFriendly)) {
-    QueueRadioCall(s, 99 + int32_t(gSimStep % 3));
+  if (sourceClass == 3 && !player && !IsReportingWingman(s) && unit && !(unit->flags & kUnitFriendly)) {
+    QueueRadioCall(99 + int32_t(gSimStep % 3));
     if (blast <= 0 && s->mainModel) StartGroundExplosion(s->mainModel->position, kGunKillExplosion);
   }
   return 1;

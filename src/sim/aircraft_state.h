@@ -12,7 +12,7 @@
 #include "platform/control_frame.h"
 #include "platform/vector_math.h"
 #include "sim/nav_aids.h"
-#include "sim/radar_hooks.h"
+#include "sim/radar.h"
 #include "sim/seat_hooks.h"
 #include "sim/unit_table.h"
 #include "sim/weapons_hooks.h"
@@ -243,7 +243,13 @@ struct AircraftState {
   ModelPolygon* groundPolygon;
   int32_t stoppedSteps;
   int32_t arrivalSink;           // the vertical velocity per step that the step began with
+  // The AI's memory of a guided weapon on it: steps since a missile last saw it, counted down
+  // from 16 (a flare or chaff blinds a seeker for a few steps at a time).
+  int16_t guidedWeaponTimer;
 };
+
+// Whether this is a network flight (the flight record's mission type 1).
+bool IsNetworkFlight();
 
 // The registry's wrappers and the creation they share (kinds.h) live with the kind registry.
 // The AircraftState of a 3D object whose unit runs the aircraft think; else null.

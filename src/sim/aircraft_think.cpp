@@ -11,7 +11,7 @@
 #include "graphics/object_database.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
-#include "sim/ai_pilot_hooks.h"
+#include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
 #include "sim/cockpit_hooks.h"
 #include "sim/damage_hooks.h"
@@ -19,9 +19,9 @@
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
 #include "sim/nav_aids.h"
-#include "sim/pilot_command_hooks.h"
-#include "sim/radar_hooks.h"
-#include "sim/radio_hooks.h"
+#include "sim/pilot_commands.h"
+#include "sim/radar.h"
+#include "sim/radio.h"
 #include "sim/seat_hooks.h"
 #include "sim/sound_bank_hooks.h"
 #include "sim/weapons_hooks.h"
@@ -287,9 +287,8 @@ void PeriodicTask(AircraftState* s) {
       break;
     case 5:
     case 13:
-      if (player) {
-        if (!(s->stateFlags & kAircraftEjected)) UpdateRadio();
-      } else if (gPlayerAircraft && !IsSoundEffectPlaying(kSoundFlyBy)) {
+      // (The player's radio runs every step: its requests count their steps.)
+      if (!player && gPlayerAircraft && !IsSoundEffectPlaying(kSoundFlyBy)) {
         const AircraftState* p = gPlayerAircraft;
         const Vector3 dv{s->velocity.x - p->velocity.x, s->velocity.y - p->velocity.y,
                          s->velocity.z - p->velocity.z};
@@ -410,6 +409,18 @@ void SetBrakes(AircraftState* s, bool on) {
   }
 }
 
+void SetSpeedBrake(AircraftState* s, bool out) {
+  if (!out) {
+    s->speedBrakeRate = -1638;
+    if (!(s->stateFlags & (kAircraftWheelBrakesOn | kAircraftWheelBrakesHeld))) {
+      s->aircraftFlags &= uint16_t(~kAircraftBrakes);
+    }
+  } else {
+    s->speedBrakeRate = 1638;
+    s->aircraftFlags |= kAircraftBrakes;
+  }
+}
+
 void RearmAndRefuel(AircraftState* s) {
   ResetWeaponRack(&s->rack);
   for (int32_t g = 140; g < 160; ++g) ShowPolygonGroup(s->mainModel, g);
@@ -491,8 +502,9 @@ void AircraftThink(UnitRecord* unit) {
     SetEngineSound(pitch * 32768 / 200);
   }
 
-  // 14. Periodic task.
+  // 14. Periodic task; the player's radio.
   PeriodicTask(s);
+  if (player && !(s->stateFlags & kAircraftEjected)) UpdateRadio();
 }
 
 namespace {
@@ -605,7 +617,7 @@ void UpdateTargeting(AircraftState* s) {
   switch (s->rack.weaponMode) {
     case 1: {  // IR missile
       Model* target = nullptr;
-      const bool locked = s->radar.masterMode == 0 && s->radar.lockedTarget != nullptr;
+      const bool locked = s->radar.masterMode == kRadarAir && s->radar.lockedTarget != nullptr;
       if (locked) {
         target = s->radar.lockedTarget;
       } else if (s->lockedWeaponTarget) {

@@ -38,3 +38,5 @@ Vector3 BombBallistics(const AircraftState* state);
 void UpdateTargeting(AircraftState* state);
 // Wheel brakes and the brake flag together.
 void SetBrakes(AircraftState* state, bool on);
+// The speed brake out or in (command 0x25); the brake flag stays while the wheel brakes are on.
+void SetSpeedBrake(AircraftState* state, bool out);

@@ -25,6 +25,7 @@ void ClearViewableObjects() {
 void SetWeaponsDisplayPage(int16_t) {}
 void SetSituationDisplayPage(int32_t) {}
 void SelectUpFrontPanelMode(int32_t) {}
+void ResetUpFrontPanel() {}
 
 void RestoreView(int32_t command, int32_t expectedView) {
   if (gCockpitViewCalls.restoreView != nullptr) gCockpitViewCalls.restoreView(command, expectedView);

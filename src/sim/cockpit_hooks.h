@@ -22,6 +22,8 @@ void ClearViewableObjects();
 void SetWeaponsDisplayPage(int16_t page);
 void SetSituationDisplayPage(int32_t page);
 void SelectUpFrontPanelMode(int32_t mode);
+// The up-front panel draws the radio's request and result again.
+void ResetUpFrontPanel();
 // Applies view command 103..110 when the low byte of the current view is `expectedView`.
 void RestoreView(int32_t command, int32_t expectedView);
 // The player's target is gone.

@@ -8,14 +8,14 @@
 #include "graphics/object_database.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
-#include "sim/ai_pilot_hooks.h"
+#include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
 #include "sim/cockpit_hooks.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
 #include "sim/nav_aids.h"
-#include "sim/pilot_command_hooks.h"
+#include "sim/pilot_commands.h"
 #include "sim/sound_bank_hooks.h"
 #include "sim/unit_commands.h"
 #include "sim/weapons_hooks.h"
@@ -161,15 +161,7 @@ bool RunInstruction(AircraftState* s, const UnitInstruction& in, bool first, boo
     case 0x24:
       return FlyApproach(s, first) != 0;
     case 0x25:
-      if (op[0] == 0) {
-        s->speedBrakeRate = -1638;
-        if (!(s->stateFlags & (kAircraftWheelBrakesOn | kAircraftWheelBrakesHeld))) {
-          s->aircraftFlags &= uint16_t(~kAircraftBrakes);
-        }
-      } else {
-        s->speedBrakeRate = 1638;
-        s->aircraftFlags |= kAircraftBrakes;
-      }
+      SetSpeedBrake(s, op[0] != 0);
       return true;
     case 0x26: {
       const bool down = (s->aircraftFlags & kAircraftHookDown) != 0;
@@ -185,9 +177,13 @@ bool RunInstruction(AircraftState* s, const UnitInstruction& in, bool first, boo
       return true;
     }
     case 0x27:
-      SetRadarPower(&s->radar, op[0]);
+      if (op[0] == 0) {
+        SetRadarMasterMode(&s->radar, kRadarOff);
+      } else if (s->radar.masterMode == kRadarOff) {
+        SetRadarMasterMode(&s->radar, kRadarAir);
+      }
       if (unit) {
-        if (op[0]) {
+        if (RadarEmitting(&s->radar)) {
           unit->flags |= kUnitRadarEmitting;
         } else {
           unit->flags &= uint16_t(~kUnitRadarEmitting);
@@ -563,12 +559,16 @@ void RunAircraftCommand(AircraftState* s) {
   }
   const bool first = s->instructionStep == 0;
   bool jumped = false;
-  const bool done = RunInstruction(s, in, first, &jumped);
+  // The waits that leave the AI idle let it patrol while they wait, and hold while it is busy
+  // with an attack, so that the program goes on only once the AI is back on patrol.
+  const bool patrols = LeavesAiIdle(in.opcode);
+  if (patrols && s->aiState == kAiIdle) SetAiState(s, kAiPatrol);
+  const bool done = RunInstruction(s, in, first, &jumped) && (!patrols || s->aiState == kAiPatrol);
   if (!done) {
     if (s->instructionStep < 0x7fff) ++s->instructionStep;
     return;
   }
-  if (LeavesAiIdle(in.opcode)) SetAiState(s, 0);
+  if (patrols) SetAiState(s, kAiIdle);
   if (!jumped) unit->commandPosition = uint8_t(unit->commandPosition + in.length);
   s->instructionStep = 0;
   s->instructionPosition = unit->commandPosition;

@@ -1,5 +1,5 @@
-// The aircraft kill and mission end, as the flight model and the think call them, and the radio
-// and network calls the damage module makes into modules built later.
+// The aircraft kill and mission end, as the flight model and the think call them, and the network
+// call the damage module makes into a module built later.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,5 @@ void KillAircraft(AircraftState* state);
 // Decides the outcome from the mission points.
 void EndMission();
 
-// The radio (radio module): a call about the aircraft that makes it.
-void QueueRadioCall(AircraftState* state, int32_t call);
 // The think of a network player's wreck (network play).
 void NetworkWreckThink(UnitRecord* unit);

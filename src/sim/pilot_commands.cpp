@@ -7,12 +7,14 @@
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
 #include "platform/flight_input.h"
+#include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
 #include "sim/cockpit_hooks.h"
 #include "sim/damage_hooks.h"
-#include "sim/pilot_command_hooks.h"
-#include "sim/radar_hooks.h"
+#include "sim/pilot_commands.h"
+#include "sim/radar.h"
+#include "sim/radio.h"
 #include "sim/seat_hooks.h"
 #include "sim/sound_bank_hooks.h"
 #include "sim/unit_table.h"
@@ -72,7 +74,7 @@ void UpFront(AircraftState* s, int32_t mode) {
 }
 
 void RadarEmittingFollows(AircraftState* s) {
-  if (s->radar.powered) {
+  if (RadarEmitting(&s->radar)) {
     UnitFlags(s) |= kUnitRadarEmitting;
   } else {
     UnitFlags(s) &= uint16_t(~kUnitRadarEmitting);
@@ -157,9 +159,9 @@ void Fire(AircraftState* s) {
     case kWeaponModeHeat:
     case kWeaponModeRadar: {
       if (releaseDamaged) return;
-      Model* target = r.weaponMode == kWeaponModeHeat ? s->lockedWeaponTarget
-                      : s->radar.masterMode == 0  ? s->radar.lockedTarget
-                                                  : nullptr;
+      Model* target = r.weaponMode == kWeaponModeHeat       ? s->lockedWeaponTarget
+                      : s->radar.masterMode == kRadarAir ? s->radar.lockedTarget
+                                                         : nullptr;
       if (target) AlertAircraftOfAttack(target, s->mainModel);
       if (target) {
         ReleaseStore(&r, target, target->position);
@@ -200,7 +202,7 @@ void Fire(AircraftState* s) {
     case kWeaponModeAntiRadiation:
       if (releaseDamaged) return;
       if (!(s->stateFlags & kAircraftTargetDesignated) || !s->designatedTarget) {
-        Model* next = RadarLockNextContact(s);
+        Model* next = LockNextContact(&s->radar, s->angles.heading);
         if (next) {
           s->designatedTarget = next;
           s->stateFlags |= kAircraftTargetDesignated;
@@ -371,10 +373,10 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
       return kSoundSelection;
     case 20: {
       Model* t = s->radarCursorX == kCursorHome && s->radarCursorY == kCursorHome
-                     ? RadarLockNextContact(s)
-                     : RadarContactUnderCursor(s);
+                     ? LockNextContact(&s->radar, s->angles.heading)
+                     : LockContactUnderCursor(&s->radar, s->angles.heading, s->radarCursorX,
+                                              s->radarCursorY);
       if (t) {
-        s->radar.lockedTarget = t;
         if (r.weaponMode == kWeaponModeTvGuided) s->designatedTarget = t;
         SetPadlock(s, t);
       }
@@ -382,7 +384,7 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
     }
     case 21:
       RadarCursorHome(s);
-      s->radar.lockedTarget = nullptr;
+      ResetRadarLock(&s->radar);
       ClearTargets(s);
       return 0;
     case 22:
@@ -391,19 +393,20 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
     case 23:
       if (r.weaponMode == kWeaponModeTvGuided && !(s->stateFlags & kAircraftTargetDesignated)) {
         DesignateAhead(s);
-      } else if (Model* t = RadarLockNextContact(s)) {
+      } else if (Model* t = LockNextContact(&s->radar, s->angles.heading)) {
         s->designatedTarget = t;
       }
       return 0;
     case 24: {
       Vector3 point;
-      if (s->radar.masterMode == 1) {
-        if (RadarGroundPointUnderCursor(s, &point)) {
+      if (s->radar.masterMode == kRadarGround) {
+        if (GroundPointUnderCursor(&s->radar, s->position, s->angles.heading, s->radarCursorX,
+                                   s->radarCursorY, &point)) {
           s->targetPoint = point;
           s->stateFlags |= kAircraftTargetDesignated;
         }
-      } else if (Model* t = RadarContactUnderCursor(s)) {
-        s->radar.lockedTarget = t;
+      } else if (Model* t = LockContactUnderCursor(&s->radar, s->angles.heading, s->radarCursorX,
+                                                   s->radarCursorY)) {
         RadarCursorHome(s);
         SetPadlock(s, t);
       }
@@ -419,13 +422,16 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
     case 27:
       s->radarAlternatePage = 0;
       RadarCursorHome(s);
-      RadarNextAcquisitionPattern(s);
+      SetRadarAcquisition(&s->radar, 1);
       return 0;
-    case 28:
+    case 28: {
       s->radarAlternatePage = 0;
-      if (s->radar.masterMode != 0) s->radar.masterMode = 0;
-      RadarNextAcquisitionPattern(s);
+      if (s->radar.masterMode != kRadarAir) SetRadarMasterMode(&s->radar, kRadarAir);
+      const int32_t next = (s->radar.acquisition + 1) % 6;
+      SetRadarAcquisition(&s->radar, next == 1 ? 2 : next);
+      RadarEmittingFollows(s);
       return 0;
+    }
     case 30:
       SelectStoreType(&r, kStoreAntiRadiation);
       ClearTargets(s);
@@ -476,7 +482,7 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
         s->cursorAzimuth = 0;
         s->cursorElevation = -546;
       }
-      if (s->radar.masterMode == 1 || SelectedStoreType(&r) == kStoreSensorPodIndex) {
+      if (s->radar.masterMode == kRadarGround || SelectedStoreType(&r) == kStoreSensorPodIndex) {
         s->designatedTarget = s->radar.lockedTarget;
       }
       return kSoundSelection;
@@ -493,46 +499,47 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
       s->radarAlternatePage = s->radarAlternatePage ? 0 : 1;
       return 0;
     case 47:
-      s->radar.masterMode = 0;
-      SetRadarPower(&s->radar, 0);
+      SetRadarMasterMode(&s->radar, kRadarOff);
       RadarEmittingFollows(s);
       return 0;
     case 48:
       RadarCursorHome(s);
-      RadarToggleStandby(s);
+      ToggleRadarStandby(&s->radar);
       RadarEmittingFollows(s);
       return 0;
     case 49:
       if (s->radarAlternatePage) {
         s->radarAlternatePage = 0;
       } else {
-        s->radar.masterMode = s->radar.masterMode == 0 ? 1 : 0;
+        // Air and ground swap; a radar that is off comes on in air mode.
+        SetRadarMasterMode(&s->radar, s->radar.masterMode == kRadarAir ? kRadarGround : kRadarAir);
+        RadarEmittingFollows(s);
       }
       return 0;
     case 50:
       if (s->radarAlternatePage) {
         s->radarAlternatePage = 0;
       } else {
-        RadarPreviousSubmode(s);
+        PreviousRadarSubmode(&s->radar);
       }
       return 0;
     case 51:
-      RadarRangeStep(s, 1);
+      StepRadarRange(&s->radar, 1);
       return 0;
     case 52:
-      RadarRangeStep(s, -1);
+      StepRadarRange(&s->radar, -1);
       return 0;
     case 53:
-      RadarScanStep(s, 1, 0);
+      StepRadarScanPattern(&s->radar, 1, 0);
       return 0;
     case 54:
-      RadarScanStep(s, -1, 0);
+      StepRadarScanPattern(&s->radar, -1, 0);
       return 0;
     case 55:
-      RadarScanStep(s, 0, 1);
+      StepRadarScanPattern(&s->radar, 0, 1);
       return 0;
     case 56:
-      RadarScanStep(s, 0, -1);
+      StepRadarScanPattern(&s->radar, 0, -1);
       return 0;
     case 57: {
       const bool wasEngaged = s->nav.engagedMode != 0;
@@ -598,21 +605,25 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
     case 68:
     case 69:
     case 70:
-      PlayerRadioCall(command - 65);
+      SelectRadioRequest(command - 65);
       return kSoundSelection;
     case 71:
       return 0;  // a network-play call: no effect outside network play
     case 72:
-    case 73:
-    case 74:
-    case 75:
-      OrderWingman(1, command - 72);
-      return kSoundSelection;
     case 84:
+      OrderWingmanEngageAttacker(command == 72 ? 1 : 2);
+      return kSoundSelection;
+    case 73:
     case 85:
+      OrderWingmanAttackMyTarget(command == 73 ? 1 : 2);
+      return kSoundSelection;
+    case 74:
     case 86:
+      OrderWingmanResume(command == 74 ? 1 : 2);
+      return kSoundSelection;
+    case 75:
     case 87:
-      OrderWingman(2, command - 84);
+      OrderWingmanRejoin(command == 75 ? 1 : 2);
       return kSoundSelection;
     case 98:
       if (s->seatModel && s->seat.seat && !(s->stateFlags & kAircraftEjected)) {
@@ -651,12 +662,14 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
       }
       return 0;
     default:
+      // Formation on the player: commands 76..83 (wingman 1) and 88..95 (wingman 2) give slots
+      // 4, 5, 6, 7, 0, 1, 2, 3.
       if (command >= 76 && command <= 83) {
-        OrderWingmanFormation(1, (command - 76 + 4) & 7);
+        OrderWingmanAttack(s->mainModel, 1, (command - 76 + 4) & 7);
         return kSoundSelection;
       }
       if (command >= 88 && command <= 95) {
-        OrderWingmanFormation(2, (command - 88 + 4) & 7);
+        OrderWingmanAttack(s->mainModel, 2, (command - 88 + 4) & 7);
         return kSoundSelection;
       }
       return 0;

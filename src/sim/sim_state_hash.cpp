@@ -10,6 +10,7 @@
 #include "sim/aircraft_state.h"
 #include "sim/effects.h"
 #include "sim/kinds.h"
+#include "sim/radio.h"
 #include "sim/structures.h"
 #include "sim/unit_table.h"
 
@@ -107,6 +108,7 @@ struct StateHasher {
     Ref(s.followed);
     Words({s.followCountdown, s.unitCursor, s.claimedBase});
     Radar(s.radar);
+    AiMemory(s);
     Nav(s.nav);
     Rack(s.rack);
     Seat(s.seat);
@@ -147,9 +149,48 @@ struct StateHasher {
            s.arrivalSink});
   }
 
+  // The radar: its modes and scan, the lock, and the contacts of its four frames. The labels
+  // follow from the indices.
   void Radar(const RadarState& r) {
-    Words({r.masterMode, r.powered, r.contactCount});
+    Words({r.masterMode, r.velocityScale, r.acquisition, r.standby, r.stabilised, r.frameWidth,
+           r.frameCountdown, r.range, r.halfWidth, r.halfHeight, r.frameIndex, r.frameContacts,
+           r.scaleValue, r.unitCursor, r.closure, r.targetRange});
+    for (int32_t m = 0; m < 3; ++m) {
+      Words({r.submode[m], r.rangeIndex[m], r.azimuthIndex[m], r.barIndex[m]});
+    }
     Ref(r.lockedTarget);
+    Ref(r.nextLock);
+    for (const RadarContact* frame : r.frames) {
+      for (int32_t i = 0; i < kRadarFrameContacts; ++i) {
+        const RadarContact& c = frame[i];
+        if (c.object == nullptr) continue;  // an empty entry decides nothing
+        Word(i);
+        UnitObjectRef(c.object);
+        Words({c.distance, c.bearing, c.flags});
+      }
+    }
+  }
+
+  // A model that the walks of the unit table found: hashed by its unit's index without a search.
+  void UnitObjectRef(const Model* model) {
+    const UnitRecord* unit = model->unit;
+    if (gUnitTable != nullptr && unit >= gUnitTable->units &&
+        unit < gUnitTable->units + kUnitTableRecords && unit->object == model) {
+      Words({1, unit - gUnitTable->units});
+      return;
+    }
+    Ref(model);
+  }
+
+  // What the AI keeps beyond the fields hashed with the aircraft's other state.
+  void AiMemory(const AircraftState& s) { Word(s.guidedWeaponTimer); }
+
+  // The radio's request, its counters and the queued call.
+  void Radio() {
+    Words({gRadioRequest, gRadioStep, gRadioAnswered, gRadioCounter, gRadioSubCounter,
+           gRadioCallTime, gRadioCallSound, gRadioClaimTimer, gRadioResult});
+    Ref(gRadioBase);
+    Word(gRadioBaseArea != nullptr);
   }
 
   void Nav(const NavBlock& n) {
@@ -306,5 +347,6 @@ uint64_t HashSimulationState() {
   h.AircraftRef(gWingman2);
   FeedEffectState([](void* hasher, int64_t value) { static_cast<StateHasher*>(hasher)->Word(value); },
                   &h);
+  h.Radio();
   return h.hash;
 }

@@ -122,6 +122,7 @@ TEST(MissionText, ErrorsNameTheLine) {
       {"unit SV41-00\n waitinside LONGNAME9 SV41-01\nend\n", "longer than 8"},
       {"unit SV41-00\n bytes 0x3a 250\nend\n", "out of range"},
       {"unit SV41-00\n unit F16C-01\n", "line 2: unit SV41-00 has no end"},
+      {"unit F16C-01\n speedpct 50\n worth 10\nend\n", "line 3: 'worth' must come before"},
   };
   for (const Case& c : cases) {
     UnitTable table;

@@ -30,6 +30,7 @@ struct ToolRun {
   std::vector<std::string> steps;  // "<step> <hash>"
   std::string exit;                // "exit <code>"
   std::string points;              // "points <success> <failure>"
+  std::string results;             // "results <outcome> <pilot state> <lost> <10 counters>"
   std::vector<std::string> other;  // anything else (there should be nothing)
 };
 
@@ -50,6 +51,8 @@ inline ToolRun RunFlyTool(const std::string& arguments) {
       run.exit = line;
     } else if (line.rfind("points ", 0) == 0) {
       run.points = line;
+    } else if (line.rfind("results ", 0) == 0) {
+      run.results = line;
     } else if (run.exit.empty() && line.find(' ') != std::string::npos) {
       run.steps.push_back(line);
     } else {

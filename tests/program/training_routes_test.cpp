@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fly_tool.h"
+#include "pilot_flight.h"
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
@@ -31,8 +32,7 @@
 
 namespace {
 
-using program_test::GameFolder;
-using program_test::RunFlyTool;
+using program_test::ScriptKey;
 using program_test::ToolRun;
 
 // Scan codes of the keys the pilot uses.
@@ -46,12 +46,6 @@ constexpr uint16_t kKeyFullThrottle = 0x0E; // Backspace
 constexpr uint16_t kKeyThrottleUp = 0x4E;   // keypad + (held)
 constexpr uint16_t kKeyThrottleDown = 0x4A; // keypad - (held)
 constexpr uint16_t kKeyBrakes = 0x39;       // space (held)
-
-struct KeyEvent {
-  uint64_t ms;
-  bool down;
-  uint16_t scan;
-};
 
 // What the player's aircraft did in one step.
 struct StepState {
@@ -90,7 +84,7 @@ void PrintTo(const Plan& plan, std::ostream* out) { *out << "training " << plan.
 
 struct Flight {
   std::vector<StepState> steps;
-  std::vector<KeyEvent> keys;
+  std::vector<ScriptKey> keys;
   std::vector<int32_t> passed;       // route waypoints in the order they were passed
   std::vector<uint32_t> passedStep;  // the steps at which they were
   uint32_t stopStep = 0;             // the step at which the pilot ended the flight (0: the flight did)
@@ -149,8 +143,7 @@ class Pilot {
     busyUntil_ = gSimStep + 2;
   }
   void Queue(uint64_t ms, bool down, uint16_t scan) {
-    host::headless::QueueKey(down, 0, scan, 0, ms);
-    flight_->keys.push_back(KeyEvent{ms, down, scan});
+    program_test::QueueScriptKey(&flight_->keys, ms, down, scan);
   }
 
   // Selects and engages the autopilot mode (Shift+A steps the selected mode, A engages).
@@ -267,32 +260,13 @@ void ObserveStep(uint32_t step) {
   if (step >= gStepLimit && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
 }
 
-// Flies the mission in this process as veska-fly flies it (the same record and settings).
 Flight FlyInProcess(const Plan& plan) {
   Flight flight;
-  char previous[4096];
-  if (!getcwd(previous, sizeof previous)) return flight;
-  if (chdir(GameFolder().c_str()) != 0) return flight;
-  if (host::Init(host::Backend::Headless) && host::OpenWindow("veska-fly", 640, 480, false)) {
-    gAppFrameCalls.suspendFlight = SuspendFlight;
-    gAppFrameCalls.resumeFlight = ResumeFlight;
-    auto record = std::make_unique<FlightRecord>();
-    std::memset(record.get(), 0, sizeof(FlightRecord));
-    SetFlightOptions(record.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
-    InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, 0, int8_t(plan.mission));
-    FlightSettings settings{};
-    InitFlightSettings(&settings, nullptr, 0, 0, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0,
-                       nullptr);
-    Pilot pilot(plan, &flight);
-    gPilot = &pilot;
-    gStepLimit = uint32_t(plan.maxSteps);
-    gFlightStepObserver = ObserveStep;
-    flight.exitCode = RunFlight(&settings, record.get());
-    gFlightStepObserver = nullptr;
-    gPilot = nullptr;
-  }
-  host::Shutdown();
-  if (chdir(previous) != 0) return flight;
+  Pilot pilot(plan, &flight);
+  gPilot = &pilot;
+  gStepLimit = uint32_t(plan.maxSteps);
+  flight.exitCode = program_test::FlyInProcess(0, plan.mission, ObserveStep);
+  gPilot = nullptr;
   return flight;
 }
 
@@ -340,18 +314,11 @@ class TrainingRoute : public ::testing::TestWithParam<Plan> {
   // veska-fly flies the pilot's keys twice and replays the first flight: all three runs and the
   // pilot's own flight give the same hash after every step.
   void ExpectRepeatable(const Flight& flight, int32_t mission) {
-    {
-      std::ofstream script(folder_ + "/script.txt");
-      for (const KeyEvent& k : flight.keys) {
-        script << "key " << k.ms << (k.down ? " down " : " up ") << k.scan << "\n";
-      }
-      script << "stop " << (flight.stopStep ? flight.stopStep : 1000000) << "\n";
-    }
-    const std::string fly = "fly --steps 1000000 --script '" + folder_ + "/script.txt' 0 " +
-                            std::to_string(mission) + " --out ";
-    const ToolRun a = RunFlyTool(fly + "'" + folder_ + "/a.rpl'");
-    const ToolRun b = RunFlyTool(fly + "'" + folder_ + "/b.rpl'");
-    const ToolRun replay = RunFlyTool("replay '" + folder_ + "/a.rpl'");
+    const program_test::RepeatedRuns runs = program_test::FlyTwiceAndReplay(
+        folder_, flight.keys, flight.stopStep ? flight.stopStep : 1000000, 0, mission);
+    const ToolRun& a = runs.first;
+    const ToolRun& b = runs.second;
+    const ToolRun& replay = runs.replay;
     ASSERT_EQ(a.status, 0);
     ASSERT_EQ(b.status, 0);
     ASSERT_EQ(replay.status, 0);

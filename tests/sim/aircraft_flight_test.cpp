@@ -9,7 +9,7 @@
 #include "sim/flight_dynamics.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
-#include "sim/pilot_command_hooks.h"
+#include "sim/pilot_commands.h"
 
 namespace {
 

@@ -25,16 +25,6 @@ using fixtures::SurfaceSlab;
 constexpr uint32_t kSV41 = MakeKindCode("SV41");
 constexpr int32_t kParachutePoints = 4;
 
-// The seat "SV41e": its top is the seat (group 101), with a rocket (103) and a parachute canopy
-// (102) of four points 800 out from the centre; its shadow "~SV41e". Neither is settled.
-std::vector<SurfaceSlab> SeatModels() {
-  SurfaceSlab seat{"SV41e", Vector3{0, kHarnessGround + 200, 0}, 60, 60, kSeatGroupSeat, {}, -1};
-  seat.groups.push_back(SlabGroup{kSeatGroupRocket, {{-20, -300, -20}, {20, -300, -20}, {20, -300, 20}, {-20, -300, 20}}});
-  seat.groups.push_back(SlabGroup{kSeatGroupParachute, {{-800, 900, -800}, {800, 900, -800}, {800, 900, 800}, {-800, 900, 800}}});
-  SurfaceSlab shadow{"~SV41e", Vector3{0, kHarnessGround + 200, 5000}, 60, 60, 0, {}, -1};
-  return {seat, shadow};
-}
-
 constexpr int32_t kSeaX = kHarnessX + 3000000;
 constexpr int32_t kSeaTop = kHarnessGround + 400;
 
@@ -46,7 +36,7 @@ struct SeatWorld {
   SeatWorld() {
     settings.shadows = 1;
     gSimSettings = &settings;
-    std::vector<SurfaceSlab> slabs = SeatModels();
+    std::vector<SurfaceSlab> slabs = fixtures::SeatModels("SV41");
     slabs.push_back(SurfaceSlab{"SEA", Vector3{kSeaX, kSeaTop, kHarnessZ}, 300000, 300000, 2});
     world = std::make_unique<SimHarness>(std::vector<std::string>{"SV41"}, slabs);
     unit = world->AddUnit(kSV41, 0, {0x0d, 1, 0x11, 0, 0x13, 1},

@@ -10,7 +10,9 @@
 #include "sim/aircraft_state.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
-#include "sim/pilot_command_hooks.h"
+#include "sim/pilot_commands.h"
+#include "sim/radar.h"
+#include "sim/radio.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"
 
@@ -213,6 +215,43 @@ TEST(PilotCommands, EachCommandChangesWhatItMust) {
          EXPECT_EQ(s->designatedTarget, nullptr);
          EXPECT_FALSE(s->stateFlags & kAircraftTargetDesignated);
        }},
+      {"the radar mode key turns the radar on in air mode", true, {49}, nullptr,
+       [](const AircraftState* s) {
+         EXPECT_EQ(s->radar.masterMode, kRadarAir);
+         EXPECT_TRUE(s->unit->flags & kUnitRadarEmitting);
+       }},
+      {"pressed again it swaps to the ground mode", true, {49, 49}, nullptr,
+       [](const AircraftState* s) { EXPECT_EQ(s->radar.masterMode, kRadarGround); }},
+      {"radar off", true, {49, 47}, nullptr,
+       [](const AircraftState* s) {
+         EXPECT_EQ(s->radar.masterMode, kRadarOff);
+         EXPECT_FALSE(s->unit->flags & kUnitRadarEmitting);
+       }},
+      {"standby silences the radar", true, {49, 48}, nullptr,
+       [](const AircraftState* s) {
+         EXPECT_EQ(s->radar.standby, 1);
+         EXPECT_FALSE(s->unit->flags & kUnitRadarEmitting);
+       }},
+      {"and again it transmits", true, {49, 48, 48}, nullptr,
+       [](const AircraftState* s) { EXPECT_TRUE(s->unit->flags & kUnitRadarEmitting); }},
+      {"next acquisition pattern from the ground mode", true, {49, 49, 28}, nullptr,
+       [](const AircraftState* s) {
+         EXPECT_EQ(s->radar.masterMode, kRadarAir);
+         EXPECT_EQ(s->radar.acquisition, 2) << "pattern 1 is passed over";
+       }},
+      {"acquisition 1", true, {49, 27}, nullptr,
+       [](const AircraftState* s) { EXPECT_EQ(s->radar.acquisition, 1); }},
+      {"range down, then up past the top", true, {49, 52, 51, 51, 51}, nullptr,
+       [](const AircraftState* s) { EXPECT_EQ(s->radar.rangeIndex[kRadarAir], 0); }},
+      {"scan narrower with fewer bars", true, {49, 54, 56}, nullptr,
+       [](const AircraftState* s) {
+         EXPECT_EQ(s->radar.azimuthIndex[kRadarAir], 3);
+         EXPECT_EQ(s->radar.barIndex[kRadarAir], 2);
+       }},
+      {"previous submode", true, {49, 50}, nullptr,
+       [](const AircraftState* s) { EXPECT_EQ(s->radar.submode[kRadarAir], kRadarTrackWhileScan); }},
+      {"a radio request", true, {68}, [](AircraftState*) { ResetRadio(); },
+       [](const AircraftState*) { EXPECT_EQ(GetRadioRequest(), 3); }},
       {"weapons deselected", true, {17, 40}, nullptr,
        [](const AircraftState* s) {
          EXPECT_EQ(SelectedStoreType(&s->rack), -1);

@@ -138,6 +138,7 @@ class Assembler {
                   uint32_t(uint8_t(name[2])) << 8 | uint32_t(uint8_t(name[3]));
     unit_->number = int16_t(number);
     length_ = 0;
+    runTime_ = false;
     labels_.clear();
     fixups_.clear();
     return true;
@@ -285,6 +286,12 @@ class Assembler {
       if (known) return Fail("'" + w[0] + "' does not take " + std::to_string(operands) + " operands");
       return Fail("unknown instruction '" + w[0] + "'");
     }
+    // The start instructions are read at creation up to the first run-time one; one that came
+    // after it would be met at run time, where it stops the program.
+    if (info->start && runTime_) {
+      return Fail("'" + w[0] + "' must come before the unit's first run-time instruction");
+    }
+    if (!info->start) runTime_ = true;
     const int32_t start = length_;
     if (!Emit(info->opcode)) return false;
     for (int32_t k = 0; k < info->operandCount; ++k) {
@@ -301,6 +308,7 @@ class Assembler {
   UnitRecord* unit_ = nullptr;
   std::string unitName_;
   int32_t length_ = 0;
+  bool runTime_ = false;  // a run-time instruction of this unit has been written
   std::map<std::string, int32_t> labels_;
   std::vector<Fixup> fixups_;
   std::set<std::string> names_;
