@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-// Texture sets of the mission type and squadron (3D modes).
-int32_t LoadTextureSets(int32_t missionType, int32_t squadron);
 // The pooled effects.
 int32_t LoadEffectPools();
 void FreeEffectPools();

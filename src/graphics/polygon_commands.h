@@ -61,3 +61,29 @@ inline HardwareVertex ReadHardwareVertex(const uint32_t* words, bool textured) {
   }
   return v;
 }
+
+// The four-vertex command of a screen-aligned quad {left, top, right, bottom} at depth `depth`:
+// corners (left, top), (right, top), (right, bottom), (left, bottom), with texels (0, 0),
+// (255, 0), (255, 255), (0, 255) when `texture` (a texture table entry, 1-255) is given; the list
+// is ended by a 0. `out` has room for 26 words; returns the words written with the ending 0.
+inline uint32_t BuildScreenQuad(uint32_t* out, const int32_t rect[4], uint32_t colour,
+                                int32_t texture, float depth) {
+  const bool textured = texture > 0 && texture < 256;
+  uint32_t* w = out;
+  *w++ = HardwareCommandHeader(textured ? uint32_t(texture) : 0, 0, 4);
+  const int32_t corners[4][2] = {
+      {rect[0], rect[1]}, {rect[2], rect[1]}, {rect[2], rect[3]}, {rect[0], rect[3]}};
+  constexpr float kTexels[4][2] = {{0, 0}, {255, 0}, {255, 255}, {0, 255}};
+  for (int i = 0; i < 4; ++i) {
+    *w++ = colour;
+    *w++ = FloatWord(float(corners[i][0]));
+    *w++ = FloatWord(float(corners[i][1]));
+    *w++ = FloatWord(depth);
+    if (textured) {
+      *w++ = FloatWord(kTexels[i][0]);
+      *w++ = FloatWord(kTexels[i][1]);
+    }
+  }
+  *w++ = 0;
+  return uint32_t(w - out);
+}
