@@ -346,7 +346,8 @@ bool BindForGlide(uint32_t texture) {
   if (wanted == gGlide.bound) return textured;
   if (textured) {
     f.guTexSource(glide::GrMipMapId(handle - 1));
-    if (gGlide.bound == -1) {
+    // From an overlay upload or an untextured polygon, the texture must take part again.
+    if (gGlide.bound == -1 || gGlide.bound == int64_t(kNoTextureHandle)) {
       f.guAlphaSource(3);
       f.guColorCombineFunction(6);
     }

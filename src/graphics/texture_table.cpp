@@ -90,8 +90,8 @@ void SetGridCell(int32_t entry, int32_t k, int32_t columns, int32_t rows) {
 }
 
 // The entries that load one file share its picture: the k-th of N gets cell k of a grid of
-// ceil(sqrt(N)) columns (a single entry maps the whole picture). "NUMBER" holds the ten digits
-// side by side.
+// ceil(sqrt(N)) columns (a single entry maps the whole picture). The pictures are square: the
+// coordinates count 256 across the picture's width in both directions.
 void LayOutNamedEntries() {
   std::map<std::string, std::vector<int32_t>> byName;
   for (int32_t e = kFirstNamedTexture; e <= kLastNamedTexture; ++e) {
@@ -100,9 +100,8 @@ void LayOutNamedEntries() {
   for (const auto& [name, entries] : byName) {
     const int32_t n = int32_t(entries.size());
     if (name == "ENGINE" || name == "WAKE") continue;
-    int32_t columns = int32_t(std::ceil(std::sqrt(double(n))));
-    int32_t rows = (n + columns - 1) / columns;
-    if (name == "NUMBER") columns = n, rows = 1;
+    const int32_t columns = int32_t(std::ceil(std::sqrt(double(n))));
+    const int32_t rows = (n + columns - 1) / columns;
     for (int32_t k = 0; k < n; ++k) SetGridCell(entries[size_t(k)], k, columns, rows);
   }
 }
