@@ -388,16 +388,14 @@ void DrawCommandsGlide(Viewport* viewport, const uint32_t* p, const uint32_t* en
                                        : float(gGlide.height / 2);
   uint32_t fade = 0, level = 0;
   const bool fading = GetVisionFade(&fade, &level);
-  while (p < end && *p != 0) {
-    const uint32_t header = *p++;
+  ForEachHardwareCommand(p, end, [&](uint32_t header, const uint32_t* vertex) {
     const uint32_t n = CommandVertexCount(header), flags = CommandFlags(header);
     const uint32_t texture = CommandTexture(header);
-    const uint32_t words = HardwareVertexWords(header);
-    if (size_t(end - p) < size_t(n) * words) break;
+    if (n == 0) return;
     std::vector<Vertex>& v = gGlide.vertices;
     v.assign(n, Vertex{});
-    for (uint32_t i = 0; i < n; ++i, p += words) {
-      const HardwareVertex in = ReadHardwareVertex(p, texture != 0);
+    for (uint32_t i = 0; i < n; ++i, vertex += HardwareVertexWords(header)) {
+      const HardwareVertex in = ReadHardwareVertex(vertex, texture != 0);
       const uint32_t c = fading ? BlendColours(in.colour, fade, int32_t(level)) : in.colour;
       Vertex& out = v[i];
       out.x = Snap(cx + in.x);
@@ -413,7 +411,6 @@ void DrawCommandsGlide(Viewport* viewport, const uint32_t* p, const uint32_t* en
         out.oow0 = out.oow;
       }
     }
-    if (n == 0) continue;
     BindForGlide(texture);
     if (flags & (kCommandLineStrip | kCommandLineLoop)) {
       // Lines as thin triangles.
@@ -428,7 +425,7 @@ void DrawCommandsGlide(Viewport* viewport, const uint32_t* p, const uint32_t* en
     } else {
       f.guDrawPolygonVertexListWithClip(int32_t(n), v.data());
     }
-  }
+  });
 }
 
 }  // namespace

@@ -169,12 +169,9 @@ uint32_t Faded(uint32_t colour) {
 
 // Draws the commands from `p` up to a 0 header or `end`.
 void DrawCommands(const uint32_t* p, const uint32_t* end) {
-  while (p < end && *p != 0) {
-    const uint32_t header = *p++;
+  ForEachHardwareCommand(p, end, [](uint32_t header, const uint32_t* vertex) {
     const uint32_t n = CommandVertexCount(header), flags = CommandFlags(header);
     const uint32_t texture = CommandTexture(header);
-    const uint32_t words = HardwareVertexWords(header);
-    if (size_t(end - p) < size_t(n) * words) break;
     BindFor(texture);
     const bool textured = gGl.bound > 0;
     GLenum primitive = GL_POLYGON;
@@ -188,8 +185,8 @@ void DrawCommands(const uint32_t* p, const uint32_t* end) {
       primitive = GL_QUADS;
     }
     glBegin(primitive);
-    for (uint32_t i = 0; i < n; ++i, p += words) {
-      const HardwareVertex v = ReadHardwareVertex(p, texture != 0);
+    for (uint32_t i = 0; i < n; ++i, vertex += HardwareVertexWords(header)) {
+      const HardwareVertex v = ReadHardwareVertex(vertex, texture != 0);
       const uint32_t c = Faded(v.colour);
       glColor4ub(GLubyte(c), GLubyte(c >> 8), GLubyte(c >> 16), GLubyte(c >> 24));
       if (textured) {
@@ -200,7 +197,7 @@ void DrawCommands(const uint32_t* p, const uint32_t* end) {
       glVertex3f(v.x, v.y, v.z);
     }
     glEnd();
-  }
+  });
 }
 
 void OutputHardwareListGL(Viewport*, const uint32_t* list) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/terrain_map.h"
@@ -60,6 +61,20 @@ inline HardwareVertex ReadHardwareVertex(const uint32_t* words, bool textured) {
     v.v = WordFloat(words[5]);
   }
   return v;
+}
+
+// Calls visit(header, vertexWords) for each hardware command from `p` up to a 0 header or `end`
+// (vertexWords points at its first vertex); a command that does not fit before `end` ends the
+// walk.
+template <typename Visit>
+void ForEachHardwareCommand(const uint32_t* p, const uint32_t* end, Visit visit) {
+  while (p < end && *p != 0) {
+    const uint32_t header = *p++;
+    const size_t words = size_t(CommandVertexCount(header)) * HardwareVertexWords(header);
+    if (size_t(end - p) < words) break;
+    visit(header, p);
+    p += words;
+  }
 }
 
 // The four-vertex command of a screen-aligned quad {left, top, right, bottom} at depth `depth`:

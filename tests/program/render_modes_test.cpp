@@ -26,6 +26,7 @@
 #include "graphics/texture_table.h"
 #include "host/host.h"
 #include "platform/app_frame.h"
+#include "flight_setup.h"
 #include "private_display.h"
 #include "sim/aircraft_state.h"
 #include "sim/sim_state_hash.h"
@@ -119,25 +120,6 @@ void DumpIfAsked(const Picture& p, const std::string& name) {
   c.DumpIfAsked(name);
 }
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
-
 std::vector<uint64_t> Replay(const FlightRecord& flown, int32_t renderer) {
   auto record = std::make_unique<FlightRecord>(flown);
   FlightSettings settings;
@@ -163,14 +145,11 @@ TEST(RenderModes, TrainingFlownInOpenGlReplaysHashByHashInEveryMode) {
   gKeyboard = &keyboard;
   ASSERT_EQ(chdir(VESKA_GAME_FOLDER), 0);
 
-  auto record = std::make_unique<FlightRecord>();
-  std::memset(record.get(), 0, sizeof(FlightRecord));
-  SetFlightOptions(record.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
-  InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, 0, 2);
+  auto record = program_test::TrainingRecord(2);
   FlightSettings settings;
   int32_t result = 0;
   {
-    ScopedEnv privateDisplay("DISPLAY", display.name());
+    program_test::ScopedEnv privateDisplay("DISPLAY", display.name());
     ASSERT_TRUE(host::Init(host::Backend::Sdl));
     ASSERT_TRUE(host::OpenWindow("render modes test", 640, 480, false));
     gAppFrameCalls.suspendFlight = SuspendFlight;
@@ -206,7 +185,7 @@ TEST(RenderModes, TrainingFlownInOpenGlReplaysHashByHashInEveryMode) {
   // The same flight replayed in the software mode and in the Glide mode.
   for (int32_t mode : {0, 1}) {
     SCOPED_TRACE(mode);
-    ScopedEnv glide("VESKA_GLIDE_LIBRARY", VESKA_GLIDE_STANDIN);
+    program_test::ScopedEnv glide("VESKA_GLIDE_LIBRARY", VESKA_GLIDE_STANDIN);
     const std::vector<uint64_t> replayed = Replay(*record, mode);
     ASSERT_EQ(replayed.size(), live.size());
     for (size_t i = 0; i < live.size(); ++i) ASSERT_EQ(replayed[i], live[i]) << "step " << i + 1;
