@@ -26,7 +26,6 @@ using glide::Vertex;
 
 constexpr const char* kGlideLibrary = "libglide2x.so";
 constexpr uint32_t kTransparentIndex = 240;
-constexpr uint16_t kBlue565 = 0x001F;
 // How often a present asks the card whether its swaps are done before it swaps anyway.
 constexpr int32_t kPendingChecks = 1000000;
 constexpr int32_t kMaxReadPixels = 1000;

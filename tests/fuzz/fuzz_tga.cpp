@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ParseTga(data, size, &image)) return 0;
   const size_t expected = size_t(image.width) * size_t(image.height) * size_t(image.channels);
   if (image.pixels.size() != expected || expected > size) std::abort();
-  volatile uint32_t sum = 0;
+  uint32_t sum = 0;
   for (uint8_t b : image.pixels) sum += b;
+  volatile uint32_t read = sum;
+  (void)read;
   return 0;
 }
