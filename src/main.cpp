@@ -4,6 +4,7 @@
 // saved on the way out.
 #include <cstdio>
 
+#include "graphics/hardware_output.h"
 #include "host/host.h"
 #include "platform/app_frame.h"
 #include "platform/key_events.h"
@@ -18,6 +19,9 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 
 void InstallShellCalls() {
+  // The preferences offer the 3D render modes whose devices are present.
+  gSettingsCalls.isOpenGlAvailable = IsOpenGlAvailable;
+  gSettingsCalls.isGlideAvailable = IsGlideAvailable;
   gScreenManagerCalls.playIdleDemo = PlayIdleDemo;
   gAppFrameCalls.suspendFlight = SuspendFlight;
   gAppFrameCalls.resumeFlight = ResumeFlight;

@@ -2,15 +2,19 @@
 // flight's replay file, or plays a replay file back; either way it prints the simulation state
 // hash after every step, so that a flight and its replay can be compared hash by hash.
 //
-//   veska-fly fly [--game DIR] [--slow] [--steps N] [--script FILE] --out REPLAY TYPE MISSION
-//   veska-fly replay [--game DIR] [--slow] REPLAY
+//   veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] --out REPLAY TYPE
+//                 MISSION
+//   veska-fly replay [--game DIR] [--slow] [--mode M] REPLAY
 //
 // The game folder (default: the current folder) holds VeskaDemo.Dat. `fly` starts a live
 // flight of mission MISSION of mission type TYPE (0 training, 2 and 4 campaigns), runs it for
 // N steps (default 600) unless the flight ends before, ends it as the pilot's "end flight" key
 // would and writes the replay file REPLAY. --slow flies with the 6-tick loop (two steps a
 // frame) instead of the 3-tick loop. `replay` plays REPLAY back, with the 3-tick loop unless
-// --slow is given (a log replays alike under either loop, whichever loop recorded it).
+// --slow is given (a log replays alike under either loop, whichever loop recorded it). --mode
+// draws in render mode M: 0 software (the default), 1 the Glide mode (its driver library,
+// libglide2x.so or the one VESKA_GLIDE_LIBRARY names, must be there); without a window there is
+// no OpenGL, so mode 2 cannot start. The hashes are the same in every mode.
 //
 // Output: one line per step, "<step> <16 hexadecimal digits>", then "exit <code>" (the flight's
 // exit code: 2 the player is down and the mission decided, 4 ended), then
@@ -58,9 +62,9 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: veska-fly fly [--game DIR] [--slow] [--steps N] [--script FILE] --out "
-               "REPLAY TYPE MISSION\n"
-               "       veska-fly replay [--game DIR] [--slow] REPLAY\n");
+               "usage: veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] "
+               "--out REPLAY TYPE MISSION\n"
+               "       veska-fly replay [--game DIR] [--slow] [--mode M] REPLAY\n");
   return 2;
 }
 
@@ -78,6 +82,7 @@ struct Options {
   bool fly = false;
   std::string game;
   bool slow = false;
+  int32_t mode = 0;
   int64_t steps = 600;
   std::string script;
   std::string replay;
@@ -98,6 +103,9 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       o->game = argv[++i];
     } else if (arg == "--slow") {
       o->slow = true;
+    } else if (arg == "--mode" && i + 1 < argc) {
+      if (!ParseNumber(argv[++i], 0, 2, &v)) return false;
+      o->mode = int32_t(v);
     } else if (o->fly && arg == "--steps" && i + 1 < argc) {
       if (!ParseNumber(argv[++i], 1, 1000000, &v)) return false;
       o->steps = v;
@@ -194,10 +202,10 @@ void PrintAndStop(uint32_t step) {
 }
 
 // A flight's settings as the launcher makes them for this machine's defaults: 640 x 480,
-// software drawing, medium detail, keyboard and mouse, every sound.
-void MakeSettings(FlightSettings* settings, int32_t runRequest, bool slow) {
+// medium detail, keyboard and mouse, every sound, drawn in render mode `mode`.
+void MakeSettings(FlightSettings* settings, int32_t runRequest, bool slow, int32_t mode) {
   InitFlightSettings(settings, nullptr, 0, 0, 1, 1, 1, 1, 1, 0, slow ? 0 : 1, 0, runRequest, 1,
-                     1, 1, 0, 0, 0, nullptr);
+                     1, 1, 0, 0, mode, nullptr);
 }
 
 }  // namespace
@@ -238,7 +246,7 @@ int main(int argc, char** argv) {
     SetFlightOptions(record.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
     InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, int8_t(o.type),
                      int8_t(o.mission));
-    MakeSettings(&settings, 0, o.slow);
+    MakeSettings(&settings, 0, o.slow, o.mode);
     gFlightStepObserver = PrintAndStop;
   } else {
     if (!ReadFlightRecord(record.get(), o.replay.c_str())) {
@@ -246,7 +254,7 @@ int main(int argc, char** argv) {
       host::Shutdown();
       return 1;
     }
-    MakeSettings(&settings, 2, o.slow);
+    MakeSettings(&settings, 2, o.slow, o.mode);
     gFlightStepObserver = PrintStep;
   }
   const int32_t result = RunFlight(&settings, record.get());

@@ -1,12 +1,10 @@
 // Calls of the flight start and the frame loops into services of later modules. Until a module
-// is built its stand-ins (scene_hooks_q.cpp, cockpit_hooks_q.cpp, network_hooks_q.cpp) answer:
+// is built its stand-ins (cockpit_hooks_q.cpp, network_hooks_q.cpp) answer:
 // the set-up calls succeed, the draws draw nothing, the network answers "no session".
 #pragma once
 
 #include <cstdint>
 
-// Texture sets of the mission type and squadron (3D modes).
-int32_t LoadTextureSets(int32_t missionType, int32_t squadron);
 // The cockpit instruments: set-up, teardown, the overlay of every drawn frame, message lines.
 int32_t SetUpCockpit();
 void TearDownCockpit();

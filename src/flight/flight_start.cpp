@@ -14,9 +14,11 @@
 #include "graphics/camera_rigs.h"
 #include "graphics/flight_palette.h"
 #include "graphics/graphics_core.h"
+#include "graphics/hardware_output.h"
 #include "graphics/object_database.h"
 #include "graphics/overlay2d.h"
 #include "graphics/terrain_map.h"
+#include "graphics/texture_table.h"
 #include "graphics/viewport.h"
 #include "graphics/world_scene.h"
 #include "platform/archive.h"
@@ -162,6 +164,7 @@ int32_t SetupFlightDisplay() {
   FlightSettings* s = gFlightSettings;
   uint32_t width = uint32_t(s->displayWidth);
   uint32_t height = uint32_t(s->displayHeight);
+  SetTextureDetailLevel(s->detailLevel);
   if (!InitGraphics(width, height, uint32_t(s->renderer), uint32_t(s->card3d))) return 0;
   s->displayWidth = int32_t(width);
   s->displayHeight = int32_t(height);
@@ -169,6 +172,8 @@ int32_t SetupFlightDisplay() {
   const int32_t size = ScreenSizeOfWidth(width);
   if (size < 0) return 0;
   LayoutCockpitDisplays(s, size);
+  // The 3D devices' projections centre the world where the main view does.
+  SetHardwareCentreOffset(s->panelHeight);
   if (!LoadViewportFonts()) return 0;
   if (!InitFlightPalette()) return 0;
   gRadarViewport = PaneViewport(s->radarPane);

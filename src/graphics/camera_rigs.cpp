@@ -6,6 +6,7 @@
 
 #include "graphics/flight_palette.h"
 #include "graphics/graphics_core.h"
+#include "graphics/hardware_output.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/overlay2d.h"

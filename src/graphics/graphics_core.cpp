@@ -550,6 +550,8 @@ void CloseDevice3D() {
   gRenderMode = 0;
 }
 uint32_t LoadTexture(const char* name, int32_t textureIndex) {
+  // A load that fails names the missing texture in the load-error report.
+  std::snprintf(gDisplayDeviceName, sizeof gDisplayDeviceName, "%s", name != nullptr ? name : "");
   return Device().loadTexture(name, textureIndex);
 }
 void WriteScreenshotPixels(std::FILE* file) { Device().writeScreenshotPixels(file); }

@@ -41,7 +41,7 @@ struct BufferFont {
   uint8_t* data;              // the member as loaded
 };
 
-// A rectangle of the presented frame, in display pixels (right and bottom exclusive).
+// A rectangle of the presented frame, in display pixels (right and bottom inclusive).
 struct ScreenRect {
   int32_t left, top, right, bottom;
 };

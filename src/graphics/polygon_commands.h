@@ -15,6 +15,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 #include "graphics/terrain_map.h"
@@ -60,4 +61,44 @@ inline HardwareVertex ReadHardwareVertex(const uint32_t* words, bool textured) {
     v.v = WordFloat(words[5]);
   }
   return v;
+}
+
+// Calls visit(header, vertexWords) for each hardware command from `p` up to a 0 header or `end`
+// (vertexWords points at its first vertex); a command that does not fit before `end` ends the
+// walk.
+template <typename Visit>
+void ForEachHardwareCommand(const uint32_t* p, const uint32_t* end, Visit visit) {
+  while (p < end && *p != 0) {
+    const uint32_t header = *p++;
+    const size_t words = size_t(CommandVertexCount(header)) * HardwareVertexWords(header);
+    if (size_t(end - p) < words) break;
+    visit(header, p);
+    p += words;
+  }
+}
+
+// The four-vertex command of a screen-aligned quad {left, top, right, bottom} at depth `depth`:
+// corners (left, top), (right, top), (right, bottom), (left, bottom), with texels (0, 0),
+// (255, 0), (255, 255), (0, 255) when `texture` (a texture table entry, 1-255) is given; the list
+// is ended by a 0. `out` has room for 26 words; returns the words written with the ending 0.
+inline uint32_t BuildScreenQuad(uint32_t* out, const int32_t rect[4], uint32_t colour,
+                                int32_t texture, float depth) {
+  const bool textured = texture > 0 && texture < 256;
+  uint32_t* w = out;
+  *w++ = HardwareCommandHeader(textured ? uint32_t(texture) : 0, 0, 4);
+  const int32_t corners[4][2] = {
+      {rect[0], rect[1]}, {rect[2], rect[1]}, {rect[2], rect[3]}, {rect[0], rect[3]}};
+  constexpr float kTexels[4][2] = {{0, 0}, {255, 0}, {255, 255}, {0, 255}};
+  for (int i = 0; i < 4; ++i) {
+    *w++ = colour;
+    *w++ = FloatWord(float(corners[i][0]));
+    *w++ = FloatWord(float(corners[i][1]));
+    *w++ = FloatWord(depth);
+    if (textured) {
+      *w++ = FloatWord(kTexels[i][0]);
+      *w++ = FloatWord(kTexels[i][1]);
+    }
+  }
+  *w++ = 0;
+  return uint32_t(w - out);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "graphics/graphics_core.h"
+#include "graphics/hardware_output.h"
 #include "graphics/model_renderer.h"
 #include "graphics/object_database.h"
 #include "graphics/placement.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/graphics_core.h"
+#include "graphics/hardware_output.h"
 #include "graphics/model_renderer.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
@@ -11,6 +12,7 @@
 #include "graphics/scene_hooks_m.h"
 #include "graphics/shading.h"
 #include "graphics/terrain_map.h"
+#include "graphics/texture_table.h"
 #include "graphics/view3d.h"
 #include "graphics/viewport.h"
 

@@ -7,6 +7,7 @@
 #include "graphics/camera_rigs.h"
 #include "graphics/flight_palette.h"
 #include "graphics/graphics_core.h"
+#include "graphics/hardware_output.h"
 #include "graphics/model_renderer.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"

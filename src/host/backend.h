@@ -53,8 +53,16 @@ struct Table {
   uint64_t (*Milliseconds)();
   void (*Delay)(uint32_t ms);
 
-  // Shows the frame in the window.
+  // Shows the frame in the window. Not called while a GL context is open.
   void (*Present)(const Frame& frame);
+
+  // The OpenGL render mode (host.h). OpenGl makes the open window an OpenGL window with a
+  // context current on this thread; false leaves the window as it was. CloseGl gives the
+  // window back to Present. SwapGl and GlArea are called only while the context is open.
+  bool (*OpenGl)();
+  void (*CloseGl)();
+  void (*SwapGl)();
+  GlScreenArea (*GlArea)();
 
   // Opens the audio device: its mixer calls MixVoices (below) from its own thread. False when
   // there is none; the voices then move with the clock. Called with the voices made.

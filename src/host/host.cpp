@@ -21,6 +21,7 @@ struct State {
   const backend::Table* table = nullptr;
   Backend which = Backend::Headless;
   bool windowOpen = false;
+  bool glOpen = false;  // the window shows OpenGL's frames, not the surfaces
 
   int width = 0, height = 0;
   std::vector<uint32_t> pixels32;
@@ -82,7 +83,7 @@ uint64_t UntilPresentAllowed() {
 }
 
 void PresentIfDue() {
-  if (!Started() || !gState.windowOpen || !gState.dirty) return;
+  if (!Started() || !gState.windowOpen || gState.glOpen || !gState.dirty) return;
   if (UntilPresentAllowed() == 0) Present();
 }
 
@@ -196,6 +197,7 @@ bool OpenWindow(const char* title, int logicalWidth, int logicalHeight, bool ful
 
 void CloseWindow() {
   if (!Started() || !gState.windowOpen) return;
+  CloseGlContext();
   gState.table->CloseWindow();
   gState.windowOpen = false;
 }
@@ -248,7 +250,7 @@ bool WaitEvent(Event* event, uint32_t timeoutMs) {
       wait = elapsed >= timeoutMs ? 0 : uint32_t(timeoutMs - elapsed);
     }
     // A changed picture held back by the rate limit must not wait for the next event.
-    if (gState.windowOpen && gState.dirty) {
+    if (gState.windowOpen && !gState.glOpen && gState.dirty) {
       const uint64_t until = std::max<uint64_t>(UntilPresentAllowed(), 1);
       if (until < wait) wait = uint32_t(until);
     }
@@ -342,7 +344,33 @@ void GetPalette8(PaletteEntry out[256]) {
 void MarkScreenChanged() { gState.dirty = true; }
 
 void PresentNow() {
-  if (Started() && gState.windowOpen) Present();
+  if (Started() && gState.windowOpen && !gState.glOpen) Present();
+}
+
+bool OpenGlContext() {
+  if (!Started() || !gState.windowOpen) return false;
+  if (gState.glOpen) return true;
+  gState.glOpen = gState.table->OpenGl();
+  return gState.glOpen;
+}
+
+void CloseGlContext() {
+  if (!Started() || !gState.glOpen) return;
+  gState.table->CloseGl();
+  gState.glOpen = false;
+  // The surfaces come back on screen.
+  gState.dirty = true;
+  gState.presentedOnce = false;
+}
+
+bool IsGlContextOpen() { return gState.glOpen; }
+
+GlScreenArea GetGlScreenArea() {
+  return Started() && gState.glOpen ? gState.table->GlArea() : GlScreenArea{};
+}
+
+void SwapGlBuffers() {
+  if (Started() && gState.glOpen) gState.table->SwapGl();
 }
 
 void CaptureScreen(std::vector<uint32_t>* pixels, int* width, int* height) {

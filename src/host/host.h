@@ -193,6 +193,47 @@ void PresentNow();
 void CaptureScreen(std::vector<uint32_t>* pixels, int* width, int* height);
 
 // ---------------------------------------------------------------------------------------------
+// OpenGL (the OpenGL render mode)
+//
+// While a GL context is open the window shows what OpenGL draws and nothing else: the surfaces
+// are not presented until the context is closed again. The software mode and the shell never
+// open one, so they run without loading any OpenGL driver.
+
+// Where the logical screen lies in the window's GL drawable: pixels, origin at the lower left,
+// scaled to fit with the aspect ratio kept (the rest of the drawable is the black border).
+struct GlScreenArea {
+  int x, y, width, height;
+};
+
+// Makes the window an OpenGL window and a compatibility-profile context current on this thread:
+// RGBA with 8 bits per colour, no depth buffer, double-buffered. The window may be made anew
+// for it (at the same place and size). Called when a flight starts in the OpenGL render mode,
+// after the logical size is set. False when there is no window or no such context can be made
+// (the window is then as before). Headless: always false.
+bool OpenGlContext();
+// Releases the context; the window shows the surfaces again from the next pump on. Called when
+// that flight's display closes, and by CloseWindow and Shutdown.
+void CloseGlContext();
+bool IsGlContextOpen();
+// The area of the logical screen in the drawable now (it follows a resized window); all zero
+// without a context. Called before drawing a frame and before reading pixels back.
+GlScreenArea GetGlScreenArea();
+// Shows the frame drawn since the last swap; the back buffer's pixels are undefined afterwards.
+// Called once per frame by the OpenGL back end.
+void SwapGlBuffers();
+
+// ---------------------------------------------------------------------------------------------
+// Shared libraries loaded at run time, by file name (searched as the system searches) or path
+
+// Null when it cannot be loaded. Each successful open needs one CloseLibrary.
+void* OpenLibrary(const char* name);
+// The address of an exported function or object; null when the library lacks it.
+void* FindLibrarySymbol(void* library, const char* symbol);
+void CloseLibrary(void* library);
+// True when the library can be loaded; it is released again at once.
+bool CanLoadLibrary(const char* name);
+
+// ---------------------------------------------------------------------------------------------
 // Files and folders
 //
 // Paths are relative to the current folder (the game folder) or absolute. Both '/' and '\\' are

@@ -17,14 +17,30 @@ int32_t gCurrentMission = 1;
 bool gSettingsFileMissing = false;
 SettingsCalls gSettingsCalls;
 
-bool IsGlideAvailable() {
+namespace {
+
+// The render modes the preferences may hold: the 3D devices the graphics layer finds present.
+bool GlideOffered() {
   return gSettingsCalls.isGlideAvailable != nullptr && gSettingsCalls.isGlideAvailable();
 }
-bool IsOpenGlAvailable() {
+bool OpenGlOffered() {
   return gSettingsCalls.isOpenGlAvailable != nullptr && gSettingsCalls.isOpenGlAvailable();
 }
+
+}  // namespace
+
 bool IsRedFlagAvailable() {
   return gSettingsCalls.isRedFlagAvailable != nullptr && gSettingsCalls.isRedFlagAvailable();
+}
+
+bool IsRenderModeOffered(int32_t mode) {
+  return mode == 0 || (mode == 1 && GlideOffered()) || (mode == 2 && OpenGlOffered());
+}
+
+bool SetRenderModePreference(int32_t mode) {
+  if (!IsRenderModeOffered(mode)) return false;
+  gSettings.prefs.renderMode = uint8_t(mode);
+  return true;
 }
 
 namespace {
@@ -355,7 +371,7 @@ void ResetOptions() {
   o.bindingMarker = kBindingMarker;
   o.videoMode = 0;
   o.autoSetResolution = 1;
-  o.renderMode = IsGlideAvailable() ? 1 : IsOpenGlAvailable() ? 2 : 0;
+  o.renderMode = GlideOffered() ? 1 : OpenGlOffered() ? 2 : 0;
   o.hudColour = 0;
 }
 
@@ -432,7 +448,7 @@ bool ValidateSettings() {
   // The input mode is the sum of the two device flags (0..2); the render mode picks a back end.
   if (o.joystick > 1) o.joystick = 0;
   if (o.programmableJoystick > 1) o.programmableJoystick = 0;
-  if (o.renderMode > 2) o.renderMode = IsGlideAvailable() ? 1 : IsOpenGlAvailable() ? 2 : 0;
+  if (o.renderMode > 2) o.renderMode = GlideOffered() ? 1 : OpenGlOffered() ? 2 : 0;
 
   MissionResult& r = s.lastResult;
   bool keep = false;

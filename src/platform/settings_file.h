@@ -207,6 +207,11 @@ struct SettingsCalls {
 };
 extern SettingsCalls gSettingsCalls;
 
-bool IsGlideAvailable();
-bool IsOpenGlAvailable();
 bool IsRedFlagAvailable();
+
+// The render modes the preferences offer: 0 (software) always, 1 (Glide) and 2 (OpenGL) only
+// while the graphics layer finds their device present (gSettingsCalls).
+bool IsRenderModeOffered(int32_t mode);
+// Sets the render mode the next flight starts in (gSettings.prefs.renderMode); false, and
+// nothing changed, for a mode that is not offered. Called by the preferences screen.
+bool SetRenderModePreference(int32_t mode);

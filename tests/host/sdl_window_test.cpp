@@ -3,7 +3,11 @@
 // turned into the host layer's, in logical coordinates.
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
@@ -92,6 +96,67 @@ TEST_F(SdlWindow, IndexedScreenIsPresentedThroughThePalette) {
   int width = 0, height = 0;
   ASSERT_TRUE(host::sdl::ReadWindowPixelsForTest(&pixels, &width, &height));
   EXPECT_EQ(PixelAt(pixels, width, width / 2, height / 2), 0x0000C000u);
+}
+
+// The libraries of an OpenGL driver that the process has mapped: the software mode must not
+// load any (a software OpenGL alone costs tens of megabytes and most of a frame's time).
+std::vector<std::string> OpenGlDriversMapped() {
+  std::ifstream maps("/proc/self/maps");
+  std::vector<std::string> found;
+  std::string line;
+  while (std::getline(maps, line)) {
+    for (const char* driver : {"libLLVM", "_dri.so", "libgallium", "libGLX_mesa"}) {
+      if (line.find(driver) != std::string::npos) found.push_back(line);
+    }
+  }
+  return found;
+}
+
+TEST_F(SdlWindow, TheSoftwareModePresentsWithoutAnOpenGlDriver) {
+  ASSERT_TRUE(host::OpenWindow("test", 640, 480, true));
+  host::SetScreenMode(host::ScreenMode::Indexed8);
+  for (int frame = 0; frame < 5; ++frame) {
+    host::Surface8 surface = host::LockSurface8();
+    for (int i = 0; i < surface.pitch * surface.height; ++i) surface.pixels[i] = uint8_t(i + frame);
+    host::UnlockSurface8(true);
+    host::PresentNow();
+  }
+  Settle();
+  // Under Xvfb there is no direct rendering: the window surface takes the picture.
+  EXPECT_TRUE(host::sdl::PresentsThroughWindowSurfaceForTest());
+  EXPECT_EQ(OpenGlDriversMapped(), std::vector<std::string>{});
+}
+
+TEST_F(SdlWindow, AnOpenGlContextShowsItsFramesAndGivesTheWindowBack) {
+  ASSERT_TRUE(host::OpenWindow("test", 320, 240, false));
+  Settle();
+  ASSERT_TRUE(host::OpenGlContext());
+  EXPECT_TRUE(host::IsGlContextOpen());
+  const host::GlScreenArea area = host::GetGlScreenArea();
+  EXPECT_EQ(area.width, 320);
+  EXPECT_EQ(area.height, 240);
+  glViewport(area.x, area.y, area.width, area.height);
+  glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  uint8_t rgba[4] = {};
+  glReadPixels(area.x + 10, area.y + 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  EXPECT_EQ(rgba[0], 255);
+  EXPECT_EQ(rgba[1], 0);
+  host::SwapGlBuffers();
+  // While OpenGL has the window, the surfaces are not shown.
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  EXPECT_FALSE(host::sdl::ReadWindowPixelsForTest(&pixels, &width, &height));
+  host::CloseGlContext();
+  EXPECT_FALSE(host::IsGlContextOpen());
+  EXPECT_EQ(host::GetGlScreenArea().width, 0);
+  // The window shows the surfaces again.
+  host::Surface32 surface = host::LockSurface32();
+  for (int i = 0; i < surface.pitch * surface.height; ++i) surface.pixels[i] = 0x000080FFu;
+  host::UnlockSurface32(true);
+  host::PresentNow();
+  ASSERT_TRUE(host::sdl::ReadWindowPixelsForTest(&pixels, &width, &height));
+  EXPECT_EQ(PixelAt(pixels, width, width / 2, height / 2), 0x000080FFu);
 }
 
 TEST_F(SdlWindow, WindowedLogicalSizeChangeResizesTheWindow) {

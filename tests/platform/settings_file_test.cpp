@@ -152,6 +152,29 @@ TEST_F(SettingsTest, RenderModeDefaultFollowsTheAvailableDrivers) {
   EXPECT_EQ(gSettings.prefs.renderMode, 1);
 }
 
+TEST_F(SettingsTest, ThePreferencesChooseOnlyARenderModeThatIsOffered) {
+  struct Case {
+    bool glide, openGl;
+    int32_t asked;
+    bool taken;
+  };
+  const Case cases[] = {
+      {false, false, 0, true}, {false, false, 1, false}, {false, false, 2, false},
+      {false, true, 2, true},  {false, true, 1, false},  {true, true, 1, true},
+      {true, false, 2, false}, {true, true, 3, false},   {true, true, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.glide) + std::to_string(c.openGl) + " " +
+                 std::to_string(c.asked));
+    gSettingsCalls.isGlideAvailable = c.glide ? +[] { return true; } : nullptr;
+    gSettingsCalls.isOpenGlAvailable = c.openGl ? +[] { return true; } : nullptr;
+    gSettings.prefs.renderMode = 0;
+    EXPECT_EQ(IsRenderModeOffered(c.asked), c.taken);
+    EXPECT_EQ(SetRenderModePreference(c.asked), c.taken);
+    EXPECT_EQ(gSettings.prefs.renderMode, c.taken ? c.asked : 0);
+  }
+}
+
 TEST_F(SettingsTest, ValidationRepairsWhatIsOutOfRange) {
   struct Case {
     const char* what;

@@ -26,6 +26,7 @@
 #include "host/headless.h"
 #include "host/host.h"
 #include "platform/app_frame.h"
+#include "flight_setup.h"
 #include "private_display.h"
 #include "sim/aircraft_state.h"
 #include "sim/sim_state_hash.h"
@@ -194,28 +195,6 @@ void ExpectTheCockpitFrame(const Picture& picture) {
 }
 
 
-// Sets an environment variable for the length of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_, old_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
 
 // A flight of training mission 1 as the launcher sets it up for 640 x 480, software drawing,
 // medium detail, keyboard and mouse, the 3-tick loop; runRequest 0 flies it, 2 replays it.
@@ -238,14 +217,11 @@ TEST(FlightWindow, TrainingMissionOneFliesInAWindowAnswersKeysAndReplaysHashByHa
   gKeyboard = &keyboard;
   ASSERT_EQ(chdir(VESKA_GAME_FOLDER), 0);
 
-  auto record = std::make_unique<FlightRecord>();
-  std::memset(record.get(), 0, sizeof(FlightRecord));
-  SetFlightOptions(record.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
-  InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, 0, 1);
+  auto record = program_test::TrainingRecord(1);
   FlightSettings settings{};
   int32_t result = 0;
   {
-    ScopedEnv privateDisplay("DISPLAY", display.name());
+    program_test::ScopedEnv privateDisplay("DISPLAY", display.name());
     ASSERT_TRUE(host::Init(host::Backend::Sdl));
     ASSERT_TRUE(host::OpenWindow("flight window test", 640, 480, false));
     gAppFrameCalls.suspendFlight = SuspendFlight;

@@ -104,6 +104,9 @@ TEST_F(VeskaFly, BadInputIsRefused) {
       {"a script line that is no event",
        "fly --script '" + folder_ + "/bad.txt' --out '" + folder_ + "/x.rpl' 0 1", 1},
       {"a file that is no replay", "replay '" + folder_ + "/junk.rpl'", 1},
+      {"no render mode 3", "fly --mode 3 --out '" + folder_ + "/x.rpl' 0 1", 2},
+      // Without a window there is no OpenGL: the flight cannot start in mode 2.
+      {"OpenGL without a window", "fly --mode 2 --out '" + folder_ + "/x.rpl' 0 1", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RunFlyTool(c.arguments).status, c.status) << c.what;

@@ -139,6 +139,8 @@ TEST_F(LauncherTest, ACampaignFlightCarriesThePilotAndThePreferences) {
   gSettings.prefs.joystick = 1;
   gSettings.prefs.hydraulicsDamage = 0;
   gSettings.prefs.videoMode = 1;
+  gSettingsCalls.isOpenGlAvailable = [] { return true; };
+  ASSERT_TRUE(SetRenderModePreference(2));
   for (uint32_t& mask : gSettings.pilot.loadout) mask = 0;
   gSettings.pilot.loadout[0] = 2;
   gFlight.result = kFlightExitEnd;
@@ -156,6 +158,7 @@ TEST_F(LauncherTest, ACampaignFlightCarriesThePilotAndThePreferences) {
   EXPECT_EQ(gFlight.settings.inputDevice, 1);
   EXPECT_EQ(gFlight.settings.displayWidth, 800);
   EXPECT_EQ(gFlight.settings.runMode, 0);
+  EXPECT_EQ(gFlight.settings.renderer, 2);  // the render mode the preferences chose
   EXPECT_EQ(gFlight.damageMask & 0x7, 0);  // hydraulics off
   EXPECT_NE(gFlight.damageMask & 0x180, 0);
   EXPECT_TRUE(fs::is_directory("Replays"));

@@ -25,6 +25,29 @@ uint32_t Hash(uint32_t seed, int32_t x, int32_t z) {
   return h;
 }
 
+// The terrain tile of a cell in the 3D render modes (TTEX<theatre><tile>, data/textures): by
+// what the cell holds, in one of its four turns so that neighbours do not repeat. Open water
+// has none (the water texture covers it); grass and farmland alternate between two tiles.
+uint8_t TileTextureByte(uint8_t colour, uint32_t random) {
+  uint8_t tile = 0;
+  switch (colour) {
+    case kColourGrass: tile = (random & 1) ? 1 : 14; break;
+    case kColourMeadow: tile = 2; break;
+    case kColourFarmland: tile = (random & 1) ? 3 : 4; break;
+    case kColourForest: tile = 5; break;
+    case kColourHills: tile = 6; break;
+    case kColourRock: tile = 7; break;
+    case kColourHighRock: tile = 8; break;
+    case kColourSnow: tile = 9; break;
+    case kColourBeach: tile = 10; break;
+    case kColourAirbase: return 11;  // the mown stripes run north and south
+    case kColourTargetGround: tile = 12; break;
+    case kColourRiver: tile = 13; break;
+    default: return 0;
+  }
+  return uint8_t(tile | ((random >> 4) & 3) << 5);
+}
+
 double Lattice(uint32_t seed, int32_t x, int32_t z) { return double(Hash(seed, x, z) & 0xFFFFFF) / 8388607.5 - 1.0; }
 
 double Smooth(double t) { return t * t * (3 - 2 * t); }
@@ -358,6 +381,7 @@ void GenerateTerrain(const TerrainParams& params, GeneratedTerrain* terrain) {
       }
       cell.colour = colour;
       cell.surface = uint8_t(surface << 4);
+      cell.texture = TileTextureByte(colour, Hash(params.seed + 31, ix, iz));
     }
   }
 

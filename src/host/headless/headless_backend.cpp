@@ -90,6 +90,12 @@ void HeadlessDelay(uint32_t ms) { MoveClock(ms); }
 
 void HeadlessPresent(const backend::Frame&) { ++gHeadless.presents; }
 
+// The headless machine has no OpenGL.
+bool HeadlessOpenGl() { return false; }
+void HeadlessCloseGl() {}
+void HeadlessSwapGl() {}
+GlScreenArea HeadlessGlArea() { return GlScreenArea{}; }
+
 constexpr backend::Table kHeadlessTable = {
     HeadlessInit,
     HeadlessShutdown,
@@ -103,6 +109,10 @@ constexpr backend::Table kHeadlessTable = {
     HeadlessMilliseconds,
     HeadlessDelay,
     HeadlessPresent,
+    HeadlessOpenGl,
+    HeadlessCloseGl,
+    HeadlessSwapGl,
+    HeadlessGlArea,
     headless_machine::OpenAudio,
     headless_machine::CloseAudio,
     headless_machine::LockAudio,

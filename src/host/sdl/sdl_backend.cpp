@@ -1,9 +1,17 @@
-// The SDL back end: one window with a renderer that scales the logical screen into it, the
-// event pump, the clock. The surfaces live in memory (host.cpp); a present uploads the shown
-// one into a streaming texture of the logical size and draws it letterboxed into the window.
+// The SDL back end: one window, the event pump, the clock. The surfaces live in memory
+// (host.cpp); a present scales the shown one into the window, letterboxed, by one of two paths:
+// - the window surface (the window system's own frame buffer; SDL's framebuffer acceleration is
+//   off), into which the logical screen is scaled and converted in one pass by the CPU. Used
+//   wherever the only OpenGL would be a software one, so the software mode and the shell never
+//   load an OpenGL driver;
+// - SDL's accelerated renderer with a streaming texture, where the display can render directly
+//   on graphics hardware.
+// The OpenGL render mode makes the window an OpenGL window with a context of its own instead;
+// the game then draws and swaps, and no surface is presented.
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "host/backend.h"
@@ -20,16 +28,66 @@ void UnlockAudio();
 bool OpenJoystick(JoystickCaps* caps);
 void CloseJoystick();
 bool ReadJoystick(JoystickState* state);
+// Whether the window's display renders OpenGL on graphics hardware (sdl_display.cpp).
+bool DisplayRendersOnHardware(SDL_Window* window);
 }  // namespace sdl_machine
 
 namespace {
 
+enum class Path { Surface, Renderer, Gl };
+
+// Where a picture of the logical size lies in an output of another size: scaled to fit with its
+// aspect ratio kept, centred.
+struct Fit {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+Fit FitInto(int outWidth, int outHeight, int width, int height) {
+  Fit f;
+  if (outWidth < 1 || outHeight < 1 || width < 1 || height < 1) return f;
+  if (int64_t(outWidth) * height <= int64_t(outHeight) * width) {
+    f.width = outWidth;
+    f.height = int(int64_t(outWidth) * height / width);
+  } else {
+    f.height = outHeight;
+    f.width = int(int64_t(outHeight) * width / height);
+  }
+  f.x = (outWidth - f.width) / 2;
+  f.y = (outHeight - f.height) / 2;
+  return f;
+}
+
 struct SdlState {
   SDL_Window* window = nullptr;
+  Path path = Path::Surface;
+  std::string title;
+  int logicalWidth = 0, logicalHeight = 0;
+  bool fullscreen = false;
+  bool relativeMouse = false;
+  // Decided once, at the first window: whether the display renders on graphics hardware.
+  bool hardwareKnown = false, hardware = false;
+
+  // Renderer path.
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int textureWidth = 0, textureHeight = 0;
-  bool fullscreen = false;
+
+  // Surface path: the layout of the last picture (a change repaints the border), the column of
+  // the logical screen each window column shows, and a staging surface for window surfaces
+  // that are not 32-bit XRGB.
+  SDL_Surface* lastSurface = nullptr;
+  int lastSurfaceWidth = 0, lastSurfaceHeight = 0;
+  Fit lastFit;
+  std::vector<int> columns;
+  int columnsFrom = 0;
+  SDL_Surface* staging = nullptr;
+
+  // Gl path.
+  SDL_GLContext gl = nullptr;
+
+  // Relative motion scaled to logical pixels keeps its fractions.
+  float restX = 0, restY = 0;
+
   uint64_t startTicks = 0;
   std::vector<uint32_t> icon;
   int iconWidth = 0, iconHeight = 0;
@@ -67,54 +125,121 @@ void ApplyIcon() {
   SDL_FreeSurface(surface);
 }
 
-void SdlCloseWindow() {
+// Whether the renderer's OpenGL (made current by SDL) is a software rasteriser after all.
+bool RendererIsSoftware() {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(gSdl.renderer, &info) != 0) return true;
+  if ((info.flags & SDL_RENDERER_ACCELERATED) == 0) return true;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return false;  // not an OpenGL renderer
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const char* name = reinterpret_cast<const char*>(getString(kGlRenderer));
+  if (name == nullptr) return true;
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software"}) {
+    if (std::strstr(name, soft) != nullptr) return true;
+  }
+  return false;
+}
+
+void DestroyPresenter() {
   DestroyTexture();
   if (gSdl.renderer != nullptr) SDL_DestroyRenderer(gSdl.renderer);
-  if (gSdl.window != nullptr) SDL_DestroyWindow(gSdl.window);
   gSdl.renderer = nullptr;
-  gSdl.window = nullptr;
+  if (gSdl.staging != nullptr) SDL_FreeSurface(gSdl.staging);
+  gSdl.staging = nullptr;
+  gSdl.lastSurface = nullptr;
+  gSdl.columns.clear();
 }
+
+void DestroyWindow() {
+  DestroyPresenter();
+  if (gSdl.gl != nullptr) SDL_GL_DeleteContext(gSdl.gl);
+  gSdl.gl = nullptr;
+  if (gSdl.window != nullptr) SDL_DestroyWindow(gSdl.window);
+  gSdl.window = nullptr;
+  gSdl.path = Path::Surface;
+}
+
+// Makes the window (an OpenGL one when asked), at `x`, `y` when windowed.
+bool MakeWindow(bool gl, int x, int y) {
+  Uint32 flags = gl ? SDL_WINDOW_OPENGL : 0;
+  int width = gSdl.logicalWidth, height = gSdl.logicalHeight;
+  if (gSdl.fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Made at the desktop's size from the start: without a window manager to honour the
+    // full-screen request, a window made small keeps its small size.
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+      width = desktop.w;
+      height = desktop.h;
+    }
+  }
+  gSdl.window = SDL_CreateWindow(gSdl.title.c_str(), x, y, width, height, flags);
+  if (gSdl.window == nullptr) return false;
+  ApplyIcon();
+  if (gSdl.relativeMouse) SDL_SetRelativeMouseMode(SDL_TRUE);
+  return true;
+}
+
+// The way pictures reach the window: the accelerated renderer on graphics hardware, else the
+// window surface.
+bool OpenPresenter() {
+  if (!gSdl.hardwareKnown) {
+    gSdl.hardware = sdl_machine::DisplayRendersOnHardware(gSdl.window);
+    gSdl.hardwareKnown = true;
+  }
+  gSdl.path = Path::Surface;
+  if (gSdl.hardware) {
+    gSdl.renderer = SDL_CreateRenderer(gSdl.window, -1, SDL_RENDERER_ACCELERATED);
+    if (gSdl.renderer != nullptr && !RendererIsSoftware() &&
+        SDL_RenderSetLogicalSize(gSdl.renderer, gSdl.logicalWidth, gSdl.logicalHeight) == 0 &&
+        MakeTexture(gSdl.logicalWidth, gSdl.logicalHeight)) {
+      gSdl.path = Path::Renderer;
+    } else {
+      DestroyPresenter();
+      gSdl.hardware = false;
+    }
+  }
+  if (gSdl.path == Path::Renderer) {
+    SDL_SetRenderDrawColor(gSdl.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(gSdl.renderer);
+    SDL_RenderPresent(gSdl.renderer);
+    return true;
+  }
+  // The window is shown at once, black until the first picture.
+  SDL_Surface* surface = SDL_GetWindowSurface(gSdl.window);
+  if (surface == nullptr) return false;
+  SDL_FillRect(surface, nullptr, 0);
+  SDL_UpdateWindowSurface(gSdl.window);
+  return true;
+}
+
+void SdlCloseWindow() { DestroyWindow(); }
 
 bool SdlOpenWindow(const char* title, int width, int height, bool fullscreen) {
   if (gSdl.window != nullptr) return false;
-  // The OpenGL render mode draws into this same window later.
-  Uint32 flags = SDL_WINDOW_OPENGL;
-  int windowWidth = width, windowHeight = height;
-  if (fullscreen) {
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    // Made at the desktop's size from the start: without a window manager to honour the
-    // full-screen request, a window made small keeps a small GL drawable and shows only a corner.
-    SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
-      windowWidth = desktop.w;
-      windowHeight = desktop.h;
-    }
-  }
-  gSdl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 windowWidth, windowHeight, flags);
-  if (gSdl.window == nullptr) return false;
-  gSdl.renderer = SDL_CreateRenderer(gSdl.window, -1, 0);
-  if (gSdl.renderer == nullptr) {
-    gSdl.renderer = SDL_CreateRenderer(gSdl.window, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (gSdl.renderer == nullptr || SDL_RenderSetLogicalSize(gSdl.renderer, width, height) != 0 ||
-      !MakeTexture(width, height)) {
-    SdlCloseWindow();
+  gSdl.title = title;
+  gSdl.logicalWidth = width;
+  gSdl.logicalHeight = height;
+  gSdl.fullscreen = fullscreen;
+  if (!MakeWindow(false, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED)) return false;
+  if (!OpenPresenter()) {
+    DestroyWindow();
     return false;
   }
-  gSdl.fullscreen = fullscreen;
-  ApplyIcon();
-  // Black until the first present, and no stale picture of whatever was there before.
-  SDL_SetRenderDrawColor(gSdl.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(gSdl.renderer);
-  SDL_RenderPresent(gSdl.renderer);
   return true;
 }
 
 void SdlSetLogicalSize(int width, int height) {
-  if (gSdl.renderer == nullptr) return;
-  SDL_RenderSetLogicalSize(gSdl.renderer, width, height);
-  MakeTexture(width, height);
+  if (gSdl.window == nullptr) return;
+  gSdl.logicalWidth = width;
+  gSdl.logicalHeight = height;
+  if (gSdl.path == Path::Renderer) {
+    SDL_RenderSetLogicalSize(gSdl.renderer, width, height);
+    MakeTexture(width, height);
+  }
+  gSdl.lastSurface = nullptr;
   if (!gSdl.fullscreen) SDL_SetWindowSize(gSdl.window, width, height);
 }
 
@@ -123,6 +248,13 @@ void SdlSetWindowIcon(const uint32_t* rgba, int width, int height) {
   gSdl.iconWidth = width;
   gSdl.iconHeight = height;
   ApplyIcon();
+}
+
+// Where the logical screen lies in the window, in window coordinates.
+Fit WindowFit() {
+  int w = 0, h = 0;
+  if (gSdl.window != nullptr) SDL_GetWindowSize(gSdl.window, &w, &h);
+  return FitInto(w, h, gSdl.logicalWidth, gSdl.logicalHeight);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -168,12 +300,38 @@ bool TranslateWindowEvent(const SDL_WindowEvent& window, Event* out) {
       out->type = EventType::Exposed;
       return true;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      // The renderer rescales on its own; the picture only has to be drawn again.
+      // The picture is fitted into the new size at the next present.
       MarkScreenChanged();
       return false;
     default:
       return false;
   }
+}
+
+// Window coordinates to logical ones. The renderer maps them itself; the other paths scale
+// by the fit of the logical screen in the window.
+void MapPoint(int32_t* x, int32_t* y) {
+  if (gSdl.path == Path::Renderer) return;
+  const Fit f = WindowFit();
+  if (f.width < 1 || f.height < 1) return;
+  const int64_t lx = (int64_t(*x) - f.x) * gSdl.logicalWidth;
+  const int64_t ly = (int64_t(*y) - f.y) * gSdl.logicalHeight;
+  // Rounded down also left of and above the picture.
+  *x = int32_t(lx >= 0 ? lx / f.width : -((-lx + f.width - 1) / f.width));
+  *y = int32_t(ly >= 0 ? ly / f.height : -((-ly + f.height - 1) / f.height));
+}
+
+void MapMotion(int32_t* dx, int32_t* dy) {
+  if (gSdl.path == Path::Renderer) return;
+  const Fit f = WindowFit();
+  if (f.width < 1 || f.height < 1) return;
+  const float sx = float(gSdl.logicalWidth) / float(f.width);
+  const float sy = float(gSdl.logicalHeight) / float(f.height);
+  const float x = float(*dx) * sx + gSdl.restX, y = float(*dy) * sy + gSdl.restY;
+  *dx = int32_t(x);
+  *dy = int32_t(y);
+  gSdl.restX = x - float(*dx);
+  gSdl.restY = y - float(*dy);
 }
 
 // False for the events the game has no use for.
@@ -184,6 +342,10 @@ bool Translate(const SDL_Event& sdl, Event* out) {
       out->type = EventType::CloseRequested;
       return true;
     case SDL_WINDOWEVENT:
+      // Events of a window made anew for the OpenGL mode (or back) come no more.
+      if (gSdl.window == nullptr || sdl.window.windowID != SDL_GetWindowID(gSdl.window)) {
+        return false;
+      }
       return TranslateWindowEvent(sdl.window, out);
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -204,12 +366,13 @@ bool Translate(const SDL_Event& sdl, Event* out) {
       out->text[sizeof(out->text) - 1] = '\0';
       return true;
     case SDL_MOUSEMOTION:
-      // The renderer has already turned window pixels into logical ones.
       out->type = EventType::MouseMove;
       out->mouse.x = sdl.motion.x;
       out->mouse.y = sdl.motion.y;
       out->mouse.dx = sdl.motion.xrel;
       out->mouse.dy = sdl.motion.yrel;
+      MapPoint(&out->mouse.x, &out->mouse.y);
+      MapMotion(&out->mouse.dx, &out->mouse.dy);
       return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -218,6 +381,7 @@ bool Translate(const SDL_Event& sdl, Event* out) {
       out->type = sdl.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseDown : EventType::MouseUp;
       out->mouse.x = sdl.button.x;
       out->mouse.y = sdl.button.y;
+      MapPoint(&out->mouse.x, &out->mouse.y);
       return true;
     case SDL_MOUSEWHEEL: {
       int32_t dy = sdl.wheel.y;
@@ -230,7 +394,7 @@ bool Translate(const SDL_Event& sdl, Event* out) {
     }
     case SDL_RENDER_DEVICE_RESET:
       // The texture went with the device.
-      if (gSdl.renderer != nullptr) MakeTexture(gSdl.textureWidth, gSdl.textureHeight);
+      if (gSdl.path == Path::Renderer) MakeTexture(gSdl.logicalWidth, gSdl.logicalHeight);
       MarkScreenChanged();
       return false;
     case SDL_RENDER_TARGETS_RESET:
@@ -264,7 +428,11 @@ bool SdlTakeEvent(Event* event, uint32_t waitMs) {
   }
 }
 
-void SdlSetRelativeMouse(bool on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); }
+void SdlSetRelativeMouse(bool on) {
+  gSdl.relativeMouse = on;
+  gSdl.restX = gSdl.restY = 0;
+  SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+}
 
 void SdlSetTextInput(bool on) {
   if (on) {
@@ -284,7 +452,7 @@ void SdlDelay(uint32_t ms) { SDL_Delay(ms); }
 // ---------------------------------------------------------------------------------------------
 // Present
 
-bool Upload(const backend::Frame& frame) {
+bool UploadTexture(const backend::Frame& frame) {
   if (gSdl.texture == nullptr || gSdl.textureWidth != frame.width ||
       gSdl.textureHeight != frame.height) {
     if (!MakeTexture(frame.width, frame.height)) return false;
@@ -307,17 +475,193 @@ bool Upload(const backend::Frame& frame) {
 }
 
 // Draws the texture letterboxed into the window (not yet shown).
-void Draw() {
+void DrawTexture() {
   SDL_SetRenderDrawColor(gSdl.renderer, 0, 0, 0, 255);
   SDL_RenderClear(gSdl.renderer);
   if (gSdl.texture != nullptr) SDL_RenderCopy(gSdl.renderer, gSdl.texture, nullptr, nullptr);
 }
 
+// One row of the window: logical row `sourceRow` scaled through the column map.
+void ScaleRow(const backend::Frame& frame, int sourceRow, uint32_t* out) {
+  const int* column = gSdl.columns.data();
+  const int count = int(gSdl.columns.size());
+  if (frame.mode == ScreenMode::Colour32) {
+    const uint32_t* in = frame.pixels32 + size_t(sourceRow) * size_t(frame.pitch);
+    for (int x = 0; x < count; ++x) out[x] = in[column[x]];
+  } else {
+    const uint8_t* in = frame.pixels8 + size_t(sourceRow) * size_t(frame.pitch);
+    for (int x = 0; x < count; ++x) out[x] = frame.palette[in[column[x]]];
+  }
+}
+
+// The picture scaled (nearest pixel) and converted into 32-bit XRGB rows of the window
+// surface, each logical row converted once and its repeats copied.
+void ScaleInto(const backend::Frame& frame, SDL_Surface* surface, const Fit& f) {
+  if (int(gSdl.columns.size()) != f.width || gSdl.columnsFrom != frame.width) {
+    gSdl.columns.resize(size_t(f.width));
+    for (int x = 0; x < f.width; ++x) {
+      gSdl.columns[size_t(x)] = int(int64_t(x) * frame.width / f.width);
+    }
+    gSdl.columnsFrom = frame.width;
+  }
+  uint8_t* base = static_cast<uint8_t*>(surface->pixels);
+  int previous = -1;
+  const uint32_t* previousRow = nullptr;
+  for (int y = 0; y < f.height; ++y) {
+    const int sourceRow = int(int64_t(y) * frame.height / f.height);
+    uint32_t* row =
+        reinterpret_cast<uint32_t*>(base + size_t(f.y + y) * size_t(surface->pitch)) + f.x;
+    if (sourceRow == previous) {
+      std::memcpy(row, previousRow, size_t(f.width) * sizeof(uint32_t));
+    } else {
+      ScaleRow(frame, sourceRow, row);
+    }
+    previous = sourceRow;
+    previousRow = row;
+  }
+}
+
+// A window surface of another format: the picture goes through a staging surface of the
+// logical size and SDL's scaled blit.
+void BlitThroughStaging(const backend::Frame& frame, SDL_Surface* surface, const Fit& f) {
+  if (gSdl.staging == nullptr || gSdl.staging->w != frame.width ||
+      gSdl.staging->h != frame.height) {
+    if (gSdl.staging != nullptr) SDL_FreeSurface(gSdl.staging);
+    gSdl.staging = SDL_CreateRGBSurfaceWithFormat(0, frame.width, frame.height, 32,
+                                                  SDL_PIXELFORMAT_RGB888);
+    if (gSdl.staging == nullptr) return;
+  }
+  uint8_t* base = static_cast<uint8_t*>(gSdl.staging->pixels);
+  for (int y = 0; y < frame.height; ++y) {
+    uint32_t* row = reinterpret_cast<uint32_t*>(base + size_t(y) * size_t(gSdl.staging->pitch));
+    if (frame.mode == ScreenMode::Colour32) {
+      std::memcpy(row, frame.pixels32 + size_t(y) * size_t(frame.pitch),
+                  size_t(frame.width) * sizeof(uint32_t));
+    } else {
+      backend::ConvertIndexedRow(frame.pixels8 + size_t(y) * size_t(frame.pitch),
+                                 frame.palette, frame.width, row);
+    }
+  }
+  SDL_Rect to{f.x, f.y, f.width, f.height};
+  SDL_BlitScaled(gSdl.staging, nullptr, surface, &to);
+}
+
+void PresentToSurface(const backend::Frame& frame) {
+  SDL_Surface* surface = SDL_GetWindowSurface(gSdl.window);
+  if (surface == nullptr) return;
+  const Fit f = FitInto(surface->w, surface->h, frame.width, frame.height);
+  if (f.width < 1 || f.height < 1) return;
+  const bool layoutChanged = surface != gSdl.lastSurface || surface->w != gSdl.lastSurfaceWidth ||
+                             surface->h != gSdl.lastSurfaceHeight || f.x != gSdl.lastFit.x ||
+                             f.y != gSdl.lastFit.y || f.width != gSdl.lastFit.width;
+  if (layoutChanged) SDL_FillRect(surface, nullptr, 0);
+  const SDL_PixelFormat* format = surface->format;
+  const bool xrgb = format->BytesPerPixel == 4 && format->Rmask == 0x00FF0000u &&
+                    format->Gmask == 0x0000FF00u && format->Bmask == 0x000000FFu;
+  if (xrgb) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+    ScaleInto(frame, surface, f);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  } else {
+    BlitThroughStaging(frame, surface, f);
+  }
+  gSdl.lastSurface = surface;
+  gSdl.lastSurfaceWidth = surface->w;
+  gSdl.lastSurfaceHeight = surface->h;
+  gSdl.lastFit = f;
+  SDL_UpdateWindowSurface(gSdl.window);
+}
+
 void SdlPresent(const backend::Frame& frame) {
-  if (gSdl.renderer == nullptr) return;
-  if (!Upload(frame)) return;
-  Draw();
-  SDL_RenderPresent(gSdl.renderer);
+  if (gSdl.window == nullptr) return;
+  switch (gSdl.path) {
+    case Path::Surface:
+      PresentToSurface(frame);
+      break;
+    case Path::Renderer:
+      if (!UploadTexture(frame)) return;
+      DrawTexture();
+      SDL_RenderPresent(gSdl.renderer);
+      break;
+    case Path::Gl:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// OpenGL
+
+// The window made anew as what `gl` asks for, where the old one stood.
+bool RemakeWindow(bool gl) {
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (!gSdl.fullscreen) SDL_GetWindowPosition(gSdl.window, &x, &y);
+  DestroyWindow();
+  return MakeWindow(gl, x, y);
+}
+
+// Back to presenting surfaces after the OpenGL mode, or after a failed start of it.
+void RestorePresenter(bool remakePlainWindow) {
+  if (remakePlainWindow && gSdl.window != nullptr) RemakeWindow(false);
+  if (gSdl.window == nullptr) MakeWindow(false, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  if (gSdl.window != nullptr) OpenPresenter();
+}
+
+bool SdlOpenGl() {
+  if (gSdl.window == nullptr) return false;
+  if (gSdl.path == Path::Gl) return true;
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // Immediate mode and the fixed pipeline: OpenGL 1.1 in a compatibility profile.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  // The accelerated renderer's window is an OpenGL window already: only its context goes.
+  const bool glWindow = (SDL_GetWindowFlags(gSdl.window) & SDL_WINDOW_OPENGL) != 0;
+  if (glWindow) {
+    DestroyPresenter();
+  } else if (!RemakeWindow(true)) {
+    RestorePresenter(false);
+    return false;
+  }
+  gSdl.gl = SDL_GL_CreateContext(gSdl.window);
+  if (gSdl.gl == nullptr || SDL_GL_MakeCurrent(gSdl.window, gSdl.gl) != 0) {
+    if (gSdl.gl != nullptr) SDL_GL_DeleteContext(gSdl.gl);
+    gSdl.gl = nullptr;
+    RestorePresenter(!glWindow);
+    return false;
+  }
+  // Frames wait for the display's refresh where it has one; none is no failure.
+  SDL_GL_SetSwapInterval(1);
+  gSdl.path = Path::Gl;
+  return true;
+}
+
+void SdlCloseGl() {
+  if (gSdl.path != Path::Gl || gSdl.window == nullptr) return;
+  SDL_GL_MakeCurrent(gSdl.window, nullptr);
+  SDL_GL_DeleteContext(gSdl.gl);
+  gSdl.gl = nullptr;
+  gSdl.path = Path::Surface;
+  // On graphics hardware the window stays an OpenGL window, for the renderer.
+  RestorePresenter(!gSdl.hardware);
+}
+
+void SdlSwapGl() {
+  if (gSdl.path == Path::Gl) SDL_GL_SwapWindow(gSdl.window);
+}
+
+GlScreenArea SdlGlArea() {
+  if (gSdl.path != Path::Gl) return GlScreenArea{};
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(gSdl.window, &w, &h);
+  const Fit f = FitInto(w, h, gSdl.logicalWidth, gSdl.logicalHeight);
+  // OpenGL counts rows from the bottom.
+  return GlScreenArea{f.x, h - f.y - f.height, f.width, f.height};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -325,6 +669,9 @@ void SdlPresent(const backend::Frame& frame) {
 
 bool SdlInit() {
   gSdl = SdlState{};
+  // The window surface is the window system's own frame buffer, never an OpenGL texture: a
+  // software OpenGL would cost more than the whole picture is worth.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Closing the one window is a request the game answers (it may ask first); SDL must not turn
   // it into a second, separate quit.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -341,7 +688,7 @@ bool SdlInit() {
 }
 
 void SdlShutdown() {
-  SdlCloseWindow();
+  DestroyWindow();
   SDL_Quit();
   gSdl = SdlState{};
 }
@@ -359,6 +706,10 @@ constexpr backend::Table kSdlTable = {
     SdlMilliseconds,
     SdlDelay,
     SdlPresent,
+    SdlOpenGl,
+    SdlCloseGl,
+    SdlSwapGl,
+    SdlGlArea,
     sdl_machine::OpenAudio,
     sdl_machine::CloseAudio,
     sdl_machine::LockAudio,
@@ -483,27 +834,44 @@ void GetWindowSizeForTest(int* width, int* height) {
 }
 
 bool ReadWindowPixelsForTest(std::vector<uint32_t>* pixels, int* width, int* height) {
-  if (gSdl.renderer == nullptr || pixels == nullptr) return false;
+  if (gSdl.window == nullptr || pixels == nullptr) return false;
   int w = 0, h = 0;
-  if (SDL_GetRendererOutputSize(gSdl.renderer, &w, &h) != 0 || w < 1 || h < 1) return false;
-  Draw();
-  // Read the whole output, letterbox included: without a logical size for the moment the
-  // renderer's viewport is the whole window.
-  int logicalWidth = 0, logicalHeight = 0;
-  SDL_RenderGetLogicalSize(gSdl.renderer, &logicalWidth, &logicalHeight);
-  SDL_RenderSetLogicalSize(gSdl.renderer, 0, 0);
-  SDL_RenderSetViewport(gSdl.renderer, nullptr);
-  pixels->assign(size_t(w) * size_t(h), 0u);
-  const int result = SDL_RenderReadPixels(gSdl.renderer, nullptr, SDL_PIXELFORMAT_RGB888,
-                                          pixels->data(), w * int(sizeof(uint32_t)));
-  SDL_RenderSetLogicalSize(gSdl.renderer, logicalWidth, logicalHeight);
-  SDL_RenderPresent(gSdl.renderer);
-  if (result != 0) return false;
+  if (gSdl.path == Path::Surface) {
+    SDL_Surface* surface = SDL_GetWindowSurface(gSdl.window);
+    if (surface == nullptr || surface->w < 1 || surface->h < 1) return false;
+    w = surface->w;
+    h = surface->h;
+    pixels->assign(size_t(w) * size_t(h), 0u);
+    if (SDL_ConvertPixels(w, h, surface->format->format, surface->pixels, surface->pitch,
+                          SDL_PIXELFORMAT_RGB888, pixels->data(),
+                          w * int(sizeof(uint32_t))) != 0) {
+      return false;
+    }
+  } else if (gSdl.path == Path::Renderer) {
+    if (SDL_GetRendererOutputSize(gSdl.renderer, &w, &h) != 0 || w < 1 || h < 1) return false;
+    DrawTexture();
+    // Read the whole output, letterbox included: without a logical size for the moment the
+    // renderer's viewport is the whole window.
+    int logicalWidth = 0, logicalHeight = 0;
+    SDL_RenderGetLogicalSize(gSdl.renderer, &logicalWidth, &logicalHeight);
+    SDL_RenderSetLogicalSize(gSdl.renderer, 0, 0);
+    SDL_RenderSetViewport(gSdl.renderer, nullptr);
+    pixels->assign(size_t(w) * size_t(h), 0u);
+    const int result = SDL_RenderReadPixels(gSdl.renderer, nullptr, SDL_PIXELFORMAT_RGB888,
+                                            pixels->data(), w * int(sizeof(uint32_t)));
+    SDL_RenderSetLogicalSize(gSdl.renderer, logicalWidth, logicalHeight);
+    SDL_RenderPresent(gSdl.renderer);
+    if (result != 0) return false;
+  } else {
+    return false;
+  }
   for (uint32_t& pixel : *pixels) pixel &= 0x00FFFFFFu;
   if (width != nullptr) *width = w;
   if (height != nullptr) *height = h;
   return true;
 }
+
+bool PresentsThroughWindowSurfaceForTest() { return gSdl.path == Path::Surface; }
 
 }  // namespace sdl
 }  // namespace host

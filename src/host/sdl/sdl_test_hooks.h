@@ -1,6 +1,6 @@
 // Test-only entries into the SDL back end: they put events into SDL's own queue as the system
-// would (the renderer's mapping of window pixels to logical ones applies to them), and read
-// back what the renderer draws. Only the tests of the SDL back end call these.
+// would (the mapping of window pixels to logical ones applies to them), and read back what the
+// window shows. Only the tests of the SDL back end call these.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +26,11 @@ void InjectQuitForTest();
 
 // The window's size in pixels; 0x0 when none is open.
 void GetWindowSizeForTest(int* width, int* height);
-// Draws the picture of the last present again and reads back what the renderer drew over the
-// whole window: `width` x `height` pixels 0x00RRGGBB, letterbox included. False without a
-// window or when the renderer can't read back.
+// Reads back the picture of the last present over the whole window: `width` x `height` pixels
+// 0x00RRGGBB, letterbox included. False without a window, in the OpenGL mode, or when the
+// picture can't be read back.
 bool ReadWindowPixelsForTest(std::vector<uint32_t>* pixels, int* width, int* height);
+// True while pictures reach the window through the window surface (no renderer, no OpenGL).
+bool PresentsThroughWindowSurfaceForTest();
 
 }  // namespace host::sdl
