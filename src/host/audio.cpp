@@ -33,6 +33,7 @@ struct Voice {
 struct AudioState {
   int count = 0;
   bool device = false;
+  bool deviceRefused = false;  // the channels asked for the device and there was none
   uint64_t lastMs = 0;
   Voice voices[kMaxAudioVoices];
 };
@@ -101,6 +102,7 @@ void MixVoices(int16_t* out, int frames, int channels, int deviceRate) {
     const int16_t sample = int16_t(std::clamp(sum, -32768, 32767));
     for (int c = 0; c < channels; ++c) out[size_t(f) * size_t(channels) + size_t(c)] = sample;
   }
+  audio::MixChannels(out, frames, channels, deviceRate);
 }
 
 }  // namespace backend
@@ -126,8 +128,10 @@ bool OpenVoices(int count, uint32_t bufferBytes, uint32_t sampleRate) {
 }
 
 void CloseVoices() {
+  audio::StopAllChannels();
   if (gAudio.device && Table() != nullptr) Table()->CloseAudio();
   gAudio.device = false;
+  gAudio.deviceRefused = false;
   for (Voice& v : gAudio.voices) v = Voice{};
   gAudio.count = 0;
 }
@@ -199,6 +203,17 @@ bool CopyRing(int voice, uint8_t* out, uint32_t capacity, uint32_t* size) {
   if (size != nullptr) *size = n;
   return true;
 }
+
+bool OpenDeviceForChannels() {
+  if (gAudio.device) return true;
+  if (gAudio.deviceRefused || Table() == nullptr) return false;
+  gAudio.lastMs = Milliseconds();
+  gAudio.device = Table()->OpenAudio();
+  gAudio.deviceRefused = !gAudio.device;
+  return gAudio.device;
+}
+
+bool DeviceOpen() { return gAudio.device; }
 
 uint32_t RingSize(int voice) {
   return Exists(voice) ? uint32_t(gAudio.voices[voice].ring.size()) : 0;

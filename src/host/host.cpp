@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/backend.h"
+#include "host/cursors_internal.h"
 #include "host/host.h"
 #include "host/keys.h"
 
@@ -171,6 +172,7 @@ void Shutdown() {
   if (!Started()) return;
   CloseVoices();
   CloseJoystick();
+  cursors::Release();
   CloseWindow();
   gState.table->Shutdown();
   gState = State{};
