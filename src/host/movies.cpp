@@ -227,9 +227,18 @@ bool ReadAll(Movie* movie, MemoryReader* reader, std::string* error) {
       if (sound != nullptr && sound->sample_rate > 0 && sound->sample_rate <= 192000 &&
           sound->ch_layout.nb_channels > 0) {
         AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-        if (swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_S16, sound->sample_rate,
-                                &sound->ch_layout, sound->sample_fmt, sound->sample_rate, 0,
-                                nullptr) < 0 ||
+        // A file that names only the number of channels gets that number's usual layout.
+        AVChannelLayout input{};
+        if (sound->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+          av_channel_layout_default(&input, sound->ch_layout.nb_channels);
+        } else {
+          av_channel_layout_copy(&input, &sound->ch_layout);
+        }
+        const int rc = swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_S16,
+                                           sound->sample_rate, &input, sound->sample_fmt,
+                                           sound->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&input);
+        if (rc < 0 ||
             swr_init(resampler) < 0) {
           swr_free(&resampler);
         }
