@@ -26,7 +26,7 @@ bool DecodeWave(const uint8_t* data, size_t size, WaveSound* out, std::string* e
   const uint8_t* samples = nullptr;
   size_t sampleBytes = 0;
   size_t at = 12;
-  while (size - at >= 8) {
+  while (at <= size && size - at >= 8) {
     const uint8_t* chunk = data + at;
     const uint32_t length = LoadLE32(chunk + 4);
     const size_t body = at + 8;
