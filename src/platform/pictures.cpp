@@ -1,5 +1,6 @@
 // Pictures by resource id and from BMP files, and the shell's palettes.
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -108,22 +109,22 @@ void Blit(DrawContext& dc, const DibPicture& p, int32_t x, int32_t y, int32_t sr
   if (indexed) {
     for (size_t i = 0; i < p.colours.size() && i < 256; ++i) map[i] = dc.IndexFor(p.colours[i]);
   }
+  // The columns that land on the target, the same for every row.
+  const int32_t x0 = std::max(x, 0), x1 = std::min(x + (srcRight - srcLeft), t.width);
+  if (x1 <= x0) return;
+  const int32_t firstColumn = srcLeft + (x0 - x);
   for (int32_t sy = srcTop; sy < srcBottom; ++sy) {
     const int32_t dy = y + (sy - srcTop);
     if (dy < 0 || dy >= t.height) continue;
-    const int32_t first = std::max(srcLeft, srcLeft - (x));
-    const int32_t last = std::min(srcRight, srcLeft + (t.width - x));
-    for (int32_t sx = first; sx < last; ++sx) {
-      const int32_t dx = x + (sx - srcLeft);
-      const size_t at = size_t(sy) * size_t(p.width) + size_t(sx);
-      const size_t out = size_t(dy) * size_t(t.pitch) + size_t(dx);
-      if (t.pixels32 != nullptr) {
-        t.pixels32[out] = p.rgb[at];
-      } else if (indexed) {
-        t.pixels8[out] = map[p.indices[at]];
-      } else if (t.pixels8 != nullptr) {
-        t.pixels8[out] = dc.IndexFor(p.rgb[at]);
-      }
+    const size_t from = size_t(sy) * size_t(p.width) + size_t(firstColumn);
+    const size_t to = size_t(dy) * size_t(t.pitch) + size_t(x0);
+    const size_t count = size_t(x1 - x0);
+    if (t.pixels32 != nullptr) {
+      std::memcpy(t.pixels32 + to, p.rgb.data() + from, count * sizeof(uint32_t));
+    } else if (indexed) {
+      for (size_t i = 0; i < count; ++i) t.pixels8[to + i] = map[p.indices[from + i]];
+    } else if (t.pixels8 != nullptr) {
+      for (size_t i = 0; i < count; ++i) t.pixels8[to + i] = dc.IndexFor(p.rgb[from + i]);
     }
   }
   dc.NoteChanged();
