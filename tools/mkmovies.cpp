@@ -137,19 +137,25 @@ bool Fail(const std::string& what) {
   return false;
 }
 
-// ---------------------------------------------------------------------------------------------
-// The logo
-
-bool MakeLogo(const std::string& path) {
-  const int32_t frames = kRate * 5;
+// Both start movies: 480 x 360 at 15 frames a second with sound.
+bool Begin(MovieWriter* writer, const std::string& path) {
   MovieFormat format;
   format.width = kMovieWidth;
   format.height = kMovieHeight;
   format.framesPerSecond = kRate;
   format.soundRate = kSoundRate;
+  std::string error;
+  return writer->Begin(format, path, &error) || Fail(error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The logo
+
+bool MakeLogo(const std::string& path) {
+  const int32_t frames = kRate * 5;
   MovieWriter writer;
   std::string error;
-  if (!writer.Begin(format, path, &error)) return Fail(error);
+  if (!Begin(&writer, path)) return false;
   // A field of stars that stays put, from our own generator.
   std::vector<std::pair<int32_t, int32_t>> stars;
   uint32_t seed = 20011;
@@ -294,14 +300,9 @@ bool MakeIntro(const std::string& path) {
   ResetWorldScene();
 
   const int32_t frames = kRate * 12;
-  MovieFormat format;
-  format.width = kMovieWidth;
-  format.height = kMovieHeight;
-  format.framesPerSecond = kRate;
-  format.soundRate = kSoundRate;
   MovieWriter writer;
   std::string error;
-  if (!writer.Begin(format, path, &error)) return Fail(error);
+  if (!Begin(&writer, path)) return false;
   View3D* view = gCameraSlots[0].view;
   const double heading = std::atan2(double(route.end.x) - route.start.x, double(route.end.z) - route.start.z);
   const double length = std::hypot(double(route.end.x) - route.start.x, double(route.end.z) - route.start.z);

@@ -2,31 +2,33 @@
 
 #include <cstring>
 
+#include "platform/app_frame.h"
 #include "platform/text_fonts.h"
+#include "platform/widgets.h"
 
 namespace classic {
 
-void RaisedEdge(DrawContext& dc, const DrawRect& r) {
-  StrokeScreenLine(dc, r.left, r.top, r.right - 1, r.top, 0, 1, kFace);
-  StrokeScreenLine(dc, r.left, r.top, r.left, r.bottom - 1, 0, 1, kFace);
-  StrokeScreenLine(dc, r.left + 1, r.top + 1, r.right - 2, r.top + 1, 0, 1, kLight);
-  StrokeScreenLine(dc, r.left + 1, r.top + 1, r.left + 1, r.bottom - 2, 0, 1, kLight);
-  StrokeScreenLine(dc, r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 2, 0, 1, kShadow);
-  StrokeScreenLine(dc, r.right - 2, r.top + 1, r.right - 2, r.bottom - 1, 0, 1, kShadow);
-  StrokeScreenLine(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, 0, 1, kDark);
-  StrokeScreenLine(dc, r.right - 1, r.top, r.right - 1, r.bottom, 0, 1, kDark);
+namespace {
+
+// Two rings of one pixel inside `r`: the outer and inner colours of the top and left sides, then
+// of the bottom and right sides.
+void Edge(DrawContext& dc, const DrawRect& r, RgbColour outerTopLeft, RgbColour innerTopLeft,
+          RgbColour innerBottomRight, RgbColour outerBottomRight) {
+  StrokeScreenLine(dc, r.left, r.top, r.right - 1, r.top, 0, 1, outerTopLeft);
+  StrokeScreenLine(dc, r.left, r.top, r.left, r.bottom - 1, 0, 1, outerTopLeft);
+  StrokeScreenLine(dc, r.left + 1, r.top + 1, r.right - 2, r.top + 1, 0, 1, innerTopLeft);
+  StrokeScreenLine(dc, r.left + 1, r.top + 1, r.left + 1, r.bottom - 2, 0, 1, innerTopLeft);
+  StrokeScreenLine(dc, r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 2, 0, 1, innerBottomRight);
+  StrokeScreenLine(dc, r.right - 2, r.top + 1, r.right - 2, r.bottom - 1, 0, 1, innerBottomRight);
+  StrokeScreenLine(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, 0, 1, outerBottomRight);
+  StrokeScreenLine(dc, r.right - 1, r.top, r.right - 1, r.bottom, 0, 1, outerBottomRight);
 }
 
-void SunkenEdge(DrawContext& dc, const DrawRect& r) {
-  StrokeScreenLine(dc, r.left, r.top, r.right - 1, r.top, 0, 1, kShadow);
-  StrokeScreenLine(dc, r.left, r.top, r.left, r.bottom - 1, 0, 1, kShadow);
-  StrokeScreenLine(dc, r.left + 1, r.top + 1, r.right - 2, r.top + 1, 0, 1, kDark);
-  StrokeScreenLine(dc, r.left + 1, r.top + 1, r.left + 1, r.bottom - 2, 0, 1, kDark);
-  StrokeScreenLine(dc, r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 2, 0, 1, kFace);
-  StrokeScreenLine(dc, r.right - 2, r.top + 1, r.right - 2, r.bottom - 1, 0, 1, kFace);
-  StrokeScreenLine(dc, r.left, r.bottom - 1, r.right, r.bottom - 1, 0, 1, kLight);
-  StrokeScreenLine(dc, r.right - 1, r.top, r.right - 1, r.bottom, 0, 1, kLight);
-}
+}  // namespace
+
+void RaisedEdge(DrawContext& dc, const DrawRect& r) { Edge(dc, r, kFace, kLight, kShadow, kDark); }
+
+void SunkenEdge(DrawContext& dc, const DrawRect& r) { Edge(dc, r, kShadow, kDark, kFace, kLight); }
 
 void PushButton(DrawContext& dc, const DrawRect& r, const char* label, bool pressed, int font) {
   FillScreenRect(dc, r, kFace);
@@ -47,6 +49,14 @@ void PushButton(DrawContext& dc, const DrawRect& r, const char* label, bool pres
 void Label(DrawContext& dc, int font, const char* text, int32_t x, int32_t y,
            const DrawRect& clip, RgbColour colour) {
   DrawTextRun(dc, font, text, std::strlen(text), x, y, &clip, true, colour, kFace);
+}
+
+bool NextModalEvent(host::Event* event, bool* quitting) {
+  *quitting = false;
+  if (host::PollEvent(event) || host::WaitEvent(event, 5)) return true;
+  ServiceShellWindows();
+  *quitting = IsQuitRequested() || IsCloseRequested();
+  return false;
 }
 
 int InterfaceFont(bool bold) { return FindOrCreateFont(2, -12, bold); }

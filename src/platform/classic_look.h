@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/host.h"
 #include "platform/draw_port.h"
 
 namespace classic {
@@ -28,6 +29,11 @@ void Label(DrawContext& dc, int font, const char* text, int32_t x, int32_t y,
            const DrawRect& clip, RgbColour colour);
 // The interface face at 9 points, regular or bold.
 int InterfaceFont(bool bold);
+
+// The next event for a window of ours that runs its own loop (a menu, the chooser), the child
+// windows served while it waits. False when none came: the caller looks again, unless the program
+// is quitting (`quitting` set then).
+bool NextModalEvent(host::Event* event, bool* quitting);
 
 // Keeps the pixels of the window under `rect` and puts them back when it goes.
 class SavedPixels {

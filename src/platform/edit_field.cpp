@@ -296,6 +296,20 @@ void MoveCaret(EditField* f, size_t to, bool extend, bool atLineEnd = false) {
   if (!extend) f->anchor = f->caret;
 }
 
+// The caret at the character nearest a screen point of the field (the selection extended to it
+// when asked).
+void PlaceCaretAt(EditField* f, int32_t x, int32_t y, bool extend) {
+  const std::vector<WrappedLine> lines = LinesOf(f);
+  size_t row = 0;
+  if (f->multiLine) {
+    row = size_t(std::clamp<int32_t>(f->firstLine + (y - f->rect.top) / CellHeight(f), 0,
+                                     int32_t(lines.size()) - 1));
+  }
+  const int32_t along = x - f->rect.left - kEditTextMargin + (f->multiLine ? 0 : f->scrollX);
+  const size_t pos = PositionAtX(f, lines[row], along);
+  MoveCaret(f, pos, extend, pos == lines[row].start + lines[row].length);
+}
+
 // One key pressed in the focused field; true when the text changed.
 bool HandleKey(EditField* f, const host::KeyInfo& key) {
   const bool shift = (key.mods & host::kModShift) != 0;
@@ -631,18 +645,7 @@ bool EditFieldsTakeEvent(const host::Event& event) {
       const bool extend = IsShiftDown();
       gEdit.noted = hit;
       GiveFocus(hit);
-      const std::vector<WrappedLine> lines = LinesOf(hit);
-      size_t row = 0;
-      if (hit->multiLine) {
-        row = size_t(std::clamp<int32_t>(
-            hit->firstLine + (event.mouse.y - hit->rect.top) / CellHeight(hit), 0,
-            int32_t(lines.size()) - 1));
-      }
-      const int32_t x = event.mouse.x - hit->rect.left - kEditTextMargin +
-                        (hit->multiLine ? 0 : hit->scrollX);
-      const size_t pos = PositionAtX(hit, lines[row], x);
-      MoveCaret(hit, pos, extend && gEdit.focus == hit,
-                pos == lines[row].start + lines[row].length);
+      PlaceCaretAt(hit, event.mouse.x, event.mouse.y, extend && gEdit.focus == hit);
       gEdit.dragging = hit;
       RestartCaret();
       Paint(hit);
@@ -651,17 +654,7 @@ bool EditFieldsTakeEvent(const host::Event& event) {
     case host::EventType::MouseMove: {
       EditField* d = gEdit.dragging;
       if (d == nullptr || !host::IsMouseButtonDown(host::kMouseLeft)) return false;
-      const std::vector<WrappedLine> lines = LinesOf(d);
-      size_t row = 0;
-      if (d->multiLine) {
-        row = size_t(std::clamp<int32_t>(
-            d->firstLine + (event.mouse.y - d->rect.top) / CellHeight(d), 0,
-            int32_t(lines.size()) - 1));
-      }
-      const int32_t x = event.mouse.x - d->rect.left - kEditTextMargin +
-                        (d->multiLine ? 0 : d->scrollX);
-      const size_t pos = PositionAtX(d, lines[row], x);
-      MoveCaret(d, pos, true, pos == lines[row].start + lines[row].length);
+      PlaceCaretAt(d, event.mouse.x, event.mouse.y, true);
       KeepCaretInView(d);
       Paint(d);
       return false;

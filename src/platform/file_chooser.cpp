@@ -301,8 +301,9 @@ bool TrackButton(Chooser& c, bool open) {
     (open ? c.pressedOpen : c.pressedCancel) = over;
     DrawChooser(c);
     host::Event e;
-    if (!host::PollEvent(&e) && !host::WaitEvent(&e, 5)) {
-      if (IsQuitRequested() || IsCloseRequested()) break;
+    bool quitting = false;
+    if (!classic::NextModalEvent(&e, &quitting)) {
+      if (quitting) break;
       continue;
     }
     if (e.type == host::EventType::MouseMove) over = Inside(r, e.mouse.x, e.mouse.y);
@@ -357,9 +358,9 @@ bool AskMissionFileToLoad(char* path, size_t pathSize) {
   bool done = false;
   while (!done) {
     host::Event e;
-    if (!host::PollEvent(&e) && !host::WaitEvent(&e, 5)) {
-      ServiceShellWindows();
-      if (IsQuitRequested() || IsCloseRequested()) break;
+    bool quitting = false;
+    if (!classic::NextModalEvent(&e, &quitting)) {
+      if (quitting) break;
       continue;
     }
     switch (e.type) {

@@ -169,15 +169,7 @@ bool ReadBmp(const char* path, DibPicture* picture) {
 // Pictures
 
 void DrawPicture(uint32_t id, int32_t x, int32_t y) {
-  const auto picture = PictureOrFallback(id);
-  if (picture == nullptr) {
-    PlayBeep();
-    return;
-  }
-  ToScreen(&x, &y);
-  DrawContext dc;
-  if (!dc.Valid()) return;
-  Blit(dc, *picture, x, y, 0, 0, picture->width, picture->height);
+  DrawPicturePart(id, x, y, 0, 0, kMaxPictureSide, kMaxPictureSide);
 }
 
 void DrawPictureCentred(uint32_t id) {

@@ -196,9 +196,9 @@ uint32_t ShowPopupMenu(const StringList* list, int32_t x, int32_t y) {
   DrawMenu(menu, hot);
   while (!done) {
     host::Event event;
-    if (!host::PollEvent(&event) && !host::WaitEvent(&event, 5)) {
-      ServiceShellWindows();
-      if (IsQuitRequested() || IsCloseRequested()) break;
+    bool quitting = false;
+    if (!classic::NextModalEvent(&event, &quitting)) {
+      if (quitting) break;
       continue;
     }
     int32_t newHot = hot;

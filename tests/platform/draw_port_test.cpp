@@ -206,15 +206,7 @@ TEST_F(DrawPortTest, BmpFilesDrawWholeWithPaddedRows) {
 }
 
 TEST_F(DrawPortTest, ARepaintGoesThroughTheBackBuffer) {
-  // A screen that paints everything white: a repaint goes through the back buffer.
-  class WhiteScreen : public ScreenBase {
-   public:
-    void Redraw() override {
-      SetDrawPort(&gScreenPort);
-      PaintRect(DrawRect{0, 0, 800, 600}, gColourWhite);
-    }
-  };
-  gScreens[5] = new WhiteScreen;
+  gScreens[5] = new fixtures::WhiteScreen;
   CreateBackBuffer();
   ASSERT_TRUE(HasBackBuffer());
   RepaintFromBackBuffer(nullptr);

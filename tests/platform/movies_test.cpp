@@ -188,14 +188,7 @@ TEST_F(MoviesTest, TheWindowShowsTheFrameOfThePositionAndTheRepaintLeavesIt) {
   ServiceMovie();
   EXPECT_EQ(FrameShownAt(r.left + 10, r.top + 10), 16);
   // A repaint through the back buffer draws every screen but leaves the movie's rectangle.
-  class WhiteScreen : public ScreenBase {
-   public:
-    void Redraw() override {
-      SetDrawPort(&gScreenPort);
-      PaintRect(DrawRect{0, 0, 640, 480}, gColourWhite);
-    }
-  };
-  gScreens[5] = new WhiteScreen;
+  gScreens[5] = new fixtures::WhiteScreen;
   CreateBackBuffer();
   RepaintFromBackBuffer(nullptr);
   EXPECT_EQ(FrameShownAt(r.left + 10, r.top + 10), 16);
