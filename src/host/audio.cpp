@@ -33,7 +33,6 @@ struct Voice {
 struct AudioState {
   int count = 0;
   bool device = false;
-  bool deviceRefused = false;  // the channels asked for the device and there was none
   uint64_t lastMs = 0;
   Voice voices[kMaxAudioVoices];
 };
@@ -128,10 +127,8 @@ bool OpenVoices(int count, uint32_t bufferBytes, uint32_t sampleRate) {
 }
 
 void CloseVoices() {
-  audio::StopAllChannels();
   if (gAudio.device && Table() != nullptr) Table()->CloseAudio();
   gAudio.device = false;
-  gAudio.deviceRefused = false;
   for (Voice& v : gAudio.voices) v = Voice{};
   gAudio.count = 0;
 }
@@ -204,12 +201,8 @@ bool CopyRing(int voice, uint8_t* out, uint32_t capacity, uint32_t* size) {
   return true;
 }
 
-bool OpenDeviceForChannels() {
-  if (gAudio.device) return true;
-  if (gAudio.deviceRefused || Table() == nullptr) return false;
-  gAudio.lastMs = Milliseconds();
-  gAudio.device = Table()->OpenAudio();
-  gAudio.deviceRefused = !gAudio.device;
+bool OpenDevice() {
+  if (!gAudio.device && Table() != nullptr) gAudio.device = Table()->OpenAudio();
   return gAudio.device;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/audio_internal.h"
 #include "host/backend.h"
 #include "host/cursors_internal.h"
 #include "host/host.h"
@@ -173,6 +174,7 @@ void Shutdown() {
   CloseVoices();
   CloseJoystick();
   cursors::Release();
+  audio::ResetChannels();
   CloseWindow();
   gState.table->Shutdown();
   gState = State{};

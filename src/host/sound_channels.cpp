@@ -31,6 +31,9 @@ struct Channel {
 struct ChannelState {
   Channel channels[kSoundChannels];
   uint64_t lastMs = 0;
+  // The machine had no device when the channels asked: not asked again (it takes long and
+  // may print) until the host starts afresh.
+  bool deviceRefused = false;
 };
 ChannelState gChannels;
 
@@ -99,13 +102,16 @@ void MixChannels(int16_t* out, int frames, int channels, int deviceRate) {
   }
 }
 
-void StopAllChannels() {
-  MixerLock lock;
-  for (Channel& ch : gChannels.channels) {
-    ch.playing = false;
-    ch.run.reset();
-    ch.position = 0;
+void ResetChannels() {
+  {
+    MixerLock lock;
+    for (Channel& ch : gChannels.channels) {
+      ch.playing = false;
+      ch.run.reset();
+      ch.position = 0;
+    }
   }
+  gChannels.deviceRefused = false;
 }
 
 }  // namespace audio
@@ -113,7 +119,9 @@ void StopAllChannels() {
 bool PlayChannel(SoundChannel channel, SampleRun samples, uint32_t rate, uint64_t start,
                  uint16_t volume) {
   if (int(channel) >= kSoundChannels) return false;
-  audio::OpenDeviceForChannels();
+  if (!audio::DeviceOpen() && !gChannels.deviceRefused) {
+    gChannels.deviceRefused = !audio::OpenDevice();
+  }
   FollowClock();
   MixerLock lock;
   Channel& ch = Of(channel);
