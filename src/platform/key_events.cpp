@@ -195,7 +195,7 @@ bool IsMouseCursorHidden() { return gCursorHidden; }
 int32_t GetCursorShowCount() { return gCursorShowCount; }
 
 bool SetCursorById(uint32_t id) {
-  host::SystemCursor shape;
+  host::SystemCursor shape = host::SystemCursor::Arrow;
   const bool standard = SystemShapeOf(id, &shape);
   const CursorPicture* picture = CursorResource(id);
   bool set = false;
