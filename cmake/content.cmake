@@ -5,6 +5,12 @@
 #       custom command that a content tool runs.
 #   veska_game_file(FILE <path> DEST <relative path in the game folder> [DEPENDS ...])
 #       copies a generated file into the game folder.
+#   veska_game_target(<target>)
+#       adds a target whose commands write files straight into the game folder (many files from
+#       one tool run) to the game folder's build.
+#   VESKA_ARCHIVE_TARGET
+#       the target that makes the data archive; a tool that reads the built archive (the movie
+#       maker renders from it) depends on it and on the file ${VESKA_GAME_DIR}/VeskaDemo.Dat.
 #   veska_finish_game_folder()
 #       called once, after every member is registered: writes the archive manifest and the
 #       target `game_data` that builds the whole game folder.
@@ -54,6 +60,12 @@ function(veska_game_file)
   set_property(GLOBAL APPEND PROPERTY VESKA_GAME_FILE_TARGETS ${file_target})
 endfunction()
 
+set(VESKA_ARCHIVE_TARGET game_archive CACHE INTERNAL "")
+
+function(veska_game_target target)
+  set_property(GLOBAL APPEND PROPERTY VESKA_GAME_FILE_TARGETS ${target})
+endfunction()
+
 function(veska_finish_game_folder)
   get_property(members GLOBAL PROPERTY VESKA_ARCHIVE_MEMBERS)
   get_property(deps GLOBAL PROPERTY VESKA_ARCHIVE_DEPENDS)
@@ -72,7 +84,9 @@ function(veska_finish_game_folder)
     COMMAND mkarchive "${manifest}" "${archive}"
     DEPENDS mkarchive "${manifest}" ${deps}
     COMMENT "data archive VeskaDemo.Dat" VERBATIM)
+  add_custom_target(${VESKA_ARCHIVE_TARGET} DEPENDS "${archive}")
   add_custom_target(game_data ALL DEPENDS "${archive}" ${files})
+  add_dependencies(game_data ${VESKA_ARCHIVE_TARGET})
   if(file_targets)
     add_dependencies(game_data ${file_targets})
   endif()

@@ -101,6 +101,7 @@ void MixVoices(int16_t* out, int frames, int channels, int deviceRate) {
     const int16_t sample = int16_t(std::clamp(sum, -32768, 32767));
     for (int c = 0; c < channels; ++c) out[size_t(f) * size_t(channels) + size_t(c)] = sample;
   }
+  audio::MixChannels(out, frames, channels, deviceRate);
 }
 
 }  // namespace backend
@@ -199,6 +200,13 @@ bool CopyRing(int voice, uint8_t* out, uint32_t capacity, uint32_t* size) {
   if (size != nullptr) *size = n;
   return true;
 }
+
+bool OpenDevice() {
+  if (!gAudio.device && Table() != nullptr) gAudio.device = Table()->OpenAudio();
+  return gAudio.device;
+}
+
+bool DeviceOpen() { return gAudio.device; }
 
 uint32_t RingSize(int voice) {
   return Exists(voice) ? uint32_t(gAudio.voices[voice].ring.size()) : 0;

@@ -12,4 +12,13 @@ void SetCursor(int voice, uint32_t offset);
 bool CopyRing(int voice, uint8_t* out, uint32_t capacity, uint32_t* size);
 uint32_t RingSize(int voice);
 
+// The menu and movie channels (sound_channels.cpp): mixed after the voices by MixVoices, and
+// stopped and forgotten when the host shuts down.
+void MixChannels(int16_t* out, int frames, int channels, int deviceRate);
+void ResetChannels();
+// Opens the audio device when it is not open (the channels play in the shell, before any
+// flight's voices); true when it is open.
+bool OpenDevice();
+bool DeviceOpen();
+
 }  // namespace host::audio

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "host/audio_internal.h"
 #include "host/backend.h"
+#include "host/cursors_internal.h"
 #include "host/host.h"
 #include "host/keys.h"
 
@@ -172,6 +174,8 @@ void Shutdown() {
   if (!Started()) return;
   CloseVoices();
   CloseJoystick();
+  cursors::Release();
+  audio::ResetChannels();
   CloseWindow();
   gState.table->Shutdown();
   gState = State{};

@@ -3,12 +3,17 @@
 #include <cctype>
 #include <cstring>
 
+#include "host/keys.h"
 #include "platform/clock.h"
+#include "platform/draw_port.h"
+#include "platform/edit_field.h"
 #include "platform/fixed_math.h"
 #include "platform/key_events.h"
 #include "platform/mac_paths.h"
+#include "platform/movies.h"
 #include "platform/screen_manager.h"
-#include "host/keys.h"
+#include "platform/text_fonts.h"
+#include "platform/widgets.h"
 
 uint8_t gInShell = 1;
 uint8_t gAppActive = 1;
@@ -33,6 +38,8 @@ bool IsQuitRequested() { return gQuitRequested != 0; }
 bool IsCloseRequested() { return gCloseRequested; }
 
 void HandleWindowEvent(const host::Event& event) {
+  // A focused edit field takes the keys and typed text; a click in a field is the field's.
+  if (gInShell && EditFieldsTakeEvent(event)) return;
   switch (event.type) {
     case host::EventType::CloseRequested:
       gCloseRequested = true;
@@ -49,7 +56,7 @@ void HandleWindowEvent(const host::Event& event) {
     }
     case host::EventType::Exposed:
       // A flight with the cursor hidden draws its own picture; otherwise every screen redraws.
-      if (gInShell || !IsMouseCursorHidden()) RepaintAllScreens();
+      if (gInShell || !IsMouseCursorHidden()) RepaintFromBackBuffer(nullptr);
       break;
     case host::EventType::KeyDown: {
       const uint16_t vk = event.key.vk;
@@ -58,9 +65,7 @@ void HandleWindowEvent(const host::Event& event) {
       break;
     }
     case host::EventType::MouseDown:
-      if (event.mouse.button == host::kMouseLeft && gAppFrameCalls.clearEditFieldFocus != nullptr) {
-        gAppFrameCalls.clearEditFieldFocus();
-      }
+      if (event.mouse.button == host::kMouseLeft) ClearEditFieldFocusNote();
       break;
     default:
       break;
@@ -72,6 +77,7 @@ int32_t PumpOneMessage() {
   bool got = host::PollEvent(&event);
   if (!got) got = host::WaitEvent(&event, IsAppActive() ? kActivePumpWaitMs : 0);
   if (got) HandleWindowEvent(event);
+  if (gInShell) ServiceShellWindows();
   return 0;
 }
 
@@ -97,11 +103,8 @@ CentredArea GetCentredArea() {
 }
 
 void ClearScreenToBlack() {
-  host::Surface32 surface = host::LockSurface32();
-  for (int y = 0; y < surface.height; ++y) {
-    std::memset(surface.pixels + y * surface.pitch, 0, sizeof(uint32_t) * size_t(surface.width));
-  }
-  host::UnlockSurface32(surface.pixels != nullptr);
+  SetDrawPort(&gScreenPort);
+  FillPortWithColour(gColourBlack);
 }
 
 void SwitchDisplayTo640x480() {
@@ -138,8 +141,10 @@ void TrackDisplayChanges() {
   const int32_t dy = (h - gTrackedHeight) / 2;
   gTrackedWidth = w;
   gTrackedHeight = h;
-  if (gAppFrameCalls.moveShellWindows != nullptr) gAppFrameCalls.moveShellWindows(dx, dy);
-  RepaintAllScreens();
+  UpdateShellPorts();
+  MoveAllEditFields(dx, dy);
+  ShiftMovieWindow(dx, dy);
+  RepaintFromBackBuffer(nullptr);
 }
 
 bool IsTypableChar(char c) {
@@ -165,7 +170,9 @@ void SeedLibraryRandom() { LibrarySeedRandom(uint32_t(host::Milliseconds()) | 1u
 int32_t LibraryRandomBetween(int32_t lo, int32_t hi) { return LibraryRandomInRange(0, lo, hi); }
 
 void InitShell() {
+  UpdateShellPorts();
   ClearScreenToBlack();
+  CreateBackBuffer();
   GetScreenSize(&gTrackedWidth, &gTrackedHeight);
   SeedLibraryRandom();
   CreateDataFolder("Missions");
@@ -175,8 +182,11 @@ void ShutdownShell() {
   RestoreDesktopDisplayMode();
   gQuitRequested = 1;
   ClearScreenToBlack();
+  DeleteBackBuffer();
   DestroyScreens();
-  if (gAppFrameCalls.freeShellResources != nullptr) gAppFrameCalls.freeShellResources();
+  FreeAllEditFields();
+  DeleteCachedFonts();
+  DeleteShellPalettes();
   host::CloseWindow();
 }
 

@@ -41,7 +41,7 @@ struct CentredArea {
 };
 CentredArea GetCentredArea();
 
-// Fills the whole screen with black.
+// Makes the whole-screen port current and fills it with black.
 void ClearScreenToBlack();
 
 // The display mode: SwitchDisplayTo640x480 keeps the current mode and sets 640 x 480 (only while
@@ -64,11 +64,12 @@ void SeedLibraryRandom();
 // A value in [lo, hi], every one equally likely, from the library generator.
 int32_t LibraryRandomBetween(int32_t lo, int32_t hi);
 
-// Start-up of the shell after the settings are loaded: the screen cleared, the library
-// generator seeded, the folder "Missions" made.
+// Start-up of the shell after the settings are loaded: the whole-screen port made current and
+// cleared, the back buffer made, the library generator seeded, the folder "Missions" made.
 void InitShell();
-// The orderly quit: restores the display, sets the quit flag, clears the screen, destroys the
-// screens (which saves the settings file) and closes the window.
+// The orderly quit: restores the display, sets the quit flag, clears the screen, deletes the back
+// buffer, destroys the screens (which saves the settings file), frees the edit fields, the fonts
+// and the palettes and closes the window.
 void ShutdownShell();
 // What a close of the window from outside does while the shell runs: every screen closed, then
 // ShutdownShell.
@@ -78,8 +79,5 @@ void QuitFromOutside();
 struct AppFrameCalls {
   void (*suspendFlight)() = nullptr;  // the flight start and end module
   void (*resumeFlight)() = nullptr;
-  void (*clearEditFieldFocus)() = nullptr;                   // widgets: a click anywhere
-  void (*moveShellWindows)(int32_t dx, int32_t dy) = nullptr;  // edit fields, the movie window
-  void (*freeShellResources)() = nullptr;  // edit fields, font cache, palettes at shut-down
 };
 extern AppFrameCalls gAppFrameCalls;

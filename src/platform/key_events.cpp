@@ -1,13 +1,20 @@
 #include "platform/key_events.h"
 
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "host/cursors.h"
 #include "host/host.h"
 #include "host/keys.h"
 #include "platform/app_frame.h"
+#include "platform/dib_picture.h"
+#include "platform/edit_field.h"
 
 MenuSoundCalls gMenuSoundCalls;
-bool (*gFocusFirstVisibleEditField)() = nullptr;
+bool (*gFocusFirstVisibleEditField)() = FocusFirstVisibleEditField;
 
 namespace {
 
@@ -19,9 +26,48 @@ int32_t gCursorShowCount = 0;
 bool gCursorHidden = false;
 uint32_t gCursorId = kArrowCursor;
 
-bool IsSystemCursor(uint32_t id) {
-  return (id >= 32512 && id <= 32516) || (id >= 32640 && id <= 32646) || id == 32648 ||
-         id == 32650;
+// The desktop's shape for a standard cursor id; false for any other id.
+bool SystemShapeOf(uint32_t id, host::SystemCursor* shape) {
+  using host::SystemCursor;
+  switch (id) {
+    case 32512: *shape = SystemCursor::Arrow; return true;
+    case 32513: *shape = SystemCursor::IBeam; return true;
+    case 32514: *shape = SystemCursor::Wait; return true;
+    case 32515: *shape = SystemCursor::Crosshair; return true;
+    case 32516: *shape = SystemCursor::UpArrow; return true;
+    case 32640: *shape = SystemCursor::SizeAll; return true;  // the old "size" cursor
+    case 32641: *shape = SystemCursor::Arrow; return true;    // the old "icon" cursor
+    case 32642: *shape = SystemCursor::SizeNWSE; return true;
+    case 32643: *shape = SystemCursor::SizeNESW; return true;
+    case 32644: *shape = SystemCursor::SizeWE; return true;
+    case 32645: *shape = SystemCursor::SizeNS; return true;
+    case 32646: *shape = SystemCursor::SizeAll; return true;
+    case 32648: *shape = SystemCursor::No; return true;
+    case 32650: *shape = SystemCursor::WaitArrow; return true;
+    default: return false;
+  }
+}
+
+// Cursor resources decoded by id; null for a damaged one (a missing one is looked for again).
+std::map<uint32_t, std::shared_ptr<CursorPicture>> gCursorPictures;
+
+const CursorPicture* CursorResource(uint32_t id) {
+  auto it = gCursorPictures.find(id);
+  if (it != gCursorPictures.end()) return it->second.get();
+  std::shared_ptr<CursorPicture> picture;
+  std::vector<uint8_t> bytes;
+  if (!host::LoadResource("CURSOR", id, &bytes)) return nullptr;
+  {
+    auto decoded = std::make_shared<CursorPicture>();
+    std::string error;
+    if (DecodeCursorFile(bytes.data(), bytes.size(), decoded.get(), &error)) {
+      picture = decoded;
+    } else {
+      std::fprintf(stderr, "veska: cursor %u is damaged (%s)\n", unsigned(id), error.c_str());
+    }
+  }
+  gCursorPictures[id] = picture;
+  return picture.get();
 }
 
 }  // namespace
@@ -136,20 +182,29 @@ void WaitForMouseUp() {
 void ShowMouseCursor() {
   ++gCursorShowCount;
   gCursorHidden = false;
+  host::ShowCursor(gCursorShowCount >= 0);
 }
 
 void HideMouseCursor() {
   --gCursorShowCount;
   gCursorHidden = true;
+  host::ShowCursor(gCursorShowCount >= 0);
 }
 
 bool IsMouseCursorHidden() { return gCursorHidden; }
+int32_t GetCursorShowCount() { return gCursorShowCount; }
 
 bool SetCursorById(uint32_t id) {
-  if (!IsSystemCursor(id)) {
-    std::vector<uint8_t> bytes;
-    if (!host::LoadResource("CURSOR", id, &bytes)) return false;
+  host::SystemCursor shape = host::SystemCursor::Arrow;
+  const bool standard = SystemShapeOf(id, &shape);
+  const CursorPicture* picture = CursorResource(id);
+  bool set = false;
+  if (picture != nullptr) {
+    set = host::SetPictureCursor(id, picture->rgba.data(), picture->width, picture->height,
+                                 picture->hotX, picture->hotY);
   }
+  if (!set && standard) set = host::SetSystemCursor(shape);
+  if (!set) return false;
   gCursorId = id;
   return true;
 }

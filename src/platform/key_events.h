@@ -25,10 +25,15 @@ void PlayWaveResource(uint32_t id);
 void PlayWaveById(uint32_t id);
 void StopWaveSound();
 void PlayBeep();
-// The menu sound player (the sound modules, not built yet); null plays nothing.
+// The menu sound player: the WAVE resource on the host's menu channel (a missing or damaged one
+// stays silent). Tests may put their own in gMenuSoundCalls; null plays nothing.
+void PlayMenuWave(uint32_t id);
+void StopMenuWave();
+// Forgets the sounds held in memory (they are loaded again when played).
+void FlushMenuSounds();
 struct MenuSoundCalls {
-  void (*play)(uint32_t id) = nullptr;
-  void (*stop)() = nullptr;
+  void (*play)(uint32_t id) = PlayMenuWave;
+  void (*stop)() = StopMenuWave;
 };
 extern MenuSoundCalls gMenuSoundCalls;
 
@@ -44,7 +49,8 @@ bool GetEventRepeatFlag(const KeyEvent* event);
 // The character a US keyboard gives for the event's key with the Shift state of the event; 0
 // for none or a null event.
 char KeyEventToChar(const KeyEvent* event);
-// Tab's edit-field focus (the widgets module): true when it focused a visible field.
+// Tab's edit-field focus: true when it focused a visible field (FocusFirstVisibleEditField;
+// tests may put their own).
 extern bool (*gFocusFirstVisibleEditField)();
 
 bool IsKeyDown(uint32_t virtualKey);
@@ -61,7 +67,9 @@ void WaitForMouseDown();
 void WaitForMouseUp();
 
 // Cursor. Ids of the system's standard cursors (32512-32516, 32640-32646, 32648, 32650) name
-// those; any other id is a cursor resource of the game.
+// those; any other id is a cursor resource of the game. The game's own cursor resource of a
+// standard id, when it has one, is shown in place of the desktop's shape, so the shell looks
+// alike on every desktop. The cursor is shown while the show count is 0 or more.
 constexpr uint32_t kArrowCursor = 32512;
 constexpr uint32_t kWaitCursor = 32514;
 void ShowMouseCursor();
@@ -71,3 +79,4 @@ bool SetCursorById(uint32_t id);
 void SetArrowCursor();
 void SetWaitCursor();
 uint32_t GetCurrentCursorId();
+int32_t GetCursorShowCount();

@@ -151,14 +151,6 @@ bool SplitFolderAndName(const char* path, char* name, size_t nameSize, char* fol
   return true;
 }
 
-bool AskMissionFileToLoad(char* path, size_t pathSize) {
-  // The file chooser is drawn by the widgets over the shell; until they exist nothing is chosen
-  // and `path` stays as it was.
-  (void)path;
-  (void)pathSize;
-  return false;
-}
-
 bool ReadBigEndianLong(std::FILE* stream, uint32_t* out) {
   uint8_t bytes[4];
   if (stream == nullptr || out == nullptr || std::fread(bytes, 1, 4, stream) != 4) return false;

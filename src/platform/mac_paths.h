@@ -47,8 +47,10 @@ void EndReplayFileListing();
 bool SplitFolderAndName(const char* path, char* name, size_t nameSize, char* folder,
                         size_t folderSize);
 
-// The "Load Mission..." file chooser, opened on the folder of `path`; the chosen platform path
-// (at most pathSize bytes) is left in `path`. True when the user chose a file.
+// The "Load Mission..." file chooser (file_chooser.cpp), opened on the folder of `path`, which it
+// empties; the chosen platform path (at most pathSize bytes, '/' between folders, relative to
+// the current folder when the file lies inside it) is left in `path`. True when the user chose
+// a file that exists.
 bool AskMissionFileToLoad(char* path, size_t pathSize);
 
 // Read 4, 2 or 1 bytes from an open stream; the multi-byte values are stored big-endian.

@@ -2,7 +2,9 @@
 
 #include "platform/app_frame.h"
 #include "platform/clock.h"
+#include "platform/draw_port.h"
 #include "platform/mac_paths.h"
+#include "platform/movies.h"
 #include "platform/settings_file.h"
 #include "platform/widgets.h"
 
@@ -25,22 +27,11 @@ void ExtendDeadline() { gAttract.deadline = GetTicks() + kIdleDeadlineTicks; }
 
 }  // namespace
 
-ScreenBase::ScreenBase() {
-  if (gScreenManagerCalls.createPane != nullptr) pane = gScreenManagerCalls.createPane(this);
-}
+ScreenBase::ScreenBase() { pane = NewControlPane(this); }
 
 ScreenBase::~ScreenBase() {
-  if (pane != nullptr) {
-    if (gScreenManagerCalls.deactivatePane != nullptr) gScreenManagerCalls.deactivatePane(pane);
-    if (gScreenManagerCalls.destroyPane != nullptr) gScreenManagerCalls.destroyPane(pane);
-  }
-  for (int32_t i = 0; i < controlCount; ++i) {
-    if (gScreenManagerCalls.destroyButton != nullptr) {
-      gScreenManagerCalls.destroyButton(controls[i]);
-    } else {
-      delete controls[i];
-    }
-  }
+  DeleteControlPane(pane);
+  for (int32_t i = 0; i < controlCount; ++i) DeletePictureButton(controls[i]);
 }
 
 void ScreenBase::Open() {
@@ -51,9 +42,7 @@ void ScreenBase::Open() {
 }
 
 void ScreenBase::Close() {
-  if (pane != nullptr && gScreenManagerCalls.deactivatePane != nullptr) {
-    gScreenManagerCalls.deactivatePane(pane);
-  }
+  DeactivatePane(pane);
   isOpen = 0;
 }
 
@@ -80,17 +69,14 @@ PictureButton* ScreenBase::FindScreenControl(uint32_t id) const {
 }
 
 void ScreenBase::RegisterScreenControls() {
-  if (pane == nullptr || gScreenManagerCalls.addToPane == nullptr) return;
-  for (int32_t i = 0; i < controlCount; ++i) gScreenManagerCalls.addToPane(pane, controls[i]);
+  for (int32_t i = 0; i < controlCount; ++i) PaneAddButton(controls[i], pane);
 }
 
-void ScreenBase::ActivateScreenPane() {
-  if (pane != nullptr && gScreenManagerCalls.activatePane != nullptr) {
-    gScreenManagerCalls.activatePane(pane);
-  }
-}
+void ScreenBase::ActivateScreenPane() { ActivatePane(pane); }
 
 void CreateScreens() {
+  UpdateShellPorts();
+  SetDrawPort(&gCentredPort);
   for (ScreenBase*& slot : gScreens) slot = nullptr;
   if (gScreenManagerCalls.createScreenObjects != nullptr) {
     gScreenManagerCalls.createScreenObjects(gScreens);
@@ -110,7 +96,7 @@ void CreateScreens() {
 
 void DestroyScreens() {
   ShowMouseCursor();
-  if (gScreenManagerCalls.closeMovie != nullptr) gScreenManagerCalls.closeMovie();
+  CloseMovie();
   for (ScreenBase*& slot : gScreens) {
     delete slot;
     slot = nullptr;
@@ -128,7 +114,7 @@ void TickScreens() {
     gAttract.button = IsMouseButtonDown();
   }
   if (IsQuitRequested()) return;
-  if (gScreenManagerCalls.pollControls != nullptr) gScreenManagerCalls.pollControls();
+  PollControls();
 
   KeyEvent event;
   if (TakeKeyEvent(&event)) {
@@ -169,7 +155,8 @@ void TickScreens() {
 }
 
 void RepaintAllScreens() {
-  ClearScreenToBlack();
+  SetDrawPort(&gScreenPort);
+  FillPortWithColour(gColourBlack);
   for (ScreenBase* screen : gScreens) {
     if (screen != nullptr) screen->Redraw();
   }

@@ -88,19 +88,9 @@ void ResetAttractLoop();
 struct ScreenManagerCalls {
   // Fills slots 1 to 47 with the shell's and the editor's screens.
   void (*createScreenObjects)(ScreenBase* slots[kScreenSlots]) = nullptr;
-  // Control panes and their buttons (the widgets module).
-  ControlPane* (*createPane)(ScreenBase* owner) = nullptr;
-  void (*destroyPane)(ControlPane* pane) = nullptr;
-  void (*activatePane)(ControlPane* pane) = nullptr;
-  void (*deactivatePane)(ControlPane* pane) = nullptr;
-  void (*addToPane)(ControlPane* pane, PictureButton* button) = nullptr;
-  void (*destroyButton)(PictureButton* button) = nullptr;
-  // Hands the first button clicked in an active pane to its screen's HandleControl.
-  void (*pollControls)() = nullptr;
   // Start movies: true when the logo movie was cut short.
   bool (*playLogoMovie)() = nullptr;
   void (*playIntroMovie)() = nullptr;
-  void (*closeMovie)() = nullptr;
   // The attract loop: a demonstration flight, then the credits again.
   void (*playIdleDemo)() = nullptr;
   void (*showIdleCreditsScreen)() = nullptr;

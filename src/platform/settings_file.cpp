@@ -9,7 +9,7 @@
 #include "platform/app_frame.h"
 #include "platform/bytes.h"
 #include "platform/clock.h"
-#include "platform/string_lines_hooks.h"
+#include "platform/text_fonts.h"
 
 SettingsBlock gSettings{};
 int32_t gMissionType = kMissionTraining;

@@ -5,7 +5,7 @@
 #include "flight/flight_record.h"
 #include "platform/clock.h"
 #include "platform/settings_file.h"
-#include "platform/string_lines_hooks.h"
+#include "platform/text_fonts.h"
 
 CareerScreenCalls gCareerScreenCalls;
 int32_t gLoadoutReturnScreen = 0;

@@ -11,7 +11,7 @@
 #include "platform/mac_paths.h"
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
-#include "platform/string_lines_hooks.h"
+#include "platform/text_fonts.h"
 #include "shell/career_scoring.h"
 #include "shell/flight_start_hooks.h"
 #include "sim/unit_table.h"

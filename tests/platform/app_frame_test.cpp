@@ -12,7 +12,11 @@
 #include "host/host.h"
 #include "host/keys.h"
 #include "platform/key_events.h"
+#include "movie_writer.h"
 #include "platform/clock.h"
+#include "platform/draw_port.h"
+#include "platform/edit_field.h"
+#include "platform/movies.h"
 #include "platform/fixed_math.h"
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
@@ -68,6 +72,37 @@ TEST_F(AppFrameTest, TheDisplayModeSwitchKeepsAndRestoresTheMode) {
   GetScreenSize(&w, &h);
   EXPECT_EQ(w, 1024);
   EXPECT_EQ(h, 768);
+}
+
+TEST_F(AppFrameTest, ANewScreenSizeRecentresTheShellItsFieldsAndItsMovie) {
+  InitShell();
+  EXPECT_TRUE(HasBackBuffer());
+  SetDrawPort(&gCentredPort);
+  EditField* field = NewEditField(10, 20, 100, 16, false, false);
+  ShowEditField(field);
+  ASSERT_TRUE(folder_.MakeFolders("MOVIES"));
+  MovieFormat format;
+  format.width = 32;
+  format.height = 24;
+  MovieWriter writer;
+  std::string error;
+  ASSERT_TRUE(writer.Begin(format, folder_.path() + "/MOVIES/M.AVI", &error)) << error;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer.AddFrame(std::vector<uint32_t>(32 * 24, 0x808080u), &error));
+  ASSERT_TRUE(writer.Finish(&error)) << error;
+  ASSERT_TRUE(OpenMovie("TALVOR:MOVIES:M"));
+  MoveMovie(100, 100);
+  host::SetLogicalSize(800, 600);
+  TrackDisplayChanges();
+  EXPECT_EQ(gScreenPort.bounds.right, 800);
+  EXPECT_EQ(gCentredPort.originX, 80);
+  EXPECT_EQ(gCentredPort.originY, 60);
+  EXPECT_EQ(GetEditFieldRect(field).left, 80 + 10);
+  EXPECT_EQ(GetEditFieldRect(field).top, 60 + 20);
+  EXPECT_EQ(GetMovieRect().left, 80 + 100);
+  EXPECT_EQ(GetMovieRect().top, 60 + 100);
+  CloseMovie();
+  FreeAllEditFields();
+  DeleteBackBuffer();
 }
 
 TEST_F(AppFrameTest, CharacterClassesOfNamesAndFileNames) {

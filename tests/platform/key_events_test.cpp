@@ -6,9 +6,11 @@
 
 #include "fixtures/headless_window.h"
 #include "fixtures/temp_folder.h"
+#include "host/cursors.h"
 #include "host/headless.h"
 #include "host/host.h"
 #include "host/keys.h"
+#include "picture_writer.h"
 #include "platform/app_frame.h"
 
 namespace {
@@ -125,13 +127,27 @@ TEST_F(KeyEventsTest, CursorsComeFromTheSystemOrTheResources) {
   // No cursor resource 292 here: the cursor stays.
   EXPECT_FALSE(SetCursorById(292));
   EXPECT_EQ(GetCurrentCursorId(), kWaitCursor);
-  ASSERT_TRUE(folder_.WriteFile("Resources/CURSOR/292.cur", std::string(326, '\0')));
+  // A damaged one neither.
+  ASSERT_TRUE(folder_.WriteFile("Resources/CURSOR/293.cur", std::string(326, '\0')));
+  EXPECT_FALSE(SetCursorById(293));
+  EXPECT_EQ(GetCurrentCursorId(), kWaitCursor);
+  std::vector<uint32_t> pixels(16 * 16, 0xFF0000FFu);
+  const std::vector<uint8_t> file = EncodeCursorFile(pixels, 16, 16, 3, 4);
+  ASSERT_TRUE(folder_.WriteFile("Resources/CURSOR/292.cur", std::string(file.begin(), file.end())));
   EXPECT_TRUE(SetCursorById(292));
   EXPECT_EQ(GetCurrentCursorId(), 292u);
+  EXPECT_TRUE(host::CurrentCursor().picture);
+  EXPECT_EQ(host::CurrentCursor().key, 292u);
+  // The show count: hidden below 0, shown again at 0.
+  HideMouseCursor();
   HideMouseCursor();
   EXPECT_TRUE(IsMouseCursorHidden());
+  EXPECT_FALSE(host::IsCursorShown());
+  ShowMouseCursor();
+  EXPECT_FALSE(host::IsCursorShown());
   ShowMouseCursor();
   EXPECT_FALSE(IsMouseCursorHidden());
+  EXPECT_TRUE(host::IsCursorShown());
 }
 
 TEST_F(KeyEventsTest, MenuSoundsGoToTheSoundPlayer) {

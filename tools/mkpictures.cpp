@@ -1,0 +1,243 @@
+// mkpictures <list> <source folder> <resources folder>: makes the shell's pictures, palettes and
+// cursors from their editable sources (see data/shell/pictures.txt for the list's form). SVG
+// sources are rasterised with librsvg, PNG ones read with cairo; pictures are quantised to
+// their palette (nearest colour, optionally with an ordered dither that keeps gradients smooth)
+// and written as 8-bit bitmaps with that palette as their colour table.
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "file_output.h"
+#include "picture_writer.h"
+
+namespace {
+
+struct Raster {
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> argb;  // straight (not premultiplied) 0xAARRGGBB
+};
+
+bool EndsWith(const std::string& s, const char* suffix) {
+  const std::string t(suffix);
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+bool FromSurface(cairo_surface_t* surface, Raster* out) {
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
+  cairo_surface_flush(surface);
+  out->width = cairo_image_surface_get_width(surface);
+  out->height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  out->argb.resize(size_t(out->width) * size_t(out->height));
+  for (int32_t y = 0; y < out->height; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(data + size_t(y) * size_t(stride));
+    for (int32_t x = 0; x < out->width; ++x) {
+      const uint32_t p = row[x];
+      const uint32_t a = p >> 24;
+      uint32_t r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+      if (a > 0 && a < 255) {  // undo cairo's premultiplied alpha
+        r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+        g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+        b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+      }
+      out->argb[size_t(y) * size_t(out->width) + size_t(x)] = a << 24 | r << 16 | g << 8 | b;
+    }
+  }
+  return true;
+}
+
+bool Rasterise(const std::string& path, Raster* out, std::string* error) {
+  if (EndsWith(path, ".png")) {
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    const bool ok = FromSurface(s, out);
+    cairo_surface_destroy(s);
+    if (!ok) *error = "cannot read " + path;
+    return ok;
+  }
+  GError* gerror = nullptr;
+  RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &gerror);
+  if (handle == nullptr) {
+    *error = "cannot read " + path + (gerror ? std::string(": ") + gerror->message : "");
+    if (gerror) g_error_free(gerror);
+    return false;
+  }
+  gdouble w = 0, h = 0;
+  if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h) || w < 1 || h < 1 ||
+      w > 4096 || h > 4096) {
+    *error = path + " has no size in pixels (give the svg a width and height)";
+    g_object_unref(handle);
+    return false;
+  }
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::lround(w)), int(std::lround(h)));
+  cairo_t* cr = cairo_create(surface);
+  const RsvgRectangle viewport{0, 0, double(std::lround(w)), double(std::lround(h))};
+  const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &gerror);
+  cairo_destroy(cr);
+  g_object_unref(handle);
+  if (!drawn) {
+    *error = "cannot draw " + path + (gerror ? std::string(": ") + gerror->message : "");
+    if (gerror) g_error_free(gerror);
+    cairo_surface_destroy(surface);
+    return false;
+  }
+  const bool ok = FromSurface(surface, out);
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+// A GIMP palette: "GIMP Palette", optional "Name:"/"Columns:" lines and comments, then
+// "<red> <green> <blue> [name]" lines; at most 256.
+bool ReadPalette(const std::string& path, std::vector<PaletteColour>* out, std::string* error) {
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line) || line.rfind("GIMP Palette", 0) != 0) {
+    *error = path + " is not a GIMP palette";
+    return false;
+  }
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#' || line.rfind("Name:", 0) == 0 ||
+        line.rfind("Columns:", 0) == 0) {
+      continue;
+    }
+    std::istringstream fields(line);
+    int r, g, b;
+    if (!(fields >> r >> g >> b) || r < 0 || g < 0 || b < 0 || r > 255 || g > 255 || b > 255) {
+      *error = path + ": bad colour line \"" + line + "\"";
+      return false;
+    }
+    if (out->size() == 256) {
+      *error = path + " has more than 256 colours";
+      return false;
+    }
+    out->push_back(PaletteColour{uint8_t(r), uint8_t(g), uint8_t(b)});
+  }
+  if (out->empty()) {
+    *error = path + " has no colours";
+    return false;
+  }
+  return true;
+}
+
+uint8_t Nearest(const std::vector<PaletteColour>& palette, int r, int g, int b) {
+  int best = 0, bestDistance = 1 << 30;
+  for (size_t i = 0; i < palette.size(); ++i) {
+    const int dr = palette[i].red - r, dg = palette[i].green - g, db = palette[i].blue - b;
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < bestDistance) {
+      bestDistance = d;
+      best = int(i);
+    }
+  }
+  return uint8_t(best);
+}
+
+// The picture in palette indices; transparent parts show black. The dither spreads the error of
+// a flat palette over a 4 x 4 pattern (about half the step between its levels).
+std::vector<uint8_t> Quantise(const Raster& raster, const std::vector<PaletteColour>& palette,
+                              bool dither) {
+  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  std::vector<uint8_t> out(raster.argb.size());
+  for (int32_t y = 0; y < raster.height; ++y) {
+    for (int32_t x = 0; x < raster.width; ++x) {
+      const uint32_t p = raster.argb[size_t(y) * size_t(raster.width) + size_t(x)];
+      const int a = int(p >> 24);
+      int r = int((p >> 16) & 255) * a / 255, g = int((p >> 8) & 255) * a / 255,
+          b = int(p & 255) * a / 255;
+      if (dither) {
+        const int offset = (kBayer[y & 3][x & 3] - 8) * 51 / 32;
+        r = std::clamp(r + offset, 0, 255);
+        g = std::clamp(g + offset, 0, 255);
+        b = std::clamp(b + offset, 0, 255);
+      }
+      out[size_t(y) * size_t(raster.width) + size_t(x)] = Nearest(palette, r, g, b);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: mkpictures <list> <source folder> <resources folder>\n");
+    return 2;
+  }
+  const std::string listPath = argv[1], sources = argv[2], resources = argv[3];
+  std::ifstream list(listPath);
+  if (!list) {
+    std::fprintf(stderr, "mkpictures: cannot read %s\n", listPath.c_str());
+    return 1;
+  }
+  std::map<uint32_t, std::vector<PaletteColour>> palettes;
+  std::string line, error;
+  int lineNumber = 0, made = 0;
+  auto fail = [&](const std::string& why) {
+    std::fprintf(stderr, "mkpictures: %s line %d: %s\n", listPath.c_str(), lineNumber, why.c_str());
+    return 1;
+  };
+  while (std::getline(list, line)) {
+    ++lineNumber;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    std::istringstream fields(line);
+    std::string kind, source;
+    uint32_t id = 0;
+    if (!(fields >> kind)) continue;
+    if (!(fields >> id >> source)) return fail("expected <kind> <id> <source>");
+    const std::string path = sources + "/" + source;
+    std::vector<uint8_t> bytes;
+    std::string folder;
+    if (kind == "palette") {
+      std::vector<PaletteColour> colours;
+      if (!ReadPalette(path, &colours, &error)) return fail(error);
+      bytes = EncodeRiffPalette(colours);
+      palettes[id] = colours;
+      folder = "PALETTE/" + std::to_string(id) + ".pal";
+    } else if (kind == "picture") {
+      uint32_t paletteId = 0;
+      std::string option;
+      if (!(fields >> paletteId)) return fail("a picture needs its palette id");
+      const bool dither = (fields >> option) && option == "dither";
+      auto palette = palettes.find(paletteId);
+      if (palette == palettes.end()) return fail("palette " + std::to_string(paletteId) + " is not listed above");
+      Raster raster;
+      if (!Rasterise(path, &raster, &error)) return fail(error);
+      std::vector<PaletteColour> table = palette->second;
+      table.resize(256, PaletteColour{0, 0, 0});
+      bytes = EncodeDib8(Quantise(raster, palette->second, dither), raster.width, raster.height,
+                         table);
+      folder = "BITMAP/" + std::to_string(id) + ".bmp";
+    } else if (kind == "cursor") {
+      int32_t hotX = -1, hotY = -1;
+      if (!(fields >> hotX >> hotY)) return fail("a cursor needs its hot spot");
+      Raster raster;
+      if (!Rasterise(path, &raster, &error)) return fail(error);
+      if (hotX < 0 || hotY < 0 || hotX >= raster.width || hotY >= raster.height) {
+        return fail("the hot spot lies outside the cursor");
+      }
+      std::vector<uint32_t> rgba(raster.argb.size());
+      for (size_t i = 0; i < rgba.size(); ++i) {
+        const uint32_t p = raster.argb[i];
+        rgba[i] = (p & 0xFF000000u) | (p >> 16 & 255) | (p & 0xFF00u) | (p & 255) << 16;
+      }
+      bytes = EncodeCursorFile(rgba, raster.width, raster.height, hotX, hotY);
+      folder = "CURSOR/" + std::to_string(id) + ".cur";
+    } else {
+      return fail("unknown kind \"" + kind + "\"");
+    }
+    if (!WriteBinaryFile(resources + "/" + folder, bytes, &error)) return fail(error);
+    ++made;
+  }
+  std::printf("mkpictures: %d resources\n", made);
+  return 0;
+}
