@@ -1,5 +1,5 @@
 // Calls of the flight start and the frame loops into services of later modules. Until a module
-// is built its stand-ins (scene_hooks_q.cpp, cockpit_hooks_q.cpp, network_hooks_q.cpp) answer:
+// is built its stand-ins (scene_hooks_q.cpp, network_hooks_q.cpp) answer:
 // the set-up calls succeed, the draws draw nothing, the network answers "no session".
 #pragma once
 
@@ -10,11 +10,6 @@ int32_t LoadTextureSets(int32_t missionType, int32_t squadron);
 // The pooled effects.
 int32_t LoadEffectPools();
 void FreeEffectPools();
-// The cockpit instruments: set-up, teardown, the overlay of every drawn frame, message lines.
-int32_t SetUpCockpit();
-void TearDownCockpit();
-void DrawCockpitOverlay();
-void ScrollCockpitMessages(const char* text);
 // The radio.
 void ResetRadio();
 // The network session: 0 when there is no session, else the network flight's mission number.

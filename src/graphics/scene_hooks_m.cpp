@@ -9,7 +9,7 @@ __attribute__((weak)) void DrawScreenQuad(Viewport*, const int32_t*, uint32_t, i
 // Texture table and texture sets.
 __attribute__((weak)) uint32_t GetTextureEntryHandle(int32_t) { return 0; }
 __attribute__((weak)) void SetTextureEntryHandle(int32_t, uint32_t) {}
-// Cockpit display control.
+// Cockpit display control (the flight library's cockpit takes its place).
 __attribute__((weak)) void RefreshCockpitOverlay() {}
 // Flight dynamics and ground contact: no byte kept yet.
 __attribute__((weak)) int32_t GetChaseHeadingByte(const Model*) { return 0; }

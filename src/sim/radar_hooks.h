@@ -1,7 +1,7 @@
-// The radar of an aircraft, as far as the aircraft's own modules need it: the record sits inside
-// the AircraftState and is set up at creation; the sweep runs once per step. The radar module
-// fills in the scan and the contacts; until then the record holds the power switch and the
-// locked target, and the sweep finds nothing.
+// The radar of an aircraft, as far as the aircraft's own modules and the cockpit need it: the
+// record sits inside the AircraftState and is set up at creation; the sweep runs once per step.
+// The radar module fills in the scan and the contacts; until then the record holds the power
+// switch and the locked target, the sweep finds nothing and the lock has no range or closure.
 #pragma once
 
 #include <cstdint>
@@ -23,3 +23,11 @@ int32_t InitRadar(RadarState* radar);
 void RadarSweep(RadarState* radar, Model* ownObject, const Vector3& position, const Angles3& angles);
 // Radar on or off.
 void SetRadarPower(RadarState* radar, int32_t on);
+
+// What the cockpit reads of the radar besides the locked target: the lock's closure and range
+// (world units per step, world units; 0 without a lock), the message the head-up display shows
+// (null: none), and the warning receiver's letter of an object ('X' for none).
+int32_t RadarLockClosure(const RadarState& radar);
+int32_t RadarLockRange(const RadarState& radar);
+const char* RadarMessage(const RadarState& radar);
+char GetThreatSymbol(const Model* object);
