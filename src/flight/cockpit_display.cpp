@@ -3,6 +3,7 @@
 // and the message lines.
 #include "flight/cockpit_display.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -212,8 +213,8 @@ int32_t ScaleCockpitLength(int32_t length) {
 }
 
 VisionFade VisionFadeOfG(int32_t g) {
-  if (g > 19712) return VisionFade{(g - 19219) / 9, kBlack};
-  if (g < -4928) return VisionFade{-(g + 4928) / 10, kDarkRed};
+  if (g > 19712) return VisionFade{std::min((g - 19219) / 9, 255), kBlack};
+  if (g < -4928) return VisionFade{std::min(-(g + 4928) / 10, 255), kDarkRed};
   return VisionFade{0, kBlack};
 }
 

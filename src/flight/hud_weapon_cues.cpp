@@ -178,14 +178,16 @@ void MissileCues(const HudFrame& f, const AircraftState& p, bool heat) {
 }
 
 // One step of the predicted stream: a round leaves the aircraft at the cursor, then every round
-// moves and falls.
-void FireRound(const AircraftState& p, bool project, HudObject& h) {
+// moves and falls. `stepsAgo` backs the muzzle off along the aircraft's path for a step run
+// before the frame's.
+void FireRound(const AircraftState& p, int32_t stepsAgo, bool project, HudObject& h) {
   PredictedRound& r = gRounds[gRoundCursor];
   InverseRotateVectorScaled(&r.velocity, Vector3{0, 0, kMuzzleSpeed}, p.angles);
   r.velocity.x += p.velocity.x;
   r.velocity.y += p.velocity.y;
   r.velocity.z += p.velocity.z;
-  r.position = p.position;
+  r.position = Vector3{p.position.x - stepsAgo * p.velocity.x, p.position.y - stepsAgo * p.velocity.y,
+                       p.position.z - stepsAgo * p.velocity.z};
   if (project) {
     const int32_t k = std::clamp(p.targetRange / kMuzzleSpeed, 0, kGunSightRounds - 1);
     HudPoint pipper;
@@ -208,7 +210,7 @@ void FireRound(const AircraftState& p, bool project, HudObject& h) {
 void UpdateGunSight(HudObject& h, const AircraftState& p) {
   uint32_t steps = gSightRunning ? gSimStep - gSightStep : 1;
   if (steps > uint32_t(kGunSightRounds)) steps = kGunSightRounds;
-  for (uint32_t i = 0; i < steps; ++i) FireRound(p, i + 1 == steps, h);
+  for (uint32_t i = 0; i < steps; ++i) FireRound(p, int32_t(steps - 1 - i), i + 1 == steps, h);
   gSightStep = gSimStep;
   gSightRunning = true;
 }
