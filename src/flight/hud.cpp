@@ -20,7 +20,6 @@
 #include "graphics/viewport.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
-#include "sim/radar_hooks.h"
 #include "sim/unit_table.h"
 
 HudPainter gHudPainter = ViewportHudPainter();
@@ -632,7 +631,7 @@ void DrawHud() {
   LockedTarget(f, p);
   DesignatedPoint(f, p);
   NavigationTexts(f, p);
-  if (const char* message = RadarMessage(p.radar)) {
+  if (const char* message = RadarMessageText(p.radar)) {
     hud::Text(f, h->radarMessage.x, h->radarMessage.y, message, h->smallFont);
   }
   if (!DrawHudWeaponCues(h, p, fpm)) {

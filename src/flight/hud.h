@@ -136,3 +136,7 @@ const char* PitchLadderLabel(int32_t index);
 bool DrawHudWeaponCues(HudObject* hud, const AircraftState& p, const HudPoint& fpm);
 // The gun sight's predicted rounds are forgotten (flight start).
 void ResetGunSight();
+
+struct RadarState;
+// The radar's message to the pilot, shown on the HUD (null: none).
+const char* RadarMessageText(const RadarState& radar);

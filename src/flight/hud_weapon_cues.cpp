@@ -14,7 +14,6 @@
 #include "platform/fixed_math.h"
 #include "platform/vector_math.h"
 #include "sim/aircraft_state.h"
-#include "sim/radar_hooks.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"
 
@@ -77,7 +76,7 @@ void CrossOut(const HudFrame& f, const AircraftState& p, HudTextPosition at, int
 
 // "<closure> c" and "<range> RNG" of the radar's lock.
 void ClosureText(char* out, const RadarState& radar) {
-  hud::Number(out, kClosureFormat, RadarLockClosure(radar) / 101 * 10);
+  hud::Number(out, kClosureFormat, radar.closure / 101 * 10);
   std::strcat(out, " c");
 }
 void RangeText(char* out, int32_t range) {
@@ -162,7 +161,7 @@ void MissileCues(const HudFrame& f, const AircraftState& p, bool heat) {
   if (Locked(p) != nullptr) {
     ClosureText(text, p.radar);
     SmallText(f, h.mode, text);
-    RangeText(text, RadarLockRange(p.radar));
+    RangeText(text, p.radar.targetRange);
     SmallText(f, h.mode2, text);
   }
   CrossOut(f, p, h.weaponLabel, 4);
@@ -267,7 +266,7 @@ void GunCues(const HudFrame& f, const AircraftState& p) {
   UpdateGunSight(h, p);
   char text[16];
   if (Locked(p) != nullptr) {
-    RangeText(text, RadarLockRange(p.radar));
+    RangeText(text, p.radar.targetRange);
     SmallText(f, h.noseWheel, text);
   }
   if ((p.rack.selectionFlags & kStoreAirToAir) == 0) {

@@ -464,6 +464,8 @@ class HudCueTest : public HudTest {
     target_ = Model{};
     target_.position = Vector3{0, player_->position.y, 1200000};
     player_->radar.lockedTarget = &target_;
+    player_->radar.closure = 1010;
+    player_->radar.targetRange = 72913 * 35;
   }
   Model target_{};
 };
@@ -481,7 +483,7 @@ TEST_F(HudCueTest, EachWeaponModeShowsItsTexts) {
   const Case cases[] = {
       {"heat", kWeaponModeHeat, 0, 1, 0, 0, 2, false, {"9M 2", "s"}, {"l", "    0 c"}},
       {"heat locked", kWeaponModeHeat, 0, 1, 0, 0, 1, true,
-       {"9M 1", "l", "n", "s", "    0 c", " 0.0 RNG"}, {}},
+       {"9M 1", "l", "n", "s", "  100 c", " 3.5 RNG"}, {}},
       {"radar", kWeaponModeRadar, 0, 1, 0, 0, 4, false, {"120 4"}, {"s", "l"}},
       {"gun air", kWeaponModeGun, 0, 1, 0, 578, 0, false, {"GUN", "578", "s"}, {"CCIP"}},
       {"gun strafe", kWeaponModeGun, 0, 0, 0, 578, 0, false, {"CCIP", "GUN 578", "r"}, {"SHOOT"}},
