@@ -9,6 +9,8 @@ about the centre of their display. Edit the .shapes files directly; this script 
 import math
 import os
 
+from make_cockpit import Obj
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SHAPES = os.path.join(HERE, "shapes")
 
@@ -105,31 +107,6 @@ def masks():
            (3, 254, "line", [(0, 113), (0, 101)])])
 
 
-class Obj:
-    def __init__(self):
-        self.v = []
-        self.faces = []
-
-    def point(self, p):
-        self.v.append(p)
-        return len(self.v)
-
-    def face(self, group, idx):
-        self.faces.append((group, idx))
-
-    def write(self, path):
-        with open(path, "w") as f:
-            f.write("# written by make_instruments.py\n")
-            for x, y, z in self.v:
-                f.write("v %d %d %d\n" % (round(x), round(y), round(-z)))
-            group = None
-            for g, idx in self.faces:
-                if g != group:
-                    f.write("g %s\n" % g)
-                    group = g
-                f.write("f %s\n" % " ".join(str(i) for i in idx))
-
-
 def ball():
     """The attitude ball: sky above the horizon, earth below, a white horizon band and pitch
     rings every 30 degrees; 12 meridians."""
@@ -142,15 +119,12 @@ def ball():
             return "horizon" if lo_ < 0 < hi else "ring"
         return "sky" if lo_ >= 0 else "earth"
     meridians = 12
-    index = {}
 
     def at(lat, lon):
-        key = (lat, 0 if abs(lat) == 90 else lon % meridians)
-        if key not in index:
-            la, lo = math.radians(lat), 2 * math.pi * lon / meridians
-            index[key] = m.point((r * math.cos(la) * math.sin(lo), r * math.sin(la),
-                                  -r * math.cos(la) * math.cos(lo)))
-        return index[key]
+        # Shared corners are one vertex (the writer merges equal points): the poles too.
+        la, lo = math.radians(lat), 2 * math.pi * lon / meridians
+        return m.point((r * math.cos(la) * math.sin(lo), r * math.sin(la),
+                        -r * math.cos(la) * math.cos(lo)))
 
     for lo_, hi in zip(lats, lats[1:]):
         g = band(lo_, hi)
@@ -160,8 +134,8 @@ def ball():
             # Faces run anticlockwise seen from outside; the poles close in triangles.
             quad = [a, d, c, b]
             quad = [v for k, v in enumerate(quad) if v not in quad[:k]]
-            m.face(g, quad)
-    m.write(os.path.join(HERE, "ball.obj"))
+            m.faces.append((g, quad))
+    m.write(os.path.join(HERE, "ball.obj"), "make_instruments.py")
     with open(os.path.join(HERE, "ball.model"), "w") as f:
         f.write("# written by make_instruments.py\nname BALL\nobj ball.obj\nscale 1\n"
                 "flags inactive selflit\ntree bsp\n"
