@@ -171,8 +171,9 @@ void GlassPass(const AircraftState& p) {
 }
 
 void PanelAndInstrumentsPass() {
-  if (gCockpitFirstFrame != 0 && InCockpit() && gCockpitPictures.panels[gCockpitViewState] != nullptr) {
-    DrawRleSprite(gCockpitPictures.panels[gCockpitViewState], -gCockpitPanelShift,
+  const uint8_t* picture = InCockpit() ? gCockpitPictures.panels[gCockpitViewState] : nullptr;
+  if (gCockpitFirstFrame != 0 && picture != nullptr) {
+    DrawRleSprite(picture, -gCockpitPanelShift,
                   int32_t(gCockpitPictures.panelBytes[gCockpitViewState]));
     AddOverlayRect(nullptr, 0);
   } else if (gOverlayDirect != 0 && gCockpitViewState > 0) {

@@ -152,7 +152,9 @@ SituationDisplay* CreateSituationDisplay() {
   SetModelPosition(d->ball, Vector3{0, 0, 12600});
   d->ball->flags |= kModelSelfLit;
   if (d->overlay->count > 0) d->overlay->shapes[0].colour = kSituationBackground;
-  if (gSituationViewport != nullptr) SetViewportBackground(gSituationViewport, kSituationBackground);
+  if (gSituationViewport != nullptr) {
+    SetViewportBackground(gSituationViewport, kSituationBackground);
+  }
   const int32_t font = s->largeInstruments != 0 ? 1 : 0;
   d->charWidth = GetViewportFontAdvance(font);
   d->charHeight = GetViewportFontAscent(font);

@@ -126,7 +126,9 @@ HudObject* CreateHud() {
 
   h->speed = ScaledPosition(-113, -11);
   h->altitude = ScaledPosition(66, -11);
-  h->weaponLabel = HudTextPosition{int16_t(-(h->largeAdvance * 3 / 2)), int16_t(ScaleCockpitLength(-122))};
+  // The weapon label is centred on its three large characters: its x is not scaled.
+  h->weaponLabel = HudTextPosition{int16_t(-(h->largeAdvance * 3 / 2)),
+                                   int16_t(ScaleCockpitLength(-122))};
   h->angleOfAttack = ScaledPosition(-122, -60);
   h->mach = ScaledPosition(-122, -75);
   h->g = ScaledPosition(-122, -90);
@@ -223,13 +225,17 @@ int32_t BuildThreatList(ThreatEntry* entries, int32_t textRadius, int32_t closeR
   for (int16_t& w : gThreatWarnings) w = 0;
   const AircraftState* p = gPlayerAircraft;
   if (p == nullptr || p->unit == nullptr) return 0;
-  const uint16_t mask = uint16_t((~p->unit->flags & (kUnitFriendly | kUnitEnemy)) | kUnitRadarEmitting);
+  // Radar-emitting units of the other side.
+  const uint16_t mask =
+      uint16_t((~p->unit->flags & (kUnitFriendly | kUnitEnemy)) | kUnitRadarEmitting);
   int16_t cursor = kUnitTableRecords;
   int32_t count = 0;
   while (count < kMaxThreats) {
     Model* object = FindNextUnitWithFlags(&cursor, mask);
     if (object == nullptr) break;
-    if (object == p->mainModel || (object->flags & kModelInactive) || object->unit == nullptr) continue;
+    if (object == p->mainModel || (object->flags & kModelInactive) || object->unit == nullptr) {
+      continue;
+    }
     const int32_t dx = object->position.x - p->position.x;
     const int32_t dz = object->position.z - p->position.z;
     const int64_t distance = std::max(std::abs(int64_t(dx)), std::abs(int64_t(dz)));

@@ -167,7 +167,8 @@ void MissileCues(const HudFrame& f, const AircraftState& p, bool heat) {
   CrossOut(f, p, h.weaponLabel, 4);
   const int32_t minimum = heat ? 240000 : 360000;
   const int32_t maximum = heat ? 3600000 : 10800000;
-  if (heat ? (p.targetRange > 0 && p.targetRange < minimum) : p.targetRange < minimum) DrawBreakX(f);
+  const bool tooClose = p.targetRange < minimum && (!heat || p.targetRange > 0);
+  if (tooClose) DrawBreakX(f);
   if (Locked(p) != nullptr) {
     DrawMissileCue(f, p, maximum, minimum);
   } else if (!heat) {
@@ -185,7 +186,8 @@ void FireRound(const AircraftState& p, int32_t stepsAgo, bool project, HudObject
   r.velocity.x += p.velocity.x;
   r.velocity.y += p.velocity.y;
   r.velocity.z += p.velocity.z;
-  r.position = Vector3{p.position.x - stepsAgo * p.velocity.x, p.position.y - stepsAgo * p.velocity.y,
+  r.position = Vector3{p.position.x - stepsAgo * p.velocity.x,
+                       p.position.y - stepsAgo * p.velocity.y,
                        p.position.z - stepsAgo * p.velocity.z};
   if (project) {
     const int32_t k = std::clamp(p.targetRange / kMuzzleSpeed, 0, kGunSightRounds - 1);
@@ -394,8 +396,8 @@ void TelevisionCues(const HudFrame& f, const AircraftState& p, const HudPoint& f
                                 h.smallFont);
       } else if (!(p.stateFlags & kAircraftTargetDesignated)) {
         Vector3 look, ahead;
-        InverseRotateVectorScaled(&look, Vector3{0, 0, 633600},
-                                  Angles3{0, uint16_t(p.cursorElevation), uint16_t(p.cursorAzimuth)});
+        const Angles3 cursor{0, uint16_t(p.cursorElevation), uint16_t(p.cursorAzimuth)};
+        InverseRotateVectorScaled(&look, Vector3{0, 0, 633600}, cursor);
         InverseRotateVectorScaled(&ahead, look, p.angles);
         HudPoint at;
         hud::ProjectRaw(ahead, &at);

@@ -1,8 +1,8 @@
 // Stand-ins for the instruments' own drawing, for the weapons and radar displays, and for the
-// radar's message to the pilot, which are not built yet. The two square displays are created with what the cockpit itself uses of them
-// (their frame shapes, the ground map's view, the panes' rectangles and backgrounds), so that a
-// flight starts with every instrument in place; all six instruments draw nothing yet. None of
-// them touches the simulation's state.
+// radar's message to the pilot, which are not built yet. The two square displays are created
+// with what the cockpit itself uses of them (their frame shapes, the ground map's view, the
+// panes' rectangles and backgrounds), so that a flight starts with every instrument in place;
+// all six instruments draw nothing yet. None of them touches the simulation's state.
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_instruments.h"
 #include "flight/hud.h"
