@@ -12,7 +12,8 @@
 //                    as a multiple of real time (20 steps a second). The head-up display is
 //                    switched off and on again in blocks of 100 passes (which cancels the drift
 //                    of a shared machine); hud_share is the median pass with it over the median
-//                    pass without it, minus 1 (the passes just after a switch are left out)
+//                    pass without it, minus 1, in the thread's CPU time (the passes just after a
+//                    switch are left out)
 //   BM_FastMode      the live loop in fast mode (Ctrl-F: one frame drawn every 8 steps): steps
 //                    per second and the multiple of real time
 //   BM_Replay/<size> a replay of such a flight, headless, at screen size 0 (640 x 480, as the
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +72,13 @@ constexpr uint32_t kRecordedSteps = 2600;
 constexpr benchmark::IterationCount kReplaySteps = 2000;
 
 using Clock = std::chrono::steady_clock;
+
+// CPU time of this thread: a shared machine's other work does not count in it.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 bool EnterGameFolder() {
   static const bool entered = [] {
@@ -168,7 +177,8 @@ struct TimedFlight {
   uint32_t steps = 0;       // timed steps
   Clock::time_point last{};
   std::vector<double> passSeconds;  // wall time from each timed step to the next
-  std::vector<double> hudOnSeconds, hudOffSeconds;  // the same, by the display's state
+  std::vector<double> hudOnSeconds, hudOffSeconds;  // the thread's CPU time, by the HUD's state
+  double lastCpu = 0;
 };
 constexpr uint32_t kHudBlock = 100;
 constexpr uint32_t kHudSettle = 3;
@@ -212,16 +222,18 @@ void TimedStep(uint32_t step) {
     t.started = true;
   }
   const Clock::time_point now = Clock::now();
+  const double cpu = ThreadCpuSeconds();
   if (t.steps > 0) {
-    const double seconds = std::chrono::duration<double>(now - t.last).count();
-    t.passSeconds.push_back(seconds);
+    t.passSeconds.push_back(std::chrono::duration<double>(now - t.last).count());
     // The pass that ended now drew the display as the last block left it.
     const uint32_t inBlock = (t.steps - 1) % kHudBlock;
     if (t.switchHud && inBlock >= kHudSettle) {
-      ((t.steps - 1) / kHudBlock % 2 == 0 ? t.hudOnSeconds : t.hudOffSeconds).push_back(seconds);
+      auto& block = (t.steps - 1) / kHudBlock % 2 == 0 ? t.hudOnSeconds : t.hudOffSeconds;
+      block.push_back(cpu - t.lastCpu);
     }
   }
   t.last = now;
+  t.lastCpu = cpu;
   if (t.switchHud && t.steps % kHudBlock == 0 && t.steps > 0 && gCockpit.hud != nullptr) {
     ControlHud(2);
   }
@@ -299,8 +311,8 @@ void BM_LivePass(benchmark::State& state) {
     ReportPresents(state, presents);
     state.counters["median_frame_ms"] = Median(gTimed.passSeconds) * 1e3;
     const double on = Median(gTimed.hudOnSeconds), off = Median(gTimed.hudOffSeconds);
-    state.counters["hud_on_ms"] = on * 1e3;
-    state.counters["hud_off_ms"] = off * 1e3;
+    state.counters["hud_on_cpu_ms"] = on * 1e3;
+    state.counters["hud_off_cpu_ms"] = off * 1e3;
     state.counters["hud_share"] = off > 0 ? on / off - 1 : 0;
   }
   host::Shutdown();
