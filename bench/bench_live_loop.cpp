@@ -7,9 +7,13 @@
 // presses), in fast mode until the aircraft is airborne and climbing out, and only then timed,
 // with the world moving across the whole view every frame.
 //
-//   BM_LivePass      one pass of the live loop (pump, simulation step, drawing, present): the
-//                    median wall time of a drawn frame, and passes per second as a multiple of
-//                    real time (20 steps a second)
+//   BM_LivePass      one pass of the live loop (pump, simulation step, drawing, present) in the
+//                    cockpit view: the median wall time of a drawn frame, and passes per second
+//                    as a multiple of real time (20 steps a second). The head-up display is
+//                    switched off and on again in blocks of 100 passes (which cancels the drift
+//                    of a shared machine); hud_share is the median pass with it over the median
+//                    pass without it, minus 1, in the thread's CPU time (the passes just after a
+//                    switch are left out)
 //   BM_FastMode      the live loop in fast mode (Ctrl-F: one frame drawn every 8 steps): steps
 //                    per second and the multiple of real time
 //   BM_Replay/<size> a replay of such a flight, headless, at screen size 0 (640 x 480, as the
@@ -27,13 +31,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "flight/cockpit_display.h"
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
+#include "flight/hud.h"
 #include "flight/in_flight_commands.h"
 #include "host/headless.h"
 #include "host/host.h"
@@ -65,6 +72,13 @@ constexpr uint32_t kRecordedSteps = 2600;
 constexpr benchmark::IterationCount kReplaySteps = 2000;
 
 using Clock = std::chrono::steady_clock;
+
+// CPU time of this thread: a shared machine's other work does not count in it.
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 bool EnterGameFolder() {
   static const bool entered = [] {
@@ -156,13 +170,18 @@ struct TimedFlight {
   bool fastMode = false;    // fast mode while timed
   uint32_t timedFrom = 0;   // the first timed step (0: still warming up)
   bool fastKeyQueued = false;
+  bool switchHud = false;   // the head-up display off and on in blocks while timed
   bool started = false;
   bool finished = false;
   bool warmupFailed = false;
   uint32_t steps = 0;       // timed steps
   Clock::time_point last{};
   std::vector<double> passSeconds;  // wall time from each timed step to the next
+  std::vector<double> hudOnSeconds, hudOffSeconds;  // the thread's CPU time, by the HUD's state
+  double lastCpu = 0;
 };
+constexpr uint32_t kHudBlock = 100;
+constexpr uint32_t kHudSettle = 3;
 TimedFlight gTimed;
 
 // True once the flight may be timed from this step on.
@@ -203,8 +222,21 @@ void TimedStep(uint32_t step) {
     t.started = true;
   }
   const Clock::time_point now = Clock::now();
-  if (t.steps > 0) t.passSeconds.push_back(std::chrono::duration<double>(now - t.last).count());
+  const double cpu = ThreadCpuSeconds();
+  if (t.steps > 0) {
+    t.passSeconds.push_back(std::chrono::duration<double>(now - t.last).count());
+    // The pass that ended now drew the display as the last block left it.
+    const uint32_t inBlock = (t.steps - 1) % kHudBlock;
+    if (t.switchHud && inBlock >= kHudSettle) {
+      auto& block = (t.steps - 1) / kHudBlock % 2 == 0 ? t.hudOnSeconds : t.hudOffSeconds;
+      block.push_back(cpu - t.lastCpu);
+    }
+  }
   t.last = now;
+  t.lastCpu = cpu;
+  if (t.switchHud && t.steps % kHudBlock == 0 && t.steps > 0 && gCockpit.hud != nullptr) {
+    ControlHud(2);
+  }
   ++t.steps;
   if (!t.state->KeepRunning()) {
     t.finished = true;
@@ -223,8 +255,9 @@ double Median(std::vector<double> values) {
 // timed from step timedFrom); false (the reason given to the state) when it could not start,
 // did not get airborne, or ended before the benchmark had its iterations.
 bool RunTimedFlight(benchmark::State& state, FlightSettings* settings, FlightRecord* record,
-                    bool fastMode, uint32_t timedFrom) {
+                    bool fastMode, uint32_t timedFrom, bool switchHud = false) {
   gTimed = TimedFlight{};
+  gTimed.switchHud = switchHud;
   gTimed.state = &state;
   gTimed.live = timedFrom == 0;
   gTimed.fastMode = fastMode;
@@ -271,11 +304,16 @@ void BM_LivePass(benchmark::State& state) {
   auto record = TrainingOneRecord();
   FlightSettings settings = MakeSettings(kScreen1024, 0);
   const int presents = host::headless::PresentCount();
-  const bool ran = RunTimedFlight(state, &settings, record.get(), false, 0);
-  if (ran) {
+  const bool ran = RunTimedFlight(state, &settings, record.get(), false, 0, true);
+  if (ran && gCockpitViewState != 0) state.SkipWithError("not flown from the cockpit");
+  if (ran && gCockpitViewState == 0) {
     ReportRates(state);
     ReportPresents(state, presents);
     state.counters["median_frame_ms"] = Median(gTimed.passSeconds) * 1e3;
+    const double on = Median(gTimed.hudOnSeconds), off = Median(gTimed.hudOffSeconds);
+    state.counters["hud_on_cpu_ms"] = on * 1e3;
+    state.counters["hud_off_cpu_ms"] = off * 1e3;
+    state.counters["hud_share"] = off > 0 ? on / off - 1 : 0;
   }
   host::Shutdown();
 }

@@ -1,7 +1,9 @@
-// mkfonts <font file> <folder>: rasterises a TrueType face into the flight's fonts and writes
-// the members FONT078, FONT098, FONT128 (viewport outline fonts) and FONT9, FONT12 (buffer
+// mkfonts <font file> <folder> [<symbols>]: rasterises a TrueType face into the flight's fonts and
+// writes the members FONT078, FONT098, FONT128 (viewport outline fonts) and FONT9, FONT12 (buffer
 // fonts) into <folder>. Glyphs are rendered as one-bit bitmaps (no smoothing: the game draws
-// single palette colours), so the output depends only on the face and the sizes below.
+// single palette colours), so the output depends only on the face, the sizes below and the
+// head-up display's symbols (symbol_glyphs.h), which take the place of their characters in the
+// outline fonts.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -9,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <sstream>
+
 #include "file_output.h"
 #include "font_writer.h"
+#include "symbol_glyphs.h"
 
 namespace {
 
@@ -39,7 +45,8 @@ bool Render(FT_Face face, unsigned code, GlyphBitmap* out, int32_t* advance) {
   return true;
 }
 
-bool OutlineFont(FT_Face face, int pixels, const std::string& path) {
+bool OutlineFont(FT_Face face, int pixels, const std::vector<SymbolSource>& symbols,
+                 const std::string& path) {
   if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels))) return false;
   OutlineFontSource font;
   font.glyphs.resize(127);
@@ -52,7 +59,33 @@ bool OutlineFont(FT_Face face, int pixels, const std::string& path) {
   // The ascent is the height of the capitals above the baseline.
   for (unsigned c = 'A'; c <= 'Z'; ++c)
     if (font.glyphs[c].top > font.ascent) font.ascent = font.glyphs[c].top;
+  // The symbols keep the letters' advance: a symbol is drawn on its own at its point.
+  for (const SymbolSource& symbol : symbols) {
+    GlyphBitmap& g = font.glyphs[size_t(symbol.code)];
+    int32_t a = 0;
+    if (symbol.letter != 0) {
+      if (!Render(face, symbol.letter, &g, &a)) return false;
+    } else {
+      g = RasteriseSymbol(symbol, pixels);
+    }
+  }
   return WriteBinaryFile(path, WriteViewportFont(font));
+}
+
+bool ReadSymbols(const char* path, std::vector<SymbolSource>* symbols) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "mkfonts: cannot read %s\n", path);
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string error;
+  if (!ParseSymbolText(text.str(), symbols, &error)) {
+    std::fprintf(stderr, "mkfonts: %s: %s\n", path, error.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool BufferFont(FT_Face face, int cellHeight, const std::string& path) {
@@ -93,10 +126,12 @@ bool BufferFont(FT_Face face, int cellHeight, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: mkfonts <font file> <folder>\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: mkfonts <font file> <folder> [<symbols>]\n");
     return 2;
   }
+  std::vector<SymbolSource> symbols;
+  if (argc == 4 && !ReadSymbols(argv[3], &symbols)) return 1;
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   if (FT_Init_FreeType(&library) || FT_New_Face(library, argv[1], 0, &face)) {
@@ -106,9 +141,9 @@ int main(int argc, char** argv) {
   const std::string folder = argv[2];
   // Outline fonts for the head-up display and instruments of the three display widths, and
   // buffer fonts for the 640/800 and 1024 wide 2D buffers.
-  const bool ok = OutlineFont(face, 9, folder + "/FONT078") &&
-                  OutlineFont(face, 11, folder + "/FONT098") &&
-                  OutlineFont(face, 14, folder + "/FONT128") &&
+  const bool ok = OutlineFont(face, 9, symbols, folder + "/FONT078") &&
+                  OutlineFont(face, 11, symbols, folder + "/FONT098") &&
+                  OutlineFont(face, 14, symbols, folder + "/FONT128") &&
                   BufferFont(face, 9, folder + "/FONT9") && BufferFont(face, 12, folder + "/FONT12");
   FT_Done_Face(face);
   FT_Done_FreeType(library);

@@ -1,6 +1,6 @@
 // mkterrain <params> <out folder> <mission type>...: generates the theatre from its parameters and
-// writes the terrain map "TTM<n>" and colour table "TTC<n>" (n = 100 x the mission type, three
-// digits) for each mission type given.
+// writes the terrain map "TTM<n>", its colour table "TTC<n>" and the situation display's map of it
+// "MAP<n>" (n = 100 x the mission type, three digits) for each mission type given.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,7 +8,9 @@
 
 #include "db3d_writer.h"
 #include "obj_reader.h"
+#include "shape_writer.h"
 #include "terrain_generator.h"
+#include "theatre_map.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) {
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
   GenerateTerrain(params, &terrain);
   const std::vector<uint8_t> map = EncodeTerrainCells(terrain.cells);
   const std::vector<uint8_t> colours = EncodeTerrainColourTable(terrain.colours);
+  const std::vector<uint8_t> picture = WriteShapeFile(DrawTheatreMap(terrain));
   const std::string folder = argv[2];
   for (int i = 3; i < argc; ++i) {
     char* end = nullptr;
@@ -40,7 +43,8 @@ int main(int argc, char** argv) {
     char suffix[8];
     std::snprintf(suffix, sizeof suffix, "%03ld", type * 100);
     if (!WriteBinaryFile(folder + "/TTM" + suffix, map, &error) ||
-        !WriteBinaryFile(folder + "/TTC" + suffix, colours, &error)) {
+        !WriteBinaryFile(folder + "/TTC" + suffix, colours, &error) ||
+        !WriteBinaryFile(folder + "/MAP" + suffix, picture, &error)) {
       std::fprintf(stderr, "mkterrain: %s\n", error.c_str());
       return 1;
     }

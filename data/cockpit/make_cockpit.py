@@ -53,9 +53,9 @@ class Obj:
         for (a, b), (c, d) in zip(edges, edges[1:]):
             self.quad(group, a, c, d, b)
 
-    def write(self, path):
+    def write(self, path, by="make_cockpit.py"):
         with open(path, "w") as f:
-            f.write("# written by make_cockpit.py\n")
+            f.write("# written by %s\n" % by)
             for x, y, z in self.v:
                 f.write("v %d %d %d\n" % (round(x), round(y), round(-z)))
             group = None

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "flight/cockpit_display_hooks.h"
+#include "flight/cockpit_display.h"
 #include "flight/flight_record.h"
 #include "flight/view_hooks.h"
 #include "graphics/camera_rigs.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "flight/cockpit_display_hooks.h"
+#include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
 #include "flight/flight_hooks_q.h"
 #include "flight/frame_loops.h"
@@ -76,6 +76,7 @@ void FillFlightInputCalls() {
   gFlightInputCalls.exitCode = ExitCode;
   gFlightInputCalls.simStep = SimStep;
   gFlightInputCalls.playerControls = PlayerControlsOf;
+  gFlightInputCalls.showCockpitMessage = ShowCockpitMessage;
   gFlightInputCalls.scrollCockpitMessages = ScrollCockpitMessages;
   gFlightInputCalls.ownPlayerSlot = OwnSlot;
 }

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "flight/cockpit_display_hooks.h"
+#include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
 #include "flight/flight_hooks_q.h"
 #include "flight/flight_record.h"

@@ -1,9 +1,10 @@
 // The in-flight command table and the replay viewer's keys.
 #include "flight/in_flight_commands.h"
 
-#include "flight/cockpit_display_hooks.h"
+#include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
 #include "flight/flight_record.h"
+#include "flight/hud.h"
 #include "graphics/graphics_core.h"
 #include "graphics/world_scene.h"
 #include "platform/clock.h"

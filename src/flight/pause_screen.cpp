@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "flight/cockpit_display_hooks.h"
+#include "flight/cockpit_display.h"
 #include "flight/flight_start.h"
 #include "flight/in_flight_commands.h"
 #include "graphics/graphics_core.h"

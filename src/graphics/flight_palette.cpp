@@ -9,6 +9,8 @@
 ColourSlot* gColourSlots = nullptr;
 int32_t gFogColourSlot = 0;
 uint32_t gPaletteClock = 0;
+int32_t gVisionFadeLevel = 0;
+uint32_t gVisionFadeColour = 0xFF000000u;
 
 namespace {
 

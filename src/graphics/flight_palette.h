@@ -44,6 +44,10 @@ int32_t SetSlotColour(int32_t slot, uint32_t colour, int32_t delay);
 // unchanged; a slot whose quantised colour matches is shared; otherwise the least recently used
 // free slot is recoloured. Every slot handed out is stamped with the palette clock.
 int32_t AllocateColourSlot(int32_t currentSlot, uint32_t colour);
+// The cockpit's vision fade of the g-load (level 0..255, RGBA colour), set every drawn frame;
+// the 3D back ends apply it, the software mode gets it through fade group 1.
+extern int32_t gVisionFadeLevel;
+extern uint32_t gVisionFadeColour;
 // group 0 for argument 0, else 1; amounts above 255 count as 255.
 void SetPaletteFade(int32_t group, int32_t firstAmount, int32_t secondAmount, uint32_t colour);
 // Recolours the fixed slots 1-21 for a light level (200 and above: daylight) and a warm tint.

@@ -32,6 +32,7 @@ uint32_t gRequestWidth = 0, gRequestHeight = 0, gRequestSwitch = 0;
 OverlayRect gRects[kMaxOverlayRects];
 int32_t gRectCount = 0;
 bool gKindZeroQueued = false;
+bool gWholeOverlayQueued = false;  // the queue overflowed: the whole buffer goes up this frame
 BufferFont* gBufferFont = nullptr;
 uint32_t gScreenshotCounter = 0;
 const Device3DOps* gDeviceOverride = nullptr;
@@ -125,6 +126,7 @@ int32_t InitGraphics(uint32_t& width, uint32_t& height, uint32_t mode, uint32_t 
     gFramePitch = width;
     gRectCount = 0;
     gKindZeroQueued = false;
+    gWholeOverlayQueued = false;
   }
   return LoadFontForWidth(width) ? 1 : 0;
 }
@@ -154,6 +156,7 @@ void ShutdownGraphics() {
   else CloseDevice3D();
   gRectCount = 0;
   gKindZeroQueued = false;
+  gWholeOverlayQueued = false;
 }
 
 void AddOverlayRect(const OverlayRect* rect, uint32_t kind) {
@@ -162,7 +165,18 @@ void AddOverlayRect(const OverlayRect* rect, uint32_t kind) {
     gRectCount = 1;
     return;
   }
-  if (gRectCount >= kMaxOverlayRects) return;
+  if (gWholeOverlayQueued) return;
+  if (gRectCount >= kMaxOverlayRects) {
+    // More changes than the queue holds: the whole buffer goes up in both layers this frame, so
+    // that no change is lost.
+    const int16_t w = int16_t(gDisplayWidth), h = int16_t(gDisplayHeight);
+    gRects[0] = OverlayRect{2, 0, 0, w, h};
+    gRects[1] = OverlayRect{0, 0, 0, w, h};
+    gRectCount = 2;
+    gKindZeroQueued = true;
+    gWholeOverlayQueued = true;
+    return;
+  }
   OverlayRect r = rect ? *rect
                        : OverlayRect{kind, 0, 0, int16_t(gDisplayWidth), int16_t(gDisplayHeight)};
   r.kind = kind;
@@ -209,6 +223,7 @@ void FlushOverlay() {
       if (wanted(gRects[i].kind)) UploadOverlayRect(h, gOverlayBuffer, gRects[i]);
     EndOverlayUpload(h);
   };
+  gWholeOverlayQueued = false;
   upload(0, [](uint32_t k) { return k == 2; });
   upload(1, [](uint32_t k) { return k != 2; });
   PresentFrame3D(fog);

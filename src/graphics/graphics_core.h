@@ -80,7 +80,8 @@ void SuspendGraphics();
 int32_t ResumeGraphics();
 void ShutdownGraphics();
 
-// Queues a changed rectangle (null: the whole display); modes 1 and 2 only. At most 32 a frame.
+// Queues a changed rectangle (null: the whole display); modes 1 and 2 only. The queue holds 32
+// a frame; one more, and the frame uploads the whole display in both layers instead.
 void AddOverlayRect(const OverlayRect* rect, uint32_t kind);
 // The end of a rendered frame in modes 1 and 2: uploads the queued rectangles and presents.
 void FlushOverlay();

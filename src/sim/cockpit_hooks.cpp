@@ -1,6 +1,5 @@
 // The objects the simulation names for the views, the viewable-object list, and the seams through
-// which the views (flight library) receive the simulation's view calls. The instrument pages are
-// not built yet: the pages the simulation chooses have nothing to show them.
+// which the views and the cockpit instruments (flight library) receive the simulation's calls.
 #include "sim/cockpit_hooks.h"
 
 Model* gCockpitViewObject = nullptr;
@@ -11,6 +10,7 @@ Model* gFollowedObject = nullptr;
 Model* gViewableObjects[kViewableObjectMax] = {};
 int32_t gViewableObjectCount = 0;
 CockpitViewCalls gCockpitViewCalls;
+CockpitDisplayCalls gCockpitDisplayCalls;
 
 void AddViewableObject(Model* object) {
   if (object == nullptr || gViewableObjectCount >= kViewableObjectMax) return;
@@ -22,10 +22,27 @@ void ClearViewableObjects() {
   gViewableObjectCount = 0;
 }
 
-void SetWeaponsDisplayPage(int16_t) {}
-void SetSituationDisplayPage(int32_t) {}
-void SelectUpFrontPanelMode(int32_t) {}
-void ResetUpFrontPanel() {}
+void SetWeaponsDisplayPage(int16_t page) {
+  if (gCockpitDisplayCalls.setWeaponsDisplayPage != nullptr) {
+    gCockpitDisplayCalls.setWeaponsDisplayPage(page);
+  }
+}
+
+void SetSituationDisplayPage(int32_t page) {
+  if (gCockpitDisplayCalls.setSituationDisplayPage != nullptr) {
+    gCockpitDisplayCalls.setSituationDisplayPage(page);
+  }
+}
+
+void SelectUpFrontPanelMode(int32_t mode) {
+  if (gCockpitDisplayCalls.selectUpFrontPanelMode != nullptr) {
+    gCockpitDisplayCalls.selectUpFrontPanelMode(mode);
+  }
+}
+
+void ResetUpFrontPanel() {
+  if (gCockpitDisplayCalls.resetUpFrontPanel != nullptr) gCockpitDisplayCalls.resetUpFrontPanel();
+}
 
 void RestoreView(int32_t command, int32_t expectedView) {
   if (gCockpitViewCalls.restoreView != nullptr) gCockpitViewCalls.restoreView(command, expectedView);

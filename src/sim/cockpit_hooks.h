@@ -18,12 +18,21 @@ extern int32_t gViewableObjectCount;
 void AddViewableObject(Model* object);
 void ClearViewableObjects();
 
-// Pages and modes of the cockpit instruments the simulation chooses.
+// Pages and modes of the cockpit instruments the simulation chooses; they reach the cockpit
+// through gCockpitDisplayCalls while it is set up, and nothing happens without it.
 void SetWeaponsDisplayPage(int16_t page);
 void SetSituationDisplayPage(int32_t page);
 void SelectUpFrontPanelMode(int32_t mode);
-// The up-front panel draws the radio's request and result again.
+// The up-front panel shows everything again (the radio changed what it shows).
 void ResetUpFrontPanel();
+
+struct CockpitDisplayCalls {
+  void (*setWeaponsDisplayPage)(int16_t page) = nullptr;
+  void (*setSituationDisplayPage)(int32_t page) = nullptr;
+  void (*selectUpFrontPanelMode)(int32_t mode) = nullptr;
+  void (*resetUpFrontPanel)() = nullptr;
+};
+extern CockpitDisplayCalls gCockpitDisplayCalls;
 // Applies view command 103..110 when the low byte of the current view is `expectedView`.
 void RestoreView(int32_t command, int32_t expectedView);
 // The player's target is gone.

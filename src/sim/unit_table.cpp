@@ -392,6 +392,12 @@ void StepSimulation() {
   gSimStep += 1;
   AdvanceClock();
   if (gUnitTable) {
+    // "Tracks the player" and "has a missile in flight at the player" say what a unit did in this
+    // step: its think sets them again while it goes on. The warning receiver reads them after the
+    // step, whatever the draw rate.
+    for (UnitRecord& unit : gUnitTable->units) {
+      unit.flags &= uint16_t(~(kUnitMissileAtPlayer | kUnitTracksPlayer));
+    }
     for (UnitRecord& unit : gUnitTable->units) {
       if (unit.think) unit.think(&unit);
     }

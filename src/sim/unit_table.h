@@ -155,7 +155,8 @@ extern int32_t gMissionFailurePoints;
 // trigonometric tables loaded (they seed the appearance roll's generator).
 int16_t LoadMissionUnits(int32_t mission, int32_t theatre, uint32_t seed);
 // One simulation step: both step generator outputs, gSimStep + 1, the mission clock + 3 ticks,
-// then every unit's think handler in table order, then the effects' step (AdvanceEffects).
+// the units' flags 0x200 and 0x400 cleared (the thinks set them for the step), then every unit's
+// think handler in table order, then the effects' step (AdvanceEffects).
 void StepSimulation();
 // Destroys every created unit and frees the table (a preloaded table stays with its owner).
 void DestroyAllUnits();

@@ -58,6 +58,47 @@ TEST_F(GameFonts, TextDrawsInkWithinItsCells) {
   }
 }
 
+// The head-up display's symbols draw as symbols centred on the point they mark, not as the
+// letters of their character codes: the flight path marker and the waterline reach out on both
+// sides of the point and above and below it, the rings surround it, the caret hangs below the
+// tape's base line, the tick stands on it.
+TEST_F(GameFonts, HudSymbolsAreDrawnAboutTheirPoint) {
+  ASSERT_EQ(LoadViewportFonts(), 1);
+  struct Case {
+    char code;
+    bool left, right, above, below;  // ink beyond the point on each side
+  };
+  const Case cases[] = {{'v', true, true, true, true},   {'w', true, true, false, true},
+                        {'s', true, true, true, true},   {'r', true, true, true, true},
+                        {'d', true, true, true, true},   {'f', true, true, true, true},
+                        {'l', true, false, true, true},  {'n', false, true, true, true},
+                        {'^', true, true, false, true},  {'\'', false, false, true, false}};
+  for (int32_t font = 0; font < 3; ++font) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << "font " << font << " '" << c.code << "'");
+      fixtures::RasterFrame frame(160, 160);
+      Viewport* v = frame.NewViewport(160, 160);
+      SetViewportClearLines(v, 160);
+      const char text[2] = {c.code, 0};
+      DrawViewportText(v, 0, 0, text, 1, font);
+      FlushViewport(v);
+      bool left = false, right = false, above = false, below = false;
+      for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 160; ++x) {
+          if (frame.at(x, y) != 1) continue;
+          left |= x < 79;
+          right |= x > 81;
+          above |= y < 79;
+          below |= y > 81;
+        }
+      EXPECT_EQ(left, c.left);
+      EXPECT_EQ(right, c.right);
+      EXPECT_EQ(above, c.above);
+      EXPECT_EQ(below, c.below);
+    }
+  }
+}
+
 TEST_F(GameFonts, BufferFontsHaveTheirCellHeights) {
   struct Case {
     const char* name;

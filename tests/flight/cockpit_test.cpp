@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "fixtures/game_folder.h"
-#include "flight/cockpit_display_hooks.h"
+#include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
 #include "flight/flight_record.h"
 #include "graphics/graphics_core.h"

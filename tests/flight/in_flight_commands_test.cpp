@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
-#include "flight/cockpit_display_hooks.h"
+#include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
 #include "flight/flight_record.h"
 #include "flight/in_flight_commands.h"
@@ -15,7 +16,9 @@
 #include "platform/flight_input.h"
 #include "fixtures/temp_folder.h"
 #include "graphics/object_database.h"
+#include "sim/aircraft_state.h"
 #include "sim/cockpit_hooks.h"
+#include "sim/unit_table.h"
 
 namespace {
 
@@ -62,12 +65,16 @@ class InFlightCommands : public ::testing::Test {
     LoadCockpitModel();
     aircraft_ = Model{};
     gCockpitViewObject = &aircraft_;
+    // The cockpit keeps a view state only while there is a player's aircraft.
+    player_ = std::make_unique<AircraftState>();
+    gPlayerAircraft = player_.get();
     ForceView(kViewCockpit);
     ResetTimeOfDay(12, 0, 0);
   }
   void TearDown() override {
     ReleaseCockpitModel();
     gCockpitViewObject = nullptr;
+    gPlayerAircraft = nullptr;
     gFlightRecord = nullptr;
     gFlightSettings = nullptr;
     gFlightExitCode = kFlightExitNone;
@@ -110,6 +117,7 @@ class InFlightCommands : public ::testing::Test {
   FlightRecord record_;
   FlightSettings settings_;
   Model aircraft_{};
+  std::unique_ptr<AircraftState> player_;
 };
 
 struct CommandCase {

@@ -261,7 +261,7 @@ TEST_F(GraphicsCore, RunLengthPictures) {
   EXPECT_EQ(Pixel(4, 0), 4) << "its fifth byte lies past the length";
 }
 
-TEST_F(GraphicsCore, OverlayRectanglesAreRoundedCutAndLimited) {
+TEST_F(GraphicsCore, OverlayRectanglesAreRoundedCutAndOverflowToTheWholeDisplay) {
   Open3D();
   const OverlayRect r{0, 5, 20, 10, 30};
   AddOverlayRect(&r, 1);
@@ -278,7 +278,21 @@ TEST_F(GraphicsCore, OverlayRectanglesAreRoundedCutAndLimited) {
   EXPECT_EQ(GetOverlayRects()[2].right, 640);
   EXPECT_EQ(GetOverlayRects()[2].bottom, 480);
   for (int i = 0; i < 40; ++i) AddOverlayRect(&r, 1);
-  EXPECT_EQ(GetOverlayRectCount(), 32);
+  // More than the queue holds: nothing is lost, the whole display goes up in both layers.
+  ASSERT_EQ(GetOverlayRectCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    const OverlayRect& q = GetOverlayRects()[i];
+    EXPECT_EQ(q.kind, i == 0 ? 2u : 0u);
+    EXPECT_EQ(q.left, 0);
+    EXPECT_EQ(q.top, 0);
+    EXPECT_EQ(q.right, 640);
+    EXPECT_EQ(q.bottom, 480);
+  }
+  AddOverlayRect(&r, 1);
+  EXPECT_EQ(GetOverlayRectCount(), 2);
+  FlushOverlay();
+  AddOverlayRect(&r, 1);
+  EXPECT_EQ(GetOverlayRectCount(), 1) << "the next frame queues again";
 }
 
 TEST_F(GraphicsCore, TheFrameUploadsKindsInTheirLayers) {

@@ -49,6 +49,17 @@ std::vector<uint8_t> HandFont(int advance) {
                          "..#.."
                          "..#.."
                          "..#..");
+  // Diagonal and round ink: outlined with sloped edges.
+  f.glyphs['V'] = Bitmap(7, 4, 4, "#.....#"
+                         ".#...#."
+                         "..#.#.."
+                         "...#...");
+  f.glyphs['O'] = Bitmap(6, 6, 6, ".####."
+                         "#....#"
+                         "#....#"
+                         "#....#"
+                         "#....#"
+                         ".####.");
   return WriteViewportFont(f);
 }
 
@@ -95,6 +106,26 @@ TEST_F(Overlay2d, GoldenTextAndShapes) {
   FreeShapeFile(shapes);
   FlushViewport(v);
   EXPECT_EQ(frame.Art(0, 0, 48, 24), Golden("text_and_shapes.txt"));
+}
+
+TEST_F(Overlay2d, SlopedGlyphEdgesDrawExactlyTheBitmap) {
+  RasterFrame frame(32, 8);
+  Viewport* v = frame.NewViewport(32, 8);
+  ASSERT_NE(v, nullptr);
+  DrawViewportText(v, -15, -2, "V", 1, 2);
+  DrawViewportText(v, -6, -3, "O", 2, 2);
+  FlushViewport(v);
+  EXPECT_EQ(frame.Art(0, 1, 24, 7),
+            "...........2222.........\n"
+            ".1.....1..2....2........\n"
+            "..1...1...2....2........\n"
+            "...1.1....2....2........\n"
+            "....1.....2....2........\n"
+            "...........2222.........\n"
+            "........................\n");
+  // The V's two strokes take a few sloped edges, not two per row.
+  const ViewportFont* f = GetViewportFont(2);
+  EXPECT_LE(f->glyphCount[int('V')], 6);
 }
 
 TEST_F(Overlay2d, OverlappingGlyphsOfOneStringCancel) {

@@ -4,7 +4,8 @@
 // keypad stick); the flight must end with the end-of-flight exit when that is asked for; and
 // the replay file it leaves, played back headless, must give the live flight's state hash after
 // every step. The pictures are written as PPM files to VESKA_FRAME_DUMP when that is set, to
-// look at. The view from the cockpit must show the cockpit frame in front of the world.
+// look at. The view from the cockpit must show the cockpit in front of the world and the
+// head-up display over it; the chase view shows no head-up display.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,11 +19,14 @@
 #include <vector>
 
 #include "fixtures/software_window.h"
-#include "flight/replay_file.h"
+#include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
+#include "flight/hud.h"
+#include "flight/replay_file.h"
+#include "graphics/flight_palette.h"
 #include "host/headless.h"
 #include "host/host.h"
 #include "platform/app_frame.h"
@@ -75,8 +79,11 @@ AircraftSample Sample() {
   return sample;
 }
 
-Picture gCockpit;
-Picture gChase;
+Picture gCockpitView;
+Picture gChaseView;
+// The colour the head-up display was drawn in when the cockpit view was captured, as the screen
+// shows it.
+uint32_t gHudScreenColour = 0;
 uint32_t gLastStep = 0;
 program_test::FakeKeyboard* gKeyboard = nullptr;
 AircraftSample gBeforeThrottle, gAfterThrottle, gBeforeStick, gStickHeld, gRolled;
@@ -114,14 +121,18 @@ void Observe(uint32_t step) {
       gKeyboard->Key(program_test::kKeysymKeypad8, false);
       break;
     case kCockpitStep:
-      Capture(&gCockpit);
+      Capture(&gCockpitView);
+      if (gCockpit.hud != nullptr) {
+        const uint16_t* c = GetCommittedColour(gCockpit.hud->colour);
+        gHudScreenColour = uint32_t(c[0] >> 8) << 16 | uint32_t(c[1] >> 8) << 8 | (c[2] >> 8);
+      }
       ChaseView();
       break;
     case kRollStep:
       gRolled = Sample();
       break;
     case kChaseStep:
-      Capture(&gChase);
+      Capture(&gChaseView);
       break;
     default:
       break;
@@ -140,12 +151,13 @@ Area DisplayArea(const Picture& picture) {
   return {(picture.width - 640) / 2, (picture.height - 480) / 2};
 }
 
-// The colours of a band of rows [top, bottom) of the display.
-std::set<uint32_t> ColoursOfRows(const Picture& picture, int top, int bottom) {
+// The colours of a band of rows [top, bottom) and columns [left, right) of the display.
+std::set<uint32_t> ColoursOfRows(const Picture& picture, int top, int bottom, int left = 0,
+                                 int right = 640) {
   const Area area = DisplayArea(picture);
   std::set<uint32_t> colours;
   for (int y = area.top + top; y < area.top + bottom; ++y) {
-    for (int x = area.left; x < area.left + 640; ++x) {
+    for (int x = area.left + left; x < area.left + right; ++x) {
       colours.insert(picture.pixels[size_t(y) * size_t(picture.width) + size_t(x)] & 0xFFFFFF);
     }
   }
@@ -153,14 +165,15 @@ std::set<uint32_t> ColoursOfRows(const Picture& picture, int top, int bottom) {
 }
 
 // A world, not a flat fill: several colours, and the top of the display (sky) shares no
-// colour with its bottom (the ground in front of the aircraft).
-void ExpectAWorld(const Picture& picture) {
+// colour with the ground in front of the aircraft (rows [groundTop, groundTop + 40)), in the
+// columns [left, right).
+void ExpectAWorld(const Picture& picture, int groundTop, int left = 0, int right = 640) {
   ASSERT_GE(picture.width, 640);
   ASSERT_GE(picture.height, 480);
   ASSERT_EQ(picture.pixels.size(), size_t(picture.width) * size_t(picture.height));
   EXPECT_GE(ColoursOfRows(picture, 0, 480).size(), 6u) << "a nearly flat picture";
-  const std::set<uint32_t> sky = ColoursOfRows(picture, 0, 40);
-  const std::set<uint32_t> ground = ColoursOfRows(picture, 440, 480);
+  const std::set<uint32_t> sky = ColoursOfRows(picture, 0, 40, left, right);
+  const std::set<uint32_t> ground = ColoursOfRows(picture, groundTop, groundTop + 40, left, right);
   EXPECT_FALSE(sky.empty());
   for (uint32_t colour : sky) {
     EXPECT_EQ(ground.count(colour), 0u) << std::hex << colour;
@@ -177,23 +190,32 @@ uint32_t PixelAt(const Picture& picture, int x, int y) {
 
 int Brightness(uint32_t rgb) { return int((rgb >> 16) & 255) + int((rgb >> 8) & 255) + int(rgb & 255); }
 
-// The cockpit frame sits in front of the world: the panel and glare shield cover a band across
-// the whole width of the lower display, darker than the ground ahead, and the posts of the
-// canopy bow frame both sides of the view above it in a colour the world between them lacks.
+// The cockpit sits in front of the world: the glare shield runs black across the whole width
+// under the view ahead, the two square displays below it show their dark instrument background,
+// the panel round them is darker than the ground ahead, and the posts of the canopy bow frame
+// both sides of the view in a colour the world between them lacks.
 void ExpectTheCockpitFrame(const Picture& picture) {
   ASSERT_GE(picture.width, 640);
   ASSERT_GE(picture.height, 480);
-  const uint32_t panel = PixelAt(picture, 320, 370);
-  const uint32_t ahead = PixelAt(picture, 320, 200);
-  EXPECT_LT(Brightness(panel) * 2, Brightness(ahead)) << std::hex << panel << " " << ahead;
-  for (int x = 0; x < 640; x += 8) {
-    EXPECT_EQ(PixelAt(picture, x, 370), panel) << "panel column " << x;
+  for (int x : {0, 4, 60, 600, 635, 639}) {
+    EXPECT_EQ(PixelAt(picture, x, 300), 0u) << "glare shield " << x;
   }
+  const uint32_t weapons = PixelAt(picture, 132, 396), radar = PixelAt(picture, 504, 396);
+  EXPECT_EQ(weapons, radar);
+  EXPECT_GT((weapons >> 8) & 255, (weapons >> 16) & 255) << std::hex << weapons;
+  EXPECT_LT(Brightness(PixelAt(picture, 60, 330)), Brightness(PixelAt(picture, 200, 200)));
   const uint32_t leftPost = PixelAt(picture, 4, 100);
   EXPECT_EQ(PixelAt(picture, 635, 100), leftPost);
-  EXPECT_NE(PixelAt(picture, 320, 100), leftPost);
+  EXPECT_NE(PixelAt(picture, 200, 100), leftPost);
 }
 
+// How many pixels of the head-up display's area (the middle of the view ahead) show `colour`.
+int CountInHud(const Picture& picture, uint32_t colour) {
+  int n = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 220; x < 420; ++x) n += PixelAt(picture, x, y) == colour;
+  return n;
+}
 
 
 // A flight of training mission 1 as the launcher sets it up for 640 x 480, software drawing,
@@ -238,18 +260,24 @@ TEST(FlightWindow, TrainingMissionOneFliesInAWindowAnswersKeysAndReplaysHashByHa
 
   EXPECT_EQ(result, kFlightExitEnd);
   EXPECT_GE(gLastStep, kEndStep);
-  gCockpit.DumpIfAsked("cockpit.ppm");
-  gChase.DumpIfAsked("chase.ppm");
+  gCockpitView.DumpIfAsked("cockpit.ppm");
+  gChaseView.DumpIfAsked("chase.ppm");
   {
     SCOPED_TRACE("cockpit");
-    ExpectAWorld(gCockpit);
-    ExpectTheCockpitFrame(gCockpit);
+    // Between the canopy bow and the head-up display's posts, the sky over the ground ahead.
+    ExpectAWorld(gCockpitView, 200, 80, 200);
+    ExpectTheCockpitFrame(gCockpitView);
+    // The head-up display is drawn over the view ahead in its colour.
+    EXPECT_NE(gHudScreenColour, 0u);
+    EXPECT_GT(CountInHud(gCockpitView, gHudScreenColour), 100);
   }
   {
     SCOPED_TRACE("chase");
-    ExpectAWorld(gChase);
+    ExpectAWorld(gChaseView, 440);
+    // No head-up display outside the cockpit.
+    EXPECT_EQ(CountInHud(gChaseView, gHudScreenColour), 0);
     // The chase camera shows the aircraft: more colours than the view from the cockpit.
-    EXPECT_GT(ColoursOfRows(gChase, 0, 480).size(), ColoursOfRows(gCockpit, 0, 480).size());
+    EXPECT_GT(ColoursOfRows(gChaseView, 0, 480).size(), ColoursOfRows(gCockpitView, 0, 480).size());
   }
   {
     SCOPED_TRACE("keys");

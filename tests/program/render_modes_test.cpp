@@ -91,18 +91,19 @@ uint32_t Brightness(uint32_t rgb) { return (rgb >> 16 & 255) + (rgb >> 8 & 255) 
 
 // How much the brightness varies along the rows [top, bottom) about each row's mean: texture
 // shows as variation, while shading and fog mostly change from row to row.
-double Detail(const Picture& p, int top, int bottom) {
+double Detail(const Picture& p, int top, int bottom, int left = 0, int right = -1) {
+  if (right < 0) right = p.width;
   double sum = 0;
   for (int y = top; y < bottom; ++y) {
     double mean = 0;
-    for (int x = 0; x < p.width; ++x) mean += Brightness(p.at(x, y));
-    mean /= p.width;
-    for (int x = 0; x < p.width; ++x) {
+    for (int x = left; x < right; ++x) mean += Brightness(p.at(x, y));
+    mean /= right - left;
+    for (int x = left; x < right; ++x) {
       const double d = Brightness(p.at(x, y)) - mean;
       sum += d * d;
     }
   }
-  return std::sqrt(sum / (double(bottom - top) * p.width));
+  return std::sqrt(sum / (double(bottom - top) * (right - left)));
 }
 
 double MeanBrightness(const Picture& p, int top, int bottom) {
@@ -179,7 +180,8 @@ TEST(RenderModes, TrainingFlownInOpenGlReplaysHashByHashInEveryMode) {
     ASSERT_EQ(p->height, 480);
   }
   EXPECT_GT(MeanBrightness(gCockpit, 0, 8), MeanBrightness(gCockpit, 300, 480) + 60);
-  EXPECT_GT(Detail(gCockpit, 200, 480), 2 * Detail(gPlain, 200, 480) + 2);
+  // The ground right of the canopy frame, clear of the head-up display and the panel.
+  EXPECT_GT(Detail(gCockpit, 130, 255, 430, 630), 2 * Detail(gPlain, 130, 255, 430, 630) + 2);
   EXPECT_GT(Detail(gChase, 0, 480), 2);
 
   // The same flight replayed in the software mode and in the Glide mode.

@@ -283,6 +283,21 @@ TEST(StepSimulation, ThinksEveryUnitWithAHandlerInTableOrder) {
   EXPECT_EQ(gThinkOrder[3], 90);
 }
 
+void TracksThePlayer(UnitRecord* unit) { unit->flags |= kUnitTracksPlayer; }
+
+TEST(StepSimulation, ThreatFlagsLastOneStepUnlessTheThinkSetsThemAgain) {
+  UnitTable table{};
+  const uint16_t threat = kUnitMissileAtPlayer | kUnitTracksPlayer;
+  table.units[5].flags = threat | kUnitEnemy | kUnitRadarEmitting;
+  table.units[6].flags = threat | kUnitEnemy;
+  table.units[6].think = TracksThePlayer;
+  gUnitTable = &table;
+  StepSimulation();
+  gUnitTable = nullptr;
+  EXPECT_EQ(table.units[5].flags, kUnitEnemy | kUnitRadarEmitting);
+  EXPECT_EQ(table.units[6].flags, kUnitEnemy | kUnitTracksPlayer);
+}
+
 // A table of units with models for the look-ups.
 class UnitsWithModels : public ::testing::Test {
  protected:

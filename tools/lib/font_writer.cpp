@@ -15,28 +15,62 @@ void PutBE32(std::vector<uint8_t>& out, uint32_t v) {
 }  // namespace
 
 std::vector<OutlineGlyphEdge> TraceGlyphEdges(const GlyphBitmap& glyph) {
+  // An edge follows an ink boundary down the rows while the boundary stays in its column or
+  // moves one column a row the same way (slope 0 or +-1 pixel a line: the rasteriser then hits
+  // exactly the bitmap's columns). Fewer, longer edges are cheaper to draw.
+  constexpr int32_t kUnset = 2;
+  struct Open {
+    int32_t startColumn, column, startRow, slope;
+  };
   std::vector<OutlineGlyphEdge> done;
-  std::map<int32_t, int32_t> open;  // column -> start row of the edge running there
+  std::vector<Open> open;
   for (int32_t row = 0; row <= glyph.height; ++row) {
-    std::map<int32_t, bool> boundaries;
+    std::vector<int32_t> boundaries;
     if (row < glyph.height) {
       bool previous = false;
       for (int32_t col = 0; col <= glyph.width; ++col) {
         const bool inked = col < glyph.width && glyph.ink[size_t(row) * glyph.width + col] != 0;
-        if (inked != previous) boundaries[col] = true;
+        if (inked != previous) boundaries.push_back(col);
         previous = inked;
       }
     }
-    for (auto it = open.begin(); it != open.end();) {
-      if (boundaries.count(it->first)) {
-        boundaries.erase(it->first);
-        ++it;
-        continue;
+    std::vector<bool> taken(boundaries.size(), false);
+    auto take = [&](int32_t column) {
+      for (size_t i = 0; i < boundaries.size(); ++i) {
+        if (!taken[i] && boundaries[i] == column) {
+          taken[i] = true;
+          return true;
+        }
       }
-      done.push_back({glyph.left + it->first, it->second - glyph.top, row - glyph.top});
-      it = open.erase(it);
+      return false;
+    };
+    std::vector<Open> next;
+    for (Open& e : open) {
+      bool continued = false;
+      if (e.slope != kUnset) {
+        continued = take(e.column + e.slope);
+        if (continued) e.column += e.slope;
+      } else {
+        for (int32_t step : {0, 1, -1}) {
+          if (take(e.column + step)) {
+            e.slope = step;
+            e.column += step;
+            continued = true;
+            break;
+          }
+        }
+      }
+      if (continued) {
+        next.push_back(e);
+      } else {
+        done.push_back({glyph.left + e.startColumn, e.startRow - glyph.top, row - glyph.top,
+                        e.slope == kUnset ? 0 : e.slope});
+      }
     }
-    for (const auto& b : boundaries) open[b.first] = row;
+    for (size_t i = 0; i < boundaries.size(); ++i) {
+      if (!taken[i]) next.push_back({boundaries[i], boundaries[i], row, kUnset});
+    }
+    open = std::move(next);
   }
   return done;
 }
@@ -57,7 +91,7 @@ std::vector<uint8_t> WriteViewportFont(const OutlineFontSource& font) {
       PutBE32(out, uint32_t(e.startLine));
       PutBE32(out, 0);
       PutBE32(out, uint32_t(e.endLine));
-      PutBE32(out, 0);
+      PutBE32(out, uint32_t(e.slope) << 20);
     }
   }
   return out;

@@ -23,11 +23,12 @@ struct GlyphBitmap {
 };
 
 struct OutlineGlyphEdge {
-  int32_t x, startLine, endLine;  // slope 0: the writer makes vertical edges only
+  int32_t x, startLine, endLine;  // x on the start line
+  int32_t slope;                  // columns a line: 0, 1 or -1
 };
 
-// The edges of a bitmap: a vertical edge at every ink boundary of every row, merged over rows
-// where the boundary stays in the same column.
+// The edges of a bitmap: an edge at every ink boundary of every row, merged over rows where the
+// boundary stays in its column or moves one column a row the same way.
 std::vector<OutlineGlyphEdge> TraceGlyphEdges(const GlyphBitmap& glyph);
 
 struct OutlineFontSource {

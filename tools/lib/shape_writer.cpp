@@ -11,6 +11,7 @@ std::vector<uint8_t> WriteShapeFile(const std::vector<ShapeSource>& shapes) {
     const size_t at = out.size();
     out.resize(at + 10 + 4 * s.points.size());
     uint8_t* p = out.data() + at;
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(s.rgba >> (8 * i));
     p[4] = s.flags;
     p[5] = s.colour;
     StoreBE16(p + 6, s.id);

@@ -1,0 +1,156 @@
+// The cockpit instruments besides the head-up display: the weapons display and the radar display
+// (the two square panes), the situation display (the round navigation instrument of the lower
+// panel), the up-front panel (its text fields and the message lines), the engine display and the
+// indicator lights. The cockpit (cockpit_display.h) creates them at flight start with their
+// geometry laid out for a 1024-pixel-wide panel and scaled to the display width, keeps them, and
+// frees them at flight end.
+//
+// The panel widgets redraw only what changed: a text field remembers what it shows, a needle its
+// angle, a lamp its state; the value kStaleValue says "draw again".
+#pragma once
+
+#include <cstdint>
+
+#include "platform/fixed_math.h"
+
+struct Model;
+struct ShapeFile;
+struct View3D;
+
+constexpr int32_t kStaleValue = 0x7FFFFFFF;
+constexpr int32_t kTextFieldChars = 32;
+constexpr int32_t kNeedleSaveBytes = 64;  // one byte per pixel of the longest needle line
+constexpr int32_t kIndicatorLampCount = 39;
+constexpr int32_t kSlipLamp = 38;
+constexpr uint8_t kBlankGlyphStyle = 144;  // erase by the blank glyph 208 of the panel font
+
+// Rectangle in screen pixels (right and bottom exclusive where it is queued for upload).
+struct ScreenBox {
+  int16_t left, top, right, bottom;
+};
+
+struct TextField {
+  int32_t shown;                 // the number shown, kStaleValue: draw again
+  int16_t x, y;                  // base line, screen pixels
+  char text[kTextFieldChars + 1];  // what is shown, as glyph codes
+  NumberFieldFormat format;      // its width is the field width in characters
+  uint8_t colour, eraseColour;
+  uint8_t style;                 // kBlankGlyphStyle, or erase by drawing the old text
+  int32_t glyphOffset;           // added to every character for its glyph code
+};
+
+struct Needle {
+  int32_t shown;                 // angle shown, kStaleValue: not drawn yet
+  int16_t centreX, centreY;
+  int16_t tipX, tipY;
+  int16_t length;
+  uint8_t colour;
+  uint8_t saveUnder[4][kNeedleSaveBytes];
+};
+
+struct Lamp {
+  int32_t state;                 // kStaleValue: draw again
+  uint8_t* on;                   // pictures (archive members), null when missing
+  uint8_t* off;
+  int16_t x, y, width, height;
+};
+
+struct WeaponsDisplay {
+  int32_t enabled;
+  int32_t pageShown, pageWanted;
+  ScreenBox screenRect;          // the pane, queued for upload
+  int32_t mainRect[4];           // the pane in the main viewport's coordinates
+  int32_t halfHeight, halfWidth;
+  int32_t ascent, advance;       // of viewport font 0
+  int32_t scope;                 // S, the scope size; S/2 .. S/16 follow
+  int32_t scopeHalf, scopeQuarter, scopeEighth, scopeSixteenth;
+  ShapeFile* frame;              // "MMD80"
+  int32_t fovShown;
+};
+
+struct RadarDisplay {
+  int32_t enabled;
+  int32_t pageShown;
+  View3D* groundView;            // the ground map's camera
+  ShapeFile* frame;              // "MFD80"
+  ScreenBox screenRect;
+  int32_t mainRect[4];
+  int32_t halfHeight, halfWidth;
+  int32_t ascent, advance;
+  int32_t scope, scopeHalf, scopeQuarter, scopeEighth, scopeSixteenth;
+};
+
+struct SituationDisplay {
+  int32_t enabled;
+  int32_t page, pageDrawn;
+  int32_t mapScaleStep;          // 0..4
+  Model* ball;                   // "BALL" of "BALLDB", self-lit
+  View3D* ballView;
+  ShapeFile* map;                // the theatre's map shapes
+  ShapeFile* overlay;            // "HSI80"
+  ScreenBox screenRect;
+  int32_t charWidth, charHeight;
+  int16_t altitudeX, altitudeY;
+  int16_t ringX, ringY;
+  int16_t ringLengths[6];
+  int16_t ballX, ballY;
+  int32_t needleHalf;
+  int32_t needleX, needleY;      // smoothed needle positions
+  int32_t size, half;            // the display area spans -half .. half
+};
+
+constexpr int32_t kUpFrontMessageFields = 5;
+constexpr int32_t kUpFrontOptions = 5;
+struct UpFrontPanel {
+  int32_t mode;
+  int32_t redrawRequest;
+  ScreenBox box;
+  ScreenBox messageArea;         // screen pixels, by display width
+  TextField messages[kUpFrontMessageFields];
+  TextField title;
+  TextField options[kUpFrontOptions];
+  TextField radioRequest, radioResult;
+};
+
+constexpr int32_t kEngineFields = 12;
+constexpr int32_t kEngineNeedles = 5;
+struct EngineDisplay {
+  int32_t enabled;
+  TextField fields[kEngineFields];   // in drawing order
+  Needle needles[kEngineNeedles];    // left and right engine, speed, altimeter, vertical speed
+};
+
+struct IndicatorLights {
+  int32_t enabled;
+  Lamp lamps[kIndicatorLampCount];
+  int32_t slipTravel;
+};
+
+// The creation of each instrument: a zeroed object filled with its geometry, or null when
+// memory, a database, a model, a view or a shape file is missing (nothing is left allocated
+// then). They read the flight settings, the viewports and the viewport fonts.
+WeaponsDisplay* CreateWeaponsDisplay();
+RadarDisplay* CreateRadarDisplay();
+SituationDisplay* CreateSituationDisplay();
+UpFrontPanel* CreateUpFrontPanel();
+EngineDisplay* CreateEngineDisplay();
+IndicatorLights* CreateIndicatorLights();
+void FreeWeaponsDisplay(WeaponsDisplay* display);
+void FreeRadarDisplay(RadarDisplay* display);
+void FreeSituationDisplay(SituationDisplay* display);
+void FreeUpFrontPanel(UpFrontPanel* panel);
+void FreeEngineDisplay(EngineDisplay* display);
+void FreeIndicatorLights(IndicatorLights* lights);
+
+// Makes every field of the panel stale (its next draw shows all of it).
+void MarkTextFieldStale(TextField* field);
+void MarkNeedleStale(Needle* needle);
+
+// Each rendered frame while the instrument is enabled (the up-front panel while its redraw is
+// requested).
+void DrawWeaponsDisplay();
+void DrawRadarDisplay();
+void DrawSituationDisplay();
+void DrawUpFrontPanel();
+void DrawIndicatorLights();
+void DrawEngineDisplay();
