@@ -76,7 +76,13 @@ void BM_SimulationStepTwentyAircraft(benchmark::State& state) {
   state.counters["in_flight_at_end"] = double(fixtures::AircraftInFlight());
   fixtures::UnloadStepTable();
 }
-BENCHMARK(BM_SimulationStepTwentyAircraft);
+// The aircraft tables run a fixed number of steps from the same start, so that two builds time
+// the same flights (aircraft that crash stop costing what a flying one costs).
+constexpr benchmark::IterationCount kAircraftSteps = 6000;
+BENCHMARK(BM_SimulationStepTwentyAircraft)
+    ->Iterations(kAircraftSteps)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 int32_t gAircraft = 0;
 bool LoadAircraft(std::string* error) { return fixtures::LoadFlyingAircraft(gAircraft, error); }
@@ -90,7 +96,13 @@ void BM_SimulationStepAircraft(benchmark::State& state) {
   state.counters["us_per_aircraft"] = perStep * 1e6 / double(gAircraft);
   fixtures::UnloadStepTable();
 }
-BENCHMARK(BM_SimulationStepAircraft)->Arg(20)->Arg(50)->Arg(99);
+BENCHMARK(BM_SimulationStepAircraft)
+    ->Arg(20)
+    ->Arg(50)
+    ->Arg(99)
+    ->Iterations(kAircraftSteps)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

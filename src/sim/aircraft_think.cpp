@@ -190,12 +190,12 @@ void Engines(AircraftState* s) {
     if (s->throttle > 60) --s->throttle;
   }
   if (s->detailedModel) {
-    SetGroupColourWords(s->detailedModel,
-                        Blend(kExhaustCold, kExhaustHot, (s->leftEngineSpeed - 50) * 256 / 50),
-                        kGroupExhaustLeft);
-    SetGroupColourWords(s->detailedModel,
-                        Blend(kExhaustCold, kExhaustHot, (s->rightEngineSpeed - 50) * 256 / 50),
-                        kGroupExhaustRight);
+    SetGroupColourWordsCached(
+        s->detailedModel, Blend(kExhaustCold, kExhaustHot, (s->leftEngineSpeed - 50) * 256 / 50),
+        kGroupExhaustLeft, &s->exhaustPolygons[0]);
+    SetGroupColourWordsCached(
+        s->detailedModel, Blend(kExhaustCold, kExhaustHot, (s->rightEngineSpeed - 50) * 256 / 50),
+        kGroupExhaustRight, &s->exhaustPolygons[1]);
   }
   s->leftAfterburner = int16_t(Towards(s->leftAfterburner, leftRunning ? s->afterburnerStage : 0, 5));
   s->rightAfterburner =
