@@ -1,10 +1,12 @@
 #include "sim/sim_state_hash.h"
 
+#include <xxhash.h>
+
 #include <initializer_list>
+#include <vector>
 
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
-#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
@@ -19,22 +21,69 @@ namespace {
 // rendered run differ from a headless one.
 constexpr uint16_t kSimulatedModelFlags = kModelInactive | kModelInCollisionList;
 
-uint64_t HashWord(uint64_t hash, uint32_t value) {
-  uint8_t bytes[4];
-  StoreBE32(bytes, value);
-  return HashBytes(hash, bytes, sizeof bytes);
-}
+// The units' objects and states by address, for the references of a state: a small open table
+// filled once per hash (a walk of the table for every reference would make the hash grow with
+// the square of the units).
+class UnitIndex {
+ public:
+  // The first unit whose object is the model, the last whose state block is the state.
+  void Build(const UnitTable& table) {
+    for (Slot& s : objects_) s = Slot{};
+    for (Slot& s : states_) s = Slot{};
+    for (int32_t i = 0; i < kUnitTableRecords; ++i) {
+      const UnitRecord& u = table.units[i];
+      if (u.object != nullptr) {
+        Slot& s = objects_[Find(objects_, u.object)];
+        if (s.key == nullptr) s = Slot{u.object, i};
+      }
+      if (u.state != nullptr) states_[Find(states_, u.state)] = Slot{u.state, i};
+    }
+  }
+  int32_t ObjectIndex(const void* model) const { return objects_[Find(objects_, model)].index; }
+  int32_t StateIndex(const void* state) const { return states_[Find(states_, state)].index; }
+
+ private:
+  struct Slot {
+    const void* key = nullptr;
+    int32_t index = -1;
+  };
+  static constexpr size_t kSlots = 256;  // a power of two, over twice the table's records
+  // The key's slot, or the free slot where it would go.
+  static size_t Find(const Slot* slots, const void* key) {
+    size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(key)) >> 4) * 0x9E3779B97F4A7C15ull >> 56);
+    while (slots[at].key != nullptr && slots[at].key != key) at = (at + 1) & (kSlots - 1);
+    return at;
+  }
+  Slot objects_[kSlots];
+  Slot states_[kSlots];
+};
 
 // Feeds values into the hash in a fixed, machine-independent form. Pointers are never hashed as
 // addresses: a model a state refers to is hashed as the index of the unit owning it, a model a
 // state owns (stores, rounds, seat, wreck pieces) by its own position and simulated flags.
 struct StateHasher {
-  uint64_t hash;
+  std::vector<uint8_t>& bytes;  // what is hashed, in order
+  const UnitIndex* units;       // null without a table
 
-  void Word(int64_t value) { hash = HashWord(hash, uint32_t(value)); }
+  void Word(int64_t value) {
+    const uint32_t v = uint32_t(value);
+    const uint8_t word[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    bytes.insert(bytes.end(), word, word + 4);
+  }
   void Words(std::initializer_list<int64_t> values) {
     for (int64_t v : values) Word(v);
   }
+  void Bytes(const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+  }
+  // A unit record in its stored form.
+  void Record(const UnitRecord& unit) {
+    const size_t at = bytes.size();
+    bytes.resize(at + kUnitRecordBytes);
+    EncodeUnitRecord(unit, bytes.data() + at, kUnitRecordBytes);
+  }
+  uint64_t Digest() const { return XXH3_64bits(bytes.data(), bytes.size()); }
   void Vec(const Vector3& v) { Words({v.x, v.y, v.z}); }
   void Ang(const Angles3& a) { Words({a.roll, a.pitch, a.heading}); }
   // A control frame's controls; its repeat count belongs to the input log, not to the state.
@@ -51,13 +100,10 @@ struct StateHasher {
       Word(0);
       return;
     }
-    if (gUnitTable != nullptr) {
-      for (int32_t i = 0; i < kUnitTableRecords; ++i) {
-        if (gUnitTable->units[i].object == model) {
-          Words({1, i});
-          return;
-        }
-      }
+    const int32_t i = units != nullptr ? units->ObjectIndex(model) : -1;
+    if (i >= 0) {
+      Words({1, i});
+      return;
     }
     Word(2);
   }
@@ -69,11 +115,13 @@ struct StateHasher {
       return;
     }
     if (gUnitTable != nullptr) {
-      for (int32_t i = 0; i < kUnitTableRecords; ++i) {
-        if (&gUnitTable->units[i].flags == flags) {
-          Words({1, i});
-          return;
-        }
+      // An address inside the table is a unit's flags word only at that field's place.
+      const uintptr_t first = reinterpret_cast<uintptr_t>(&gUnitTable->units[0].flags);
+      const uintptr_t at = reinterpret_cast<uintptr_t>(flags);
+      const uintptr_t i = (at - first) / sizeof(UnitRecord);
+      if (at >= first && i < uintptr_t(kUnitTableRecords) && &gUnitTable->units[i].flags == flags) {
+        Words({1, int64_t(i)});
+        return;
       }
     }
     Word(2);
@@ -160,7 +208,7 @@ struct StateHasher {
            n.localizerDeviation});
     Ref(n.coupledStation);
     Words({n.stationSearchIndex, n.selectedStation, n.stationBearing, n.stationDistance});
-    hash = HashBytes(hash, n.identifier, sizeof n.identifier);
+    Bytes(n.identifier, sizeof n.identifier);
     Vec(n.stationPosition);
     Words({n.selectedWaypoint, n.waypointBearing, n.waypointDistance});
     Vec(n.waypointPosition);
@@ -248,13 +296,7 @@ struct StateHasher {
 
   // The index of the unit whose state this is (-1 none).
   void AircraftRef(const AircraftState* state) {
-    int64_t index = -1;
-    if (state != nullptr && gUnitTable != nullptr) {
-      for (int32_t i = 0; i < kUnitTableRecords; ++i) {
-        if (gUnitTable->units[i].state == state) index = i;
-      }
-    }
-    Word(index);
+    Word(state != nullptr && units != nullptr ? units->StateIndex(state) : -1);
   }
 };
 
@@ -274,24 +316,17 @@ bool HasStructureState(const UnitRecord& unit) {
 
 }  // namespace
 
-uint64_t HashBytes(uint64_t hash, const void* data, size_t size) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) {
-    hash ^= p[i];
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
-}
-
 uint64_t HashSimulationState() {
-  StateHasher h{kStateHashStart};
+  static std::vector<uint8_t> bytes;
+  static UnitIndex units;
+  bytes.clear();
+  if (gUnitTable != nullptr) units.Build(*gUnitTable);
+  StateHasher h{bytes, gUnitTable != nullptr ? &units : nullptr};
   h.Words({gSimStep, gStepRandomState, gStepRandom1, gStepRandom2, gRandomSeed, gClockTicksOfDay,
            gClockElapsedTicks, gMissionSuccessPoints, gMissionFailurePoints, gUnitCount});
-  if (gUnitTable == nullptr) return h.hash;
-  uint8_t record[kUnitRecordBytes];
+  if (gUnitTable == nullptr) return h.Digest();
   for (const UnitRecord& unit : gUnitTable->units) {
-    EncodeUnitRecord(unit, record, sizeof record);
-    h.hash = HashBytes(h.hash, record, sizeof record);
+    h.Record(unit);
     const Model* object = unit.object;
     if (object != nullptr) {
       h.Vec(object->position);
@@ -303,5 +338,5 @@ uint64_t HashSimulationState() {
   h.AircraftRef(gPlayerAircraft);
   h.AircraftRef(gWingman1);
   h.AircraftRef(gWingman2);
-  return h.hash;
+  return h.Digest();
 }

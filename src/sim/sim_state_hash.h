@@ -3,12 +3,7 @@
 // this way). Drawing, sound and views are not part of it.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-
-// 64-bit FNV-1a, continued from `hash` (start with kStateHashStart).
-constexpr uint64_t kStateHashStart = 0xcbf29ce484222325ull;
-uint64_t HashBytes(uint64_t hash, const void* data, size_t size);
 
 // The step counter and both step generator states, the simulation's generator, the mission
 // clock, the mission points, every record of the unit table in its stored form and, for each
@@ -19,5 +14,6 @@ uint64_t HashBytes(uint64_t hash, const void* data, size_t size);
 // which units are the player and the wingmen. Models are hashed by what they are, never by
 // address: a referred unit's object by the unit's index, an owned model (store, gun, seat,
 // wreck piece) by its position, radius and simulated flags. Without a table it covers the
-// globals alone.
+// globals alone. The fields are fed as 32-bit little-endian words (records in their stored form)
+// and hashed with XXH3 (64 bits) once, at the end: the hash costs little beside a step.
 uint64_t HashSimulationState();
