@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "host/audio_internal.h"
 #include "host/backend.h"
 #include "host/host.h"
 #include "host/keys.h"
@@ -169,7 +170,7 @@ bool Init(Backend which) {
 
 void Shutdown() {
   if (!Started()) return;
-  CloseVoices();
+  audio::CloseDevice();
   CloseJoystick();
   CloseWindow();
   gState.table->Shutdown();
