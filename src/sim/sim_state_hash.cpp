@@ -2,6 +2,9 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -62,28 +65,47 @@ class UnitIndex {
 // addresses: a model a state refers to is hashed as the index of the unit owning it, a model a
 // state owns (stores, rounds, seat, wreck pieces) by its own position and simulated flags.
 struct StateHasher {
-  std::vector<uint8_t>& bytes;  // what is hashed, in order
+  std::vector<uint8_t>& bytes;  // what is hashed, in order: bytes[0, used)
   const UnitIndex* units;       // null without a table
+  size_t used = 0;
 
+  uint8_t* Take(size_t n) {
+    if (used + n > bytes.size()) bytes.resize(std::max(2 * bytes.size(), used + n + 4096));
+    uint8_t* at = bytes.data() + used;
+    used += n;
+    return at;
+  }
   void Word(int64_t value) {
     const uint32_t v = uint32_t(value);
-    const uint8_t word[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    bytes.insert(bytes.end(), word, word + 4);
+    uint8_t* at = Take(4);
+    at[0] = uint8_t(v);
+    at[1] = uint8_t(v >> 8);
+    at[2] = uint8_t(v >> 16);
+    at[3] = uint8_t(v >> 24);
   }
   void Words(std::initializer_list<int64_t> values) {
     for (int64_t v : values) Word(v);
   }
   void Bytes(const void* data, size_t size) {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + size);
+    if (size != 0) std::memcpy(Take(size), data, size);
   }
-  // A unit record in its stored form.
+  // Words in memory: copied as they stand where memory holds them in the hash's byte order.
+  void WordArray(const int32_t* values, size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+      Bytes(values, count * sizeof(int32_t));
+    } else {
+      for (size_t i = 0; i < count; ++i) Word(values[i]);
+    }
+  }
+  // A unit record's stored fields (its run-time words stand for themselves elsewhere).
   void Record(const UnitRecord& unit) {
-    const size_t at = bytes.size();
-    bytes.resize(at + kUnitRecordBytes);
-    EncodeUnitRecord(unit, bytes.data() + at, kUnitRecordBytes);
+    Words({unit.kind, unit.number, unit.flags, unit.commandPosition});
+    Bytes(unit.commands, sizeof unit.commands);
+    static_assert(sizeof(Vector3) == 3 * sizeof(int32_t));
+    WordArray(&unit.waypoints[0].x, 3 * size_t(kUnitWaypoints));
+    Word(unit.appearance);
   }
-  uint64_t Digest() const { return XXH3_64bits(bytes.data(), bytes.size()); }
+  uint64_t Digest() const { return XXH3_64bits(bytes.data(), used); }
   void Vec(const Vector3& v) { Words({v.x, v.y, v.z}); }
   void Ang(const Angles3& a) { Words({a.roll, a.pitch, a.heading}); }
   // A control frame's controls; its repeat count belongs to the input log, not to the state.
@@ -319,13 +341,19 @@ bool HasStructureState(const UnitRecord& unit) {
 uint64_t HashSimulationState() {
   static std::vector<uint8_t> bytes;
   static UnitIndex units;
-  bytes.clear();
   if (gUnitTable != nullptr) units.Build(*gUnitTable);
   StateHasher h{bytes, gUnitTable != nullptr ? &units : nullptr};
   h.Words({gSimStep, gStepRandomState, gStepRandom1, gStepRandom2, gRandomSeed, gClockTicksOfDay,
            gClockElapsedTicks, gMissionSuccessPoints, gMissionFailurePoints, gUnitCount});
   if (gUnitTable == nullptr) return h.Digest();
-  for (const UnitRecord& unit : gUnitTable->units) {
+  for (int32_t i = 0; i < kUnitTableRecords; ++i) {
+    const UnitRecord& unit = gUnitTable->units[i];
+    // Past the used records, one that was never created and names no kind cannot act: what it
+    // holds stays as loaded.
+    if (i >= gUnitCount) {
+      if (!unit.created && unit.kind == 0 && unit.think == nullptr) continue;
+      h.Word(i);
+    }
     h.Record(unit);
     const Model* object = unit.object;
     if (object != nullptr) {
