@@ -8,6 +8,8 @@
 //   BM_SimulationStepAircraft/N       N aircraft in flight in a table of 100 units (the rest
 //                                     ground vehicles): microseconds per aircraft show whether
 //                                     the step grows linearly with the aircraft
+//   BM_StateHash/N                    the state hash of that table after 200 steps (taken once a
+//                                     step by the replay check and the flight tools)
 //
 // The aircraft tables need VESKA_GAME_DIR with the game's archive.
 #include <benchmark/benchmark.h>
@@ -18,6 +20,7 @@
 #include "fixtures/step_tables.h"
 #include "fixtures/temp_folder.h"
 #include "sim/kinds.h"
+#include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
 
 namespace {
@@ -103,6 +106,16 @@ BENCHMARK(BM_SimulationStepAircraft)
     ->Iterations(kAircraftSteps)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+void BM_StateHash(benchmark::State& state) {
+  fixtures::TempFolder folder;
+  gAircraft = int32_t(state.range(0));
+  if (!StartAircraftTable(state, LoadAircraft)) return;
+  uint64_t hash = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(hash ^= HashSimulationState());
+  fixtures::UnloadStepTable();
+}
+BENCHMARK(BM_StateHash)->Arg(20)->Arg(99)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

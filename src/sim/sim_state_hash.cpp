@@ -65,26 +65,36 @@ class UnitIndex {
 // addresses: a model a state refers to is hashed as the index of the unit owning it, a model a
 // state owns (stores, rounds, seat, wreck pieces) by its own position and simulated flags.
 struct StateHasher {
-  std::vector<uint8_t>& bytes;  // what is hashed, in order: bytes[0, used)
+  std::vector<uint8_t>& bytes;  // what is hashed, in order, up to `at`
   const UnitIndex* units;       // null without a table
-  size_t used = 0;
+  uint8_t* at = bytes.data();
+  uint8_t* end = bytes.data() + bytes.size();
 
   uint8_t* Take(size_t n) {
-    if (used + n > bytes.size()) bytes.resize(std::max(2 * bytes.size(), used + n + 4096));
-    uint8_t* at = bytes.data() + used;
-    used += n;
-    return at;
+    if (size_t(end - at) < n) {
+      const size_t used = size_t(at - bytes.data());
+      bytes.resize(std::max(2 * bytes.size(), used + n + 65536));
+      at = bytes.data() + used;
+      end = bytes.data() + bytes.size();
+    }
+    uint8_t* taken = at;
+    at += n;
+    return taken;
   }
-  void Word(int64_t value) {
+  static void Store(uint8_t* to, int64_t value) {
     const uint32_t v = uint32_t(value);
-    uint8_t* at = Take(4);
-    at[0] = uint8_t(v);
-    at[1] = uint8_t(v >> 8);
-    at[2] = uint8_t(v >> 16);
-    at[3] = uint8_t(v >> 24);
+    to[0] = uint8_t(v);
+    to[1] = uint8_t(v >> 8);
+    to[2] = uint8_t(v >> 16);
+    to[3] = uint8_t(v >> 24);
   }
+  void Word(int64_t value) { Store(Take(4), value); }
   void Words(std::initializer_list<int64_t> values) {
-    for (int64_t v : values) Word(v);
+    uint8_t* to = Take(4 * values.size());
+    for (int64_t v : values) {
+      Store(to, v);
+      to += 4;
+    }
   }
   void Bytes(const void* data, size_t size) {
     if (size != 0) std::memcpy(Take(size), data, size);
@@ -105,7 +115,7 @@ struct StateHasher {
     WordArray(&unit.waypoints[0].x, 3 * size_t(kUnitWaypoints));
     Word(unit.appearance);
   }
-  uint64_t Digest() const { return XXH3_64bits(bytes.data(), used); }
+  uint64_t Digest() const { return XXH3_64bits(bytes.data(), size_t(at - bytes.data())); }
   void Vec(const Vector3& v) { Words({v.x, v.y, v.z}); }
   void Ang(const Angles3& a) { Words({a.roll, a.pitch, a.heading}); }
   // A control frame's controls; its repeat count belongs to the input log, not to the state.
