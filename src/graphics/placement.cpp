@@ -173,11 +173,12 @@ int32_t RotateModelVertices(Model* model, const Angles3& angles) {
   if (model == nullptr || !RadiusRotatable(model) || !GiveModelPrivateVertices(model)) return 0;
   VertexSet* v = model->vertexSet;
   const int32_t n = std::min<int32_t>(v->fileCount, v->room);
+  const AnglesTrig trig = TrigOfAngles(angles);
   for (int32_t i = 0; i < n; ++i) {
     const ModelVertex& f = v->fileVertices[i];
     // Body to world: roll about the forward axis, then pitch, then heading.
     Vector3 p{f.x, f.y, f.z};
-    InverseRotateVectorByAngles(&p, angles, 0);
+    InverseRotateVectorByTrig(&p, trig, 0);
     v->vertices[i] = {p.x, 0, p.z};
   }
   return 1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 
 #include "sim/frame_loop_hooks.h"
@@ -301,6 +302,47 @@ void MarkSharedPartVertices(MovingPart* const* parts, int32_t count) {
   }
 }
 
+bool PartsShareVertices(const MovingPart* const* a, int32_t countA, const MovingPart* const* b,
+                        int32_t countB) {
+  bool used[2048] = {};
+  for (int32_t p = 0; p < countA; ++p) {
+    for (int32_t i = 0; i < a[p]->vertexCount; ++i) {
+      if (a[p]->vertices[i] >= std::size(used)) return true;
+      used[a[p]->vertices[i]] = true;
+    }
+  }
+  for (int32_t p = 0; p < countB; ++p) {
+    for (int32_t i = 0; i < b[p]->vertexCount; ++i) {
+      if (b[p]->vertices[i] >= std::size(used) || used[b[p]->vertices[i]]) return true;
+    }
+  }
+  return false;
+}
+
+void RotatePartXWhenSeen(AircraftState* s, MovingPart* part, int32_t angle) {
+  if (s->partsDrawnOnly) {
+    part->turnWanted = true;
+    part->wantedAngle = angle;
+    return;
+  }
+  RotatePartX(part, s->detailedModel, angle);
+}
+
+void TurnAircraftPartsForDrawing() {
+  if (gUnitTable == nullptr) return;
+  for (UnitRecord& unit : gUnitTable->units) {
+    if (!unit.created || unit.state == nullptr) continue;
+    const ObjectKind* row = FindObjectKind(unit.kind);
+    if (row == nullptr || row->destroy != DestroyAircraft) continue;
+    AircraftState* s = static_cast<AircraftState*>(unit.state);
+    for (MovingPart* part : {&s->rightStabilator, &s->leftStabilator}) {
+      if (!part->turnWanted) continue;
+      part->turnWanted = false;
+      if (s->detailedModel) RotatePartX(part, s->detailedModel, part->wantedAngle);
+    }
+  }
+}
+
 void RotatePartX(MovingPart* part, Model* model, int32_t angle) {
   ModelVertex* working;
   const ModelVertex* stored;
@@ -514,6 +556,11 @@ void* CreateAircraft(UnitRecord* unit, const char* typeName, Model** object) {
                                &s->rightFlap,      &s->noseGear,        &s->leftGear,
                                &s->rightGear,      &s->hook,            &s->speedBrake};
   MarkSharedPartVertices(parts, int32_t(std::size(parts)));
+  // The stabilators wait for drawing together, in the order the stick turns them, so they may
+  // share vertices with each other but with no other part.
+  const MovingPart* const stabilators[] = {&s->leftStabilator, &s->rightStabilator};
+  s->partsDrawnOnly = d != s->mainModel && d->vertexSet != s->mainModel->vertexSet &&
+                      !PartsShareVertices(stabilators, 2, parts + 2, int32_t(std::size(parts)) - 2);
   s->speedBrakeGroups[0] = FindPolygonGroup(d, kGroupSpeedBrakeA);
   s->speedBrakeGroups[1] = FindPolygonGroup(d, kGroupSpeedBrakeB);
   HidePolygonGroup(s->mainModel, kGroupSpeedBrakeA);

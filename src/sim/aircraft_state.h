@@ -134,6 +134,9 @@ struct MovingPart {
   const ModelVertex* turnedArray;
   int32_t turnedAngle1, turnedAngle2;
   bool sharesVertices;
+  // A turn asked for that waits until the aircraft is drawn (TurnAircraftPartsForDrawing).
+  bool turnWanted;
+  int32_t wantedAngle;
 };
 
 // The engine display values of the player: 13 per engine, left then right.
@@ -232,6 +235,10 @@ struct AircraftState {
   Model* shadowModel;
   UnitRecord* unit;
   Model* waitObject;
+  // Only drawing sees the detailed model's vertices (it is a level of detail of its own, apart
+  // from the model the collision lists hold) and the stabilators share none with the other
+  // parts: they turn when the aircraft is drawn.
+  bool partsDrawnOnly;
   ModelPolygon* exhaustGroups[4];    // 104..107 of the detailed model
   GroupPolygonCache exhaustPolygons[2];  // 104 and 105 of the detailed model, recoloured by the engines
   ModelPolygon* lightGroups[4];      // 108, 109 of the detail chain and of the detailed model
@@ -270,6 +277,14 @@ void StretchPolygon(Model* model, ModelPolygon* polygon, double sx, double sy, d
 bool BuildMovingPart(MovingPart* part, Model* model, int32_t group, const char* axisOrder);
 // Marks the parts that share a vertex with another of the list.
 void MarkSharedPartVertices(MovingPart* const* parts, int32_t count);
+// True when a part of the first list shares a vertex with one of the second.
+bool PartsShareVertices(const MovingPart* const* a, int32_t countA, const MovingPart* const* b,
+                        int32_t countB);
+// Turns the part about x now, or (an aircraft whose parts only drawing sees) when the aircraft
+// is next drawn.
+void RotatePartXWhenSeen(AircraftState* state, MovingPart* part, int32_t angle);
+// The turns that wait for drawing, made: called before every aircraft of the table is drawn.
+void TurnAircraftPartsForDrawing();
 
 // The command bytes that replace SV41-00's program when the player flies another unit.
 extern const uint8_t gPlayerCommandTemplate[35];

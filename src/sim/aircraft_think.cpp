@@ -71,8 +71,8 @@ void Stick(AircraftState* s) {
   s->smoothedRoll = int16_t(s->smoothedRoll + ((16 * roll - s->smoothedRoll) >> 1));
   s->smoothedPitch = int16_t(s->smoothedPitch + ((-16 * pitch - s->smoothedPitch) >> 1));
   if (s->detailedModel) {
-    RotatePartX(&s->rightStabilator, s->detailedModel, s->smoothedPitch - s->smoothedRoll);
-    RotatePartX(&s->leftStabilator, s->detailedModel, s->smoothedPitch + s->smoothedRoll);
+    RotatePartXWhenSeen(s, &s->rightStabilator, s->smoothedPitch - s->smoothedRoll);
+    RotatePartXWhenSeen(s, &s->leftStabilator, s->smoothedPitch + s->smoothedRoll);
   }
 }
 
