@@ -12,7 +12,6 @@
 // One iteration is one whole run; the game folder is VESKA_GAME_DIR (else the current folder)
 // and must hold VeskaDemo.Dat.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "flight_bench.h"
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
@@ -35,40 +35,17 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kRecordedSteps = 27000;
 
-bool EnterGameFolder() {
-  static const bool entered = [] {
-    const char* folder = std::getenv("VESKA_GAME_DIR");
-    if (folder != nullptr && *folder != '\0' && chdir(folder) != 0) return false;
-    return access("VeskaDemo.Dat", R_OK) == 0;
-  }();
-  return entered;
-}
+using flight_bench::EnterGameFolder;
+using flight_bench::kScreen640;
+using flight_bench::TrainingOneRecord;
 
 bool OpenHeadless(host::Backend backend = host::Backend::Headless) {
-  if (!host::Init(backend)) return false;
-  if (!host::OpenWindow("bench_replay", 640, 480, false)) {
-    host::Shutdown();
-    return false;
-  }
-  gAppFrameCalls.suspendFlight = SuspendFlight;
-  gAppFrameCalls.resumeFlight = ResumeFlight;
-  return true;
-}
-
-std::unique_ptr<FlightRecord> TrainingOneRecord() {
-  auto record = std::make_unique<FlightRecord>();
-  std::memset(record.get(), 0, sizeof(FlightRecord));
-  SetFlightOptions(record.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
-  InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, 0, 1);
-  return record;
+  return flight_bench::OpenFlightWindow(backend, kScreen640, "bench_replay");
 }
 
 // veska-fly's settings: 640 x 480, software, the 3-tick loop. runRequest 0 flies, 2 replays.
 FlightSettings MakeSettings(int32_t runRequest) {
-  FlightSettings settings{};
-  InitFlightSettings(&settings, nullptr, 0, 0, 1, 1, 1, 1, 1, 0, 1, 0, runRequest, 1, 1, 1, 0, 0,
-                     0, nullptr);
-  return settings;
+  return flight_bench::MakeSettings(kScreen640, runRequest);
 }
 
 // The step observers.
