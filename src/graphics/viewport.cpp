@@ -199,7 +199,6 @@ void ScanList(Viewport* vp, const uint32_t* list, uint32_t words, const Region& 
 // ---- The open polygons ------------------------------------------------------------------
 
 bool AllocOpenPolygons(OpenPolygons* o, int32_t bits) {
-  o->open = 0;
   o->top = -1;
   o->colours = static_cast<uint8_t*>(std::calloc(size_t(bits), 1));
   if (o->colours == nullptr) return false;
@@ -223,7 +222,6 @@ void FreeOpenPolygons(OpenPolygons* o) {
 
 // The highest index of an open polygon, found in the bits, or -1.
 int32_t FindTopPolygon(const OpenPolygons* o) {
-  if (o->open == 0) return -1;
   int32_t i = o->counts[2] - 1;
   while (i >= 0 && o->words[2][i] == 0) --i;
   if (i < 0) return -1;
@@ -240,7 +238,6 @@ inline void TogglePolygon(OpenPolygons* o, uint32_t index, const EdgePool* pool)
   uint64_t& word = o->words[0][index >> 6];
   word ^= bit;
   const bool opened = (word & bit) != 0;
-  o->open += opened ? 1 : -1;
   // The levels above say which words below are not 0.
   const uint32_t i1 = index >> 6, i2 = index >> 12;
   uint64_t& up1 = o->words[1][i1 >> 6];
@@ -261,7 +258,7 @@ inline void TogglePolygon(OpenPolygons* o, uint32_t index, const EdgePool* pool)
 // Closes every open polygon (a line whose edges left some open: an edge dropped for want of
 // room), and takes the background as the colour with none open.
 void CloseAllPolygons(OpenPolygons* o, const EdgePool* pool) {
-  while (o->open > 0) TogglePolygon(o, uint32_t(o->top), pool);
+  while (o->top >= 0) TogglePolygon(o, uint32_t(o->top), pool);
   o->topColour = uint8_t(pool->lowSentinel->colour);
 }
 
@@ -485,7 +482,7 @@ void WriteSpans(Viewport* vp) {
         }
       }
     }
-    if (changed && open->open != 0) CloseAllPolygons(open, pool);
+    if (changed && open->top >= 0) CloseAllPolygons(open, pool);
     *pos++ = terminator;
     while ((*o >> 8) != (kSpanTerminator >> 8)) {
       if (force || uint8_t(bg) != uint8_t(*o)) {
