@@ -411,6 +411,7 @@ void SetGroupColourWordsCached(Model* model, uint32_t colour, int32_t group,
   if (cache->model != model || cache->root != model->root) {
     cache->model = model;
     cache->root = model->root;
+    cache->written = false;
     cache->count = model->firstSubModel != nullptr ? -1 : 0;
     auto visit = [&](ModelPolygon* p) {
       if (p->group != group || cache->count < 0) return;
@@ -426,9 +427,12 @@ void SetGroupColourWordsCached(Model* model, uint32_t colour, int32_t group,
     SetGroupColourWords(model, colour, group);
     return;
   }
+  if (cache->written && cache->colour == colour) return;
   for (int32_t i = 0; i < cache->count; ++i) {
     cache->polygons[i]->colour1 = cache->polygons[i]->colour2 = colour;
   }
+  cache->written = true;
+  cache->colour = colour;
 }
 
 int32_t ListGroupVertices(uint16_t* indices, int32_t max, Model* model, int32_t group) {

@@ -35,14 +35,17 @@ void SetGroupColour(Model* model, uint8_t paletteColour, int32_t group);
 // (first sub-model, its first sub-model ...). Red in the lowest byte.
 void SetGroupColourWords(Model* model, uint32_t colour, int32_t group);
 // The polygons of one group of one model, found once by the walk above so that a change made
-// every step (an engine's exhaust colour) touches only them. Zeroed: not found yet. Found again
-// when the model or its tree changes; a model with a level-of-detail chain, or a group larger
-// than the cache, is walked every time instead.
+// every step (an engine's exhaust colour) touches only them, and only when the colour changes
+// (the cache's owner is the only writer of the group's colours). Zeroed: not found yet. Found
+// again when the model or its tree changes; a model with a level-of-detail chain, or a group
+// larger than the cache, is walked every time instead.
 constexpr int32_t kGroupPolygonCacheSize = 64;
 struct GroupPolygonCache {
   const Model* model;
   const ModelPolygon* root;
   int32_t count;  // -1: walk
+  bool written;
+  uint32_t colour;  // the colour last written
   ModelPolygon* polygons[kGroupPolygonCacheSize];
 };
 // SetGroupColourWords through the cache.
