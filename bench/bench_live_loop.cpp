@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "flight/cockpit_display.h"
+#include "flight_bench.h"
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
@@ -51,8 +52,11 @@
 namespace {
 
 constexpr double kRealTimeStepsPerSecond = 20.0;
-constexpr int32_t kScreen640 = 0;
-constexpr int32_t kScreen1024 = 2;
+using flight_bench::EnterGameFolder;
+using flight_bench::kScreen1024;
+using flight_bench::kScreen640;
+using flight_bench::MakeSettings;
+using flight_bench::TrainingOneRecord;
 constexpr uint16_t kScanLeftCtrl = 0x1D;
 constexpr uint16_t kScanLeftShift = 0x2A;
 constexpr uint16_t kScanF = 0x21;             // with Ctrl: fast mode on / off
@@ -80,43 +84,8 @@ double ThreadCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-bool EnterGameFolder() {
-  static const bool entered = [] {
-    const char* folder = std::getenv("VESKA_GAME_DIR");
-    if (folder != nullptr && *folder != '\0' && chdir(folder) != 0) return false;
-    return access("VeskaDemo.Dat", R_OK) == 0;
-  }();
-  return entered;
-}
-
-std::unique_ptr<FlightRecord> TrainingOneRecord() {
-  auto record = std::make_unique<FlightRecord>();
-  std::memset(record.get(), 0, sizeof(FlightRecord));
-  SetFlightOptions(record.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
-  InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, 0, 1);
-  return record;
-}
-
-// The launcher's settings at this screen size: software drawing, medium detail, keyboard and
-// mouse, the 3-tick loop (one step a frame). runRequest 0 flies, 2 replays.
-FlightSettings MakeSettings(int32_t screenSize, int32_t runRequest) {
-  FlightSettings settings{};
-  InitFlightSettings(&settings, nullptr, screenSize, 0, 1, 1, 1, 1, 1, 0, 1, 0, runRequest, 1, 1,
-                     1, 0, 0, 0, nullptr);
-  return settings;
-}
-
 bool OpenHeadless(int32_t screenSize) {
-  const int width = screenSize == kScreen1024 ? 1024 : 640;
-  const int height = screenSize == kScreen1024 ? 768 : 480;
-  if (!host::Init(host::Backend::Headless)) return false;
-  if (!host::OpenWindow("bench_live_loop", width, height, false)) {
-    host::Shutdown();
-    return false;
-  }
-  gAppFrameCalls.suspendFlight = SuspendFlight;
-  gAppFrameCalls.resumeFlight = ResumeFlight;
-  return true;
+  return flight_bench::OpenFlightWindow(host::Backend::Headless, screenSize, "bench_live_loop");
 }
 
 void QueueKeyNow(uint16_t scan, bool down, uint64_t later) {

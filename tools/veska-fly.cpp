@@ -5,6 +5,7 @@
 //   veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] --out REPLAY TYPE
 //                 MISSION
 //   veska-fly replay [--game DIR] [--slow] [--mode M] REPLAY
+//   veska-fly verify [--game DIR] [--slow] [--mode M] [--every N] REPLAY
 //
 // The game folder (default: the current folder) holds VeskaDemo.Dat. `fly` starts a live
 // flight of mission MISSION of mission type TYPE (0 training, 2 and 4 campaigns), runs it for
@@ -15,6 +16,11 @@
 // draws in render mode M: 0 software (the default), 1 the Glide mode (its driver library,
 // libglide2x.so or the one VESKA_GLIDE_LIBRARY names, must be there); without a window there is
 // no OpenGL, so mode 2 cannot start. The hashes are the same in every mode.
+// `verify` plays REPLAY as `replay` does but draws nothing, presents nothing and does not wait
+// for the clock, and prints the hash every N steps (default 1) and after the last step: the
+// lines it prints are those `replay` prints for those steps. Its exit status is 0 only when
+// the replay ran to the end of its log (a flight the simulation ended itself may have logged one
+// step more); a replay that stopped before (its flight went another way) gives 3.
 //
 // Output: one line per step, "<step> <16 hexadecimal digits>", then "exit <code>" (the flight's
 // exit code: 2 the player is down and the mission decided, 4 ended), then
@@ -24,7 +30,8 @@
 // lost; pilot state 1 down, 2 killed; the counters tally the player's kills by target group). A
 // replay prints the points and results its flight reached.
 // Exit status 0 when the flight ran, 1 when it could not be started or a file could not be
-// read or written (the reason on stderr), 2 for a bad command line.
+// read or written (the reason on stderr), 2 for a bad command line, 3 for a verified replay
+// that did not run to its end.
 //
 // Script: a text file, one event a line; '#' starts a comment, blank lines are skipped.
 //   key MS down|up SCAN    a key goes down or up MS milliseconds into the flight; SCAN is the
@@ -64,7 +71,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] "
                "--out REPLAY TYPE MISSION\n"
-               "       veska-fly replay [--game DIR] [--slow] [--mode M] REPLAY\n");
+               "       veska-fly replay [--game DIR] [--slow] [--mode M] REPLAY\n"
+               "       veska-fly verify [--game DIR] [--slow] [--mode M] [--every N] REPLAY\n");
   return 2;
 }
 
@@ -80,6 +88,8 @@ bool ParseNumber(const std::string& text, int64_t lo, int64_t hi, int64_t* out) 
 
 struct Options {
   bool fly = false;
+  bool verify = false;
+  int64_t every = 1;  // verify: the hash every N steps
   std::string game;
   bool slow = false;
   int32_t mode = 0;
@@ -93,8 +103,9 @@ struct Options {
 bool ParseOptions(int argc, char** argv, Options* o) {
   if (argc < 2) return false;
   const std::string mode = argv[1];
-  if (mode != "fly" && mode != "replay") return false;
+  if (mode != "fly" && mode != "replay" && mode != "verify") return false;
   o->fly = mode == "fly";
+  o->verify = mode == "verify";
   int positional = 0;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -109,6 +120,9 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (o->fly && arg == "--steps" && i + 1 < argc) {
       if (!ParseNumber(argv[++i], 1, 1000000, &v)) return false;
       o->steps = v;
+    } else if (o->verify && arg == "--every" && i + 1 < argc) {
+      if (!ParseNumber(argv[++i], 1, 1000000, &v)) return false;
+      o->every = v;
     } else if (o->fly && arg == "--script" && i + 1 < argc) {
       o->script = argv[++i];
     } else if (o->fly && arg == "--out" && i + 1 < argc) {
@@ -208,6 +222,75 @@ void MakeSettings(FlightSettings* settings, int32_t runRequest, bool slow, int32
                      1, 1, 0, 0, mode, nullptr);
 }
 
+// The flight record's outcome, pilot state, aircraft lost and kill counters.
+void PrintResults(const FlightRecord& record) {
+  std::printf("results %d %d %d", int(record.outcome), int(record.pilotState),
+              int(record.aircraftLost));
+  for (int32_t counter : record.resultCounters) std::printf(" %d", int(counter));
+  std::printf("\n");
+}
+
+// ---- verify ------------------------------------------------------------------------------
+
+int64_t gVerifyEvery = 1;
+uint32_t gVerifyLastStep = 0;
+uint64_t gVerifyLastHash = 0;
+bool gVerifyLastPrinted = false;
+
+// The hash is taken once a step; every N-th is printed, the last one after the replay.
+void VerifyStep(uint32_t step) {
+  gVerifyLastStep = step;
+  gVerifyLastHash = HashSimulationState();
+  gVerifyLastPrinted = step % uint64_t(gVerifyEvery) == 0;
+  if (gVerifyLastPrinted) std::printf("%" PRIu32 " %016" PRIx64 "\n", step, gVerifyLastHash);
+  gStepped = true;
+  gLastSuccessPoints = gMissionSuccessPoints;
+  gLastFailurePoints = gMissionFailurePoints;
+}
+
+// The steps the log holds: every entry's frame and its repeats, up to the end-of-flight entry
+// (or the last usable entry of a full log).
+int64_t LoggedSteps(const FlightRecord& record) {
+  int64_t steps = 0;
+  for (int32_t i = 0; i <= kLastUsableLogEntry; ++i) {
+    if (record.log[i].command == kEndOfLogCommand) break;
+    steps += int64_t(record.log[i].repeat) + 1;
+  }
+  return steps;
+}
+
+// Plays the replay without drawing: 0 when it ran to the end of its log, 3 when it stopped
+// before, 1 when it could not be started.
+int VerifyReplay(FlightSettings* settings, FlightRecord* record) {
+  const int64_t logged = LoggedSteps(*record);
+  gVerifyLastStep = 0;
+  gFlightStepObserver = VerifyStep;
+  gReplayWithoutDrawing = true;
+  const int32_t result = RunFlight(settings, record);
+  gReplayWithoutDrawing = false;
+  gFlightStepObserver = nullptr;
+  if (result < 0) {
+    std::fprintf(stderr, "veska-fly: the flight could not be started (error %d)\n", int(-result));
+    return 1;
+  }
+  if (gStepped && !gVerifyLastPrinted) {
+    std::printf("%" PRIu32 " %016" PRIx64 "\n", gVerifyLastStep, gVerifyLastHash);
+  }
+  std::printf("exit %d\n", int(result));
+  std::printf("points %d %d\n", int(gLastSuccessPoints), int(gLastFailurePoints));
+  PrintResults(*record);
+  // A flight that ended itself logged the frames up to the read after its end: one step more
+  // at most.
+  if (int64_t(gVerifyLastStep) + 1 < logged) {
+    std::fprintf(stderr,
+                 "veska-fly: the replay ended at step %" PRIu32 " but its log runs to step %" PRId64
+                 "\n",
+                 gVerifyLastStep, logged);
+    return 3;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,6 +338,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     MakeSettings(&settings, 2, o.slow, o.mode);
+    if (o.verify) {
+      gVerifyEvery = o.every;
+      status = VerifyReplay(&settings, record.get());
+      host::Shutdown();
+      return status;
+    }
     gFlightStepObserver = PrintStep;
   }
   const int32_t result = RunFlight(&settings, record.get());
@@ -273,10 +362,7 @@ int main(int argc, char** argv) {
       gLastFailurePoints = gMissionFailurePoints;
     }
     std::printf("points %d %d\n", int(gLastSuccessPoints), int(gLastFailurePoints));
-    std::printf("results %d %d %d", int(record->outcome), int(record->pilotState),
-                int(record->aircraftLost));
-    for (int32_t counter : record->resultCounters) std::printf(" %d", int(counter));
-    std::printf("\n");
+    PrintResults(*record);
     if (o.fly && !WriteReplayFile(record.get(), nullptr, "veska-fly", o.replay.c_str())) {
       std::fprintf(stderr, "veska-fly: cannot write %s\n", o.replay.c_str());
       status = 1;

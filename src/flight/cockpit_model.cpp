@@ -14,6 +14,7 @@
 #include "graphics/terrain_query.h"
 #include "graphics/world_scene.h"
 #include "platform/flight_input.h"
+#include "sim/aircraft_state.h"
 #include "sim/cockpit_hooks.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
@@ -598,6 +599,7 @@ void RenderFlightView() {
     SetGroupColour(cockpit, kCockpitFrameColours[(entry + 1) & 15], 101);
   }
   if (v.cockpitDrawn != 0) PlaceVisibleStores(object);
+  TurnAircraftPartsForDrawing();
   UpdateWorldScene();
   if (gRenderMode == 0) {
     RenderSceneSoftware(0);

@@ -26,6 +26,7 @@
 #include "sim/unit_table.h"
 
 void (*gFlightStepObserver)(uint32_t step) = nullptr;
+bool gReplayWithoutDrawing = false;
 
 namespace {
 
@@ -98,7 +99,7 @@ void ResetPass() {
 void StartPassView() {
   ForceView(kViewCockpit);
   ResetWorldScene();
-  RenderFlightView();
+  if (!(gReplayRunning != 0 && gReplayWithoutDrawing)) RenderFlightView();
   ResumeSounds();
   ResetStickState();
 }
@@ -217,6 +218,7 @@ void ReplayLoop(ControlFrame* first, ControlFrame* last, uint32_t interval) {
       const bool skipOdd = interval == kSlowLoopTicks && gSimStep % 2 != 0;
       if (skipFast || skipOdd) continue;
       if (gFlightExitCode != kFlightExitNone) return;
+      if (gReplayWithoutDrawing) continue;
       if (HandleReplayViewerKeys(following) < 0) following = false;
       PaceAndDraw(&due, interval);
       if (settings->replayState == kReplayPauseRequested) {

@@ -34,6 +34,12 @@ void ReplayLoopSlow(ControlFrame* first, ControlFrame* last);
 void NetworkLoopFast();
 void NetworkLoopSlow();
 
+// While set, the replay loops run their steps without drawing, presenting or waiting for their
+// ticks (the replay check of the flight tool): the frames fed, the logged commands acted on and
+// the step the flight ends at are those of a drawn replay, and so are the states, since nothing
+// drawn reaches the simulation.
+extern bool gReplayWithoutDrawing;
+
 // Called after every simulation step of a flight with the step counter, when set (the scripted
 // flight tool prints state hashes through it). It may set gFlightExitCode to end the flight.
 extern void (*gFlightStepObserver)(uint32_t step);

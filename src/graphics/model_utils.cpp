@@ -421,6 +421,36 @@ void SetGroupColourWords(Model* model, uint32_t colour, int32_t group) {
   }
 }
 
+void SetGroupColourWordsCached(Model* model, uint32_t colour, int32_t group,
+                               GroupPolygonCache* cache) {
+  if (model == nullptr) return;
+  if (cache->model != model || cache->root != model->root) {
+    cache->model = model;
+    cache->root = model->root;
+    cache->written = false;
+    cache->count = model->firstSubModel != nullptr ? -1 : 0;
+    auto visit = [&](ModelPolygon* p) {
+      if (p->group != group || cache->count < 0) return;
+      if (cache->count == kGroupPolygonCacheSize) {
+        cache->count = -1;
+        return;
+      }
+      cache->polygons[cache->count++] = p;
+    };
+    if (cache->count == 0) WalkGroupOrder(model->root, visit);
+  }
+  if (cache->count < 0) {
+    SetGroupColourWords(model, colour, group);
+    return;
+  }
+  if (cache->written && cache->colour == colour) return;
+  for (int32_t i = 0; i < cache->count; ++i) {
+    cache->polygons[i]->colour1 = cache->polygons[i]->colour2 = colour;
+  }
+  cache->written = true;
+  cache->colour = colour;
+}
+
 int32_t ListGroupVertices(uint16_t* indices, int32_t max, Model* model, int32_t group) {
   if (indices == nullptr || model == nullptr || max <= 0) return 0;
   constexpr int32_t kFlags = 2048;
@@ -555,6 +585,7 @@ Model* CloneOne(Model* source) {
                          ~(kModelInCollisionList | kModelInSceneGrid | kModelPrivateTree |
                            kModelOwnsBlock | kModelPrivateNormals));
   copy->collisionNext = nullptr;
+  copy->globalSlot = 0;
   copy->orientation = nullptr;
   copy->drawCallback = nullptr;
   copy->unit = nullptr;

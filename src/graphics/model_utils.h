@@ -39,6 +39,23 @@ void SetGroupColour(Model* model, uint8_t paletteColour, int32_t group);
 // Colour 1 and 2 of the group's polygons in the model and each level of its level-of-detail chain
 // (first sub-model, its first sub-model ...). Red in the lowest byte.
 void SetGroupColourWords(Model* model, uint32_t colour, int32_t group);
+// The polygons of one group of one model, found once by the walk above so that a change made
+// every step (an engine's exhaust colour) touches only them, and only when the colour changes
+// (the cache's owner is the only writer of the group's colours). Zeroed: not found yet. Found
+// again when the model or its tree changes; a model with a level-of-detail chain, or a group
+// larger than the cache, is walked every time instead.
+constexpr int32_t kGroupPolygonCacheSize = 64;
+struct GroupPolygonCache {
+  const Model* model;
+  const ModelPolygon* root;
+  int32_t count;  // -1: walk
+  bool written;
+  uint32_t colour;  // the colour last written
+  ModelPolygon* polygons[kGroupPolygonCacheSize];
+};
+// SetGroupColourWords through the cache.
+void SetGroupColourWordsCached(Model* model, uint32_t colour, int32_t group,
+                               GroupPolygonCache* cache);
 // The vertex indices (below 2,048) used by the group's polygons, ascending, at most max.
 int32_t ListGroupVertices(uint16_t* indices, int32_t max, Model* model, int32_t group);
 

@@ -134,6 +134,7 @@ struct Model {
   Model* next;                // next model of the same chain
   Model* collisionNext;       // link of the collision list the model is filed in
   int32_t lodDistance;        // while the draw distance is below it the first sub-model is drawn
+  int32_t globalSlot;         // the collision grid's entry of a model of the global list (0 none)
   Model* firstSubModel;
   ModelOrientation* orientation;
   ModelDrawCallback* drawCallback;

@@ -59,7 +59,9 @@ bool RadiusRotatable(const Model* model) { return model->radius >= 0 && model->r
 }  // namespace
 
 void SetModelPosition(Model* model, const Vector3& position) {
-  if (model != nullptr) model->position = position;
+  if (model == nullptr) return;
+  model->position = position;
+  NoteModelMoved(model);
 }
 
 void MoveModel(Model* model, const Vector3& delta) {
@@ -67,11 +69,13 @@ void MoveModel(Model* model, const Vector3& delta) {
   model->position.x = Wrap(int64_t(model->position.x) + delta.x);
   model->position.y = Wrap(int64_t(model->position.y) + delta.y);
   model->position.z = Wrap(int64_t(model->position.z) + delta.z);
+  NoteModelMoved(model);
 }
 
 uint16_t SetModelPositionOnGround(Model* model, const Model* excluded, const Vector3& point) {
   if (model == nullptr) return 0;
   model->position = point;
+  NoteModelMoved(model);
   const uint16_t surface = GetGroundHeightWithObjects(point, excluded);
   // With no terrain loaded and no object under the point nothing answers: the height stays.
   if (gHeightQueryResult != kNoHeight) model->position.y = gHeightQueryResult;
@@ -86,6 +90,7 @@ void TranslateModelVertices(Model* model, const Vector3& position) {
   const int64_t dy = int64_t(position.y) - model->position.y;
   const int64_t dz = int64_t(position.z) - model->position.z;
   model->position = position;
+  NoteModelMoved(model);
   VertexSet* v = model->vertexSet;
   for (int32_t i = 0; i < v->count && i < v->room; ++i) {
     ModelVertex& p = v->vertices[i];
@@ -168,11 +173,12 @@ int32_t RotateModelVertices(Model* model, const Angles3& angles) {
   if (model == nullptr || !RadiusRotatable(model) || !GiveModelPrivateVertices(model)) return 0;
   VertexSet* v = model->vertexSet;
   const int32_t n = std::min<int32_t>(v->fileCount, v->room);
+  const AnglesTrig trig = TrigOfAngles(angles);
   for (int32_t i = 0; i < n; ++i) {
     const ModelVertex& f = v->fileVertices[i];
     // Body to world: roll about the forward axis, then pitch, then heading.
     Vector3 p{f.x, f.y, f.z};
-    InverseRotateVectorByAngles(&p, angles, 0);
+    InverseRotateVectorByTrig(&p, trig, 0);
     v->vertices[i] = {p.x, 0, p.z};
   }
   return 1;

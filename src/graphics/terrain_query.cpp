@@ -1,8 +1,11 @@
 #include "graphics/terrain_query.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <vector>
 
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
@@ -185,60 +188,307 @@ bool Queryable(const Model* model, const Model* excluded) {
   return model != excluded && model->root != nullptr && !(model->flags & kModelInactive);
 }
 
-// The height query over one collision list: true when the point is inside a model.
-bool HeightStage(Model* list, const Vector3& point, const Model* excluded) {
+// ---- The global list's grid ----------------------------------------------------------------
+//
+// A query stops at the first model of a list that holds the point, so its answer depends on the
+// list's order. The grid only tells which models of the global list can be near a point; those
+// are then visited in list order. A model is filed in every square of a hashed grid (terrain
+// cells, 64 x 64 squares folded over the world) that its square of half side `radius` about its
+// position meets; a model wider than kWideSquares squares is filed apart and visited by every
+// query. A query visits the models filed in the squares its point (and margin) meets: every model
+// within its radius (plus the margin) of the point on the x and z axes is among them, and the
+// others would fail the walk's own distance test.
+
+constexpr int32_t kGridSide = 64;
+constexpr int64_t kWideSquares = 8;
+
+struct GlobalEntry {
+  Model* model = nullptr;
+  int32_t rank = 0;  // position in gGlobalCollisionList
+  // What the model was filed by, and the squares it was filed in (wide: filed apart).
+  int32_t x = 0, z = 0, radius = 0;
+  int64_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+  bool wide = false;
+};
+
+struct GlobalGrid {
+  std::vector<GlobalEntry> entries;  // by slot - 1
+  std::vector<int32_t> freeSlots;
+  std::vector<int32_t> squares[kGridSide * kGridSide];
+  std::vector<int32_t> wide;
+  std::vector<int32_t> candidates;  // a query's models
+};
+GlobalGrid gGrid;
+
+int64_t SquareOf(int64_t u) { return u >> kTerrainCellShift; }
+size_t SquareIndex(int64_t sx, int64_t sz) {
+  return size_t((sx & (kGridSide - 1)) * kGridSide + (sz & (kGridSide - 1)));
+}
+
+void EraseSlot(std::vector<int32_t>* list, int32_t slot) {
+  const auto at = std::find(list->begin(), list->end(), slot);
+  if (at == list->end()) return;
+  *at = list->back();
+  list->pop_back();
+}
+
+GlobalEntry& Entry(int32_t slot) { return gGrid.entries[size_t(slot) - 1]; }
+
+GlobalEntry* EntryOf(const Model* model) {
+  const int32_t slot = model->globalSlot;
+  if (slot <= 0 || size_t(slot) > gGrid.entries.size()) return nullptr;
+  GlobalEntry& e = Entry(slot);
+  return e.model == model ? &e : nullptr;
+}
+
+// The squares of the model's square of half side `radius` about (x, z).
+void SquaresOf(int32_t x, int32_t z, int32_t radius, GlobalEntry* e) {
+  const int64_t reach = radius < 0 ? 0 : radius;
+  e->x0 = SquareOf(x - reach);
+  e->x1 = SquareOf(x + reach);
+  e->z0 = SquareOf(z - reach);
+  e->z1 = SquareOf(z + reach);
+  e->wide = e->x1 - e->x0 >= kWideSquares || e->z1 - e->z0 >= kWideSquares;
+}
+
+void FileEntry(int32_t slot) {
+  GlobalEntry& e = Entry(slot);
+  if (e.wide) {
+    gGrid.wide.push_back(slot);
+    return;
+  }
+  for (int64_t sx = e.x0; sx <= e.x1; ++sx) {
+    for (int64_t sz = e.z0; sz <= e.z1; ++sz) gGrid.squares[SquareIndex(sx, sz)].push_back(slot);
+  }
+}
+
+void UnfileEntry(int32_t slot) {
+  const GlobalEntry& e = Entry(slot);
+  if (e.wide) {
+    EraseSlot(&gGrid.wide, slot);
+    return;
+  }
+  for (int64_t sx = e.x0; sx <= e.x1; ++sx) {
+    for (int64_t sz = e.z0; sz <= e.z1; ++sz) EraseSlot(&gGrid.squares[SquareIndex(sx, sz)], slot);
+  }
+}
+
+// Files the entry where its model stands now (only when that changes its squares).
+void RefileEntry(int32_t slot) {
+  GlobalEntry& e = Entry(slot);
+  const Model* m = e.model;
+  GlobalEntry now = e;
+  SquaresOf(m->position.x, m->position.z, m->radius, &now);
+  e.x = m->position.x;
+  e.z = m->position.z;
+  e.radius = m->radius;
+  if (now.wide == e.wide && (e.wide || (now.x0 == e.x0 && now.x1 == e.x1 && now.z0 == e.z0 &&
+                                        now.z1 == e.z1))) {
+    return;
+  }
+  UnfileEntry(slot);
+  e.x0 = now.x0;
+  e.x1 = now.x1;
+  e.z0 = now.z0;
+  e.z1 = now.z1;
+  e.wide = now.wide;
+  FileEntry(slot);
+}
+
+// The ranks follow the list after every change of its members.
+void RankGlobalList() {
+  int32_t rank = 0;
+  for (Model* m = gGlobalCollisionList; m != nullptr; m = m->collisionNext) {
+    if (GlobalEntry* e = EntryOf(m)) e->rank = rank;
+    ++rank;
+  }
+}
+
+// Room for a crowded theatre made once, before the first model is filed: the grid's lists keep
+// their room when cleared, so a flight's models moving from square to square allocate nothing.
+void EnsureGridRoom() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  gGrid.entries.reserve(512);
+  gGrid.freeSlots.reserve(512);
+  for (std::vector<int32_t>& square : gGrid.squares) square.reserve(16);
+  gGrid.wide.reserve(128);
+  gGrid.candidates.reserve(1024);
+}
+
+void AddToGrid(Model* model) {
+  EnsureGridRoom();
+  int32_t slot;
+  if (!gGrid.freeSlots.empty()) {
+    slot = gGrid.freeSlots.back();
+    gGrid.freeSlots.pop_back();
+  } else {
+    gGrid.entries.emplace_back();
+    slot = int32_t(gGrid.entries.size());
+  }
+  GlobalEntry& e = Entry(slot);
+  e = GlobalEntry{};
+  e.model = model;
+  e.x = model->position.x;
+  e.z = model->position.z;
+  e.radius = model->radius;
+  SquaresOf(e.x, e.z, e.radius, &e);
+  model->globalSlot = slot;
+  FileEntry(slot);
+  RankGlobalList();
+}
+
+void RemoveFromGrid(Model* model) {
+  if (EntryOf(model) == nullptr) return;
+  const int32_t slot = model->globalSlot;
+  UnfileEntry(slot);
+  Entry(slot) = GlobalEntry{};
+  gGrid.freeSlots.push_back(slot);
+  model->globalSlot = 0;
+  RankGlobalList();
+}
+
+void ClearGrid() {
+  for (GlobalEntry& e : gGrid.entries) {
+    if (e.model != nullptr) e.model->globalSlot = 0;
+  }
+  gGrid.entries.clear();
+  gGrid.freeSlots.clear();
+  for (std::vector<int32_t>& square : gGrid.squares) square.clear();
+  gGrid.wide.clear();
+}
+
+#ifdef VESKA_CHECK_COLLISION_GRID
+// Every model of the global list filed where it stands: a model moved or resized behind the
+// grid's back would be missed by the queries.
+void CheckGlobalGrid() {
+  for (const Model* m = gGlobalCollisionList; m != nullptr; m = m->collisionNext) {
+    const GlobalEntry* e = EntryOf(m);
+    if (e == nullptr || e->x != m->position.x || e->z != m->position.z || e->radius != m->radius) {
+      std::fprintf(stderr,
+                   "collision grid: model %.8s of the global list was moved or resized without "
+                   "NoteModelMoved\n",
+                   m->name);
+      std::abort();
+    }
+  }
+}
+#else
+void CheckGlobalGrid() {}
+#endif
+
+// The models of the global list that may lie within their radius plus `margin` of the point on
+// the x and z axes, in list order; `visit` returns true to stop.
+template <typename Visit>
+void ForGlobalModelsNear(const Vector3& point, int64_t margin, Visit&& visit) {
+  CheckGlobalGrid();
+  if (gGlobalCollisionList == nullptr) return;
+  std::vector<int32_t>& c = gGrid.candidates;
+  c.clear();
+  if (margin < 0) margin = 0;
+  const int64_t x0 = SquareOf(point.x - margin), x1 = SquareOf(point.x + margin);
+  const int64_t z0 = SquareOf(point.z - margin), z1 = SquareOf(point.z + margin);
+  if (x1 - x0 >= kWideSquares || z1 - z0 >= kWideSquares) {
+    for (Model* m = gGlobalCollisionList; m != nullptr; m = m->collisionNext) {
+      if (visit(m)) return;
+    }
+    return;
+  }
+  for (int64_t sx = x0; sx <= x1; ++sx) {
+    for (int64_t sz = z0; sz <= z1; ++sz) {
+      const std::vector<int32_t>& square = gGrid.squares[SquareIndex(sx, sz)];
+      c.insert(c.end(), square.begin(), square.end());
+    }
+  }
+  c.insert(c.end(), gGrid.wide.begin(), gGrid.wide.end());
+  if (c.size() > 1) {
+    std::sort(c.begin(), c.end(),
+              [](int32_t a, int32_t b) { return Entry(a).rank < Entry(b).rank; });
+    c.erase(std::unique(c.begin(), c.end()), c.end());
+  }
+  for (int32_t slot : c) {
+    if (visit(Entry(slot).model)) return;
+  }
+}
+
+// The models of one cell's list in order; `visit` returns true to stop.
+template <typename Visit>
+void ForListModels(Model* list, Visit&& visit) {
   for (Model* m = list; m != nullptr; m = m->collisionNext) {
-    if (!Queryable(m, excluded)) continue;
+    if (visit(m)) return;
+  }
+}
+
+// The height query over a list's models (given by a ForGlobalModelsNear or ForListModels call):
+// true when the point is inside a model.
+template <typename ForModels>
+bool HeightStage(ForModels forModels, const Vector3& point, const Model* excluded) {
+  bool inside = false;
+  forModels([&](Model* m) {
+    if (!Queryable(m, excluded)) return false;
     if (!InsideAxis(m->position.x, point.x, m->radius) ||
         !InsideAxis(m->position.z, point.z, m->radius)) {
-      continue;
+      return false;
     }
     if (m->flags & kModelBoxCollider) {
       const int64_t bottom = int64_t(m->position.y) - m->radius;
       const int64_t top = int64_t(m->position.y) + m->radius;
       if (point.y > bottom && bottom > gHeightQueryResult) {
         TakeSurface(m, m->root, top);
-        if (point.y < top) return true;
+        if (point.y < top) return inside = true;
       }
-      continue;
+      return false;
     }
     const Vector3 local = LocalByOrientation(point, m);
     SurfaceCount count;
     CountSurfaces(m, m->root, local, CountShiftsToFit16(m->radius) + 1, &count);
     if (count.above & 1) {
       TakeSurface(m, count.abovePolygon, int64_t(m->position.y) + count.lowestAbove);
-      return true;
+      return inside = true;
     }
     if (count.hasBelow && int64_t(m->position.y) + count.highestBelow >= gHeightQueryResult) {
       TakeSurface(m, count.belowPolygon, int64_t(m->position.y) + count.highestBelow);
-      if (m->modelClass < kLargeModelClass) return false;
+      if (m->modelClass < kLargeModelClass) return true;
     }
-  }
-  return false;
+    return false;
+  });
+  return inside;
 }
 
-// Point contact over one collision list.
-bool ContactStage(Model* list, const Vector3& point, const Model* excluded) {
-  for (Model* m = list; m != nullptr; m = m->collisionNext) {
-    if (!Queryable(m, excluded)) continue;
+// Point contact over a list's models.
+template <typename ForModels>
+bool ContactStage(ForModels forModels, const Vector3& point, const Model* excluded) {
+  bool hit = false;
+  forModels([&](Model* m) {
+    if (!Queryable(m, excluded)) return false;
     if (!InsideAxis(m->position.x, point.x, m->radius) ||
         !InsideAxis(m->position.y, point.y, m->radius) ||
         !InsideAxis(m->position.z, point.z, m->radius)) {
-      continue;
+      return false;
     }
     if (m->flags & kModelBoxCollider) {
       TakeSurface(m, m->root, int64_t(m->position.y) + m->radius);
-      return true;
+      return hit = true;
     }
     const Vector3 local = LocalByOrientation(point, m);
     SurfaceCount count;
     CountSurfaces(m, m->root, local, CountShiftsToFit16(m->radius) + 1, &count);
     if (count.above & 1) {
       TakeSurface(m, count.abovePolygon, int64_t(m->position.y) + count.lowestAbove);
-      return true;
+      return hit = true;
     }
-  }
-  return false;
+    return false;
+  });
+  return hit;
+}
+
+// The two lists a point query searches, the global list first.
+auto GlobalModelsNear(const Vector3& point, int64_t margin) {
+  return [&point, margin](auto&& visit) { ForGlobalModelsNear(point, margin, visit); };
+}
+auto ListModels(Model* list) {
+  return [list](auto&& visit) { ForListModels(list, visit); };
 }
 
 Model* CellList(int32_t x, int32_t z) {
@@ -295,8 +545,8 @@ void ResetHeightQuery() {
 uint16_t GetGroundHeightWithObjects(const Vector3& point, const Model* excluded) {
   ResetHeightQuery();
   gHeightQueryExcluded = excluded;
-  if (!HeightStage(gGlobalCollisionList, point, excluded) &&
-      !HeightStage(CellList(point.x, point.z), point, excluded)) {
+  if (!HeightStage(GlobalModelsNear(point, 0), point, excluded) &&
+      !HeightStage(ListModels(CellList(point.x, point.z)), point, excluded)) {
     TerrainStage(point);
   }
   return gHeightQuerySurface;
@@ -337,24 +587,26 @@ int32_t GetTerrainTriangleCorners(const Vector3& point, Vector3* centre, Vector3
 int32_t DoesPointHitObjectsOrTerrain(const Vector3& point, const Model* excluded) {
   ResetHeightQuery();
   gHeightQueryExcluded = excluded;
-  if (ContactStage(gGlobalCollisionList, point, excluded)) return 1;
-  if (ContactStage(CellList(point.x, point.z), point, excluded)) return 1;
+  if (ContactStage(GlobalModelsNear(point, 0), point, excluded)) return 1;
+  if (ContactStage(ListModels(CellList(point.x, point.z)), point, excluded)) return 1;
   return TerrainStage(point) ? 1 : 0;
 }
 
 void CollectModelsNearPoint(Model** models, int32_t max, const Vector3& point, int32_t margin) {
   if (models == nullptr || max <= 0) return;
   int32_t n = 0;
-  for (Model* list : {gGlobalCollisionList, CellList(point.x, point.z)}) {
-    for (Model* m = list; m != nullptr && n < max - 1; m = m->collisionNext) {
-      if (m->modelClass < kLargeModelClass) continue;
-      const int64_t reach = int64_t(m->radius) + margin;
-      if (InsideAxis(m->position.x, point.x, reach) && InsideAxis(m->position.y, point.y, reach) &&
-          InsideAxis(m->position.z, point.z, reach)) {
-        models[n++] = m;
-      }
+  const auto collect = [&](Model* m) {
+    if (n >= max - 1) return true;
+    if (m->modelClass < kLargeModelClass) return false;
+    const int64_t reach = int64_t(m->radius) + margin;
+    if (InsideAxis(m->position.x, point.x, reach) && InsideAxis(m->position.y, point.y, reach) &&
+        InsideAxis(m->position.z, point.z, reach)) {
+      models[n++] = m;
     }
-  }
+    return false;
+  };
+  ForGlobalModelsNear(point, margin, collect);
+  ForListModels(CellList(point.x, point.z), collect);
   models[n] = nullptr;
 }
 
@@ -534,12 +786,16 @@ int32_t AddModelToCollisionGrid(int32_t global, Model* model) {
   model->collisionNext = *link;
   *link = model;
   model->flags |= kModelInCollisionList;
+  if (global) AddToGrid(model);
   return 1;
 }
 
 int32_t RemoveModelFromCollisionGrid(Model* model) {
   if (model == nullptr || !(model->flags & kModelInCollisionList)) return 0;
-  if (Unlink(&gGlobalCollisionList, model)) return 1;
+  if (Unlink(&gGlobalCollisionList, model)) {
+    RemoveFromGrid(model);
+    return 1;
+  }
   if (gTerrainCellLists == nullptr) return 0;
   if (Unlink(CellListHead(model), model)) return 1;
   for (int32_t i = 0; i < kTerrainCellCount; ++i) {
@@ -548,7 +804,13 @@ int32_t RemoveModelFromCollisionGrid(Model* model) {
   return 0;
 }
 
+void NoteModelMoved(Model* model) {
+  if (model == nullptr || model->globalSlot == 0) return;
+  if (EntryOf(model) != nullptr) RefileEntry(model->globalSlot);
+}
+
 void ClearCollisionState() {
+  ClearGrid();
   gGlobalCollisionList = nullptr;
   gHeightQueryModel = nullptr;
   gHeightQueryPolygon = nullptr;

@@ -196,47 +196,134 @@ void ScanList(Viewport* vp, const uint32_t* list, uint32_t words, const Region& 
   }
 }
 
-void ResetOpenList(EdgePool* pool) {
-  for (EdgeRecord* r = pool->lowSentinel->openNext; r && r != pool->highSentinel;) {
-    EdgeRecord* next = r->openNext;
-    r->inside = 0;
-    r->openNext = r->openPrev = nullptr;
-    r = next;
+// ---- The open polygons ------------------------------------------------------------------
+
+bool AllocOpenPolygons(OpenPolygons* o, int32_t bits) {
+  o->top = -1;
+  o->colours = static_cast<uint8_t*>(std::calloc(size_t(bits), 1));
+  if (o->colours == nullptr) return false;
+  for (int32_t level = 0; level < 3; ++level) {
+    bits = (bits + 63) / 64;
+    o->counts[level] = bits;
+    o->words[level] = static_cast<uint64_t*>(std::calloc(size_t(bits), sizeof(uint64_t)));
+    if (o->words[level] == nullptr) return false;
   }
-  pool->lowSentinel->openNext = pool->highSentinel;
-  pool->highSentinel->openPrev = pool->lowSentinel;
+  return true;
 }
 
-void Toggle(EdgePool* pool, EdgeRecord* leader) {
-  if (!leader || leader == pool->lowSentinel || leader == pool->highSentinel) return;
-  leader->inside ^= 1;
-  if (leader->inside) {
-    EdgeRecord* at = pool->lowSentinel;
-    while (at->openNext != pool->highSentinel && at->openNext < leader) at = at->openNext;
-    leader->openNext = at->openNext;
-    leader->openPrev = at;
-    at->openNext->openPrev = leader;
-    at->openNext = leader;
-  } else if (leader->openPrev && leader->openNext) {
-    leader->openPrev->openNext = leader->openNext;
-    leader->openNext->openPrev = leader->openPrev;
-    leader->openNext = leader->openPrev = nullptr;
+void FreeOpenPolygons(OpenPolygons* o) {
+  for (uint64_t*& w : o->words) {
+    std::free(w);
+    w = nullptr;
+  }
+  std::free(o->colours);
+  o->colours = nullptr;
+}
+
+// The highest index of an open polygon, found in the bits, or -1.
+int32_t FindTopPolygon(const OpenPolygons* o) {
+  int32_t i = o->counts[2] - 1;
+  while (i >= 0 && o->words[2][i] == 0) --i;
+  if (i < 0) return -1;
+  for (int32_t level = 2; level > 0; --level) {
+    i = i * 64 + 63 - __builtin_clzll(o->words[level][i]);
+  }
+  return i * 64 + 63 - __builtin_clzll(o->words[0][i]);
+}
+
+// Opens a closed polygon, closes an open one. The top changes only when a higher one opens or
+// the top one closes; its colour is looked up then.
+inline void TogglePolygon(OpenPolygons* o, uint32_t index, const EdgePool* pool) {
+  const uint64_t bit = uint64_t(1) << (index & 63);
+  uint64_t& word = o->words[0][index >> 6];
+  word ^= bit;
+  const bool opened = (word & bit) != 0;
+  // The levels above say which words below are not 0.
+  const uint32_t i1 = index >> 6, i2 = index >> 12;
+  uint64_t& up1 = o->words[1][i1 >> 6];
+  up1 = (up1 & ~(uint64_t(1) << (i1 & 63))) | (uint64_t(word != 0) << (i1 & 63));
+  uint64_t& up2 = o->words[2][i2 >> 6];
+  up2 = (up2 & ~(uint64_t(1) << (i2 & 63))) | (uint64_t(up1 != 0) << (i2 & 63));
+  const int32_t top = o->top;
+  if (opened) {
+    if (int32_t(index) > top) o->top = int32_t(index);
+  } else if (int32_t(index) == top) {
+    o->top = FindTopPolygon(o);
+  }
+  if (o->top != top) {
+    o->topColour = o->top < 0 ? uint8_t(pool->lowSentinel->colour) : o->colours[o->top];
   }
 }
 
-void FillPixels(uint8_t* row, int32_t from, int32_t to, int32_t limit, uint8_t colour) {
+// Closes every open polygon (a line whose edges left some open: an edge dropped for want of
+// room), and takes the background as the colour with none open.
+void CloseAllPolygons(OpenPolygons* o, const EdgePool* pool) {
+  while (o->top >= 0) TogglePolygon(o, uint32_t(o->top), pool);
+  o->topColour = uint8_t(pool->lowSentinel->colour);
+}
+
+// Pixels [from, to) of the row, cut to [0, limit); counted into *written. Most runs are short:
+// up to 64 pixels they are written with a few overlapping stores rather than a call.
+inline void FillPixels(uint8_t* row, int32_t from, int32_t to, int32_t limit, uint8_t colour,
+                       uint64_t* written) {
   from = std::max(from, 0);
   to = std::min(to, limit);
   if (!row || to <= from) return;
+  const size_t n = size_t(to - from);
+  *written += n;
   uint8_t* p = row + from;
-  int32_t n = to - from;
-  gViewportPixelsWritten += uint64_t(n);
-  const uint32_t word = colour * 0x01010101u;
-  while (n > 0 && (reinterpret_cast<uintptr_t>(p) & 3)) *p++ = colour, --n;
-  for (; n >= 4; n -= 4, p += 4) std::memcpy(p, &word, 4);
-  while (n-- > 0) *p++ = colour;
+  const uint64_t word = 0x0101010101010101ull * colour;
+  if (n > 64) {
+    std::memset(p, colour, n);
+  } else if (n > 16) {
+    const uint64_t wide[2] = {word, word};
+    std::memcpy(p, wide, 16);
+    std::memcpy(p + n - 16, wide, 16);
+    if (n > 32) {
+      std::memcpy(p + 16, wide, 16);
+      std::memcpy(p + n - 32, wide, 16);
+    }
+  } else if (n >= 8) {
+    std::memcpy(p, &word, 8);
+    std::memcpy(p + n - 8, &word, 8);
+  } else if (n >= 4) {
+    const uint32_t half = uint32_t(word);
+    std::memcpy(p, &half, 4);
+    std::memcpy(p + n - 4, &half, 4);
+  } else {
+    p[0] = colour;
+    p[n / 2] = colour;
+    p[n - 1] = colour;
+  }
 }
 
+// The bank being written doubles when a line might not fit in it: the words of the lines written
+// so far this flush move with it. False (nothing changed) when memory is short.
+bool GrowBank(Viewport* vp, int32_t linesWritten, uint32_t** pos, uint32_t** prevStart) {
+  const uint32_t index = vp->bankIndex;
+  uint32_t* old = vp->banks[index];
+  const uint64_t room = uint64_t(vp->bankRoom[index]) * 2;
+  if (room > (uint64_t(1) << 31)) return false;
+  auto* bank = static_cast<uint32_t*>(std::malloc(size_t(room) * sizeof(uint32_t)));
+  if (bank == nullptr) return false;
+  std::memcpy(bank, old, size_t(*pos - old) * sizeof(uint32_t));
+  for (int32_t y = 0; y < linesWritten; ++y) {
+    const uint32_t*& words = vp->lines[y].previous;
+    if (words != nullptr) words = bank + (words - old);
+  }
+  if (*prevStart != nullptr) *prevStart = bank + (*prevStart - old);
+  *pos = bank + (*pos - old);
+  std::free(old);
+  vp->banks[index] = bank;
+  vp->bankRoom[index] = uint32_t(room);
+  return true;
+}
+
+// Walks the managed lines top to bottom. The active edges stay sorted by x from line to line:
+// a line's new edges are sorted among themselves and merged in behind the active edges of equal
+// x, ended edges drop out, and an edge that passes its neighbour after its step moves back past
+// it. Whenever that changes anything, each edge's word takes the colour of the topmost polygon
+// open to its left as the line is written; a line without change keeps the words it had.
 void WriteSpans(Viewport* vp) {
   EdgePool* pool = vp->pool;
   const uint32_t bg = pool->background & 0xFF;
@@ -263,69 +350,101 @@ void WriteSpans(Viewport* vp) {
   const int32_t columns =
       std::min<int32_t>(vp->width, int32_t(gDisplayWidth) - int32_t(vp->originX));
   const int32_t rows = int32_t(gDisplayHeight) - int32_t(vp->originY);
-  uint32_t* bank = vp->banks[vp->bankIndex];
-  uint32_t* pos = bank;
-  uint32_t* const bankLimit = bank + vp->bankSize;
+  uint32_t* pos = vp->banks[vp->bankIndex];
+  // A line writes at most one word per active edge and its terminator: the spare words hold it.
+  const auto bankLimit = [vp]() {
+    return vp->banks[vp->bankIndex] + (vp->bankRoom[vp->bankIndex] - vp->bankSpare);
+  };
+  uint32_t* limit = bankLimit();
   uint32_t* prevStart = nullptr;
   int32_t prevLine = -1;
-  EdgeRecord** active = pool->active;
+  ActiveEdge* active = pool->active;
+  ActiveEdge* arriving = pool->arriving;
+  EdgeRecord* const low = pool->lowSentinel;
+  EdgeRecord* const high = pool->highSentinel;
+  OpenPolygons* open = &pool->openPolygons;
+  CloseAllPolygons(open, pool);
   int32_t count = 2;
-  active[0] = pool->lowSentinel;
-  active[1] = pool->highSentinel;
-  ResetOpenList(pool);
+  active[0] = ActiveEdge{low->x, 0, low, 0, 0, false};
+  active[1] = ActiveEdge{high->x, 0, high, 0, 0, false};
+  // The pool index of a record's polygon, 0 when it has none to open.
+  const auto leaderIndex = [pool, low, high](const EdgeRecord* r) {
+    const EdgeRecord* leader = r->leader;
+    return leader == nullptr || leader == low || leader == high ? 0u
+                                                                : uint32_t(leader - pool->records);
+  };
   bool orderChanged = false;
   const uint32_t none[1] = {terminator};
-  bool wrote = false;
-  const uint64_t before = gViewportPixelsWritten;
+  uint64_t written = 0;
+  uint64_t lastLineWritten = 0;
+  const auto before = [](const ActiveEdge& a, const ActiveEdge& b) {
+    return int32_t(a.x) > int32_t(b.x);
+  };
 
   for (int32_t y = 0; y < clear; ++y) {
     const int32_t r = clear - y;
     LineEntry& line = vp->lines[y];
     bool changed = orderChanged;
     orderChanged = false;
+    int32_t arrived = 0;
     for (EdgeRecord* e = line.edges; e; e = e->next) {
-      if (count >= pool->activeCapacity) break;
-      e->x = e->startX;
-      int32_t j = count;
-      while (j > 1 && int32_t(active[j - 1]->x) > int32_t(e->x)) {
-        active[j] = active[j - 1];
+      if (count + arrived >= pool->activeCapacity) break;
+      const ActiveEdge a{e->startX, e->slope, e, leaderIndex(e), e->endCode, e->shared != nullptr};
+      int32_t j = arrived++;
+      while (j > 0 && before(arriving[j - 1], a)) {
+        arriving[j] = arriving[j - 1];
         --j;
       }
-      active[j] = e;
-      ++count;
-      changed = true;
+      arriving[j] = a;
     }
     line.edges = nullptr;
+    if (arrived > 0) {
+      // From the back: an active edge goes behind a new one only when its x is greater; the low
+      // sentinel stays first.
+      int32_t i = count - 1, k = arrived - 1, w = count + arrived - 1;
+      while (k >= 0) {
+        if (i >= 1 && before(active[i], arriving[k])) {
+          active[w--] = active[i--];
+        } else {
+          active[w--] = arriving[k--];
+        }
+      }
+      count += arrived;
+      changed = true;
+    }
     if (line.endFlag) {
       line.endFlag = 0;
+      // The edges before the first that ends stay where they are.
+      const auto ends = [&](const ActiveEdge& a) {
+        return a.edge != low && a.edge != high && a.endCode >= r;
+      };
       int32_t k = 0;
-      for (int32_t j = 0; j < count; ++j) {
-        EdgeRecord* e = active[j];
-        const bool sentinel = e == pool->lowSentinel || e == pool->highSentinel;
-        if (!sentinel && e->endCode >= r) {
+      while (k < count && !ends(active[k])) ++k;
+      for (int32_t j = k; j < count; ++j) {
+        if (ends(active[j])) {
           changed = true;
           continue;
         }
-        active[k++] = e;
+        active[k++] = active[j];
       }
       count = k;
     }
-    if (changed) {
-      ResetOpenList(pool);
-      for (int32_t j = 0; j < count; ++j) {
-        EdgeRecord* e = active[j];
-        e->x = (e->x & ~0xFFu) | (pool->highSentinel->openPrev->colour & 0xFFu);
-        if (e == pool->lowSentinel || e == pool->highSentinel) continue;
-        Toggle(pool, e->leader);
-        for (EdgeRecord* s = e->shared; s; s = s->shared) Toggle(pool, s->leader);
-      }
-    }
-    const bool force = line.unknown != 0;
+    // A line after one that changed most of its pixels is written whole rather than compared
+    // with what the last flush wrote there: where the picture changes everywhere (a turn, a new
+    // view) comparing costs more than writing. Either way the line ends up the same.
+    const bool force = line.unknown != 0 || lastLineWritten * 2 > uint64_t(columns);
     const uint32_t* o = force || !line.previous ? none : line.previous;
-    if (pos >= bankLimit && prevStart) {
-      pos = prevStart;
-      vp->lines[prevLine].previous = nullptr;
-      vp->lines[prevLine].unknown = 1;
+    const uint64_t writtenBefore = written;
+    if (pos >= limit) {
+      if (GrowBank(vp, y, &pos, &prevStart)) {
+        limit = bankLimit();
+      } else if (prevStart) {
+        // No memory to grow: this line takes the last one's words, and that line is repainted
+        // by the next flush.
+        pos = prevStart;
+        vp->lines[prevLine].previous = nullptr;
+        vp->lines[prevLine].unknown = 1;
+      }
     }
     prevStart = pos;
     prevLine = y;
@@ -334,35 +453,49 @@ void WriteSpans(Viewport* vp) {
     uint8_t* row = y < rows ? base + vp->firstPixelOffset + size_t(y) * size_t(pitch) : nullptr;
     int32_t p = 0;
     for (int32_t j = 0; j < count; ++j) {
-      EdgeRecord* e = active[j];
-      const uint32_t w = e->x;
+      ActiveEdge& a = active[j];
+      const bool sentinel = a.edge == low || a.edge == high;
+      if (changed) {
+        a.x = (a.x & ~0xFFu) | open->topColour;
+        if (a.leader != 0) TogglePolygon(open, a.leader, pool);
+        if (a.shared) {
+          for (const EdgeRecord* s = a.edge->shared; s; s = s->shared) {
+            if (const uint32_t leader = leaderIndex(s)) TogglePolygon(open, leader, pool);
+          }
+        }
+      }
+      const uint32_t w = a.x;
       const uint8_t c = uint8_t(w);
       while (int32_t(*o) < int32_t(w)) {
-        if (force || c != uint8_t(*o)) FillPixels(row, p, PixelOf(*o), columns, c);
+        if (force || c != uint8_t(*o)) FillPixels(row, p, PixelOf(*o), columns, c, &written);
         p = PixelOf(*o);
         ++o;
       }
       *pos++ = w;
-      if (force || c != uint8_t(*o)) FillPixels(row, p, PixelOf(w), columns, c);
+      if (force || c != uint8_t(*o)) FillPixels(row, p, PixelOf(w), columns, c, &written);
       p = std::max(p, PixelOf(w));
-      if (e != pool->lowSentinel && e != pool->highSentinel) {
-        e->x += uint32_t(e->slope);
-        for (int32_t k = j; k > 1 && int32_t(active[k - 1]->x) > int32_t(active[k]->x); --k) {
+      if (!sentinel) {
+        a.x += uint32_t(a.slope);
+        for (int32_t k = j; k > 1 && before(active[k - 1], active[k]); --k) {
           std::swap(active[k - 1], active[k]);
           orderChanged = true;
         }
       }
     }
+    if (changed && open->top >= 0) CloseAllPolygons(open, pool);
     *pos++ = terminator;
     while ((*o >> 8) != (kSpanTerminator >> 8)) {
-      if (force || uint8_t(bg) != uint8_t(*o)) FillPixels(row, p, PixelOf(*o), columns, uint8_t(bg));
+      if (force || uint8_t(bg) != uint8_t(*o)) {
+        FillPixels(row, p, PixelOf(*o), columns, uint8_t(bg), &written);
+      }
       p = std::max(p, PixelOf(*o));
       ++o;
     }
+    lastLineWritten = written - writtenBefore;
   }
-  wrote = gViewportPixelsWritten != before;
+  gViewportPixelsWritten += written;
   if (gRenderMode == 0) {
-    if (wrote) NoteFrameSurfaceWritten();
+    if (written != 0) NoteFrameSurfaceWritten();
     UnlockFrameSurface();
   }
 }
@@ -397,11 +530,14 @@ Viewport* CreateViewport(int32_t capacity, int32_t pitch, int32_t originX, int32
   if (pool) {
     pool->capacity = capacity;
     pool->activeCapacity = capacity + 2;
-    pool->active = static_cast<EdgeRecord**>(std::calloc(size_t(capacity) + 2, sizeof(EdgeRecord*)));
+    pool->active = static_cast<ActiveEdge*>(std::calloc(size_t(capacity) + 2, sizeof(ActiveEdge)));
+    pool->arriving =
+        static_cast<ActiveEdge*>(std::calloc(size_t(capacity) + 2, sizeof(ActiveEdge)));
     pool->records = static_cast<EdgeRecord*>(std::calloc(size_t(capacity) + 2, sizeof(EdgeRecord)));
   }
   vp->pool = pool;
-  if (!pool || !pool->active || !pool->records || !AllocSpanBanks(vp)) {
+  if (!pool || !pool->active || !pool->arriving || !pool->records ||
+      !AllocOpenPolygons(&pool->openPolygons, capacity + 2) || !AllocSpanBanks(vp)) {
     DestroyViewport(vp);
     return nullptr;
   }
@@ -412,8 +548,6 @@ Viewport* CreateViewport(int32_t capacity, int32_t pitch, int32_t originX, int32
   pool->limit = pool->end - kEdgePoolReserve;
   pool->lowSentinel->leader = pool->lowSentinel;
   pool->highSentinel->leader = pool->highSentinel;
-  pool->lowSentinel->openNext = pool->highSentinel;
-  pool->highSentinel->openPrev = pool->lowSentinel;
   vp->clearLines = 0;
   SetViewportClearLines(vp, height);
   return vp;
@@ -424,16 +558,20 @@ void DestroyViewport(Viewport* viewport) {
   FreeSpanBanks(viewport);
   if (viewport->pool) {
     std::free(viewport->pool->active);
+    std::free(viewport->pool->arriving);
     std::free(viewport->pool->records);
+    FreeOpenPolygons(&viewport->pool->openPolygons);
     std::free(viewport->pool);
   }
   std::free(viewport);
 }
 
 bool AllocSpanBanks(Viewport* viewport) {
-  for (uint32_t*& bank : viewport->banks) {
-    bank = static_cast<uint32_t*>(std::calloc(viewport->bankSize + viewport->bankSpare, 4));
-    if (!bank) {
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t room = viewport->bankSize + viewport->bankSpare;
+    viewport->banks[i] = static_cast<uint32_t*>(std::calloc(room, 4));
+    viewport->bankRoom[i] = room;
+    if (!viewport->banks[i]) {
       FreeSpanBanks(viewport);
       return false;
     }
@@ -442,9 +580,10 @@ bool AllocSpanBanks(Viewport* viewport) {
 }
 
 void FreeSpanBanks(Viewport* viewport) {
-  for (uint32_t*& bank : viewport->banks) {
-    std::free(bank);
-    bank = nullptr;
+  for (int i = 0; i < 2; ++i) {
+    std::free(viewport->banks[i]);
+    viewport->banks[i] = nullptr;
+    viewport->bankRoom[i] = 0;
   }
 }
 
@@ -577,8 +716,8 @@ EdgeRecord* BeginViewportPolygon(Viewport* viewport, uint32_t colour) {
   if (leader >= viewport->pool->end) return nullptr;
   leader->leader = leader;
   leader->colour = uint16_t(colour);
-  leader->inside = 0;
-  leader->openNext = leader->openPrev = nullptr;
+  EdgePool* pool = viewport->pool;
+  pool->openPolygons.colours[leader - pool->records] = uint8_t(colour);
   return leader;
 }
 

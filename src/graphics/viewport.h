@@ -15,26 +15,50 @@
 #include <cstdint>
 
 struct EdgeRecord {
-  uint32_t x;          // 20 fraction bits; while flushing, the low byte is the run colour
+  uint32_t x;          // 20 fraction bits: where a flush starts the record (the sentinels' words)
   int32_t slope;       // x change per line, low 8 bits 0
   uint32_t startX;     // pixel x << 20 on the start line
   EdgeRecord* next;    // next record starting on the same line
-  EdgeRecord* openNext;
-  EdgeRecord* openPrev;
   EdgeRecord* leader;  // first record of the polygon; a leader points to itself
   uint16_t colour;     // leader only
-  uint16_t inside;     // leader only
   int16_t endCode;     // clear lines - end line, or -1: to the bottom of the managed lines
   EdgeRecord* shared;  // next record of another polygon with exactly this edge
+};
+
+// The polygons open at a point of a line (inside between their odd and even edges), as bits by
+// their leader's index in the pool, in three levels (a bit of a level tells that a word of the
+// level below is not 0) so that the topmost open polygon (the last scanned: the highest index)
+// is found in a few steps.
+struct OpenPolygons {
+  uint64_t* words[3];
+  int32_t counts[3];
+  uint8_t* colours;    // each leader's colour by its index, kept here for the flush to look up
+  int32_t top;         // the highest open index, -1 none
+  uint8_t topColour;   // its colour; the background while none is open
+};
+
+// An edge crossing the line being written, with what the flush needs of its record kept beside
+// it, so that keeping the edges in order and colouring the runs read no record: its x (20
+// fraction bits, the low byte the colour of the run it ends), slope, end, and the pool index of
+// its polygon's leader (0 for the sentinels, whose edges open nothing).
+struct ActiveEdge {
+  uint32_t x;
+  int32_t slope;
+  EdgeRecord* edge;
+  uint32_t leader;
+  int16_t endCode;
+  bool shared;  // other polygons share the edge (edge->shared)
 };
 
 struct EdgePool {
   int32_t capacity;
   int32_t activeCapacity;
-  EdgeRecord** active;      // [0] is the low sentinel
+  ActiveEdge* active;       // [0] is the low sentinel
   EdgeRecord* records;      // [0] low sentinel, [1..capacity] records, [capacity + 1] high
   EdgeRecord* lowSentinel;
   EdgeRecord* highSentinel;
+  OpenPolygons openPolygons;
+  ActiveEdge* arriving;     // a line's new edges, sorted before they join the active ones
   uint32_t background;
   EdgeRecord* first;
   EdgeRecord* nextFree;
@@ -63,6 +87,7 @@ struct Viewport {
   uint32_t bankSize;        // nominal span words of one bank: 80 x height
   uint32_t bankSpare;       // words beyond the nominal size
   uint32_t* banks[2];
+  uint32_t bankRoom[2];     // words each bank holds: a flush that needs more grows its bank
   EdgePool* pool;
   LineEntry* lines;         // height + 1 entries
 };

@@ -33,6 +33,9 @@ struct Voice {
 struct AudioState {
   int count = 0;
   bool device = false;
+  // The device is opened by the first OpenVoices of a run and kept until Shutdown: opening it
+  // (or finding there is none) takes long enough to be felt at every flight's start.
+  bool deviceTried = false;
   uint64_t lastMs = 0;
   Voice voices[kMaxAudioVoices];
 };
@@ -112,6 +115,12 @@ bool OpenVoices(int count, uint32_t bufferBytes, uint32_t sampleRate) {
     return false;
   }
   CloseVoices();
+  if (!gAudio.deviceTried) {
+    gAudio.deviceTried = true;
+    // A missing device is no failure: the voices play silently.
+    gAudio.device = Table()->OpenAudio();
+  }
+  Lock lock;
   gAudio.count = count;
   for (int i = 0; i < count; ++i) {
     Voice& v = gAudio.voices[i];
@@ -121,14 +130,11 @@ bool OpenVoices(int count, uint32_t bufferBytes, uint32_t sampleRate) {
     v.positionMilli = 0;
   }
   gAudio.lastMs = Milliseconds();
-  // A missing device is no failure: the voices play silently.
-  gAudio.device = Table()->OpenAudio();
   return true;
 }
 
 void CloseVoices() {
-  if (gAudio.device && Table() != nullptr) Table()->CloseAudio();
-  gAudio.device = false;
+  Lock lock;
   for (Voice& v : gAudio.voices) v = Voice{};
   gAudio.count = 0;
 }
@@ -182,6 +188,13 @@ void StopVoicePlayback(int voice) {
 bool IsVoicePlaying(int voice) { return Exists(voice) && gAudio.voices[voice].playing; }
 
 namespace audio {
+
+void CloseDevice() {
+  CloseVoices();
+  if (gAudio.device && Table() != nullptr) Table()->CloseAudio();
+  gAudio.device = false;
+  gAudio.deviceTried = false;
+}
 
 void SetCursor(int voice, uint32_t offset) {
   if (!Exists(voice)) return;

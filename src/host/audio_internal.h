@@ -6,6 +6,9 @@
 
 namespace host::audio {
 
+// Closes the voices and the audio device (Shutdown).
+void CloseDevice();
+
 // Moves a voice's cursor (headless tests); the offset is taken modulo the ring's size.
 void SetCursor(int voice, uint32_t offset);
 // Copies a voice's ring; false for a voice that does not exist.

@@ -42,6 +42,8 @@ int PresentCount();
 // Audio: the headless machine has no audio device, so the voices play silently and their play
 // cursors move with the virtual clock at each voice's rate.
 
+// How often the audio device was asked to open since Init.
+int AudioDeviceOpens();
 // Puts the play cursor of a voice at byte `offset` of its ring (taken modulo the ring's size).
 void SetVoicePlayCursor(int voice, uint32_t offset);
 // A copy of the voice's ring; false (and empty) for a voice that does not exist.

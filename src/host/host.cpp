@@ -172,7 +172,7 @@ bool Init(Backend which) {
 
 void Shutdown() {
   if (!Started()) return;
-  CloseVoices();
+  audio::CloseDevice();
   CloseJoystick();
   cursors::Release();
   audio::ResetChannels();

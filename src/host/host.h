@@ -283,12 +283,12 @@ constexpr int kMaxAudioVoices = 8;
 constexpr uint32_t kMaxVoiceBufferBytes = 1u << 20;
 
 // Makes `count` voices (1..kMaxAudioVoices) of `bufferBytes` each (1..kMaxVoiceBufferBytes),
-// filled with silence, stopped, at `sampleRate` Hz, and opens the audio device for them. False
-// only for bad arguments or before Init; no audio device is not a failure. Voices made earlier
-// are closed first. Called at the start of a flight by the sound driver.
+// filled with silence, stopped, at `sampleRate` Hz. The first call after Init opens the audio
+// device, which then stays open (playing silence between flights) until Shutdown. False only for
+// bad arguments or before Init; no audio device is not a failure. Voices made earlier are closed
+// first. Called at the start of a flight by the sound driver.
 bool OpenVoices(int count, uint32_t bufferBytes, uint32_t sampleRate);
-// Stops and frees the voices and closes the audio device. Called at the end of a flight and by
-// Shutdown.
+// Stops and frees the voices; the audio device stays open. Called at the end of a flight.
 void CloseVoices();
 // How many voices exist (0 when none are open).
 int VoiceCount();

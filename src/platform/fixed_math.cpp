@@ -70,18 +70,6 @@ void FreeTrigTables() {
   gAtanTable = nullptr;
 }
 
-int32_t FixedSin(int32_t angle) {
-  int32_t i = (angle >> 2) & 8191;
-  if (i > 4096) i = 8192 - i;
-  const int32_t v = gSineTable[i];
-  return (angle & 0x8000) ? -v : v;
-}
-
-int32_t FixedCos(int32_t angle) {
-  // A quarter turn ahead; the sum wraps instead of overflowing near the top of the i32 range.
-  return FixedSin(int32_t(uint32_t(angle) + 16384u));
-}
-
 int32_t FixedTan(int32_t angle) { return gTanTable[(angle >> 4) & 1023]; }
 
 int16_t FixedAtan2(int32_t first, int32_t second) {

@@ -21,8 +21,17 @@ bool LoadTrigTables(uint32_t seed);
 void FreeTrigTables();
 
 // Table lookups: only while the tables are loaded (a flight). Angles are taken modulo 65536.
-int32_t FixedSin(int32_t angle);
-int32_t FixedCos(int32_t angle);
+// Inline: the simulation and the renderers take several per object and step.
+inline int32_t FixedSin(int32_t angle) {
+  int32_t i = (angle >> 2) & 8191;
+  if (i > 4096) i = 8192 - i;
+  const int32_t v = gSineTable[i];
+  return (angle & 0x8000) ? -v : v;
+}
+inline int32_t FixedCos(int32_t angle) {
+  // A quarter turn ahead; the sum wraps instead of overflowing near the top of the i32 range.
+  return FixedSin(int32_t(uint32_t(angle) + 16384u));
+}
 // 16.16; repeats every quarter turn.
 int32_t FixedTan(int32_t angle);
 // Binary angle of (second, first) = (x, y): 0 along +x, 16384 along +y.

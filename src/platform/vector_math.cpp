@@ -93,10 +93,17 @@ void RotateVectorByAngles(Vector3* v, const Angles3& angles, int shift) {
   v->z = z2 << shift;
 }
 
+AnglesTrig TrigOfAngles(const Angles3& angles) {
+  return AnglesTrig{FixedCos(angles.heading), FixedSin(angles.heading), FixedCos(angles.pitch),
+                    FixedSin(angles.pitch),   FixedCos(angles.roll),    FixedSin(angles.roll)};
+}
+
 void InverseRotateVectorByAngles(Vector3* v, const Angles3& angles, int shift) {
-  const int32_t ch = FixedCos(angles.heading), sh = FixedSin(angles.heading);
-  const int32_t cp = FixedCos(angles.pitch), sp = FixedSin(angles.pitch);
-  const int32_t cr = FixedCos(angles.roll), sr = FixedSin(angles.roll);
+  InverseRotateVectorByTrig(v, TrigOfAngles(angles), shift);
+}
+
+void InverseRotateVectorByTrig(Vector3* v, const AnglesTrig& t, int shift) {
+  const int32_t ch = t.ch, sh = t.sh, cp = t.cp, sp = t.sp, cr = t.cr, sr = t.sr;
   const int32_t x = v->x >> shift, y = v->y >> shift, z = v->z >> shift;
   const int32_t x1 = Sum2(cr, x, sr, y);
   const int32_t y1 = Diff2(cr, y, sr, x);

@@ -30,6 +30,13 @@ void BuildRotationMatrix(Matrix3* out, const Angles3& angles);
 void RotateVectorByAngles(Vector3* v, const Angles3& angles, int shift);
 // Body to world, in place, with an explicit shift.
 void InverseRotateVectorByAngles(Vector3* v, const Angles3& angles, int shift);
+// The cosines and sines of a set of angles, looked up once to turn many vectors alike.
+struct AnglesTrig {
+  int32_t ch, sh, cp, sp, cr, sr;
+};
+AnglesTrig TrigOfAngles(const Angles3& angles);
+// InverseRotateVectorByAngles with the angles' cosines and sines.
+void InverseRotateVectorByTrig(Vector3* v, const AnglesTrig& trig, int shift);
 void RotateShortVectorByAngles(ShortVector3* v, const Angles3& angles);
 void InverseRotateShortVector(ShortVector3* v, const Angles3& angles);
 // Copy in to out, choose the shift (at least 1), rotate out in place.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 #include "sim/frame_loop_hooks.h"
 #include "graphics/graphics_core.h"
@@ -226,28 +228,32 @@ bool BuildMovingPart(MovingPart* part, Model* model, int32_t group, const char* 
 
 namespace {
 
+// An angle's cosine and sine, looked up once for all the vertices a part turns.
+struct Turn {
+  int32_t c, s;
+  explicit Turn(int32_t angle) : c(FixedCos(angle)), s(FixedSin(angle)) {}
+};
+
 // The stored vertex of a part, turned about the pivot's x axis.
-ModelVertex TurnX(const ModelVertex& v, const Vector3& pivot, int32_t angle) {
-  const int32_t c = FixedCos(angle), s = FixedSin(angle);
+ModelVertex TurnX(const ModelVertex& v, const Vector3& pivot, const Turn& t) {
   const int64_t y = int64_t(v.y) - pivot.y, z = int64_t(v.z) - pivot.z;
-  return ModelVertex{v.x, pivot.y + int32_t((y * c - z * s) >> 14),
-                     pivot.z + int32_t((y * s + z * c) >> 14)};
+  return ModelVertex{v.x, pivot.y + int32_t((y * t.c - z * t.s) >> 14),
+                     pivot.z + int32_t((y * t.s + z * t.c) >> 14)};
 }
 
-ModelVertex TurnY(const ModelVertex& v, const Vector3& pivot, int32_t angle) {
-  const int32_t c = FixedCos(angle), s = FixedSin(angle);
+ModelVertex TurnY(const ModelVertex& v, const Vector3& pivot, const Turn& t) {
   const int64_t x = int64_t(v.x) - pivot.x, z = int64_t(v.z) - pivot.z;
-  return ModelVertex{pivot.x + int32_t((x * c + z * s) >> 14), v.y,
-                     pivot.z + int32_t((z * c - x * s) >> 14)};
+  return ModelVertex{pivot.x + int32_t((x * t.c + z * t.s) >> 14), v.y,
+                     pivot.z + int32_t((z * t.c - x * t.s) >> 14)};
 }
 
 // The part's polygon normals: the loaded ones turned about x, then (for two axes) about y.
-void TurnPartNormals(MovingPart* part, int32_t angle1, int32_t angle2, bool twoAxes) {
+void TurnPartNormals(MovingPart* part, const Turn& turn1, const Turn* turn2) {
   const Vector3 origin{0, 0, 0};
   for (int32_t i = 0; i < part->polygonCount; ++i) {
     const int16_t* n = part->storedNormals[i];
-    ModelVertex v = TurnX(ModelVertex{n[0], n[1], n[2]}, origin, angle1);
-    if (twoAxes) v = TurnY(v, origin, angle2);
+    ModelVertex v = TurnX(ModelVertex{n[0], n[1], n[2]}, origin, turn1);
+    if (turn2 != nullptr) v = TurnY(v, origin, *turn2);
     auto fit = [](int32_t c) { return int16_t(c < -16384 ? -16384 : c > 16384 ? 16384 : c); };
     part->polygons[i]->normal[0] = fit(v.x);
     part->polygons[i]->normal[1] = fit(v.y);
@@ -262,34 +268,113 @@ bool PartArrays(Model* model, ModelVertex** working, const ModelVertex** stored)
   return *working != *stored;  // only a model with private vertices can move its parts
 }
 
+// True when the part stands at this turn already; else notes that it will.
+bool AlreadyTurned(MovingPart* part, const ModelVertex* working, int32_t angle1, int32_t angle2) {
+  if (part->sharesVertices) return false;
+  if (part->turnedArray == working && part->turnedAngle1 == angle1 &&
+      part->turnedAngle2 == angle2) {
+    return true;
+  }
+  part->turnedArray = working;
+  part->turnedAngle1 = angle1;
+  part->turnedAngle2 = angle2;
+  return false;
+}
+
 }  // namespace
+
+void MarkSharedPartVertices(MovingPart* const* parts, int32_t count) {
+  uint8_t owner[2048] = {};  // 1 + the first part using the vertex (parts list indices below it)
+  for (int32_t p = 0; p < count && p < 255; ++p) {
+    for (int32_t i = 0; i < parts[p]->vertexCount; ++i) {
+      const uint16_t k = parts[p]->vertices[i];
+      if (k >= std::size(owner)) {
+        parts[p]->sharesVertices = true;
+        continue;
+      }
+      uint8_t& o = owner[k];
+      if (o != 0 && o != p + 1) {
+        parts[o - 1]->sharesVertices = true;
+        parts[p]->sharesVertices = true;
+      } else {
+        o = uint8_t(p + 1);
+      }
+    }
+  }
+}
+
+bool PartsShareVertices(const MovingPart* const* a, int32_t countA, const MovingPart* const* b,
+                        int32_t countB) {
+  bool used[2048] = {};
+  for (int32_t p = 0; p < countA; ++p) {
+    for (int32_t i = 0; i < a[p]->vertexCount; ++i) {
+      if (a[p]->vertices[i] >= std::size(used)) return true;
+      used[a[p]->vertices[i]] = true;
+    }
+  }
+  for (int32_t p = 0; p < countB; ++p) {
+    for (int32_t i = 0; i < b[p]->vertexCount; ++i) {
+      if (b[p]->vertices[i] >= std::size(used) || used[b[p]->vertices[i]]) return true;
+    }
+  }
+  return false;
+}
+
+void RotatePartXWhenSeen(AircraftState* s, MovingPart* part, int32_t angle) {
+  if (s->partsDrawnOnly) {
+    part->turnWanted = true;
+    part->wantedAngle = angle;
+    return;
+  }
+  RotatePartX(part, s->detailedModel, angle);
+}
+
+void TurnAircraftPartsForDrawing() {
+  if (gUnitTable == nullptr) return;
+  for (UnitRecord& unit : gUnitTable->units) {
+    if (!unit.created || unit.state == nullptr) continue;
+    const ObjectKind* row = FindObjectKind(unit.kind);
+    if (row == nullptr || row->destroy != DestroyAircraft) continue;
+    AircraftState* s = static_cast<AircraftState*>(unit.state);
+    for (MovingPart* part : {&s->rightStabilator, &s->leftStabilator}) {
+      if (!part->turnWanted) continue;
+      part->turnWanted = false;
+      if (s->detailedModel) RotatePartX(part, s->detailedModel, part->wantedAngle);
+    }
+  }
+}
 
 void RotatePartX(MovingPart* part, Model* model, int32_t angle) {
   ModelVertex* working;
   const ModelVertex* stored;
   if (!part || !PartArrays(model, &working, &stored)) return;
+  // A part turned about x alone is marked apart from any two-axis turn.
+  if (AlreadyTurned(part, working, angle, INT32_MIN)) return;
   const int32_t fileCount = model->vertexSet->fileCount;
+  const Turn turn(angle);
   for (int32_t i = 0; i < part->vertexCount; ++i) {
     const int32_t k = part->vertices[i];
     if (k >= fileCount) continue;
-    working[k] = TurnX(stored[k], part->pivot, angle);
+    working[k] = TurnX(stored[k], part->pivot, turn);
   }
-  TurnPartNormals(part, angle, 0, false);
+  TurnPartNormals(part, turn, nullptr);
 }
 
 void RotatePartXY(MovingPart* part, Model* model, int32_t angle1, int32_t angle2) {
   ModelVertex* working;
   const ModelVertex* stored;
   if (!part || !PartArrays(model, &working, &stored)) return;
+  if (AlreadyTurned(part, working, angle1, angle2)) return;
   const int32_t fileCount = model->vertexSet->fileCount;
+  const Turn turn1(angle1), turn2(angle2);
   for (int32_t i = 0; i < part->vertexCount; ++i) {
     const int32_t k = part->vertices[i];
     if (k >= fileCount) continue;
-    ModelVertex v = TurnY(TurnX(stored[k], part->pivot, angle1), part->pivot, angle2);
+    ModelVertex v = TurnY(TurnX(stored[k], part->pivot, turn1), part->pivot, turn2);
     if (v.y < part->pivot.y) v.y = part->pivot.y;
     working[k] = v;
   }
-  TurnPartNormals(part, angle1, angle2, true);
+  TurnPartNormals(part, turn1, &turn2);
 }
 
 void StretchPolygon(Model* model, ModelPolygon* polygon, double sx, double sy, double sz) {
@@ -468,6 +553,15 @@ void* CreateAircraft(UnitRecord* unit, const char* typeName, Model** object) {
   s->aircraftFlags &= uint16_t(~kAircraftHookDown);
   RotatePartX(&s->hook, d, s->hookAngle);
   BuildMovingPart(&s->speedBrake, d, kGroupSpeedBrakeB, "ZYX");
+  MovingPart* const parts[] = {&s->leftStabilator, &s->rightStabilator, &s->leftFlap,
+                               &s->rightFlap,      &s->noseGear,        &s->leftGear,
+                               &s->rightGear,      &s->hook,            &s->speedBrake};
+  MarkSharedPartVertices(parts, int32_t(std::size(parts)));
+  // The stabilators wait for drawing together, in the order the stick turns them, so they may
+  // share vertices with each other but with no other part.
+  const MovingPart* const stabilators[] = {&s->leftStabilator, &s->rightStabilator};
+  s->partsDrawnOnly = d != s->mainModel && d->vertexSet != s->mainModel->vertexSet &&
+                      !PartsShareVertices(stabilators, 2, parts + 2, int32_t(std::size(parts)) - 2);
   s->speedBrakeGroups[0] = FindPolygonGroup(d, kGroupSpeedBrakeA);
   s->speedBrakeGroups[1] = FindPolygonGroup(d, kGroupSpeedBrakeB);
   HidePolygonGroup(s->mainModel, kGroupSpeedBrakeA);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "graphics/model_utils.h"
 #include "platform/control_frame.h"
 #include "platform/vector_math.h"
 #include "sim/nav_aids.h"
@@ -127,6 +128,15 @@ struct MovingPart {
   int16_t storedNormals[kMovingPartPolygons][3];  // their normals as loaded
   uint16_t vertexCount;          // at most 99
   uint16_t vertices[kMovingPartVertices];  // indices into the model's vertex array
+  // The turn last applied and the vertex array it went into: the same turn again changes
+  // nothing, so it is skipped (a stabilator holds its angle for most steps) unless the part
+  // shares vertices with another part, whose turn may have moved them since.
+  const ModelVertex* turnedArray;
+  int32_t turnedAngle1, turnedAngle2;
+  bool sharesVertices;
+  // A turn asked for that waits until the aircraft is drawn (TurnAircraftPartsForDrawing).
+  bool turnWanted;
+  int32_t wantedAngle;
 };
 
 // The engine display values of the player: 13 per engine, left then right.
@@ -225,7 +235,12 @@ struct AircraftState {
   Model* shadowModel;
   UnitRecord* unit;
   Model* waitObject;
+  // Only drawing sees the detailed model's vertices (it is a level of detail of its own, apart
+  // from the model the collision lists hold) and the stabilators share none with the other
+  // parts: they turn when the aircraft is drawn.
+  bool partsDrawnOnly;
   ModelPolygon* exhaustGroups[4];    // 104..107 of the detailed model
+  GroupPolygonCache exhaustPolygons[2];  // 104 and 105 of the detailed model, recoloured by the engines
   ModelPolygon* lightGroups[4];      // 108, 109 of the detail chain and of the detailed model
   Model* wreckPieces[3];
   int32_t wreckWork[3][6];
@@ -266,6 +281,16 @@ void StretchPolygon(Model* model, ModelPolygon* polygon, double sx, double sy, d
 // the group's vertex nearest the model's centre on the first axis (in steps of 24), ties on the
 // next. False (part cleared) when the model has no such group.
 bool BuildMovingPart(MovingPart* part, Model* model, int32_t group, const char* axisOrder);
+// Marks the parts that share a vertex with another of the list.
+void MarkSharedPartVertices(MovingPart* const* parts, int32_t count);
+// True when a part of the first list shares a vertex with one of the second.
+bool PartsShareVertices(const MovingPart* const* a, int32_t countA, const MovingPart* const* b,
+                        int32_t countB);
+// Turns the part about x now, or (an aircraft whose parts only drawing sees) when the aircraft
+// is next drawn.
+void RotatePartXWhenSeen(AircraftState* state, MovingPart* part, int32_t angle);
+// The turns that wait for drawing, made: called before every aircraft of the table is drawn.
+void TurnAircraftPartsForDrawing();
 
 // The command bytes that replace SV41-00's program when the player flies another unit.
 extern const uint8_t gPlayerCommandTemplate[35];

@@ -71,8 +71,8 @@ void Stick(AircraftState* s) {
   s->smoothedRoll = int16_t(s->smoothedRoll + ((16 * roll - s->smoothedRoll) >> 1));
   s->smoothedPitch = int16_t(s->smoothedPitch + ((-16 * pitch - s->smoothedPitch) >> 1));
   if (s->detailedModel) {
-    RotatePartX(&s->rightStabilator, s->detailedModel, s->smoothedPitch - s->smoothedRoll);
-    RotatePartX(&s->leftStabilator, s->detailedModel, s->smoothedPitch + s->smoothedRoll);
+    RotatePartXWhenSeen(s, &s->rightStabilator, s->smoothedPitch - s->smoothedRoll);
+    RotatePartXWhenSeen(s, &s->leftStabilator, s->smoothedPitch + s->smoothedRoll);
   }
 }
 
@@ -190,12 +190,12 @@ void Engines(AircraftState* s) {
     if (s->throttle > 60) --s->throttle;
   }
   if (s->detailedModel) {
-    SetGroupColourWords(s->detailedModel,
-                        Blend(kExhaustCold, kExhaustHot, (s->leftEngineSpeed - 50) * 256 / 50),
-                        kGroupExhaustLeft);
-    SetGroupColourWords(s->detailedModel,
-                        Blend(kExhaustCold, kExhaustHot, (s->rightEngineSpeed - 50) * 256 / 50),
-                        kGroupExhaustRight);
+    SetGroupColourWordsCached(
+        s->detailedModel, Blend(kExhaustCold, kExhaustHot, (s->leftEngineSpeed - 50) * 256 / 50),
+        kGroupExhaustLeft, &s->exhaustPolygons[0]);
+    SetGroupColourWordsCached(
+        s->detailedModel, Blend(kExhaustCold, kExhaustHot, (s->rightEngineSpeed - 50) * 256 / 50),
+        kGroupExhaustRight, &s->exhaustPolygons[1]);
   }
   s->leftAfterburner = int16_t(Towards(s->leftAfterburner, leftRunning ? s->afterburnerStage : 0, 5));
   s->rightAfterburner =

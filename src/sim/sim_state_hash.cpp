@@ -1,10 +1,15 @@
 #include "sim/sim_state_hash.h"
 
+#include <xxhash.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
-#include "platform/bytes.h"
 #include "platform/clock.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
@@ -21,22 +26,98 @@ namespace {
 // rendered run differ from a headless one.
 constexpr uint16_t kSimulatedModelFlags = kModelInactive | kModelInCollisionList;
 
-uint64_t HashWord(uint64_t hash, uint32_t value) {
-  uint8_t bytes[4];
-  StoreBE32(bytes, value);
-  return HashBytes(hash, bytes, sizeof bytes);
-}
+// The units' objects and states by address, for the references of a state: a small open table
+// filled once per hash (a walk of the table for every reference would make the hash grow with
+// the square of the units).
+class UnitIndex {
+ public:
+  // The first unit whose object is the model, the last whose state block is the state.
+  void Build(const UnitTable& table) {
+    for (Slot& s : objects_) s = Slot{};
+    for (Slot& s : states_) s = Slot{};
+    for (int32_t i = 0; i < kUnitTableRecords; ++i) {
+      const UnitRecord& u = table.units[i];
+      if (u.object != nullptr) {
+        Slot& s = objects_[Find(objects_, u.object)];
+        if (s.key == nullptr) s = Slot{u.object, i};
+      }
+      if (u.state != nullptr) states_[Find(states_, u.state)] = Slot{u.state, i};
+    }
+  }
+  int32_t ObjectIndex(const void* model) const { return objects_[Find(objects_, model)].index; }
+  int32_t StateIndex(const void* state) const { return states_[Find(states_, state)].index; }
+
+ private:
+  struct Slot {
+    const void* key = nullptr;
+    int32_t index = -1;
+  };
+  static constexpr size_t kSlots = 256;  // a power of two, over twice the table's records
+  // The key's slot, or the free slot where it would go.
+  static size_t Find(const Slot* slots, const void* key) {
+    size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(key)) >> 4) * 0x9E3779B97F4A7C15ull >> 56);
+    while (slots[at].key != nullptr && slots[at].key != key) at = (at + 1) & (kSlots - 1);
+    return at;
+  }
+  Slot objects_[kSlots];
+  Slot states_[kSlots];
+};
 
 // Feeds values into the hash in a fixed, machine-independent form. Pointers are never hashed as
 // addresses: a model a state refers to is hashed as the index of the unit owning it, a model a
 // state owns (stores, rounds, seat, wreck pieces) by its own position and simulated flags.
 struct StateHasher {
-  uint64_t hash;
+  std::vector<uint8_t>& bytes;  // what is hashed, in order, up to `at`
+  const UnitIndex* units;       // null without a table
+  uint8_t* at = bytes.data();
+  uint8_t* end = bytes.data() + bytes.size();
 
-  void Word(int64_t value) { hash = HashWord(hash, uint32_t(value)); }
-  void Words(std::initializer_list<int64_t> values) {
-    for (int64_t v : values) Word(v);
+  uint8_t* Take(size_t n) {
+    if (size_t(end - at) < n) {
+      const size_t used = size_t(at - bytes.data());
+      bytes.resize(std::max(2 * bytes.size(), used + n + 65536));
+      at = bytes.data() + used;
+      end = bytes.data() + bytes.size();
+    }
+    uint8_t* taken = at;
+    at += n;
+    return taken;
   }
+  static void Store(uint8_t* to, int64_t value) {
+    const uint32_t v = uint32_t(value);
+    to[0] = uint8_t(v);
+    to[1] = uint8_t(v >> 8);
+    to[2] = uint8_t(v >> 16);
+    to[3] = uint8_t(v >> 24);
+  }
+  void Word(int64_t value) { Store(Take(4), value); }
+  void Words(std::initializer_list<int64_t> values) {
+    uint8_t* to = Take(4 * values.size());
+    for (int64_t v : values) {
+      Store(to, v);
+      to += 4;
+    }
+  }
+  void Bytes(const void* data, size_t size) {
+    if (size != 0) std::memcpy(Take(size), data, size);
+  }
+  // Words in memory: copied as they stand where memory holds them in the hash's byte order.
+  void WordArray(const int32_t* values, size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+      Bytes(values, count * sizeof(int32_t));
+    } else {
+      for (size_t i = 0; i < count; ++i) Word(values[i]);
+    }
+  }
+  // A unit record's stored fields (its run-time words stand for themselves elsewhere).
+  void Record(const UnitRecord& unit) {
+    Words({unit.kind, unit.number, unit.flags, unit.commandPosition});
+    Bytes(unit.commands, sizeof unit.commands);
+    static_assert(sizeof(Vector3) == 3 * sizeof(int32_t));
+    WordArray(&unit.waypoints[0].x, 3 * size_t(kUnitWaypoints));
+    Word(unit.appearance);
+  }
+  uint64_t Digest() const { return XXH3_64bits(bytes.data(), size_t(at - bytes.data())); }
   void Vec(const Vector3& v) { Words({v.x, v.y, v.z}); }
   void Ang(const Angles3& a) { Words({a.roll, a.pitch, a.heading}); }
   // A control frame's controls; its repeat count belongs to the input log, not to the state.
@@ -53,13 +134,10 @@ struct StateHasher {
       Word(0);
       return;
     }
-    if (gUnitTable != nullptr) {
-      for (int32_t i = 0; i < kUnitTableRecords; ++i) {
-        if (gUnitTable->units[i].object == model) {
-          Words({1, i});
-          return;
-        }
-      }
+    const int32_t i = units != nullptr ? units->ObjectIndex(model) : -1;
+    if (i >= 0) {
+      Words({1, i});
+      return;
     }
     Word(2);
   }
@@ -71,11 +149,13 @@ struct StateHasher {
       return;
     }
     if (gUnitTable != nullptr) {
-      for (int32_t i = 0; i < kUnitTableRecords; ++i) {
-        if (&gUnitTable->units[i].flags == flags) {
-          Words({1, i});
-          return;
-        }
+      // An address inside the table is a unit's flags word only at that field's place.
+      const uintptr_t first = reinterpret_cast<uintptr_t>(&gUnitTable->units[0].flags);
+      const uintptr_t at = reinterpret_cast<uintptr_t>(flags);
+      const uintptr_t i = (at - first) / sizeof(UnitRecord);
+      if (at >= first && i < uintptr_t(kUnitTableRecords) && &gUnitTable->units[i].flags == flags) {
+        Words({1, int64_t(i)});
+        return;
       }
     }
     Word(2);
@@ -202,7 +282,7 @@ struct StateHasher {
            n.localizerDeviation});
     Ref(n.coupledStation);
     Words({n.stationSearchIndex, n.selectedStation, n.stationBearing, n.stationDistance});
-    hash = HashBytes(hash, n.identifier, sizeof n.identifier);
+    Bytes(n.identifier, sizeof n.identifier);
     Vec(n.stationPosition);
     Words({n.selectedWaypoint, n.waypointBearing, n.waypointDistance});
     Vec(n.waypointPosition);
@@ -290,13 +370,7 @@ struct StateHasher {
 
   // The index of the unit whose state this is (-1 none).
   void AircraftRef(const AircraftState* state) {
-    int64_t index = -1;
-    if (state != nullptr && gUnitTable != nullptr) {
-      for (int32_t i = 0; i < kUnitTableRecords; ++i) {
-        if (gUnitTable->units[i].state == state) index = i;
-      }
-    }
-    Word(index);
+    Word(state != nullptr && units != nullptr ? units->StateIndex(state) : -1);
   }
 };
 
@@ -316,24 +390,23 @@ bool HasStructureState(const UnitRecord& unit) {
 
 }  // namespace
 
-uint64_t HashBytes(uint64_t hash, const void* data, size_t size) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) {
-    hash ^= p[i];
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
-}
-
 uint64_t HashSimulationState() {
-  StateHasher h{kStateHashStart};
+  static std::vector<uint8_t> bytes;
+  static UnitIndex units;
+  if (gUnitTable != nullptr) units.Build(*gUnitTable);
+  StateHasher h{bytes, gUnitTable != nullptr ? &units : nullptr};
   h.Words({gSimStep, gStepRandomState, gStepRandom1, gStepRandom2, gRandomSeed, gClockTicksOfDay,
            gClockElapsedTicks, gMissionSuccessPoints, gMissionFailurePoints, gUnitCount});
-  if (gUnitTable == nullptr) return h.hash;
-  uint8_t record[kUnitRecordBytes];
-  for (const UnitRecord& unit : gUnitTable->units) {
-    EncodeUnitRecord(unit, record, sizeof record);
-    h.hash = HashBytes(h.hash, record, sizeof record);
+  if (gUnitTable == nullptr) return h.Digest();
+  for (int32_t i = 0; i < kUnitTableRecords; ++i) {
+    const UnitRecord& unit = gUnitTable->units[i];
+    // Past the used records, one that was never created and names no kind cannot act: what it
+    // holds stays as loaded.
+    if (i >= gUnitCount) {
+      if (!unit.created && unit.kind == 0 && unit.think == nullptr) continue;
+      h.Word(i);
+    }
+    h.Record(unit);
     const Model* object = unit.object;
     if (object != nullptr) {
       h.Vec(object->position);
@@ -348,5 +421,5 @@ uint64_t HashSimulationState() {
   FeedEffectState([](void* hasher, int64_t value) { static_cast<StateHasher*>(hasher)->Word(value); },
                   &h);
   h.Radio();
-  return h.hash;
+  return h.Digest();
 }

@@ -128,6 +128,17 @@ TEST_F(FlightStartTest, SilentFlightFlies) {
   ExpectNothingStarted("after the flight");
 }
 
+// The sound device is opened once a run and kept; each flight gets fresh voices on it and gives
+// them back at its end.
+TEST_F(FlightStartTest, FlightsShareTheSoundDeviceOpenedOnce) {
+  for (int flight = 0; flight < 2; ++flight) {
+    Prepare(0, 1, 0);
+    EXPECT_EQ(RunFlight(&settings_, record_.get()), kFlightExitEnd);
+    EXPECT_EQ(host::VoiceCount(), 0) << "flight " << flight;
+  }
+  EXPECT_EQ(host::headless::AudioDeviceOpens(), 1);
+}
+
 TEST_F(FlightStartTest, StartThenRestartKeepsTheFlight) {
   Prepare(0, 1, 0);
   ASSERT_EQ(StartFlight(&settings_, record_.get()), 0);

@@ -284,6 +284,86 @@ TEST_F(ObjectQueries, CollisionListsOrderByClassThenRadiusAndRemovalSearchesEver
   for (Model* m : {small, big, low}) EXPECT_EQ(RemoveModelFromCollisionGrid(m), 1);
 }
 
+// The moving models are found by place: wherever the placement calls put them (across grid
+// squares, on a square's border, in a square that folds onto the same bucket, far wider than a
+// square), a query finds the same model the walk of the list in its order would.
+TEST_F(ObjectQueries, GlobalModelsAreFoundWherePlacementPutThem) {
+  ASSERT_EQ(RemoveModelFromCollisionGrid(hut_), 1);
+  Model* first = CloneModel(hut_);
+  Model* second = CloneModel(hut_);
+  first->modelClass = second->modelClass = 7;
+  first->radius = 1200;
+  second->radius = 1500;
+  ASSERT_EQ(AddModelToCollisionGrid(1, second), 1);
+  ASSERT_EQ(AddModelToCollisionGrid(1, first), 1);
+  ASSERT_EQ(gGlobalCollisionList, first);  // the smaller radius first
+  const auto hit = [](const Vector3& at) {
+    return DoesPointHitObjectsOrTerrain(at, nullptr) == 1 ? gHeightQueryModel : nullptr;
+  };
+  const auto inside = [](const Model* m) {
+    return Vector3{m->position.x + 100, m->position.y + 500, m->position.z - 100};
+  };
+  // Both hold the point: the list's first answers.
+  EXPECT_EQ(hit(inside(first)), first);
+
+  struct Move {
+    const char* what;
+    Vector3 to;
+  };
+  const int32_t cell = kTerrainCellSize;
+  const Move moves[] = {
+      {"the next square", {base_.x + 3 * cell, base_.y, base_.z}},
+      {"a square's corner", {2 * cell * 20, base_.y, 2 * cell * 20}},
+      {"the square folded onto the same bucket", {base_.x + 64 * cell, base_.y, base_.z}},
+      {"far out", {INT32_MAX - 2000, base_.y, INT32_MIN + 2000}},
+  };
+  for (const Move& m : moves) {
+    SetModelPosition(second, m.to);
+    EXPECT_EQ(hit(inside(second)), second) << m.what;
+    EXPECT_EQ(hit(inside(first)), first) << m.what;
+    // Either side of the model's position, inside its box (on the corner: in other squares).
+    EXPECT_EQ(hit({m.to.x - 900, m.to.y + 500, m.to.z + 900}), second) << m.what;
+    EXPECT_EQ(hit({m.to.x + 900, m.to.y + 500, m.to.z - 900}), second) << m.what;
+  }
+  // Back where the first stands, the second is found after it only by the list's order.
+  SetModelPosition(second, first->position);
+  EXPECT_EQ(hit(inside(first)), first);
+  MoveModel(first, Vector3{64 * cell, 0, 0});
+  EXPECT_EQ(hit(inside(second)), second);
+  // A margin reaches models filed in the squares next to the point's.
+  Model* near[3];
+  const Vector3 beside{second->position.x + 2 * cell - 10, second->position.y, second->position.z};
+  CollectModelsNearPoint(near, 3, beside, 2 * cell);
+  EXPECT_EQ(near[0], second);
+  CollectModelsNearPoint(near, 3, beside, cell);
+  EXPECT_EQ(near[0], nullptr);
+
+  // Wider than the grid's squares: found from squares away, and after a resize told to the grid.
+  second->radius = 12 * cell;
+  NoteModelMoved(second);
+  const Vector3 away{second->position.x + 11 * cell, second->position.y + 500, second->position.z};
+  GetGroundHeightWithObjects(away, nullptr);
+  EXPECT_EQ(gHeightQueryModel, nullptr);  // outside the box's outline: the terrain answers
+  CollectModelsNearPoint(near, 3, away, 0);
+  EXPECT_EQ(near[0], second);
+
+  for (Model* m : {first, second}) EXPECT_EQ(RemoveModelFromCollisionGrid(m), 1);
+  EXPECT_EQ(hit(inside(second)), nullptr);
+}
+
+#ifdef VESKA_CHECK_COLLISION_GRID
+// A model of the global list moved behind the grid's back stops the checked build at once.
+TEST_F(ObjectQueries, AMovingModelMovedBehindTheGridsBackIsCaught) {
+  Model* mover = CloneModel(hut_);
+  ASSERT_EQ(AddModelToCollisionGrid(1, mover), 1);
+  mover->position.x += 3 * kTerrainCellSize;
+  EXPECT_DEATH(DoesPointHitObjectsOrTerrain(mover->position, nullptr), "moved or resized");
+  NoteModelMoved(mover);
+  EXPECT_EQ(DoesPointHitObjectsOrTerrain(mover->position, nullptr), 1);
+  EXPECT_EQ(RemoveModelFromCollisionGrid(mover), 1);
+}
+#endif
+
 TEST_F(ObjectQueries, PolygonOutlinesByPointAndByName) {
   // The roof's outline holds points over the hut; the walk finds a face there.
   const Vector3 over{base_.x + 10, base_.y + 50000, base_.z + 10};

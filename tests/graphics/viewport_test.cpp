@@ -279,6 +279,31 @@ TEST(Viewport, AFullSpanBankLeavesNoStalePixels) {
   EXPECT_EQ(stale, 0);
 }
 
+// Thousands of polygons, some 200 edges a line: far more span words than a bank starts with.
+// The banks grow, so the unchanged picture drawn again writes no pixel, and the picture is the one
+// a fresh viewport draws.
+TEST(Viewport, ACrowdedUnchangedFrameWritesNoPixel) {
+  const int w = 640, h = 480;
+  RasterFrame frame(w, h);
+  Viewport* v = frame.NewViewport(w, h, 0, 0, 70000);
+  ASSERT_NE(v, nullptr);
+  PolygonList crowd = fixtures::ReferencePolygons(w * 5 / 4, h * 5 / 4, 3000, 11);
+  ScanPolygonList(v, crowd.data(), crowd.words());
+  FlushViewport(v);
+  ASSERT_GT(v->bankRoom[0], v->bankSize + v->bankSpare) << "the scene must outgrow a bank";
+  for (int flush = 0; flush < 2; ++flush) {  // both banks
+    const uint64_t before = gViewportPixelsWritten;
+    ScanPolygonList(v, crowd.data(), crowd.words());
+    FlushViewport(v);
+    EXPECT_EQ(gViewportPixelsWritten, before) << "flush " << flush;
+  }
+  RasterFrame fresh(w, h);
+  Viewport* fv = fresh.NewViewport(w, h, 0, 0, 70000);
+  ScanPolygonList(fv, crowd.data(), crowd.words());
+  FlushViewport(fv);
+  EXPECT_EQ(frame.pixels(), fresh.pixels());
+}
+
 TEST(Viewport, ClearLinesManageTheTopOfTheRectangle) {
   RasterFrame frame(64, 32);
   Viewport* v = frame.NewViewport(64, 32);

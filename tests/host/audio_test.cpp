@@ -53,6 +53,21 @@ TEST_F(HeadlessAudio, VoicesAreMadeSilentAndStoppedWithoutADevice) {
   EXPECT_EQ(Cursor(0), 0u);  // stopped: the clock does not move it
 }
 
+// The device is asked for once a run, however often voices are made and closed; a new run asks
+// again.
+TEST_F(HeadlessAudio, TheDeviceIsOpenedOnceARun) {
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(host::OpenVoices(4, 3700, 11127));
+    host::CloseVoices();
+    EXPECT_EQ(host::VoiceCount(), 0);
+  }
+  EXPECT_EQ(host::headless::AudioDeviceOpens(), 1);
+  host::Shutdown();
+  ASSERT_TRUE(host::Init(host::Backend::Headless));
+  ASSERT_TRUE(host::OpenVoices(4, 3700, 11127));
+  EXPECT_EQ(host::headless::AudioDeviceOpens(), 1);
+}
+
 TEST_F(HeadlessAudio, PlayCursorsFollowTheVirtualClockAtEachVoicesRate) {
   ASSERT_TRUE(host::OpenVoices(2, 3700, 11127));
   host::SetVoiceRate(1, 5563);

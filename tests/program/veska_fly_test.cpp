@@ -1,5 +1,6 @@
 // Scripted headless flights of the training missions with veska-fly, each replayed from the
-// replay file it wrote: the replay must give the flight's state hash after every step.
+// replay file it wrote: the replay must give the flight's state hash after every step, and so
+// must the replay verified without drawing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,10 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fly_tool.h"
+#include "flight/flight_record.h"
+#include "flight/frame_loops.h"
+#include "flight/replay_file.h"
 
 namespace {
 
@@ -72,6 +77,12 @@ TEST_F(VeskaFly, EveryTrainingMissionReplaysHashByHash) {
         for (size_t i = 0; i < played.steps.size(); ++i) {
           ASSERT_EQ(played.steps[i], live.steps[i]) << "the replay parts at line " << i + 1;
         }
+        // Nothing drawn reaches the simulation: without drawing, the same steps and states.
+        const ToolRun verified = RunFlyTool(std::string("verify ") + replayLoop + "'" + replay + "'");
+        EXPECT_EQ(verified.status, 0) << replayLoop;
+        EXPECT_EQ(verified.steps, played.steps) << replayLoop;
+        EXPECT_EQ(verified.exit, played.exit) << replayLoop;
+        EXPECT_EQ(verified.points, played.points) << replayLoop;
       }
     }
   }
@@ -88,6 +99,42 @@ TEST_F(VeskaFly, TheScriptReachesTheSimulation) {
   ASSERT_EQ(scripted.steps.size(), 500u);
   EXPECT_EQ(scripted.exit, "exit 4");
   EXPECT_NE(scripted.steps.back(), idle.steps.back());
+}
+
+// Every N-th hash and the last; a replay whose flight goes another way than its log (here a
+// crash the log runs on past) fails the check.
+TEST_F(VeskaFly, VerifyPrintsEveryNthHashAndFailsAReplayThatStopsEarly) {
+  const std::string replay = folder_ + "/flight.rpl";
+  const ToolRun live = RunFlyTool("fly --script '" + folder_ + "/script.txt' --out '" + replay +
+                                  "' 0 1");
+  ASSERT_EQ(live.status, 0);
+  ASSERT_EQ(live.steps.size(), 500u);
+  const ToolRun sparse = RunFlyTool("verify --every 120 '" + replay + "'");
+  EXPECT_EQ(sparse.status, 0);
+  const std::vector<std::string> expected = {live.steps[119], live.steps[239], live.steps[359],
+                                             live.steps[479], live.steps[499]};
+  EXPECT_EQ(sparse.steps, expected);
+
+  // The crash ends the flight itself at once; its log is then made to run on for 300 steps.
+  const ToolRun crash = RunFlyTool("fly --script '" + program_test::FlyScript("crash_dive.txt") +
+                                   "' --out '" + replay + "' 0 2");
+  ASSERT_EQ(crash.status, 0);
+  ASSERT_EQ(crash.exit, "exit 2");
+  EXPECT_EQ(RunFlyTool("verify '" + replay + "'").status, 0);
+  auto record = std::make_unique<FlightRecord>();
+  ASSERT_NE(ReadFlightRecord(record.get(), replay.c_str()), 0);
+  int32_t end = 0;
+  while (end < kLastUsableLogEntry && record->log[end].command != kEndOfLogCommand) ++end;
+  ASSERT_LT(end + 2, kLastUsableLogEntry);
+  record->log[end] = ControlFrame{255, 0, 0, 0};
+  record->log[end + 1] = ControlFrame{44, 0, 0, 0};
+  record->log[end + 2] = ControlFrame{0, kEndOfLogCommand, 0, 0};
+  ASSERT_NE(WriteReplayFile(record.get(), nullptr, "test", replay.c_str()), 0);
+  const ToolRun early = RunFlyTool("verify '" + replay + "'");
+  EXPECT_EQ(early.status, 3);
+  EXPECT_EQ(early.exit, "exit 2");
+  EXPECT_EQ(RunFlyTool("replay '" + replay + "'").steps.size(), early.steps.size())
+      << "the drawn replay stops where the check does";
 }
 
 TEST_F(VeskaFly, BadInputIsRefused) {
@@ -107,6 +154,10 @@ TEST_F(VeskaFly, BadInputIsRefused) {
       {"no render mode 3", "fly --mode 3 --out '" + folder_ + "/x.rpl' 0 1", 2},
       // Without a window there is no OpenGL: the flight cannot start in mode 2.
       {"OpenGL without a window", "fly --mode 2 --out '" + folder_ + "/x.rpl' 0 1", 1},
+      {"a file that is no replay, verified", "verify '" + folder_ + "/junk.rpl'", 1},
+      {"no replay to verify", "verify", 2},
+      {"a step count of 0 between hashes", "verify --every 0 '" + folder_ + "/junk.rpl'", 2},
+      {"--every outside verify", "replay --every 5 '" + folder_ + "/junk.rpl'", 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RunFlyTool(c.arguments).status, c.status) << c.what;

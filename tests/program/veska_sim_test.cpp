@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixtures/game_folder.h"
+#include "fixtures/golden_hashes.h"
 
 namespace {
 
@@ -75,17 +76,34 @@ TEST(VeskaSim, TheSeedMatters) {
   }
 }
 
-// Every mission of the content loads and flies repeatably: the six training missions of
-// theatre 0 and the two campaign missions of theatre 2.
-TEST(VeskaSim, EveryContentMissionFliesTheSameTwice) {
+// Every mission of the content loads and flies repeatably, and as it flew when the golden hashes
+// were taken: the six training missions of theatre 0 and the two campaign missions of theatre 2,
+// 6,000 steps each, the hash kept every 250 steps.
+TEST(VeskaSim, EveryContentMissionFliesTheSameTwiceAndAsItsGoldenHashes) {
+  constexpr int kSteps = 6000, kEvery = 250;
+  std::vector<fixtures::GoldenHash> hashes;
   for (const char* mission : {"0 1", "0 2", "0 3", "0 4", "0 5", "0 6", "2 1", "2 2"}) {
-    const SimRun a = RunSim(std::string("--steps 6000 ") + mission);
-    const SimRun b = RunSim(std::string("--steps 6000 ") + mission);
+    const SimRun a = RunSim("--every --steps " + std::to_string(kSteps) + " " + mission);
+    const SimRun b = RunSim("--steps " + std::to_string(kSteps) + " " + mission);
     ASSERT_EQ(a.status, 0) << mission;
     ASSERT_EQ(b.status, 0) << mission;
-    ASSERT_EQ(a.lines.size(), 1u) << mission;
-    EXPECT_EQ(a.lines, b.lines) << mission;
+    ASSERT_EQ(a.lines.size(), size_t(kSteps)) << mission;
+    ASSERT_EQ(b.lines.size(), 1u) << mission;
+    EXPECT_EQ(a.lines.back(), b.lines[0]) << mission;
+    std::string run = std::string("mission-") + mission;
+    run[run.find(' ')] = '-';
+    for (size_t i = kEvery - 1; i < a.lines.size(); i += kEvery) {
+      unsigned step = 0;
+      unsigned long long hash = 0;
+      ASSERT_EQ(std::sscanf(a.lines[i].c_str(), "%u %llx", &step, &hash), 2) << a.lines[i];
+      hashes.push_back({run, step, hash});
+    }
   }
+  fixtures::ExpectGoldenHashes(
+      fixtures::GoldenHashPath(__FILE__, "mission_hashes"),
+      "State hashes of each content mission flown by veska-sim (seed 1), every 250 steps.\n"
+      "Rewritten by VESKA_UPDATE_GOLDEN=1 ctest -R GoldenHashes.",
+      hashes);
 }
 
 TEST(VeskaSim, RefusalsHaveTheirExitStatus) {

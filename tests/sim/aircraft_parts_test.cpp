@@ -140,6 +140,8 @@ TEST_F(AircraftPartsTest, EachInputMovesItsPartVerticesAndNormals) {
       StepSimulation();
       s->ownFrame.command = 0;
     }
+    // Parts only drawing sees are turned when the aircraft is drawn.
+    TurnAircraftPartsForDrawing();
     EXPECT_TRUE(c.moved(*s)) << "flags " << s->aircraftFlags << " y " << s->position.y << " h "
                              << s->heightAboveGround << " damage " << s->damage << " state "
                              << s->stateFlags;

@@ -57,11 +57,12 @@ int32_t LiveRecords(int32_t pool) {
   return n;
 }
 
-uint64_t EffectHash() {
-  uint64_t hash = kStateHashStart;
-  FeedEffectState([](void* h, int64_t v) { *static_cast<uint64_t*>(h) = HashBytes(*static_cast<uint64_t*>(h), &v, sizeof v); },
-                  &hash);
-  return hash;
+// Every value the effects feed to the state hash, in order.
+std::vector<int64_t> EffectState() {
+  std::vector<int64_t> values;
+  FeedEffectState([](void* v, int64_t x) { static_cast<std::vector<int64_t>*>(v)->push_back(x); },
+                  &values);
+  return values;
 }
 
 // A model that can own effects: a store of the game's database, turned and shown.
@@ -377,14 +378,14 @@ TEST_F(Effects, StoppingAnOwnerWithoutAnEffectChangesNothing) {
   Model* a = Owner();
   Model* b = Owner("AGM88");
   SetModelBurning(a, 500, 1);
-  const uint64_t before = EffectHash();
+  const std::vector<int64_t> before = EffectState();
   EXPECT_EQ(StopEffectOfOwner(kBurningPool, b), nullptr);
   EXPECT_EQ(StopEffectOfOwner(kBurningPool, nullptr), nullptr);
   EXPECT_EQ(StopEffectOfOwner(kMissileTrailPool, a), nullptr);
   StartMissileTrail(b, 0, 0);
-  EXPECT_EQ(EffectHash(), before);
+  EXPECT_EQ(EffectState(), before);
   EXPECT_NE(StopEffectOfOwner(kBurningPool, a), nullptr);
-  EXPECT_NE(EffectHash(), before);
+  EXPECT_NE(EffectState(), before);
 }
 
 // ---- Debris ----------------------------------------------------------------------------------

@@ -19,15 +19,20 @@ struct ScriptedJoystick {
 };
 
 ScriptedJoystick gJoystick;
+int gAudioOpens = 0;
 
 }  // namespace
 
 void ResetAudioAndJoystick() {
+  gAudioOpens = 0;
   gJoystick = ScriptedJoystick{};
   gJoystick.state = headless::CentredJoystickState();
 }
 
-bool OpenAudio() { return false; }
+bool OpenAudio() {
+  ++gAudioOpens;
+  return false;
+}
 void CloseAudio() {}
 void LockAudio() {}
 void UnlockAudio() {}
@@ -49,6 +54,8 @@ bool ReadJoystick(JoystickState* state) {
 }  // namespace headless_machine
 
 namespace headless {
+
+int AudioDeviceOpens() { return headless_machine::gAudioOpens; }
 
 void SetVoicePlayCursor(int voice, uint32_t offset) { audio::SetCursor(voice, offset); }
 
