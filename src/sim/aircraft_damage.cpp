@@ -258,7 +258,7 @@ void KillAircraft(AircraftState* s) {
   s->rack.rackFlags &= uint8_t(~kRackGunFiring);
   s->damage = kAllDamage;
   if (unit) unit->flags &= uint16_t(kUnitFriendly | kUnitEnemy);
-  if (s->claimedBase > 0) ReleaseBaseClaim(s->claimedBase - 1);
+  if (s->claimedBase > 0) ReleaseBaseClaim(s->claimedBase);
   s->claimedBase = 0;
   if (player && !ejected) {
     if (gSimRecord) {

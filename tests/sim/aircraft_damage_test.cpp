@@ -13,6 +13,7 @@
 #include "sim/cockpit_hooks.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
+#include "sim/nav_aids.h"
 #include "sim/sim_state_hash.h"
 
 namespace {
@@ -227,6 +228,30 @@ TEST(KillAircraft, NetworkCounterStaysInsideTheCounters) {
   EXPECT_EQ(std::memcmp(f.record.log, before.log, sizeof before.log), 0);
   EXPECT_EQ(f.enemy->think, NetworkWreckThink);
   f.enemy->kind = kF16C;
+}
+
+// A killed aircraft frees the base it held and no other: its claim is the base's number + 1,
+// the number the release takes.
+TEST(KillAircraft, ReleasesTheBaseItHeld) {
+  for (const int32_t held : {0, 1, 4}) {
+    Flight f;
+    AircraftState* e = f.E();
+    ASSERT_NE(e, nullptr);
+    ResetNavAidRegistry();
+    Model bases[6] = {};
+    for (int32_t i = 0; i < 6; ++i) {
+      bases[i].position = Vector3{i * 2000000, 0, 0};
+      gBases[i] = &bases[i];
+      gBaseClaims[i] = 1;  // every base taken by someone
+    }
+    gBaseClaims[held] = 0;
+    ASSERT_EQ(ClaimNearestBase(bases[held].position), held + 1);
+    e->claimedBase = held + 1;
+    KillAircraft(e);
+    EXPECT_EQ(e->claimedBase, 0);
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(gBaseClaims[i], i == held ? 0 : 1) << held << " " << i;
+    ResetNavAidRegistry();
+  }
 }
 
 // The kill puts the three pieces at the aircraft; they fall, burn on the ground, and the
