@@ -147,26 +147,54 @@ TEST(AircraftHit, HighLevelDestroysAiOutright) {
   EXPECT_TRUE(f.E()->stateFlags & kAircraftKilled);
 }
 
-// The invulnerability options keep the random damage off the player, but a blast above four
-// radii still destroys the aircraft.
-TEST(AircraftHit, PlayerMaskSparesPartsButNotTheAircraft) {
+// The invulnerability options keep every hit off the parts they protect. A blast above four
+// radii wrecks every part left open and kills the player only when the flight controls and the
+// engines are among them.
+struct MaskCase {
+  const char* name;
+  uint32_t mask;
+  bool killedByBlast;
+};
+
+class PlayerDamageMask : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(PlayerDamageMask, DecidesWhatHitsMayDamage) {
+  const MaskCase& c = GetParam();
   Flight f;
   AircraftState* p = f.P();
   ASSERT_NE(p, nullptr);
-  f.record.damageMask = kDamageGear;
+  f.record.damageMask = c.mask;
   f.record.damageLevelClass23 = 3;  // L + 5 = 8: every bit but the spared systems
   FixRandom();
   EXPECT_EQ(AircraftHit(f.player, 2, 1), 0);
-  EXPECT_EQ(p->damage, kDamageGear);
+  AircraftHit(f.player, 2, 0);  // a gun round: L + 6
+  EXPECT_EQ(p->damage, c.mask);  // both hits drew every bit; only the open ones stay
+  EXPECT_FALSE(p->stateFlags & kAircraftKilled);
+  p->damage = 0;
   const int32_t fineY = p->fineVelocity.y;
   const int32_t blast = 4 * p->mainModel->radius + 1;
-  EXPECT_EQ(AircraftHit(f.player, 2, blast), 1);
-  EXPECT_TRUE(p->stateFlags & kAircraftKilled);
-  EXPECT_EQ(p->fineVelocity.y, fineY + (blast >> 8));  // the shove
-  EXPECT_EQ(f.record.pilotState, 2);
-  EXPECT_EQ(gMissionFailurePoints, 100);
-  EXPECT_EQ(f.player->think, WreckThink);
+  EXPECT_EQ(AircraftHit(f.player, 2, blast), c.killedByBlast ? 1 : 0);
+  EXPECT_EQ(p->fineVelocity.y, fineY + (blast >> 8));  // the shove, killed or not
+  EXPECT_EQ((p->stateFlags & kAircraftKilled) != 0, c.killedByBlast);
+  if (c.killedByBlast) {
+    EXPECT_EQ(f.record.pilotState, 2);
+    EXPECT_EQ(gMissionFailurePoints, 100);
+    EXPECT_EQ(f.player->think, WreckThink);
+  } else {
+    EXPECT_EQ(p->damage, c.mask);  // every open part wrecked
+    EXPECT_EQ(f.record.pilotState, 0);
+    EXPECT_NE(f.player->think, WreckThink);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayerDamageMask,
+    ::testing::Values(MaskCase{"everyOptionOn", 0x1FFFFF, true},
+                      MaskCase{"everyOptionOff", 0, false},
+                      MaskCase{"controlsAndEnginesOpen", 0x7 | 0x180 | 0x3000, true},
+                      MaskCase{"enginesProtected", 0x1FFFFF & ~0x180u, false},
+                      MaskCase{"onlyTheWeapons", 0x3000, false}),
+    [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
 
 TEST(AircraftHit, JoltAndEngineSmokeOnce) {
   Flight f;
