@@ -320,8 +320,7 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
     case 13:
       if (s->throttle < 100) {
         StartEngines(s, 100);
-      } else if (EngineRunning(s) && (s->aircraftFlags & kAircraftHasAfterburner) &&
-                 s->afterburnerStage < 60) {
+      } else if (EngineRunning(s) && s->afterburnerStage < 60) {
         s->afterburnerStage = int16_t(s->afterburnerStage + 10);
       }
       return 0;

@@ -105,6 +105,18 @@ TEST(PilotCommands, EachCommandChangesWhatItMust) {
          EXPECT_EQ(s->throttle, 100);
          EXPECT_EQ(s->afterburnerStage, 60);
        }},
+      {"the stage rises on a type without an afterburner too", true, {13, 13},
+       [](AircraftState* s) {
+         s->throttle = 100;
+         s->aircraftFlags &= uint16_t(~kAircraftHasAfterburner);
+       },
+       [](const AircraftState* s) { EXPECT_EQ(s->afterburnerStage, 20); }},
+      {"no stage with both engines stopped", true, {13},
+       [](AircraftState* s) {
+         s->throttle = 100;
+         s->stateFlags &= ~(kAircraftLeftEngineRunning | kAircraftRightEngineRunning);
+       },
+       [](const AircraftState* s) { EXPECT_EQ(s->afterburnerStage, 0); }},
       {"hook down", true, {14}, nullptr,
        [](const AircraftState* s) {
          EXPECT_EQ(s->hookRate, -1456);
