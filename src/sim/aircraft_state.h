@@ -68,6 +68,9 @@ constexpr uint32_t kAircraftCursorDown = 0x20000000;
 constexpr uint32_t kAircraftCursorRight = 0x40000000;
 constexpr uint32_t kAircraftCursorLeft = 0x80000000;
 
+// The targets the weapons can be designated on in turn.
+constexpr int32_t kTargetListSize = 9;
+
 // Damage bits (all ones: destroyed).
 constexpr uint32_t kDamageRoll = 0x1;
 constexpr uint32_t kDamagePitch = 0x2;
@@ -196,6 +199,9 @@ struct AircraftState {
   Model* lockedWeaponTarget;
   Model* releasedStore;
   Model* designatedTarget;
+  // Emitters ahead (anti-radiation mode) or objects round the designated point (TV mode), at
+  // most nine; the first null ends it.
+  Model* targetList[kTargetListSize];
   int16_t cursorAzimuth, cursorElevation, cursorRange;
   Vector3 targetPoint;
   int32_t targetWork[3];

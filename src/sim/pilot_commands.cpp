@@ -57,7 +57,22 @@ void ClearDesignation(AircraftState* s) {
 void ClearTargets(AircraftState* s) {
   ClearDesignation(s);
   s->designatedTarget = nullptr;
+  for (Model*& m : s->targetList) m = nullptr;
   s->targetWork[0] = s->targetWork[1] = s->targetWork[2] = 0;
+}
+
+// Designates the entry after the designated object in the target list, the first when it is
+// not listed; nothing when the list is empty.
+void DesignateNextListed(AircraftState* s) {
+  int32_t count = 0;
+  while (count < kTargetListSize && s->targetList[count] != nullptr) ++count;
+  if (count == 0) return;
+  int32_t next = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (s->targetList[i] == s->designatedTarget) next = (i + 1) % count;
+  }
+  s->designatedTarget = s->targetList[next];
+  s->stateFlags |= kAircraftTargetDesignated;
 }
 
 void WeaponsPage(AircraftState* s, int16_t page) {
@@ -119,12 +134,15 @@ void DesignateAhead(AircraftState* s) {
   CollectModelsNearPoint(near, 10, end, 60000);
   Model* best = nullptr;
   int32_t bestDistance = 0;
+  int32_t listed = 0;
+  for (Model*& m : s->targetList) m = nullptr;
   for (int32_t i = 0; i < 9 && near[i]; ++i) {
     Model* m = near[i];
     if (m == s->mainModel || m->radius > 60000) continue;
     if (int64_t(ChebyshevDistance(m->position, s->position)) > int64_t(500) * m->radius) continue;
     const int32_t d = ChebyshevDistance(m->position, end);
     if (d > 60000) continue;
+    s->targetList[listed++] = m;
     if (!best || d < bestDistance) {
       best = m;
       bestDistance = d;
@@ -199,11 +217,7 @@ void Fire(AircraftState* s) {
     case kWeaponModeAntiRadiation:
       if (releaseDamaged) return;
       if (!(s->stateFlags & kAircraftTargetDesignated) || !s->designatedTarget) {
-        Model* next = RadarLockNextContact(s);
-        if (next) {
-          s->designatedTarget = next;
-          s->stateFlags |= kAircraftTargetDesignated;
-        }
+        DesignateNextListed(s);
       } else {
         ReleaseStore(&r, s->designatedTarget, s->designatedTarget->position);
         DeselectWeapons(&r);
@@ -389,8 +403,8 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
     case 23:
       if (r.weaponMode == kWeaponModeTvGuided && !(s->stateFlags & kAircraftTargetDesignated)) {
         DesignateAhead(s);
-      } else if (Model* t = RadarLockNextContact(s)) {
-        s->designatedTarget = t;
+      } else {
+        DesignateNextListed(s);
       }
       return 0;
     case 24: {
