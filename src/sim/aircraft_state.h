@@ -100,6 +100,7 @@ constexpr uint16_t kAircraftBrakes = 0x40;
 constexpr uint16_t kAircraftStallWarning = 0x100;
 
 // Polygon groups of aircraft models.
+constexpr int32_t kGroupAttachPoints = 90;
 constexpr int32_t kGroupNoseGear = 100;
 constexpr int32_t kGroupLeftGear = 101;
 constexpr int32_t kGroupRightGear = 102;
@@ -266,6 +267,9 @@ void StretchPolygon(Model* model, ModelPolygon* polygon, double sx, double sy, d
 // the group's vertex nearest the model's centre on the first axis (in steps of 24), ties on the
 // next. False (part cleared) when the model has no such group.
 bool BuildMovingPart(MovingPart* part, Model* model, int32_t group, const char* axisOrder);
+// The store groups of the stations (140 + 2i the first store, 141 + 2i the second; station 6
+// has none) are hidden once the station holds fewer stores: at creation and after a release.
+void HideEmptyStoreGroups(AircraftState* state);
 
 // The command bytes that replace SV41-00's program when the player flies another unit.
 extern const uint8_t gPlayerCommandTemplate[35];

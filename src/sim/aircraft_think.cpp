@@ -687,6 +687,7 @@ void UpdateTargeting(AircraftState* s) {
       const int32_t release = int32_t(std::sqrt(dx * dx + dz * dz));
       if (release > s->inRange) {
         ReleaseStore(&s->rack, s->designatedTarget, s->targetPoint);
+        HideEmptyStoreGroups(s);
         s->stateFlags &= ~kAircraftTargetDesignated;
         SelectNextGroundStore(&s->rack);
       }

@@ -423,6 +423,7 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
     }
     case 25:
       Fire(s);
+      HideEmptyStoreGroups(s);
       return 0;
     case 26:
       ToggleLaserMode(&r);
