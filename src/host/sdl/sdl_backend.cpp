@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "host/backend.h"
@@ -323,6 +324,17 @@ void SdlPresent(const backend::Frame& frame) {
 // ---------------------------------------------------------------------------------------------
 // Start and end
 
+// Without a display SDL falls back to video drivers that show nothing to anyone; those are no
+// display for the game.
+bool ShowsWindows() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  for (const char* none : {"offscreen", "dummy", "evdev"}) {
+    if (SDL_strcasecmp(driver, none) == 0) return false;
+  }
+  return true;
+}
+
 bool SdlInit() {
   gSdl = SdlState{};
   // Closing the one window is a request the game answers (it may ask first); SDL must not turn
@@ -330,7 +342,7 @@ bool SdlInit() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // Old pixels scaled up stay sharp.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0 || !ShowsWindows()) {
     SDL_Quit();
     return false;
   }
