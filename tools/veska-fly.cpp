@@ -2,28 +2,36 @@
 // flight's replay file, or plays a replay file back; either way it prints the simulation state
 // hash after every step, so that a flight and its replay can be compared hash by hash.
 //
-//   veska-fly fly [--game DIR] [--slow] [--steps N] [--script FILE] --out REPLAY TYPE MISSION
-//   veska-fly replay [--game DIR] [--slow] REPLAY
+//   veska-fly fly [--game DIR] [--slow] [--steps N] [--script FILE] [--loadout CODE]
+//                 --out REPLAY TYPE MISSION
+//   veska-fly replay [--game DIR] [--slow] [--script FILE] [--max-steps N] REPLAY
 //
 // The game folder (default: the current folder) holds VeskaDemo.Dat. `fly` starts a live
-// flight of mission MISSION of mission type TYPE (0 training, 2 and 4 campaigns), runs it for
-// N steps (default 600) unless the flight ends before, ends it as the pilot's "end flight" key
-// would and writes the replay file REPLAY. --slow flies with the 6-tick loop (two steps a
-// frame) instead of the 3-tick loop. `replay` plays REPLAY back, with the 3-tick loop unless
-// --slow is given (a log replays alike under either loop, whichever loop recorded it).
+// flight of mission MISSION of mission type TYPE (the archive's unit table PDB<TYPE><MISSION>,
+// as veska-sim numbers them: 0 training, missions 1 to 6; 2 the campaign, missions 1 and 2; the
+// usage lists what the game folder's archive holds), runs it for N steps (default 600) unless
+// the flight ends before, ends it as the pilot's "end flight" key would and writes the replay
+// file REPLAY. --loadout gives the player's stores as ten store letters, one per station
+// ("BAGGAUGGAB"), for missions whose text gives the player none (default: none). --slow flies
+// with the 6-tick loop (two steps a frame) instead of the 3-tick loop. `replay` plays REPLAY back,
+// with the 3-tick loop unless --slow is given (a log replays alike under either loop, whichever
+// loop recorded it), from the replay's own unit table when the file has one; --script presses
+// the viewer's keys during it (fast mode, views, taking the views over) and --max-steps ends it
+// after N steps.
 //
 // Output: one line per step, "<step> <16 hexadecimal digits>", then "exit <code>" (the flight's
 // exit code: 2 the player is down and the mission decided, 4 ended), then
 // "points <success> <failure>": the mission's success and failure points as the last step left
 // them (100 of either decides the mission). A replay prints the points its flight reached.
 // Exit status 0 when the flight ran, 1 when it could not be started or a file could not be
-// read or written (the reason on stderr), 2 for a bad command line.
+// read or written (the reason on stderr, in words), 2 for a bad command line.
 //
 // Script: a text file, one event a line; '#' starts a comment, blank lines are skipped.
 //   key MS down|up SCAN    a key goes down or up MS milliseconds into the flight; SCAN is the
 //                          key's scan code (decimal, or hexadecimal with 0x), e.g. 0x48 the
-//                          keypad's 8 (stick forward), 0x39 the space bar
-//   stop STEP              the flight ends after STEP steps (the same as --steps)
+//                          keypad's 8 (stick forward), 0x39 the space bar (docs/keys.md)
+//   stop STEP              the flight ends after STEP steps (the same as --steps, or
+//                          --max-steps for a replay)
 // Events may stand in any order; they happen in the order of their times.
 // The flight's clock is virtual: a step lasts 50 ms of it (3 ticks), so MS / 50 is about the
 // step at which the key acts.
@@ -45,19 +53,26 @@
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "flight/replay_file.h"
+#include "flight/start_errors.h"
 #include "host/headless.h"
 #include "host/host.h"
+#include "mission_list.h"
 #include "platform/app_frame.h"
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
 
 namespace {
 
-int Usage() {
+int Usage(const std::string& game) {
   std::fprintf(stderr,
-               "usage: veska-fly fly [--game DIR] [--slow] [--steps N] [--script FILE] --out "
-               "REPLAY TYPE MISSION\n"
-               "       veska-fly replay [--game DIR] [--slow] REPLAY\n");
+               "usage: veska-fly fly [--game DIR] [--slow] [--steps N] [--script FILE] "
+               "[--loadout CODE] --out REPLAY TYPE MISSION\n"
+               "       veska-fly replay [--game DIR] [--slow] [--script FILE] [--max-steps N] "
+               "REPLAY\n"
+               "TYPE is the mission type (0 training, 2 campaign) and MISSION its number; %s\n"
+               "CODE is ten store letters A to Z, one per station (A empty, U the gun)\n",
+               DescribeArchiveMissions(game.empty() ? "VeskaDemo.Dat" : game + "/VeskaDemo.Dat")
+                   .c_str());
   return 2;
 }
 
@@ -75,18 +90,29 @@ struct Options {
   bool fly = false;
   std::string game;
   bool slow = false;
-  int64_t steps = 600;
+  int64_t steps = 600;      // fly: the flight's length; replay: at most this many (0 all)
   std::string script;
+  std::string loadout;      // fly: ten store letters, or empty for none
   std::string replay;
   int32_t type = -1;
   int32_t mission = -1;
 };
+
+// Ten store letters, each 'A' to 'Z'.
+bool IsLoadoutCode(const std::string& code) {
+  if (code.size() != 10) return false;
+  for (const char c : code) {
+    if (c < 'A' || c > 'Z') return false;
+  }
+  return true;
+}
 
 bool ParseOptions(int argc, char** argv, Options* o) {
   if (argc < 2) return false;
   const std::string mode = argv[1];
   if (mode != "fly" && mode != "replay") return false;
   o->fly = mode == "fly";
+  if (!o->fly) o->steps = 0;
   int positional = 0;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -98,8 +124,14 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (o->fly && arg == "--steps" && i + 1 < argc) {
       if (!ParseNumber(argv[++i], 1, 1000000, &v)) return false;
       o->steps = v;
-    } else if (o->fly && arg == "--script" && i + 1 < argc) {
+    } else if (!o->fly && arg == "--max-steps" && i + 1 < argc) {
+      if (!ParseNumber(argv[++i], 1, 1000000, &v)) return false;
+      o->steps = v;
+    } else if (arg == "--script" && i + 1 < argc) {
       o->script = argv[++i];
+    } else if (o->fly && arg == "--loadout" && i + 1 < argc) {
+      o->loadout = argv[++i];
+      if (!IsLoadoutCode(o->loadout)) return false;
     } else if (o->fly && arg == "--out" && i + 1 < argc) {
       o->replay = argv[++i];
     } else if (!o->fly && positional == 0 && arg[0] != '-') {
@@ -190,10 +222,36 @@ void PrintAndStop(uint32_t step) {
   }
 }
 
+// A replay with a limit (gStopStep above 0) prints the steps up to it and ends at the next step
+// the loop checks; without one it plays to the end of its log.
+void PrintUpToTheLimit(uint32_t step) {
+  if (gStopStep > 0 && int64_t(step) > gStopStep) {
+    if (gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
+    return;
+  }
+  PrintStep(step);
+}
+
+// The replay's record and, when the file has one, the unit table its flight started from (the
+// flight then takes its units from it, as the replay library plays it). False with the reason
+// on stderr.
+bool ReadReplay(const std::string& path, FlightRecord* record, UnitTable* table, bool* haveTable) {
+  if (!host::PathExists(path)) {
+    std::fprintf(stderr, "veska-fly: the replay file %s is missing\n", path.c_str());
+    return false;
+  }
+  if (host::IsFolder(path) || !ReadFlightRecord(record, path.c_str())) {
+    std::fprintf(stderr, "veska-fly: %s is not a replay file (too short or damaged)\n", path.c_str());
+    return false;
+  }
+  *haveTable = ReadReplayUnits(table, path.c_str()) != 0;
+  return true;
+}
+
 // A flight's settings as the launcher makes them for this machine's defaults: 640 x 480,
 // software drawing, medium detail, keyboard and mouse, every sound.
-void MakeSettings(FlightSettings* settings, int32_t runRequest, bool slow) {
-  InitFlightSettings(settings, nullptr, 0, 0, 1, 1, 1, 1, 1, 0, slow ? 0 : 1, 0, runRequest, 1,
+void MakeSettings(FlightSettings* settings, int32_t runRequest, bool slow, UnitTable* table) {
+  InitFlightSettings(settings, table, 0, 0, 1, 1, 1, 1, 1, 0, slow ? 0 : 1, 0, runRequest, 1,
                      1, 1, 0, 0, 0, nullptr);
 }
 
@@ -201,7 +259,7 @@ void MakeSettings(FlightSettings* settings, int32_t runRequest, bool slow) {
 
 int main(int argc, char** argv) {
   Options o;
-  if (!ParseOptions(argc, argv, &o)) return Usage();
+  if (!ParseOptions(argc, argv, &o)) return Usage(o.game);
   // The replay path stays valid after the change to the game folder.
   if (!o.replay.empty() && o.replay[0] != '/') {
     char cwd[4096];
@@ -224,36 +282,34 @@ int main(int argc, char** argv) {
 
   auto record = std::make_unique<FlightRecord>();
   std::memset(record.get(), 0, sizeof(FlightRecord));
+  auto table = std::make_unique<UnitTable>();
+  bool haveTable = false;
   FlightSettings settings{};
   int status = 0;
+  gStopStep = o.steps;
+  if (!o.script.empty() && !LoadScript(o.script, &gStopStep)) {
+    host::Shutdown();
+    return 1;
+  }
   if (o.fly) {
-    gStopStep = o.steps;
-    if (!o.script.empty() && !LoadScript(o.script, &gStopStep)) {
-      host::Shutdown();
-      return 1;
-    }
     SetFlightOptions(record.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
-    InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, int8_t(o.type),
-                     int8_t(o.mission));
-    MakeSettings(&settings, 0, o.slow);
+    InitFlightRecord(record.get(), "", o.loadout.c_str(), MakeKindCode("SV41"), 0, 0,
+                     int8_t(o.type), int8_t(o.mission));
+    MakeSettings(&settings, 0, o.slow, nullptr);
     gFlightStepObserver = PrintAndStop;
   } else {
-    if (!ReadFlightRecord(record.get(), o.replay.c_str())) {
-      std::fprintf(stderr, "veska-fly: %s is not a replay file\n", o.replay.c_str());
+    if (!ReadReplay(o.replay, record.get(), table.get(), &haveTable)) {
       host::Shutdown();
       return 1;
     }
-    MakeSettings(&settings, 2, o.slow);
-    gFlightStepObserver = PrintStep;
+    MakeSettings(&settings, 2, o.slow, haveTable ? table.get() : nullptr);
+    gFlightStepObserver = PrintUpToTheLimit;
   }
   const int32_t result = RunFlight(&settings, record.get());
   gFlightStepObserver = nullptr;
   if (result < 0) {
-    std::fprintf(stderr, "veska-fly: the flight could not be started (error %d)", int(-result));
-    if (-result == kStartErrorUnits && record->names[0][0] != '\0') {
-      std::fprintf(stderr, " (unit %.31s)", record->names[0]);
-    }
-    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "veska-fly: the flight could not be started: %s\n",
+                 DescribeStartError(-result, record->names[0]).c_str());
     status = 1;
   } else {
     std::printf("exit %d\n", int(result));

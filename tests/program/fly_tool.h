@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/game_folder.h"
@@ -60,6 +61,20 @@ inline ToolRun RunFlyTool(const std::string& arguments) {
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// Runs a tool of the build (`tool` "veska-fly" or "veska-sim") with `arguments` and answers its
+// exit status and what it said on stderr (its stdout is dropped).
+inline std::pair<int, std::string> RunToolForErrors(const std::string& tool,
+                                                    const std::string& arguments) {
+  const std::string command =
+      "'" + std::string(VESKA_TOOLS_FOLDER) + "/" + tool + "' " + arguments + " 2>&1 >/dev/null";
+  std::string said;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {-1, said};
+  for (int c; (c = std::fgetc(pipe)) != EOF;) said += char(c);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
 }
 
 }  // namespace program_test
