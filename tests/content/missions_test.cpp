@@ -10,6 +10,7 @@
 #include "fixtures/game_folder.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
+#include "graphics/world_scene.h"
 #include "platform/archive.h"
 #include "platform/fixed_math.h"
 #include "sim/kinds.h"
@@ -112,6 +113,43 @@ TEST(Missions, StructuresNameTheirMapObjects) {
     }
     UnloadAllObjectData();
   }
+  CloseArchive();
+}
+
+// What the shell shows before a flight agrees with the flight: the sky of the header pictures
+// (night for training mission 4 and campaign missions 6, 7, 10, 12, 13, 20 and 24, day for the
+// others) is the mission's time of day, and a lesson's mission leaves the player's stores to the
+// lesson (its loadout is the lesson's own, so the player's unit sets none).
+TEST(Missions, TimesMatchTheHeaderSkyAndLessonsKeepTheirLoadouts) {
+  ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
+  ASSERT_TRUE(OpenArchive("VeskaDemo.Dat")) << GameFolder();
+  ASSERT_TRUE(LoadTrigTables(1));
+  const struct { const char* table; bool night; } members[] = {
+      {"PDB001", false}, {"PDB002", false}, {"PDB003", false}, {"PDB004", true},
+      {"PDB005", false}, {"PDB006", false}, {"PDB201", false}, {"PDB202", false}};
+  static UnitTable table;
+  for (const auto& m : members) {
+    SCOPED_TRACE(m.table);
+    const uint32_t size = GetArchiveMemberSize(m.table);
+    auto* bytes = static_cast<uint8_t*>(LoadArchiveMember(m.table));
+    ASSERT_NE(bytes, nullptr);
+    const bool decoded = DecodeUnitTable(bytes, size, &table);
+    FreeBlock(bytes);
+    ASSERT_TRUE(decoded);
+    int16_t sun[3];
+    SunDirectionAt(int32_t(table.hour) * 3600 + int32_t(table.minute) * 60, sun);
+    EXPECT_EQ(sun[1] < 0, m.night) << table.hour << ":" << table.minute;
+    if (std::string(m.table) >= "PDB201") continue;
+    for (const UnitRecord& u : table.units) {
+      if (u.kind == 0) break;
+      if (u.kind != MakeKindCode("SV41") || u.number != 0) continue;
+      for (int32_t p = 0; p < kUnitCommandBytes && IsStartOpcode(u.commands[p]);
+           p += UnitInstructionLength(u.commands[p])) {
+        EXPECT_NE(u.commands[p], 0x0e) << "the player's unit sets a loadout";
+      }
+    }
+  }
+  FreeTrigTables();
   CloseArchive();
 }
 
