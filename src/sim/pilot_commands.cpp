@@ -1,6 +1,7 @@
 // The pilot commands: one action per command byte of the control frame. Most are toggles (a held
 // key sends its command once; the motion goes on until the same command comes again), and every
 // effect depends only on the aircraft's state, so a logged command stream replays exactly.
+#include <climits>
 #include <cstdlib>
 
 #include "graphics/object_database.h"
@@ -120,10 +121,17 @@ void DesignateAhead(AircraftState* s) {
                   FixedCos(s->angles.heading) * c / 16384};
   }
   if (dir.y >= 0) return;
-  const double height = double(s->heightAboveGround > 0 ? s->heightAboveGround : 1);
-  const double t = height / (-double(dir.y));
-  Vector3 end{int32_t(s->position.x + dir.x * t), int32_t(s->position.y + dir.y * t),
-              int32_t(s->position.z + dir.z * t)};
+  // The sight line followed down by the height above the ground: position + dir x height / -dir.y,
+  // each axis truncated. In integers, so the point never depends on how a compiler rounds: the
+  // height comes off exactly, x and z are one multiply-divide each.
+  const int64_t height = s->heightAboveGround > 0 ? s->heightAboveGround : 1;
+  const int64_t down = -int64_t(dir.y);
+  auto along = [&](int32_t from, int32_t d) {
+    const int64_t v = (int64_t(from) * down + int64_t(d) * height) / down;
+    return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+  };
+  Vector3 end{along(s->position.x, dir.x), int32_t(int64_t(s->position.y) - height),
+              along(s->position.z, dir.z)};
   Vector3 hit = end;
   if (DoesSegmentHitTerrain(&hit, s->position, end)) end = hit;
   end.y = GetTerrainHeightUnderPoint(end);
