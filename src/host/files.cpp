@@ -88,7 +88,7 @@ bool StatPath(const std::string& path, struct stat* st) {
 std::string ResolvePath(const std::string& path) {
   std::string result;
   size_t pos = 0;
-  if (!path.empty() && IsSeparator(path[0])) result = "/";
+  if (!path.empty() && IsSeparator(path[0])) result.push_back('/');
   bool lookUp = true;  // false once a component is missing: nothing exists below it
   while (pos < path.size()) {
     size_t end = pos;
