@@ -325,7 +325,13 @@ void SdlPresent(const backend::Frame& frame) {
 // Start and end
 
 // Without a display SDL falls back to video drivers that show nothing to anyone; those are no
-// display for the game.
+// display for the game. Without a display server named in the environment (and no driver asked
+// for by name) SDL is not even tried: its window-system libraries would print their own lines.
+bool DisplayNamed() {
+  return SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr ||
+         SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
 bool ShowsWindows() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr) return false;
@@ -342,6 +348,7 @@ bool SdlInit() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // Old pixels scaled up stay sharp.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (!DisplayNamed()) return false;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0 || !ShowsWindows()) {
     SDL_Quit();
     return false;
