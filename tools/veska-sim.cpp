@@ -30,6 +30,7 @@
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"
+#include "archive_opening.h"
 #include "mission_list.h"
 
 namespace {
@@ -91,25 +92,13 @@ bool ParseOptions(int argc, char** argv, Options* o) {
   return positional == 2;
 }
 
-// The archive is opened from its own folder, as the game opens it from the game folder, so that
-// a long path to it still fits the archive's path limit.
-bool OpenArchiveAt(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash != std::string::npos) {
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    if (chdir(folder.c_str()) != 0) return false;
-    return OpenArchive(path.substr(slash + 1).c_str());
-  }
-  return OpenArchive(path.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) return Usage(options.archive);
 
-  if (!OpenArchiveAt(options.archive)) {
+  if (!OpenArchiveInItsFolder(options.archive)) {
     std::fprintf(stderr, "veska-sim: %s is missing or is not an archive\n", options.archive.c_str());
     return 1;
   }
