@@ -55,6 +55,7 @@
 #include "flight/replay_file.h"
 #include "flight/start_errors.h"
 #include "host/headless.h"
+#include "flight_script.h"
 #include "host/host.h"
 #include "mission_list.h"
 #include "platform/app_frame.h"
@@ -74,16 +75,6 @@ int Usage(const std::string& game) {
                DescribeArchiveMissions(game.empty() ? "VeskaDemo.Dat" : game + "/VeskaDemo.Dat")
                    .c_str());
   return 2;
-}
-
-bool ParseNumber(const std::string& text, int64_t lo, int64_t hi, int64_t* out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(text.c_str(), &end, 0);
-  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
-  *out = v;
-  return true;
 }
 
 struct Options {
@@ -122,10 +113,10 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (arg == "--slow") {
       o->slow = true;
     } else if (o->fly && arg == "--steps" && i + 1 < argc) {
-      if (!ParseNumber(argv[++i], 1, 1000000, &v)) return false;
+      if (!ParseWholeNumber(argv[++i], 1, 1000000, &v)) return false;
       o->steps = v;
     } else if (!o->fly && arg == "--max-steps" && i + 1 < argc) {
-      if (!ParseNumber(argv[++i], 1, 1000000, &v)) return false;
+      if (!ParseWholeNumber(argv[++i], 1, 1000000, &v)) return false;
       o->steps = v;
     } else if (arg == "--script" && i + 1 < argc) {
       o->script = argv[++i];
@@ -137,10 +128,10 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (!o->fly && positional == 0 && arg[0] != '-') {
       o->replay = arg;
       ++positional;
-    } else if (o->fly && positional == 0 && ParseNumber(arg, 0, 9, &v)) {
+    } else if (o->fly && positional == 0 && ParseWholeNumber(arg, 0, 9, &v)) {
       o->type = int32_t(v);
       ++positional;
-    } else if (o->fly && positional == 1 && ParseNumber(arg, 0, 99, &v)) {
+    } else if (o->fly && positional == 1 && ParseWholeNumber(arg, 0, 99, &v)) {
       o->mission = int32_t(v);
       ++positional;
     } else {
@@ -151,53 +142,24 @@ bool ParseOptions(int argc, char** argv, Options* o) {
   return o->fly ? positional == 2 : positional == 1;
 }
 
-struct KeyEvent {
-  uint64_t ms;
-  bool down;
-  uint16_t scan;
-};
-
 // Queues the script's key events on the headless back end in the order of their times (the
 // back end hands events out in queue order); false (with the line on stderr) for a line that is
 // not an event.
 bool LoadScript(const std::string& path, int64_t* steps) {
-  std::vector<KeyEvent> events;
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "veska-fly: cannot read the script %s\n", path.c_str());
     return false;
   }
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string verb;
-    if (!(words >> verb)) continue;
-    std::string a, b, c, extra;
-    bool ok = false;
-    int64_t ms = 0, scan = 0, step = 0;
-    if (verb == "key" && (words >> a >> b >> c) && !(words >> extra) &&
-        ParseNumber(a, 0, INT64_C(1) << 40, &ms) && (b == "down" || b == "up") &&
-        ParseNumber(c, 1, 255, &scan)) {
-      events.push_back(KeyEvent{uint64_t(ms), b == "down", uint16_t(scan)});
-      ok = true;
-    } else if (verb == "stop" && (words >> a) && !(words >> extra) &&
-               ParseNumber(a, 1, 1000000, &step)) {
-      *steps = step;
-      ok = true;
-    }
-    if (!ok) {
-      std::fprintf(stderr, "veska-fly: %s:%d: not an event: %s\n", path.c_str(), number,
-                   line.c_str());
-      return false;
-    }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<ScriptKey> keys;
+  std::string error;
+  if (!ParseFlightScript(text.str(), &keys, steps, &error)) {
+    std::fprintf(stderr, "veska-fly: %s: %s\n", path.c_str(), error.c_str());
+    return false;
   }
-  std::stable_sort(events.begin(), events.end(),
-                   [](const KeyEvent& a, const KeyEvent& b) { return a.ms < b.ms; });
-  for (const KeyEvent& e : events) host::headless::QueueKey(e.down, 0, e.scan, 0, e.ms);
+  for (const ScriptKey& k : keys) host::headless::QueueKey(k.down, 0, k.scan, 0, k.ms);
   return true;
 }
 
