@@ -280,7 +280,9 @@ void KillAircraft(AircraftState* s) {
     StopSmokeTrail(main);
   }
   if (s->shadowModel) s->shadowModel->flags |= kModelInactive;
-  const int32_t random = SignedByte(unit ? unit->number * gStepRandom1 : gStepRandom1);
+  // The product wraps as 32 bits: only its low byte counts.
+  const int32_t random =
+      SignedByte(int32_t(uint32_t(unit ? unit->number : 1) * uint32_t(gStepRandom1)));
   for (int32_t i = 0; i < 3; ++i) {
     Model* piece = s->wreckPieces[i];
     int32_t* w = s->wreckWork[i];

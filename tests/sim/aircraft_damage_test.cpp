@@ -258,6 +258,20 @@ TEST(KillAircraft, NetworkCounterStaysInsideTheCounters) {
   f.enemy->kind = kF16C;
 }
 
+// The wreck pieces' spread comes from the low byte of the unit number times the step random
+// number: with a large number and a large random value the product wraps instead of overflowing.
+TEST(KillAircraft, PieceSpreadWrapsForLargeNumbers) {
+  Flight f;
+  AircraftState* e = f.E();
+  ASSERT_NE(e, nullptr);
+  f.enemy->number = 23558;
+  gStepRandom1 = 4998688;
+  KillAircraft(e);
+  const int32_t random = int8_t(uint8_t(uint32_t(23558) * uint32_t(4998688)));
+  EXPECT_EQ(e->wreckWork[1][0], e->velocity.x + (random >> 1) * 2);
+  EXPECT_EQ(e->wreckWork[2][2], e->velocity.z + (random >> 2) * 4);
+}
+
 // A killed aircraft frees the base it held and no other: its claim is the base's number + 1,
 // the number the release takes.
 TEST(KillAircraft, ReleasesTheBaseItHeld) {
