@@ -28,6 +28,17 @@ bool IsModelUnitKind(uint32_t kind) {
   return false;
 }
 
+// A mission's unit table as the archive holds it, decoded.
+void LoadMissionTable(const char* member, UnitTable* table) {
+  const uint32_t size = GetArchiveMemberSize(member);
+  ASSERT_EQ(size, kUnitTableBytes) << member;
+  auto* bytes = static_cast<uint8_t*>(LoadArchiveMember(member));
+  ASSERT_NE(bytes, nullptr) << member;
+  const bool decoded = DecodeUnitTable(bytes, size, table);
+  FreeBlock(bytes);
+  ASSERT_TRUE(decoded) << member;
+}
+
 TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
   // Read from the game folder as the current folder, as the game reads it, whatever the length
   // of the path to it (every member load opens the file again by that name).
@@ -38,13 +49,8 @@ TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
   static UnitTable table;
   for (const char* name : members) {
     SCOPED_TRACE(name);
-    const uint32_t size = GetArchiveMemberSize(name);
-    ASSERT_EQ(size, kUnitTableBytes);
-    auto* bytes = static_cast<uint8_t*>(LoadArchiveMember(name));
-    ASSERT_NE(bytes, nullptr);
-    const bool decoded = DecodeUnitTable(bytes, size, &table);
-    FreeBlock(bytes);
-    ASSERT_TRUE(decoded);
+    LoadMissionTable(name, &table);
+    if (HasFatalFailure()) return;
     EXPECT_LE(table.hour, 23);
     EXPECT_LE(table.minute, 59);
     bool player = false;
@@ -87,12 +93,8 @@ TEST(Missions, StructuresNameTheirMapObjects) {
   static UnitTable table;
   for (const auto& m : members) {
     SCOPED_TRACE(m.table);
-    const uint32_t size = GetArchiveMemberSize(m.table);
-    auto* bytes = static_cast<uint8_t*>(LoadArchiveMember(m.table));
-    ASSERT_NE(bytes, nullptr);
-    const bool decoded = DecodeUnitTable(bytes, size, &table);
-    FreeBlock(bytes);
-    ASSERT_TRUE(decoded);
+    LoadMissionTable(m.table, &table);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(LoadObjectDatabase(m.theatre), 1);
     int32_t worth = 0;
     for (const UnitRecord& u : table.units) {
@@ -130,12 +132,8 @@ TEST(Missions, TimesMatchTheHeaderSkyAndLessonsKeepTheirLoadouts) {
   static UnitTable table;
   for (const auto& m : members) {
     SCOPED_TRACE(m.table);
-    const uint32_t size = GetArchiveMemberSize(m.table);
-    auto* bytes = static_cast<uint8_t*>(LoadArchiveMember(m.table));
-    ASSERT_NE(bytes, nullptr);
-    const bool decoded = DecodeUnitTable(bytes, size, &table);
-    FreeBlock(bytes);
-    ASSERT_TRUE(decoded);
+    LoadMissionTable(m.table, &table);
+    if (HasFatalFailure()) return;
     int16_t sun[3];
     SunDirectionAt(int32_t(table.hour) * 3600 + int32_t(table.minute) * 60, sun);
     EXPECT_EQ(sun[1] < 0, m.night) << table.hour << ":" << table.minute;

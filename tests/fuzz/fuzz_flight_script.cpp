@@ -16,15 +16,13 @@
 namespace {
 
 int WriteSeeds(const std::string& folder) {
-  const char* const texts[] = {
+  const std::vector<std::string> texts = {
       "# take-off\nkey 1000 down 0x0E\nkey 1100 up 0x0E\nkey 26000 down 0x4C\nstop 600\n",
       "key 0 down 1\nkey 0 up 1\n\n   # blank and comments\nkey 99 down 255  # last\n",
       "stop 1\nstop 1000000\nkey 1099511627776 up 0x39\n",
       "key 5 sideways 0x48\n",
   };
-  std::vector<std::vector<uint8_t>> seeds;
-  for (const char* t : texts) seeds.emplace_back(t, t + std::string(t).size());
-  return WriteSeedFiles(folder, seeds) ? 0 : 1;
+  return WriteSeedTexts(folder, texts) ? 0 : 1;
 }
 
 }  // namespace

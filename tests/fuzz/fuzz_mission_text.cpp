@@ -17,7 +17,7 @@
 namespace {
 
 int WriteSeeds(const std::string& folder) {
-  const char* const texts[] = {
+  const std::vector<std::string> texts = {
       "time 09:30\nsky clear\nvisibility haze\nunit SV41-00\n wp 0 0ft 3000ft 0ft\n side 1\n"
       " loadout BAGGAUGGAB\n startwp 0\n startheading 0\nend\n",
       "unit F16C-01\n wp 0 1000ft 5000ft 2000ft\n wp 1 9000ft 5000ft 2000ft\n appear 50\n side 0\n"
@@ -27,9 +27,7 @@ int WriteSeeds(const std::string& folder) {
       "# nothing but a head\ntime 22:00\n",
       "unit SV41-00\n goto nowhere\nend\n",
   };
-  std::vector<std::vector<uint8_t>> seeds;
-  for (const char* t : texts) seeds.emplace_back(t, t + std::string(t).size());
-  return WriteSeedFiles(folder, seeds) ? 0 : 1;
+  return WriteSeedTexts(folder, texts) ? 0 : 1;
 }
 
 }  // namespace

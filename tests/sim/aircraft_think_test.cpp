@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fixtures/sim_harness.h"
+#include "fixtures/weapons_harness.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
 #include "sim/frame_loop_hooks.h"
@@ -489,15 +490,8 @@ TEST(MultiStep, ApproachJettisonsSixStoresSafely) {
   const int32_t before = carried();
   ASSERT_EQ(before, 2 + 2 * 5 + 2);  // two AIM-9, five pairs of bombs, two AIM-120
   world.Step();                      // the approach's first step
-  int32_t inert = 0;
-  for (const ActiveWeapon& w : s->rack.weapons) {
-    if (!w.inFlight) continue;
-    ++inert;
-    EXPECT_EQ(w.flags, 0);
-    EXPECT_EQ(w.blast, 0);
-  }
   EXPECT_EQ(carried(), before - 6);
-  EXPECT_EQ(inert, 6);
+  EXPECT_EQ(fixtures::InertWeaponsInFlight(s->rack), 6);
   EXPECT_EQ(RackStationCount(&s->rack, 0), 1);  // the wingtips stay
   EXPECT_EQ(RackStationCount(&s->rack, 9), 1);
   EXPECT_EQ(s->rack.selectedStation, kNoStation);

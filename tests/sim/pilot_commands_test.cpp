@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixtures/sim_harness.h"
+#include "fixtures/weapons_harness.h"
 #include "sim/aircraft_state.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
@@ -340,14 +341,7 @@ TEST(PilotCommands, JettisonReleasesAStationAndItsMirrorInert) {
   RunPilotCommand(s, 25);
   EXPECT_EQ(RackStationCount(&s->rack, 4), 0);
   EXPECT_EQ(RackStationCount(&s->rack, 5), 1);  // the mirror of 4 is the gun: it stays
-  int32_t inert = 0;
-  for (const ActiveWeapon& w : s->rack.weapons) {
-    if (!w.inFlight) continue;
-    ++inert;
-    EXPECT_EQ(w.flags, 0);
-    EXPECT_EQ(w.blast, 0);
-  }
-  EXPECT_EQ(inert, 1);
+  EXPECT_EQ(fixtures::InertWeaponsInFlight(s->rack), 1);
   EXPECT_NE(s->rack.selectedStation, 4);
 }
 

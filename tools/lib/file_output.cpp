@@ -33,6 +33,12 @@ bool WriteSeedFiles(const std::string& folder, const std::vector<std::vector<uin
   return true;
 }
 
+bool WriteSeedTexts(const std::string& folder, const std::vector<std::string>& texts) {
+  std::vector<std::vector<uint8_t>> seeds;
+  for (const std::string& t : texts) seeds.emplace_back(t.begin(), t.end());
+  return WriteSeedFiles(folder, seeds);
+}
+
 std::string MakeScratchFolder(const std::string& stem) {
   for (const char* base : {"/dev/shm", "/tmp"}) {
     if (access(base, W_OK) != 0) continue;
