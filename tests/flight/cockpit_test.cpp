@@ -349,7 +349,7 @@ class CockpitContent : public fixtures::GameArchiveTest {
 };
 
 TEST_F(CockpitContent, EachRenderModeAndDetailFindsTheCockpitAndItsFrameGroups) {
-  FlightSettings settings{};
+  static FlightSettings settings{};
   gFlightSettings = &settings;
   struct Case { uint32_t mode; int32_t detail; const char* database; };
   const Case cases[] = {{0, 0, "COCKPITL"}, {0, 2, "COCKPIT"}, {2, 0, "COCKPIT.3D"}};

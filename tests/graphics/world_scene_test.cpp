@@ -612,7 +612,7 @@ class WorldSceneFrameTest : public WorldSceneTest {
   // 1,700 feet over the water a cell off the coast, looking a little down at the beach and the
   // hill behind it, or out to sea.
   void LookAtTheCoast(bool outToSea) {
-    int32_t ix, iz, towardsLand;
+    int32_t ix = -1, iz = -1, towardsLand = 1;
     FindCoast(&ix, &iz, &towardsLand);
     ASSERT_GE(ix, 0) << "no coast in the theatre";
     SetViewPosition(View(), Vector3{(ix - towardsLand) << 21, 200000, (iz << 21) + 0x100000});

@@ -48,7 +48,9 @@ class TrigLoadTest : public ::testing::Test {
     ArchiveWriter writer;
     std::string error;
     for (const auto& [name, bytes] : members) EXPECT_TRUE(writer.Add(name, bytes, &error)) << error;
-    const std::string path = "t" + std::to_string(archives_++) + ".dat";
+    std::string path = std::to_string(archives_++);
+    path.insert(path.begin(), 't');
+    path += ".dat";
     EXPECT_TRUE(writer.WriteFile(path, &error)) << error;
     EXPECT_TRUE(OpenArchive(path.c_str()));
     return LoadTrigTables(seed);

@@ -37,8 +37,9 @@ struct ToolRun {
 // Runs veska-fly with `arguments` (quoted by the caller) on the game folder.
 inline ToolRun RunFlyTool(const std::string& arguments) {
   ToolRun run;
-  const std::string command =
-      "'" + FlyTool() + "' " + arguments + " --game '" + GameFolder() + "' 2>/dev/null";
+  std::string command = FlyTool();
+  command.insert(command.begin(), '\'');
+  command += "' " + arguments + " --game '" + GameFolder() + "' 2>/dev/null";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   std::string line;

@@ -30,9 +30,11 @@ struct Jet {
   UnitRecord* unit = nullptr;
   AircraftState* s = nullptr;
   explicit Jet(bool airborne, const char* loadout = "BDGIEUSGDB") {
-    std::vector<uint8_t> program = {0x0e};
-    program.insert(program.end(), loadout, loadout + 10);
-    program.insert(program.end(), {0x11, 0});
+    std::vector<uint8_t> program(11, 0);
+    program[0] = 0x0e;
+    for (int i = 0; i < 10; ++i) program[size_t(1 + i)] = uint8_t(loadout[i]);
+    program.push_back(0x11);
+    program.push_back(0);
     if (airborne) {
       program.push_back(0x13);
       program.push_back(7);

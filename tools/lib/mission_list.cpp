@@ -17,9 +17,14 @@ std::string Runs(const std::set<int>& numbers) {
   for (auto it = numbers.begin(); it != numbers.end();) {
     int first = *it, last = first;
     while (++it != numbers.end() && *it == last + 1) last = *it;
+    // Appended piece by piece: a literal before a string makes gcc 12 warn of an overlap that
+    // cannot happen.
     if (!out.empty()) out += ", ";
     out += std::to_string(first);
-    if (last != first) out += "-" + std::to_string(last);
+    if (last != first) {
+      out += '-';
+      out += std::to_string(last);
+    }
   }
   return out;
 }
@@ -46,7 +51,10 @@ std::string DescribeArchiveMissions(const std::string& archivePath) {
   std::string out = "the archive holds";
   for (auto it = missions.begin(); it != missions.end(); ++it) {
     if (it != missions.begin()) out += " and";
-    out += " type " + std::to_string(it->first) + " missions " + Runs(it->second);
+    out += " type ";
+    out += std::to_string(it->first);
+    out += " missions ";
+    out += Runs(it->second);
   }
   return out;
 }
