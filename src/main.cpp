@@ -7,6 +7,7 @@
 #include "graphics/hardware_output.h"
 #include "host/host.h"
 #include "platform/app_frame.h"
+#include "platform/archive.h"
 #include "platform/key_events.h"
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
@@ -30,6 +31,12 @@ void InstallShellCalls() {
 }  // namespace
 
 int main() {
+  // Nothing is written anywhere before the folder is known to be the game's.
+  if (!host::PathExists(kGameArchiveName) || host::IsFolder(kGameArchiveName)) {
+    std::fprintf(stderr, "veska: this is not the game folder (it has no %s): start veska in "
+                 "the folder that holds it\n", kGameArchiveName);
+    return 1;
+  }
   if (!host::Init(host::Backend::Sdl)) {
     std::fprintf(stderr, "veska: no display to open the window on\n");
     return 1;
@@ -42,6 +49,7 @@ int main() {
   SetArrowCursor();
   gInShell = 1;
   InstallShellCalls();
+  RemoveUnfinishedSaves();
   LoadSettings();
   InitShell();
   CreateScreens();
@@ -74,5 +82,6 @@ int main() {
   }
 
   host::Shutdown();
-  return 0;
+  // Until the main menu exists the start-up flight is the program's work: its failure is too.
+  return gLastFlightStartError != 0 ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_opening.h"
 #include "db3d_dump.h"
 #include "model_compiler.h"
 #include "obj_reader.h"
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: dump3d [--check] [--units] [--archive ARCHIVE] <database>...\n");
     return 2;
   }
-  if (!archive.empty() && !OpenArchive(archive.c_str())) {
+  // The archive may lie at any path: its 47-character limit is for names inside it.
+  if (!archive.empty() && !OpenArchiveInItsFolder(archive)) {
     std::fprintf(stderr, "dump3d: cannot open the archive %s\n", archive.c_str());
     return 1;
   }

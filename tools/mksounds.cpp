@@ -1,5 +1,6 @@
 // mksounds <sound list> <output folder>: synthesises the flight's sounds SND0000..SND0159 from
-// the list, one archive member file per sound. Every number must be listed once.
+// the list, one archive member file per sound; the spoken ones are said by espeak-ng. Every
+// number must be listed once.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -23,8 +24,9 @@ int main(int argc, char** argv) {
   std::stringstream text;
   text << in.rdbuf();
   std::vector<SoundSpec> specs;
+  std::vector<SpeechVoice> voices;
   std::string error;
-  if (!ParseSoundList(text.str(), &specs, &error)) {
+  if (!ParseSoundList(text.str(), &specs, &error, &voices)) {
     std::fprintf(stderr, "mksounds: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
@@ -38,7 +40,19 @@ int main(int argc, char** argv) {
     }
   }
   for (const SoundSpec& s : specs) {
-    const std::vector<uint8_t> samples = SynthesiseSound(s);
+    std::vector<uint8_t> samples;
+    if (IsSpokenKind(s.kind)) {
+      const SpeechVoice* voice = nullptr;
+      for (const SpeechVoice& v : voices) {
+        if (v.name == s.voice) voice = &v;
+      }
+      if (voice == nullptr || !SynthesiseSpeech(s, *voice, argv[2], &samples, &error)) {
+        std::fprintf(stderr, "mksounds: %s\n", error.c_str());
+        return 1;
+      }
+    } else {
+      samples = SynthesiseSound(s);
+    }
     const uint32_t loopEnd = s.loop ? uint32_t(samples.size()) : 0;
     const std::vector<uint8_t> member = BuildSoundMember(samples, 0, loopEnd);
     char name[9];

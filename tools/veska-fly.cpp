@@ -2,20 +2,25 @@
 // flight's replay file, or plays a replay file back; either way it prints the simulation state
 // hash after every step, so that a flight and its replay can be compared hash by hash.
 //
-//   veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] --out REPLAY TYPE
-//                 MISSION
-//   veska-fly replay [--game DIR] [--slow] [--mode M] REPLAY
+//   veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] [--loadout CODE]
+//                 --out REPLAY TYPE MISSION
+//   veska-fly replay [--game DIR] [--slow] [--mode M] [--script FILE] [--max-steps N] REPLAY
 //   veska-fly verify [--game DIR] [--slow] [--mode M] [--every N] REPLAY
 //
 // The game folder (default: the current folder) holds VeskaDemo.Dat. `fly` starts a live
-// flight of mission MISSION of mission type TYPE (0 training, 2 and 4 campaigns), runs it for
-// N steps (default 600) unless the flight ends before, ends it as the pilot's "end flight" key
-// would and writes the replay file REPLAY. --slow flies with the 6-tick loop (two steps a
-// frame) instead of the 3-tick loop. `replay` plays REPLAY back, with the 3-tick loop unless
-// --slow is given (a log replays alike under either loop, whichever loop recorded it). --mode
-// draws in render mode M: 0 software (the default), 1 the Glide mode (its driver library,
-// libglide2x.so or the one VESKA_GLIDE_LIBRARY names, must be there); without a window there is
-// no OpenGL, so mode 2 cannot start. The hashes are the same in every mode.
+// flight of mission MISSION of mission type TYPE (the archive's unit table PDB<TYPE><MISSION>,
+// as veska-sim numbers them: 0 training, missions 1 to 6; 2 the campaign; the usage lists what
+// the game folder's archive holds), runs it for N steps (default 600) unless the flight ends
+// before, ends it as the pilot's "end flight" key would and writes the replay file REPLAY.
+// --loadout gives the player's stores as ten store letters, one per station ("BAGGAUGGAB"), for
+// missions whose text gives the player none (default: none). --slow flies with the 6-tick loop
+// (two steps a frame) instead of the 3-tick loop. `replay` plays REPLAY back, with the 3-tick
+// loop unless --slow is given (a log replays alike under either loop, whichever loop recorded
+// it), from the replay's own unit table when the file has one; --script presses the viewer's
+// keys during it (fast mode, views, taking the views over) and --max-steps ends it after N
+// steps. --mode draws in render mode M: 0 software (the default), 1 the Glide mode (its driver
+// library, libglide2x.so or the one VESKA_GLIDE_LIBRARY names, must be there); without a window
+// there is no OpenGL, so mode 2 cannot start. The hashes are the same in every mode.
 // `verify` plays REPLAY as `replay` does but draws nothing, presents nothing and does not wait
 // for the clock, and prints the hash every N steps (default 1) and after the last step: the
 // lines it prints are those `replay` prints for those steps. Its exit status is 0 only when
@@ -30,14 +35,15 @@
 // lost; pilot state 1 down, 2 killed; the counters tally the player's kills by target group). A
 // replay prints the points and results its flight reached.
 // Exit status 0 when the flight ran, 1 when it could not be started or a file could not be
-// read or written (the reason on stderr), 2 for a bad command line, 3 for a verified replay
-// that did not run to its end.
+// read or written (the reason on stderr, in words), 2 for a bad command line, 3 for a verified
+// replay that did not run to its end.
 //
 // Script: a text file, one event a line; '#' starts a comment, blank lines are skipped.
 //   key MS down|up SCAN    a key goes down or up MS milliseconds into the flight; SCAN is the
 //                          key's scan code (decimal, or hexadecimal with 0x), e.g. 0x48 the
-//                          keypad's 8 (stick forward), 0x39 the space bar
-//   stop STEP              the flight ends after STEP steps (the same as --steps)
+//                          keypad's 8 (stick forward), 0x39 the space bar (docs/keys.md)
+//   stop STEP              the flight ends after STEP steps (the same as --steps, or
+//                          --max-steps for a replay)
 // Events may stand in any order; they happen in the order of their times.
 // The flight's clock is virtual: a step lasts 50 ms of it (3 ticks), so MS / 50 is about the
 // step at which the key acts.
@@ -59,31 +65,29 @@
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "flight/replay_file.h"
+#include "flight/start_errors.h"
 #include "host/headless.h"
+#include "flight_script.h"
 #include "host/host.h"
+#include "mission_list.h"
 #include "platform/app_frame.h"
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
 
 namespace {
 
-int Usage() {
+int Usage(const std::string& game) {
   std::fprintf(stderr,
                "usage: veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] "
-               "--out REPLAY TYPE MISSION\n"
-               "       veska-fly replay [--game DIR] [--slow] [--mode M] REPLAY\n"
-               "       veska-fly verify [--game DIR] [--slow] [--mode M] [--every N] REPLAY\n");
+               "[--loadout CODE] --out REPLAY TYPE MISSION\n"
+               "       veska-fly replay [--game DIR] [--slow] [--mode M] [--script FILE] "
+               "[--max-steps N] REPLAY\n"
+               "       veska-fly verify [--game DIR] [--slow] [--mode M] [--every N] REPLAY\n"
+               "TYPE is the mission type (0 training, 2 campaign) and MISSION its number; %s\n"
+               "CODE is ten store letters A to Z, one per station (A empty, U the gun)\n",
+               DescribeArchiveMissions(game.empty() ? "VeskaDemo.Dat" : game + "/VeskaDemo.Dat")
+                   .c_str());
   return 2;
-}
-
-bool ParseNumber(const std::string& text, int64_t lo, int64_t hi, int64_t* out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  const long long v = std::strtoll(text.c_str(), &end, 0);
-  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
-  *out = v;
-  return true;
 }
 
 struct Options {
@@ -93,12 +97,22 @@ struct Options {
   std::string game;
   bool slow = false;
   int32_t mode = 0;
-  int64_t steps = 600;
+  int64_t steps = 600;      // fly: the flight's length; replay: at most this many (0 all)
   std::string script;
+  std::string loadout;      // fly: ten store letters, or empty for none
   std::string replay;
   int32_t type = -1;
   int32_t mission = -1;
 };
+
+// Ten store letters, each 'A' to 'Z'.
+bool IsLoadoutCode(const std::string& code) {
+  if (code.size() != 10) return false;
+  for (const char c : code) {
+    if (c < 'A' || c > 'Z') return false;
+  }
+  return true;
+}
 
 bool ParseOptions(int argc, char** argv, Options* o) {
   if (argc < 2) return false;
@@ -106,6 +120,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
   if (mode != "fly" && mode != "replay" && mode != "verify") return false;
   o->fly = mode == "fly";
   o->verify = mode == "verify";
+  if (!o->fly) o->steps = 0;
   int positional = 0;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -115,25 +130,31 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (arg == "--slow") {
       o->slow = true;
     } else if (arg == "--mode" && i + 1 < argc) {
-      if (!ParseNumber(argv[++i], 0, 2, &v)) return false;
+      if (!ParseWholeNumber(argv[++i], 0, 2, &v)) return false;
       o->mode = int32_t(v);
     } else if (o->fly && arg == "--steps" && i + 1 < argc) {
-      if (!ParseNumber(argv[++i], 1, 1000000, &v)) return false;
+      if (!ParseWholeNumber(argv[++i], 1, 1000000, &v)) return false;
       o->steps = v;
     } else if (o->verify && arg == "--every" && i + 1 < argc) {
-      if (!ParseNumber(argv[++i], 1, 1000000, &v)) return false;
+      if (!ParseWholeNumber(argv[++i], 1, 1000000, &v)) return false;
       o->every = v;
-    } else if (o->fly && arg == "--script" && i + 1 < argc) {
+    } else if (!o->fly && !o->verify && arg == "--max-steps" && i + 1 < argc) {
+      if (!ParseWholeNumber(argv[++i], 1, 1000000, &v)) return false;
+      o->steps = v;
+    } else if (!o->verify && arg == "--script" && i + 1 < argc) {
       o->script = argv[++i];
+    } else if (o->fly && arg == "--loadout" && i + 1 < argc) {
+      o->loadout = argv[++i];
+      if (!IsLoadoutCode(o->loadout)) return false;
     } else if (o->fly && arg == "--out" && i + 1 < argc) {
       o->replay = argv[++i];
     } else if (!o->fly && positional == 0 && arg[0] != '-') {
       o->replay = arg;
       ++positional;
-    } else if (o->fly && positional == 0 && ParseNumber(arg, 0, 9, &v)) {
+    } else if (o->fly && positional == 0 && ParseWholeNumber(arg, 0, 9, &v)) {
       o->type = int32_t(v);
       ++positional;
-    } else if (o->fly && positional == 1 && ParseNumber(arg, 0, 99, &v)) {
+    } else if (o->fly && positional == 1 && ParseWholeNumber(arg, 0, 99, &v)) {
       o->mission = int32_t(v);
       ++positional;
     } else {
@@ -144,53 +165,24 @@ bool ParseOptions(int argc, char** argv, Options* o) {
   return o->fly ? positional == 2 : positional == 1;
 }
 
-struct KeyEvent {
-  uint64_t ms;
-  bool down;
-  uint16_t scan;
-};
-
 // Queues the script's key events on the headless back end in the order of their times (the
 // back end hands events out in queue order); false (with the line on stderr) for a line that is
 // not an event.
 bool LoadScript(const std::string& path, int64_t* steps) {
-  std::vector<KeyEvent> events;
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "veska-fly: cannot read the script %s\n", path.c_str());
     return false;
   }
-  std::string line;
-  int number = 0;
-  while (std::getline(in, line)) {
-    ++number;
-    const size_t hash = line.find('#');
-    if (hash != std::string::npos) line.erase(hash);
-    std::istringstream words(line);
-    std::string verb;
-    if (!(words >> verb)) continue;
-    std::string a, b, c, extra;
-    bool ok = false;
-    int64_t ms = 0, scan = 0, step = 0;
-    if (verb == "key" && (words >> a >> b >> c) && !(words >> extra) &&
-        ParseNumber(a, 0, INT64_C(1) << 40, &ms) && (b == "down" || b == "up") &&
-        ParseNumber(c, 1, 255, &scan)) {
-      events.push_back(KeyEvent{uint64_t(ms), b == "down", uint16_t(scan)});
-      ok = true;
-    } else if (verb == "stop" && (words >> a) && !(words >> extra) &&
-               ParseNumber(a, 1, 1000000, &step)) {
-      *steps = step;
-      ok = true;
-    }
-    if (!ok) {
-      std::fprintf(stderr, "veska-fly: %s:%d: not an event: %s\n", path.c_str(), number,
-                   line.c_str());
-      return false;
-    }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<ScriptKey> keys;
+  std::string error;
+  if (!ParseFlightScript(text.str(), &keys, steps, &error)) {
+    std::fprintf(stderr, "veska-fly: %s: %s\n", path.c_str(), error.c_str());
+    return false;
   }
-  std::stable_sort(events.begin(), events.end(),
-                   [](const KeyEvent& a, const KeyEvent& b) { return a.ms < b.ms; });
-  for (const KeyEvent& e : events) host::headless::QueueKey(e.down, 0, e.scan, 0, e.ms);
+  for (const ScriptKey& k : keys) host::headless::QueueKey(k.down, 0, k.scan, 0, k.ms);
   return true;
 }
 
@@ -215,10 +207,38 @@ void PrintAndStop(uint32_t step) {
   }
 }
 
+// A replay with a limit (gStopStep above 0) prints the steps up to it and ends at the next step
+// the loop checks; without one it plays to the end of its log.
+void PrintUpToTheLimit(uint32_t step) {
+  if (gStopStep > 0 && int64_t(step) > gStopStep) {
+    if (gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
+    return;
+  }
+  PrintStep(step);
+}
+
+// The replay's record and, when the file has one, the unit table its flight started from (the
+// flight then takes its units from it, as the replay library plays it). False with the reason
+// on stderr.
+bool ReadReplay(const std::string& path, FlightRecord* record, UnitTable* table, bool* haveTable) {
+  if (!host::PathExists(path)) {
+    std::fprintf(stderr, "veska-fly: the replay file %s is missing\n", path.c_str());
+    return false;
+  }
+  if (host::IsFolder(path) || !ReadFlightRecord(record, path.c_str())) {
+    std::fprintf(stderr, "veska-fly: %s is not a replay file (too short or damaged)\n", path.c_str());
+    return false;
+  }
+  *haveTable = ReadReplayUnits(table, path.c_str()) != 0;
+  return true;
+}
+
 // A flight's settings as the launcher makes them for this machine's defaults: 640 x 480,
-// medium detail, keyboard and mouse, every sound, drawn in render mode `mode`.
-void MakeSettings(FlightSettings* settings, int32_t runRequest, bool slow, int32_t mode) {
-  InitFlightSettings(settings, nullptr, 0, 0, 1, 1, 1, 1, 1, 0, slow ? 0 : 1, 0, runRequest, 1,
+// medium detail, keyboard and mouse, every sound, drawn in render mode `mode`; the units from
+// `table` when it is given (a replay's own), else from the archive.
+void MakeSettings(FlightSettings* settings, int32_t runRequest, bool slow, int32_t mode,
+                  UnitTable* table) {
+  InitFlightSettings(settings, table, 0, 0, 1, 1, 1, 1, 1, 0, slow ? 0 : 1, 0, runRequest, 1,
                      1, 1, 0, 0, mode, nullptr);
 }
 
@@ -270,7 +290,8 @@ int VerifyReplay(FlightSettings* settings, FlightRecord* record) {
   gReplayWithoutDrawing = false;
   gFlightStepObserver = nullptr;
   if (result < 0) {
-    std::fprintf(stderr, "veska-fly: the flight could not be started (error %d)\n", int(-result));
+    std::fprintf(stderr, "veska-fly: the flight could not be started: %s\n",
+                 DescribeStartError(-result, record->names[0]).c_str());
     return 1;
   }
   if (gStepped && !gVerifyLastPrinted) {
@@ -295,7 +316,7 @@ int VerifyReplay(FlightSettings* settings, FlightRecord* record) {
 
 int main(int argc, char** argv) {
   Options o;
-  if (!ParseOptions(argc, argv, &o)) return Usage();
+  if (!ParseOptions(argc, argv, &o)) return Usage(o.game);
   // The replay path stays valid after the change to the game folder.
   if (!o.replay.empty() && o.replay[0] != '/') {
     char cwd[4096];
@@ -318,42 +339,40 @@ int main(int argc, char** argv) {
 
   auto record = std::make_unique<FlightRecord>();
   std::memset(record.get(), 0, sizeof(FlightRecord));
+  auto table = std::make_unique<UnitTable>();
+  bool haveTable = false;
   FlightSettings settings{};
   int status = 0;
+  gStopStep = o.steps;
+  if (!o.script.empty() && !LoadScript(o.script, &gStopStep)) {
+    host::Shutdown();
+    return 1;
+  }
   if (o.fly) {
-    gStopStep = o.steps;
-    if (!o.script.empty() && !LoadScript(o.script, &gStopStep)) {
-      host::Shutdown();
-      return 1;
-    }
     SetFlightOptions(record.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
-    InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, int8_t(o.type),
-                     int8_t(o.mission));
-    MakeSettings(&settings, 0, o.slow, o.mode);
+    InitFlightRecord(record.get(), "", o.loadout.c_str(), MakeKindCode("SV41"), 0, 0,
+                     int8_t(o.type), int8_t(o.mission));
+    MakeSettings(&settings, 0, o.slow, o.mode, nullptr);
     gFlightStepObserver = PrintAndStop;
   } else {
-    if (!ReadFlightRecord(record.get(), o.replay.c_str())) {
-      std::fprintf(stderr, "veska-fly: %s is not a replay file\n", o.replay.c_str());
+    if (!ReadReplay(o.replay, record.get(), table.get(), &haveTable)) {
       host::Shutdown();
       return 1;
     }
-    MakeSettings(&settings, 2, o.slow, o.mode);
+    MakeSettings(&settings, 2, o.slow, o.mode, haveTable ? table.get() : nullptr);
     if (o.verify) {
       gVerifyEvery = o.every;
       status = VerifyReplay(&settings, record.get());
       host::Shutdown();
       return status;
     }
-    gFlightStepObserver = PrintStep;
+    gFlightStepObserver = PrintUpToTheLimit;
   }
   const int32_t result = RunFlight(&settings, record.get());
   gFlightStepObserver = nullptr;
   if (result < 0) {
-    std::fprintf(stderr, "veska-fly: the flight could not be started (error %d)", int(-result));
-    if (-result == kStartErrorUnits && record->names[0][0] != '\0') {
-      std::fprintf(stderr, " (unit %.31s)", record->names[0]);
-    }
-    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "veska-fly: the flight could not be started: %s\n",
+                 DescribeStartError(-result, record->names[0]).c_str());
     status = 1;
   } else {
     std::printf("exit %d\n", int(result));

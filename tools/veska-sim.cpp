@@ -1,14 +1,18 @@
 // veska-sim: runs a mission's simulation without a window and prints a hash of the simulation
 // state, to check that the same mission, seed and data always give the same flight.
 //
-//   veska-sim [--archive PATH] [--seed N] [--steps N] [--every] THEATRE MISSION
+//   veska-sim [--archive PATH] [--seed N] [--steps N] [--every] TYPE MISSION
 //
-// The archive defaults to VeskaDemo.Dat in the current folder. The mission's units are loaded as
-// a flight start loads them (trigonometric tables seeded with the seed, the theatre's terrain when
-// the archive has it, then the unit table and its databases), the fixed step runs N times
-// (default 1000) and the hash is printed after every step (--every) or after the last one only,
-// one line each: "<step> <16 hexadecimal digits>". Exit status 0 on success, 1 when the mission
-// can't be loaded (the failing unit is named when there is one), 2 for a bad command line.
+// TYPE and MISSION number a mission as veska-fly and the flight record do: the mission type
+// (which is also its theatre: 0 training, 2 the campaign) and its number, the archive's unit
+// table PDB<TYPE><MISSION> (the usage lists the missions the archive holds). The archive
+// defaults to VeskaDemo.Dat in the current folder and must be of the version a flight takes. The
+// mission's units are loaded as a flight start loads them (trigonometric tables seeded with the
+// seed, the theatre's terrain when the archive has it, then the unit table and its databases),
+// the fixed step runs N times (default 1000) and the hash is printed after every step (--every)
+// or after the last one only, one line each: "<step> <16 hexadecimal digits>". Exit status 0 on
+// success, 1 when the archive or the mission can't be loaded (said in words on stderr, naming
+// the failing unit when there is one), 2 for a bad command line.
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "flight/start_errors.h"
 #include "graphics/object_database.h"
 #include "graphics/terrain_map.h"
 #include "platform/archive.h"
@@ -25,13 +30,17 @@
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"
+#include "archive_opening.h"
+#include "mission_list.h"
 
 namespace {
 
-int Usage() {
+int Usage(const std::string& archive) {
   std::fprintf(stderr,
-               "usage: veska-sim [--archive PATH] [--seed N] [--steps N] [--every] THEATRE "
-               "MISSION\n");
+               "usage: veska-sim [--archive PATH] [--seed N] [--steps N] [--every] TYPE "
+               "MISSION\n"
+               "TYPE is the mission type (0 training, 2 campaign) and MISSION its number; %s\n",
+               DescribeArchiveMissions(archive).c_str());
   return 2;
 }
 
@@ -51,7 +60,7 @@ struct Options {
   uint32_t seed = 1;
   int64_t steps = 1000;
   bool every = false;
-  int32_t theatre = -1;
+  int32_t type = -1;
   int32_t mission = -1;
 };
 
@@ -71,7 +80,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       if (!ParseNumber(argv[++i], 0, INT32_MAX, &v)) return false;
       o->steps = v;
     } else if (positional == 0 && ParseNumber(argv[i], 0, 9, &v)) {
-      o->theatre = int32_t(v);
+      o->type = int32_t(v);
       ++positional;
     } else if (positional == 1 && ParseNumber(argv[i], 0, 99, &v)) {
       o->mission = int32_t(v);
@@ -83,36 +92,32 @@ bool ParseOptions(int argc, char** argv, Options* o) {
   return positional == 2;
 }
 
-// The archive is opened from its own folder, as the game opens it from the game folder, so that
-// a long path to it still fits the archive's path limit.
-bool OpenArchiveAt(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash != std::string::npos) {
-    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
-    if (chdir(folder.c_str()) != 0) return false;
-    return OpenArchive(path.substr(slash + 1).c_str());
-  }
-  return OpenArchive(path.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
-  if (!ParseOptions(argc, argv, &options)) return Usage();
+  if (!ParseOptions(argc, argv, &options)) return Usage(options.archive);
 
-  if (!OpenArchiveAt(options.archive)) {
-    std::fprintf(stderr, "veska-sim: cannot open the archive %s\n", options.archive.c_str());
+  if (!OpenArchiveInItsFolder(options.archive)) {
+    std::fprintf(stderr, "veska-sim: %s is missing or is not an archive\n", options.archive.c_str());
     return 1;
   }
-  if (!LoadTrigTables(options.seed)) {
-    std::fprintf(stderr, "veska-sim: the archive has no trigonometric tables\n");
+  // The same archive a flight would refuse is refused here.
+  if (GetArchiveVersion() != kArchiveVersion) {
+    std::fprintf(stderr, "veska-sim: %s is of another version (%u, not %u)\n",
+                 options.archive.c_str(), unsigned(GetArchiveVersion()), unsigned(kArchiveVersion));
     CloseArchive();
     return 1;
   }
-  if (!LoadTerrainMap(options.theatre)) {
-    std::fprintf(stderr, "veska-sim: no terrain for theatre %d; flying over a flat sea\n",
-                 int(options.theatre));
+  if (!LoadTrigTables(options.seed)) {
+    std::fprintf(stderr, "veska-sim: the trigonometric tables are refused: %s\n",
+                 TrigTablesProblem());
+    CloseArchive();
+    return 1;
+  }
+  if (!LoadTerrainMap(options.type)) {
+    std::fprintf(stderr, "veska-sim: no terrain for mission type %d; flying over a flat sea\n",
+                 int(options.type));
   }
   // The racks of the mission's units are built from the stores, as at a flight's start.
   if (!LoadStoresObjects()) {
@@ -123,10 +128,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
-  if (!LoadMissionUnits(options.mission, options.theatre, options.seed)) {
-    std::fprintf(stderr, "veska-sim: mission %d of theatre %d can't be loaded", int(options.mission),
-                 int(options.theatre));
-    if (gFailingUnitName[0] != '\0') std::fprintf(stderr, " (unit %s)", gFailingUnitName);
+  if (!LoadMissionUnits(options.mission, options.type, options.seed)) {
+    std::fprintf(stderr, "veska-sim: mission %d of type %d can't be loaded", int(options.mission),
+                 int(options.type));
+    if (gFailingUnitName[0] != '\0') {
+      std::fprintf(stderr, ": unit \"%s\" cannot be created",
+                   PrintableText(gFailingUnitName, sizeof gFailingUnitName).c_str());
+    }
     std::fprintf(stderr, "\n");
     status = 1;
   } else {

@@ -2,15 +2,16 @@
 #include "flight/cockpit_model.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 #include "flight/cockpit_display.h"
 #include "flight/flight_record.h"
-#include "flight/view_hooks.h"
 #include "graphics/camera_rigs.h"
 #include "graphics/graphics_core.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
+#include "graphics/scene_grid.h"
 #include "graphics/terrain_query.h"
 #include "graphics/world_scene.h"
 #include "platform/flight_input.h"
@@ -18,6 +19,7 @@
 #include "sim/cockpit_hooks.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
+#include "sim/weapons.h"
 
 int32_t gViewToggles = 0;
 ViewState gViewState = {};
@@ -115,7 +117,7 @@ int32_t ChaseLagFlag() { return IsAltHeld() ? 0 : 1; }
 void LeaveView(bool hideViewObject) {
   V().viewedObject = nullptr;
   SetForegroundModel(nullptr);
-  HidePlayerCarriedStores();
+  if (gPlayerAircraft != nullptr) HideCarriedStores(&gPlayerAircraft->rack);
   V().cockpitDrawn = 0;
   V().heading = 0;
   V().pitch = 0;
@@ -356,7 +358,7 @@ void PadlockView(int32_t mode) {
 Model* FindPadlockTarget() {
   Model* player = gCockpitViewObject;
   if (player == nullptr) return nullptr;
-  if (Model* weapon = FindNearestTrackedWeaponForView(player->position)) return weapon;
+  if (Model* weapon = FindNearestTrackedWeapon(player->position)) return weapon;
   if (gUnitTable == nullptr) return nullptr;
   const UnitRecord* own = PlayerUnit();
   const uint16_t ownSide = own != nullptr ? uint16_t(own->flags & (kUnitFriendly | kUnitEnemy))
@@ -574,6 +576,38 @@ void ApplyViewToggles(int32_t bits) {
 }
 
 void SetZoomKeys(int32_t bits) { V().zoomKeys = bits & (kZoomInKey | kZoomOutKey); }
+
+void PlaceVisibleStores(Model* viewObject) {
+  if (viewObject == nullptr || gPlayerAircraft == nullptr) return;
+  WeaponRack& rack = gPlayerAircraft->rack;
+  const Angles3 angles = viewObject->orientation != nullptr ? viewObject->orientation->angles
+                                                            : Angles3{0, 0, 0};
+  const Model* aircraft = PlayerAircraftModel();
+  const uint16_t lit = aircraft != nullptr ? uint16_t(aircraft->flags & kModelFlagLit) : 0;
+  for (const int32_t station : {0, 1, 8, 9}) {
+    const RackStation& st = rack.stations[station];
+    for (int32_t k = 0; k < st.count && k < 2; ++k) {
+      Model* store = st.models[k];
+      if (store == nullptr) continue;
+      Vector3 offset;
+      InverseRotateVectorScaled(&offset, st.attach[k], angles);
+      SetModelPosition(store, Vector3{viewObject->position.x + offset.x,
+                                      viewObject->position.y + offset.y,
+                                      viewObject->position.z + offset.z});
+      SetModelOrientation(store, &angles);
+      if ((store->flags & kModelInactive) != 0) RefileModelInScene(store);
+      // The lit flag goes to every level, so the store is shaded like the aircraft at any range.
+      auto light = [lit](Model* m, auto& self) -> void {
+        for (; m != nullptr; m = m->next) {
+          m->flags = uint16_t((m->flags & ~kModelFlagLit) | lit);
+          self(m->firstSubModel, self);
+        }
+      };
+      store->flags = uint16_t((store->flags & ~kModelFlagLit) | lit);
+      light(store->firstSubModel, light);
+    }
+  }
+}
 
 void RenderFlightView() {
   ViewState& v = V();

@@ -84,6 +84,10 @@ void ReleaseCockpitModel();
 void ForceView(int32_t command);
 // Once per drawn frame: zoom keys, the cockpit model on the eye's carrier, the 3D scene.
 void RenderFlightView();
+// Looking out of the own cockpit: the stores still carried on the two outer stations of each
+// wing (0, 1, 8, 9) ride at their attach points of `viewObject` and are drawn; leaving the view
+// hides them again.
+void PlaceVisibleStores(Model* viewObject);
 
 void CockpitView(int32_t subView);
 void PanelView();

@@ -107,7 +107,7 @@ Viewport* PaneViewport(const CockpitPane& pane) {
 
 // The steps of StartFlight after the globals are set: 0 or the failing step's code.
 int32_t StartSteps(FlightSettings* settings, FlightRecord* record) {
-  if (!OpenArchive("VeskaDemo.Dat")) return kStartErrorArchive;
+  if (!OpenArchive(kGameArchiveName)) return kStartErrorArchive;
   if (GetArchiveVersion() != kFlightArchiveVersion) return kStartErrorArchiveVersion;
   if (record->version != kFlightRecordVersion) return kStartErrorRecordVersion;
 

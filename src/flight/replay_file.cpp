@@ -23,10 +23,6 @@ bool ReadSpan(const char* path, size_t offset, size_t size, std::vector<uint8_t>
   return ok;
 }
 
-bool WriteAll(std::FILE* out, const std::vector<uint8_t>& bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-}
-
 }  // namespace
 
 int32_t WriteReplayFile(FlightRecord* record, const UnitTable* table, const char* description,
@@ -52,21 +48,9 @@ int32_t WriteReplayFile(FlightRecord* record, const UnitTable* table, const char
     if (!EncodeUnitTable(*table, tableBytes.data(), tableBytes.size())) return 0;
   }
 
-  // A new file under a temporary name, renamed over the target once it is whole: a full disk
-  // or a failing device never leaves a cut replay in place of a good one.
-  const std::string target = path;
-  const std::string temporary = target + ".tmp";
-  std::FILE* out = host::OpenFile(temporary, "wb");
-  if (out == nullptr) return 0;
-  bool written = WriteAll(out, recordBytes);
-  if (written && !tableBytes.empty()) written = WriteAll(out, tableBytes);
-  if (std::fflush(out) != 0 || std::ferror(out) != 0) written = false;
-  if (std::fclose(out) != 0) written = false;
-  if (!written || !host::RenameFile(temporary, target)) {
-    host::DeleteFile(temporary);
-    return 0;
-  }
-  return 1;
+  // A full disk, a failing device or a kill never leaves a cut replay in place of a good one.
+  recordBytes.insert(recordBytes.end(), tableBytes.begin(), tableBytes.end());
+  return host::ReplaceFile(path, kReplayTemporarySuffix, recordBytes) ? 1 : 0;
 }
 
 int32_t ReadFlightRecord(FlightRecord* record, const char* path) {
@@ -97,4 +81,19 @@ int32_t ReadReplayText(char (&text)[kReplayTextBytes], const char* path) {
   if (!ReadSpan(path, 0, kFlightRecordBytes, &bytes)) return 0;
   std::memcpy(text, bytes.data(), size_t(kFlightDescriptionBytes));
   return 1;
+}
+
+void RemoveUnfinishedReplays(const char* folder) {
+  std::vector<host::FolderEntry> entries;
+  if (folder == nullptr || !host::ListFolder(folder, &entries)) return;
+  const std::string ending = std::string(".rpl") + kReplayTemporarySuffix;
+  for (const host::FolderEntry& e : entries) {
+    if (e.isFolder || e.name.size() <= ending.size()) continue;
+    bool matches = true;
+    for (size_t i = 0; i < ending.size(); ++i) {
+      const char c = e.name[e.name.size() - ending.size() + i];
+      matches = matches && (c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) == ending[i];
+    }
+    if (matches) host::DeleteFile(std::string(folder) + "/" + e.name);
+  }
 }

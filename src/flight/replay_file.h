@@ -20,11 +20,13 @@ constexpr size_t kReplayUnitTableOffset = kFlightRecordBytes;
 constexpr size_t kReplayFileBytes = kFlightRecordBytes + kUnitTableBytes;  // with a unit table
 // The description as ReadReplayText gives it: the 1000 stored bytes and a terminator.
 constexpr size_t kReplayTextBytes = kFlightDescriptionBytes + 1;
+// A replay is written under its name with this ending and renamed into place when whole.
+constexpr const char* kReplayTemporarySuffix = ".tmp";
 
 // Writes a replay file. The description (null: empty) first becomes the record's description
 // with at most 1000 characters, NUL-padded; a text of 1000 characters or more fills the field
-// without a NUL. The file is written beside the target under a temporary name and renamed over
-// it only when every byte was written, so a failed write leaves an existing file as it was.
+// without a NUL. The file replaces the target as host::ReplaceFile does: whatever happens, the
+// target is afterwards the old file or the new one.
 // Returns 1 when the file was written, 0 otherwise (the record then differs only in its
 // description). The caller's record and table are never changed otherwise.
 int32_t WriteReplayFile(FlightRecord* record, const UnitTable* table, const char* description,
@@ -46,3 +48,6 @@ int32_t ReadReplayUnits(UnitTable* table, const char* path);
 // (text ends at the first NUL of the field, or after its 1000th byte). Returns 0, with text
 // empty, when the file can't be opened or is shorter than a record; 1 otherwise.
 int32_t ReadReplayText(char (&text)[kReplayTextBytes], const char* path);
+
+// Start-up: removes the temporaries (".rpl.tmp") a save cut short left in the folder.
+void RemoveUnfinishedReplays(const char* folder);

@@ -646,10 +646,16 @@ int32_t MergeModelInto(Model* target, Model* source, const Vector3& offset, int3
   }
   clone->flags |= kModelOwnsBlock;
   clone->savedRoot = copy;
-  if (IsPointOnPolygonFrontSide(offset, target, p)) {
-    p->front = copy;
-  } else {
-    p->back = copy;
+  // A side that holds a subtree already keeps it: the copy goes on down that side, by the same
+  // test, to the first free place, so no polygon of the target is cut off.
+  ModelPolygon* at = p;
+  for (int32_t depth = 0;; ++depth) {
+    ModelPolygon*& side = IsPointOnPolygonFrontSide(offset, target, at) ? at->front : at->back;
+    if (side == nullptr || depth >= 65536) {
+      if (side == nullptr) side = copy;
+      break;
+    }
+    at = side;
   }
   const int32_t base = tv->count;
   for (int32_t i = 0; i < sv->fileCount; ++i) {

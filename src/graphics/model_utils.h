@@ -72,8 +72,9 @@ int32_t ModelVertexRoom(const Model* model);
 // Copies and grafts.
 Model* CloneModel(Model* model);
 Model* InsertEmptyModel(Model* model);
-// Grafts a copy of the source's geometry into the target at its polygon of the group. 0 when
-// either has no vertex array, the target has no such polygon, or the target lacks room.
+// Grafts a copy of the source's geometry, shifted by the offset, into the target's tree below its
+// polygon of the group, on the side the offset lies on (further down that side when it is taken).
+// 0 when either has no vertex array, the target has no such polygon, or the target lacks room.
 int32_t MergeModelInto(Model* target, Model* source, const Vector3& offset, int32_t group);
 // Appends the source's vertices to the target's and makes the source's tree refer to them. The
 // target needs room (GiveModelPrivateVerticesWithRoom): 0 and nothing changed without it.

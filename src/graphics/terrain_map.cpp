@@ -17,24 +17,30 @@ const uint32_t** gVertexColourPointers = nullptr;
 VertexProjection* gVertexProjectionCache = nullptr;
 Vector3* gCameraVertices = nullptr;
 
+TerrainError DecodeTerrainCell(const uint8_t* data, TerrainCell* cell) {
+  ByteReader in(data, kTerrainCellBytes, ByteOrder::Big);
+  TerrainCell& c = *cell;
+  for (auto& plane : c.planes) {
+    for (int16_t& v : plane) v = in.i16();
+    // The height under a point divides by the vertical component.
+    if (plane[1] == 0) return TerrainError::ZeroVertical;
+  }
+  c.cornerRoot = in.u8();
+  c.centreRoot = in.u8();
+  c.colour = in.u8();
+  c.texture = in.u8();
+  c.surface = in.u8();
+  c.spare = in.u8();
+  return in.ok() ? TerrainError::None : TerrainError::WrongSize;
+}
+
 TerrainError DecodeTerrainMap(const uint8_t* data, size_t size, TerrainCell* cells) {
   if (data == nullptr || size != kTerrainMapBytes) return TerrainError::WrongSize;
-  ByteReader in(data, size, ByteOrder::Big);
   for (int32_t i = 0; i < kTerrainCellCount; ++i) {
-    TerrainCell& c = cells[i];
-    for (auto& plane : c.planes) {
-      for (int16_t& v : plane) v = in.i16();
-      // The height under a point divides by the vertical component.
-      if (plane[1] == 0) return TerrainError::ZeroVertical;
-    }
-    c.cornerRoot = in.u8();
-    c.centreRoot = in.u8();
-    c.colour = in.u8();
-    c.texture = in.u8();
-    c.surface = in.u8();
-    c.spare = in.u8();
+    const TerrainError e = DecodeTerrainCell(data + size_t(i) * kTerrainCellBytes, &cells[i]);
+    if (e != TerrainError::None) return e;
   }
-  return in.ok() ? TerrainError::None : TerrainError::WrongSize;
+  return TerrainError::None;
 }
 
 void EncodeTerrainMap(const TerrainCell* cells, uint8_t* out) {

@@ -91,6 +91,8 @@ enum class TerrainError {
 // into at most 256 words (*count of them), and check that every cell's colour index lies in
 // the table.
 TerrainError DecodeTerrainMap(const uint8_t* data, size_t size, TerrainCell* cells);
+// One stored cell record (kTerrainCellBytes at `data`), as the map decoder reads each.
+TerrainError DecodeTerrainCell(const uint8_t* data, TerrainCell* cell);
 TerrainError DecodeTerrainColours(const uint8_t* data, size_t size, uint32_t* words,
                                   int32_t* count);
 constexpr int32_t kMaxTerrainColours = 256;

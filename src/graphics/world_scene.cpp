@@ -723,8 +723,12 @@ void UpdateGroundClutter() {
   ResetHeightQuery();
   const uint16_t kind = GetGroundHeightWithObjects(target, nullptr);
   const int32_t ground = gHeightQueryResult == kNoHeight ? 0 : gHeightQueryResult;
-  Model* shape =
-      kind >= 1 && kind < kClutterKinds ? w.clutterShapes[kind][w.clutterTurn & 3] : nullptr;
+  // Scenery grows on open ground only: never on an object's surface (runways, taxiways, bases,
+  // roads, bridges, decks, whatever their kind), on an airbase's hard ground (kind 0) or on water.
+  const bool open = gHeightQueryModel == nullptr && kind != kSurfaceWater;
+  Model* shape = open && kind >= 1 && kind < kClutterKinds
+                     ? w.clutterShapes[kind][w.clutterTurn & 3]
+                     : nullptr;
   if (shape == nullptr) {
     h->flags |= kModelInactive;
     return;

@@ -7,6 +7,7 @@
 // that matches nothing is kept as written, and so is everything after it, so a new file or
 // folder is created with the caller's spelling inside the existing folders.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/file_test_hooks.h"
 #include "host/host.h"
 
 namespace host {
@@ -86,7 +88,7 @@ bool StatPath(const std::string& path, struct stat* st) {
 std::string ResolvePath(const std::string& path) {
   std::string result;
   size_t pos = 0;
-  if (!path.empty() && IsSeparator(path[0])) result = "/";
+  if (!path.empty() && IsSeparator(path[0])) result.push_back('/');
   bool lookUp = true;  // false once a component is missing: nothing exists below it
   while (pos < path.size()) {
     size_t end = pos;
@@ -164,7 +166,7 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>* entries) {
   return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, size_t limit) {
   if (bytes == nullptr) return false;
   bytes->clear();
   if (IsFolder(path)) return false;
@@ -172,13 +174,91 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
   if (file == nullptr) return false;
   uint8_t chunk[16384];
   size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+  while (bytes->size() < limit &&
+         (got = std::fread(chunk, 1, std::min(sizeof chunk, limit - bytes->size()), file)) > 0) {
     bytes->insert(bytes->end(), chunk, chunk + got);
   }
   bool ok = std::ferror(file) == 0;
   std::fclose(file);
   if (!ok) bytes->clear();
   return ok;
+}
+
+namespace {
+
+ReplaceStep sFaultStep = ReplaceStep::None;
+bool sFaultStopsDead = false;
+
+// What the test fault makes of a step: 0 go on, 1 fail it, 2 stop dead before it.
+int Fault(ReplaceStep step) {
+  if (sFaultStep != step) return 0;
+  return sFaultStopsDead ? 2 : 1;
+}
+
+bool WriteAllTo(int fd, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+// The folder holding a resolved path ("." for a bare name).
+std::string FolderOf(const std::string& resolved) {
+  const size_t slash = resolved.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : resolved.substr(0, slash);
+}
+
+}  // namespace
+
+void SetReplaceFileFaultForTest(ReplaceStep step, bool stopDead) {
+  sFaultStep = step;
+  sFaultStopsDead = stopDead;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& temporarySuffix,
+                 const std::vector<uint8_t>& bytes) {
+  const std::string target = ResolvePath(path);
+  // Beside the file as it is spelt on disk.
+  const std::string temporary = target + temporarySuffix;
+  if (target.empty() || temporary.empty() || temporarySuffix.empty()) return false;
+  auto fail = [&](int fd) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.c_str());
+    return false;
+  };
+  if (Fault(ReplaceStep::Open) == 2) return false;
+  const int fd = Fault(ReplaceStep::Open) == 1
+                     ? -1
+                     : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(-1);
+  // A program killed in the middle: the system closes its files, nothing else is tidied.
+  auto stop = [fd] {
+    ::close(fd);
+    return false;
+  };
+  if (Fault(ReplaceStep::Write) == 2) return stop();
+  if (Fault(ReplaceStep::Write) == 1 || !WriteAllTo(fd, bytes)) return fail(fd);
+  if (Fault(ReplaceStep::Sync) == 2) return stop();
+  if (Fault(ReplaceStep::Sync) == 1 || ::fsync(fd) != 0) return fail(fd);
+  if (Fault(ReplaceStep::Close) == 2) return stop();
+  if (Fault(ReplaceStep::Close) == 1) return fail(fd);
+  if (::close(fd) != 0) return fail(-1);
+  if (Fault(ReplaceStep::Rename) == 2) return false;
+  if (Fault(ReplaceStep::Rename) == 1 || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    return fail(-1);
+  }
+  // The new name is the folder's: flushing the folder makes the rename itself last. The file is
+  // in place already, so a folder that cannot be flushed is reported but nothing is undone.
+  if (Fault(ReplaceStep::SyncFolder) == 2) return false;
+  const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool synced = folder >= 0 && Fault(ReplaceStep::SyncFolder) == 0 && ::fsync(folder) == 0;
+  if (folder >= 0) ::close(folder);
+  return synced;
 }
 
 }  // namespace host

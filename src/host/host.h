@@ -259,8 +259,18 @@ struct FolderEntry {
 // False when the folder cannot be read.
 bool ListFolder(const std::string& path, std::vector<FolderEntry>* entries);
 
-// Reads a whole file. False when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
+// Reads a whole file, or its first `limit` bytes when it is longer (a caller that wants n bytes
+// asks for n + 1 to tell a longer file without reading all of it; a device never ends). False
+// when it cannot be opened or read, or is a folder.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes,
+                   size_t limit = SIZE_MAX);
+// Replaces the file at `path` with `bytes` so that a full disk, a failing device or the program
+// killed at any moment leaves the old file or the new one, whole, and never only the temporary:
+// the bytes go to `path` + `temporarySuffix`, are flushed to the disk, the temporary is renamed
+// over the file and the folder is flushed so that the rename lasts too. False when a step fails;
+// the temporary is then removed and an old file is left as it was.
+bool ReplaceFile(const std::string& path, const std::string& temporarySuffix,
+                 const std::vector<uint8_t>& bytes);
 
 // ---------------------------------------------------------------------------------------------
 // Resources: pictures, palettes, sounds, cursors and the icon, by type and numeric id or name.

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// The game's archive, in the game folder; the folder is known by it.
+constexpr const char* kGameArchiveName = "VeskaDemo.Dat";
 constexpr uint32_t kArchiveVersion = 768;
 constexpr int32_t kArchiveMaxMembers = 600;
 constexpr int32_t kArchiveNameLength = 12;

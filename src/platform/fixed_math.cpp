@@ -1,6 +1,7 @@
 #include "platform/fixed_math.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/archive.h"
@@ -17,13 +18,26 @@ constexpr int32_t kSineEntries = 4096;
 constexpr int32_t kTanEntries = 1024;
 constexpr int32_t kAtanEntries = 2048;
 
+// Why the tables were last refused, for the start's message; empty after a good load.
+char sTrigProblem[96] = "";
+
 // The in-memory tables are one entry longer than their members: the end entry is set here and
-// never comes from the file, so the loaded block (exactly the member's size) is only read.
+// never comes from the file, so the loaded block (exactly the member's size) is only read. A
+// table is a quarter wave or a quarter of the arctangent: its entries rise (or stay) from `low`
+// and never pass the end entry; anything else would carry the arithmetic built on it out of
+// range, so the member is refused.
 template <typename T>
-T* LoadTable(const char* name, int32_t entries, T endEntry) {
-  if (GetArchiveMemberSize(name) < uint32_t(entries) * sizeof(T)) return nullptr;
+T* LoadTable(const char* name, int32_t entries, T low, T endEntry) {
+  if (GetArchiveMemberSize(name) < uint32_t(entries) * sizeof(T)) {
+    std::snprintf(sTrigProblem, sizeof sTrigProblem, "the member %s is missing or shorter than %d entries",
+                  name, int(entries));
+    return nullptr;
+  }
   auto* member = static_cast<const uint8_t*>(LoadArchiveMember(name));
-  if (member == nullptr) return nullptr;
+  if (member == nullptr) {
+    std::snprintf(sTrigProblem, sizeof sTrigProblem, "the member %s cannot be read", name);
+    return nullptr;
+  }
   auto* table = static_cast<T*>(AllocZeroed(int32_t((entries + 1) * sizeof(T))));
   if (table != nullptr) {
     for (int32_t i = 0; i < entries; ++i) {
@@ -32,8 +46,17 @@ T* LoadTable(const char* name, int32_t entries, T endEntry) {
       } else {
         table[i] = T(LoadBE32(member + 4 * i));
       }
+      const T previous = i == 0 ? low : table[i - 1];
+      if (table[i] < previous || table[i] > endEntry) {
+        std::snprintf(sTrigProblem, sizeof sTrigProblem,
+                      "the member %s is damaged: entry %d (%ld) is not between %ld and %ld", name,
+                      int(i), long(table[i]), long(previous), long(endEntry));
+        FreeBlock(table);
+        table = nullptr;
+        break;
+      }
     }
-    table[entries] = endEntry;
+    if (table != nullptr) table[entries] = endEntry;
   }
   FreeBlock(const_cast<uint8_t*>(member));
   return table;
@@ -47,9 +70,14 @@ uint32_t sLibrarySeed = 1;
 }  // namespace
 
 bool LoadTrigTables(uint32_t seed) {
-  if (gSineTable == nullptr) gSineTable = LoadTable<int16_t>("SIN", kSineEntries, 16384);
-  if (gTanTable == nullptr) gTanTable = LoadTable<int32_t>("TAN", kTanEntries, 0x0fff0000);
-  if (gAtanTable == nullptr) gAtanTable = LoadTable<int16_t>("ATAN", kAtanEntries, 8192);
+  sTrigProblem[0] = '\0';
+  if (gSineTable == nullptr) gSineTable = LoadTable<int16_t>("SIN", kSineEntries, 0, 16384);
+  if (gSineTable != nullptr && gTanTable == nullptr) {
+    gTanTable = LoadTable<int32_t>("TAN", kTanEntries, 0, 0x0fff0000);
+  }
+  if (gTanTable != nullptr && gAtanTable == nullptr) {
+    gAtanTable = LoadTable<int16_t>("ATAN", kAtanEntries, 0, 8192);
+  }
   if (gSineTable == nullptr || gTanTable == nullptr || gAtanTable == nullptr) {
     FreeTrigTables();
     return false;
@@ -60,6 +88,8 @@ bool LoadTrigTables(uint32_t seed) {
   gRandomSeed = seed;
   return true;
 }
+
+const char* TrigTablesProblem() { return sTrigProblem; }
 
 void FreeTrigTables() {
   FreeBlock(gSineTable);

@@ -15,9 +15,12 @@ extern int16_t* gAtanTable;   // 2048 + 1 entries
 extern uint32_t gRandomSeed;
 
 // Loads SIN, TAN and ATAN from the open archive (each that is not in memory yet) and seeds the
-// simulation's generator. False, with all three tables freed, when a member is missing or holds
-// fewer entries than its table.
+// simulation's generator. False, with all three tables freed, when a member is missing, holds
+// fewer entries than its table, or is not the table's shape: each rises (or stays) from 0 to at
+// most its end entry (sine 16384, tangent 0x0fff0000, arctangent 8192).
 bool LoadTrigTables(uint32_t seed);
+// After a refusal, what was wrong in one phrase (which member and why); empty otherwise.
+const char* TrigTablesProblem();
 void FreeTrigTables();
 
 // Table lookups: only while the tables are loaded (a flight). Angles are taken modulo 65536.

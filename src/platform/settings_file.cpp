@@ -1,6 +1,7 @@
 #include "platform/settings_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -485,9 +486,24 @@ bool ValidateSettings() {
 }
 
 void LoadSettings() {
+  // A save cut short leaves its temporary behind; the file itself is whole either way.
+  const std::string stale = std::string(kSettingsFileName) + kSettingsTemporarySuffix;
+  if (host::PathExists(stale) && !host::IsFolder(stale)) host::DeleteFile(stale);
   std::vector<uint8_t> bytes;
   const bool present = host::PathExists(kSettingsFileName);
-  if (!present || !host::ReadWholeFile(kSettingsFileName, &bytes)) {
+  const bool folder = present && host::IsFolder(kSettingsFileName);
+  // Never more than one byte past a settings file is read: a huge file or a device that never
+  // ends is simply longer than one.
+  const bool read = present && !folder &&
+                    host::ReadWholeFile(kSettingsFileName, &bytes, kSettingsFileBytes + 1);
+  if (folder) {
+    std::fprintf(stderr, "%s is a folder, not a settings file: the settings start afresh and "
+                 "are not saved while it is there\n", kSettingsFileName);
+  } else if (read && bytes.size() > kSettingsFileBytes) {
+    std::fprintf(stderr, "%s is longer than a settings file (%zu bytes): it is taken as damaged "
+                 "and the settings start afresh\n", kSettingsFileName, kSettingsFileBytes);
+  }
+  if (!read || bytes.size() > kSettingsFileBytes) {
     ResetSettings();
     gSettingsFileMissing = !present;
   } else {
@@ -512,16 +528,7 @@ void LoadSettings() {
 bool SaveSettings() {
   std::vector<uint8_t> image(kSettingsFileBytes, 0);
   if (!EncodeSettings(gSettings, image.data(), image.size())) return false;
-  const std::string temporary = std::string(kSettingsFileName) + ".new";
-  std::FILE* out = host::OpenFile(temporary, "wb");
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(image.data(), 1, image.size(), out) == image.size();
-  const bool closed = std::fclose(out) == 0;
-  if (!written || !closed || !host::RenameFile(temporary, kSettingsFileName)) {
-    host::DeleteFile(temporary);
-    return false;
-  }
-  return true;
+  return host::ReplaceFile(kSettingsFileName, kSettingsTemporarySuffix, image);
 }
 
 void SelectPilot(int32_t n) {

@@ -16,6 +16,8 @@ constexpr size_t kSettingsFileBytes = 13812;
 constexpr size_t kPilotRecordBytes = 1392;
 constexpr size_t kCurrentPilotBytes = 1390;  // the current pilot's head of the block
 constexpr const char* kSettingsFileName = "Veska.cfg";
+// The settings are written to "Veska.cfg.new" and renamed into place when whole.
+constexpr const char* kSettingsTemporarySuffix = ".new";
 
 constexpr int32_t kPilotNameBytes = 64;
 constexpr int32_t kPilotNotesBytes = 1000;
@@ -178,10 +180,13 @@ void EncodePilotRecord(const PilotRecord& pilot, uint8_t* out);
 void DecodePilotRecord(const uint8_t* data, PilotRecord* out);
 
 // Reads "Veska.cfg" (or builds the defaults when it is missing), repairs it, derives the mission
-// and switches the display to 640 x 480 when the auto-set preference asks for it.
+// and switches the display to 640 x 480 when the auto-set preference asks for it. At most one
+// byte more than a settings file is read; a longer file, or a folder of that name, gives the
+// defaults with one line on stderr saying why. A "Veska.cfg.new" left by a cut-short save is
+// removed.
 void LoadSettings();
-// Writes the block to "Veska.cfg": a new file beside it, renamed over the old one only when
-// every byte was written, so a failed save leaves the previous file whole. False on failure.
+// Writes the block to "Veska.cfg" through host::ReplaceFile: whatever happens, the file is
+// afterwards the old one or the new one. False on failure.
 bool SaveSettings();
 // Builds the defaults of a new file into gSettings.
 void ResetSettings();

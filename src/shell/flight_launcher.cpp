@@ -6,6 +6,7 @@
 
 #include "flight/flight_record.h"
 #include "flight/replay_file.h"
+#include "flight/start_errors.h"
 #include "platform/app_frame.h"
 #include "platform/key_events.h"
 #include "platform/mac_paths.h"
@@ -149,9 +150,19 @@ int32_t Replay(FlightRecord* record, UnitTable* table, int32_t runRequest) {
 
 }  // namespace
 
+int32_t gLastFlightStartError = 0;
+
 void ShowFlightError(int32_t code, const char* name) {
+  // Said on stderr as well: a failed start is never silent, with or without the report screen.
+  gLastFlightStartError = code < 0 ? -code : code;
+  std::fprintf(stderr, "veska: %s\n", DescribeStartError(gLastFlightStartError, name).c_str());
   ClearScreenToBlack();
   if (gLauncherCalls.showErrorReport != nullptr) gLauncherCalls.showErrorReport(code, name);
+}
+
+void RemoveUnfinishedSaves() {
+  char folder[kPathBytes];
+  if (TranslateMacPath(folder, sizeof folder, kReplayFolderPath)) RemoveUnfinishedReplays(folder);
 }
 
 void FlyCampaignMission() {

@@ -17,6 +17,7 @@ enum : int32_t {
   kReplayLibraryScreen = 19,
 };
 
+constexpr const char* kReplayFolderPath = "TALVOR:Replays:";
 constexpr const char* kLastReplayPath = "TALVOR:Replays:__lastreplay__.rpl";
 
 // The current campaign mission as a career flight.
@@ -31,8 +32,13 @@ void FlyNetworkMission(int32_t variant);
 void PlayReplayFile(const char* path);
 // Replays one of the demonstration replays Demo1..Demo6, chosen at random.
 void PlayIdleDemo();
-// The debriefing's error report for a negative flight result, over a black screen.
+// The debriefing's error report for a negative flight result, over a black screen; the error is
+// also said in one line on stderr and kept in gLastFlightStartError (1..16; 0 none yet).
 void ShowFlightError(int32_t code, const char* name);
+extern int32_t gLastFlightStartError;
+// Start-up: removes what saves cut short left in the replay folder (Veska.cfg's own leftover
+// goes when the settings are loaded).
+void RemoveUnfinishedSaves();
 
 // The mission document of the mission-file briefing page: a fully read mission or none.
 void LoadBriefingMission();

@@ -192,7 +192,45 @@ void CollectPartPolygons(MovingPart* part, ModelPolygon* node, int32_t group) {
   }
 }
 
+// Every polygon of a grafted tree takes the group, so hiding the group hides the whole graft.
+void SetTreeGroup(ModelPolygon* p, uint8_t group) {
+  for (; p != nullptr; p = p->front) {
+    SetTreeGroup(p->back, group);
+    for (ModelPolygon* c = p; c != nullptr; c = c->coplanar) c->group = group;
+  }
+}
+
+// The stores carried on stations 1, 2, 4, 7 and 8 join the detailed model at their attach points
+// under the station's store group (the first of a pair one above the second), so the station's
+// groups hide and show them with the main model's store boxes.
+void MergeCarriedStores(AircraftState* s) {
+  Model* detailed = s->detailedModel;
+  for (int32_t i = 1; i <= 8; ++i) {
+    if (i == 3 || i == 5 || i == 6) continue;
+    const RackStation& st = s->rack.stations[i];
+    for (int32_t k = 0; k < st.count && k < 2; ++k) {
+      Model* store = st.models[k];
+      if (store == nullptr) continue;
+      if (!MergeModelInto(detailed, store, st.attach[k], kGroupAttachPoints)) continue;
+      // The copy belongs to the clone the merge put right after the store.
+      Model* clone = store->next;
+      if (clone != nullptr && (clone->flags & kModelOwnsBlock)) {
+        SetTreeGroup(clone->savedRoot, uint8_t(0x8f + 2 * (i - 1) - k));
+      }
+    }
+  }
+}
+
 }  // namespace
+
+void HideEmptyStoreGroups(AircraftState* s) {
+  for (int32_t i = 0; i < kRackStations; ++i) {
+    if (i == 6) continue;
+    const int32_t count = RackStationCount(&s->rack, i);
+    if (count < 1) HidePolygonGroup(s->mainModel, 140 + 2 * i);
+    if (count < 2) HidePolygonGroup(s->mainModel, 141 + 2 * i);
+  }
+}
 
 bool BuildMovingPart(MovingPart* part, Model* model, int32_t group, const char* axisOrder) {
   ClearPart(part);
@@ -639,12 +677,8 @@ void* CreateAircraft(UnitRecord* unit, const char* typeName, Model** object) {
       AppendModelGeometry(d, gObjectDatabases->firstModel);
     }
   }
-  for (int32_t i = 0; i < kRackStations; ++i) {
-    if (i == 6) continue;
-    const int32_t count = RackStationCount(&s->rack, i);
-    if (count < 1) HidePolygonGroup(s->mainModel, 140 + 2 * i);
-    if (count < 2) HidePolygonGroup(s->mainModel, 141 + 2 * i);
-  }
+  if (gRenderMode == 0) MergeCarriedStores(s);
+  HideEmptyStoreGroups(s);
   const int32_t side = (unit->number + 1) % 100;
   SetGroupTexture(d, 210, uint8_t(kSideNumberTextureBase + side / 10));
   SetGroupTexture(d, 211, uint8_t(kSideNumberTextureBase + side % 10));

@@ -24,6 +24,7 @@ namespace {
 constexpr uint32_t kAllDamage = 0xFFFFFFFFu;
 constexpr uint32_t kSystemsKeptByRandomHits = kDamageRadar | kDamageRelease | kDamageGun;
 constexpr uint32_t kEnginesDestroyed = kDamageLeftEngine | kDamageRightEngine;
+constexpr uint32_t kVitalParts = kDamageRoll | kDamagePitch | kDamageRudder | kEnginesDestroyed;
 constexpr uint32_t kRepairedOnTurning = 0x3980;  // control and engine damage
 constexpr uint16_t kRadioShotByPlayer = 0x8000;  // a wingman the player has shot once
 constexpr int32_t kSoundGunHit = 23;
@@ -215,13 +216,16 @@ int32_t AircraftHit(UnitRecord* unit, int32_t sourceClass, int32_t blast) {
     }
   }
 
-  // A hit that destroys the aircraft outright kills it whatever the invulnerability options say;
-  // the options only keep the player's parts from the random damage.
-  if (destroyed) {
+  // The invulnerability options keep the player's parts from every hit. A hit that destroys the
+  // aircraft outright wrecks each part the options leave open, and kills the player only when
+  // those include the vital ones, the flight controls and the engines: with every option on the
+  // blast kills (the mask's 21 bits alone never make "all bits"), with every option off nothing
+  // is damaged.
+  const uint32_t open = player && gSimRecord ? gSimRecord->damageMask : kAllDamage;
+  if (destroyed && (open & kVitalParts) == kVitalParts) {
     s->damage = kAllDamage;
   } else {
-    if (player && gSimRecord) added &= gSimRecord->damageMask;
-    s->damage |= added;
+    s->damage |= (destroyed ? kAllDamage : added) & open;
   }
 
   if ((s->damage & (kDamageLeftEngine | kDamageRightEngine)) && !(s->stateFlags & kAircraftSmokeTrail)) {
@@ -261,7 +265,7 @@ void KillAircraft(AircraftState* s) {
   s->rack.rackFlags &= uint8_t(~kRackGunFiring);
   s->damage = kAllDamage;
   if (unit) unit->flags &= uint16_t(kUnitFriendly | kUnitEnemy);
-  if (s->claimedBase > 0) ReleaseBaseClaim(s->claimedBase - 1);
+  if (s->claimedBase > 0) ReleaseBaseClaim(s->claimedBase);
   s->claimedBase = 0;
   if (player && !ejected) {
     if (gSimRecord) {
@@ -279,7 +283,9 @@ void KillAircraft(AircraftState* s) {
     SetModelBurning(main, 0, 0);
   }
   if (s->shadowModel) s->shadowModel->flags |= kModelInactive;
-  const int32_t random = SignedByte(unit ? unit->number * gStepRandom1 : gStepRandom1);
+  // The product wraps as 32 bits: only its low byte counts.
+  const int32_t random =
+      SignedByte(int32_t(uint32_t(unit ? unit->number : 1) * uint32_t(gStepRandom1)));
   for (int32_t i = 0; i < 3; ++i) {
     Model* piece = s->wreckPieces[i];
     int32_t* w = s->wreckWork[i];

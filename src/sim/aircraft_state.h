@@ -69,6 +69,9 @@ constexpr uint32_t kAircraftCursorDown = 0x20000000;
 constexpr uint32_t kAircraftCursorRight = 0x40000000;
 constexpr uint32_t kAircraftCursorLeft = 0x80000000;
 
+// The targets the weapons can be designated on in turn.
+constexpr int32_t kTargetListSize = 9;
+
 // Damage bits (all ones: destroyed).
 constexpr uint32_t kDamageRoll = 0x1;
 constexpr uint32_t kDamagePitch = 0x2;
@@ -98,6 +101,7 @@ constexpr uint16_t kAircraftBrakes = 0x40;
 constexpr uint16_t kAircraftStallWarning = 0x100;
 
 // Polygon groups of aircraft models.
+constexpr int32_t kGroupAttachPoints = 90;
 constexpr int32_t kGroupNoseGear = 100;
 constexpr int32_t kGroupLeftGear = 101;
 constexpr int32_t kGroupRightGear = 102;
@@ -206,6 +210,9 @@ struct AircraftState {
   Model* lockedWeaponTarget;
   Model* releasedStore;
   Model* designatedTarget;
+  // Emitters ahead (anti-radiation mode) or objects round the designated point (TV mode), at
+  // most nine; the first null ends it.
+  Model* targetList[kTargetListSize];
   int16_t cursorAzimuth, cursorElevation, cursorRange;
   Vector3 targetPoint;
   int32_t targetWork[3];
@@ -291,6 +298,9 @@ bool PartsShareVertices(const MovingPart* const* a, int32_t countA, const Moving
 void RotatePartXWhenSeen(AircraftState* state, MovingPart* part, int32_t angle);
 // The turns that wait for drawing, made: called before every aircraft of the table is drawn.
 void TurnAircraftPartsForDrawing();
+// The store groups of the stations (140 + 2i the first store, 141 + 2i the second; station 6
+// has none) are hidden once the station holds fewer stores: at creation and after a release.
+void HideEmptyStoreGroups(AircraftState* state);
 
 // The command bytes that replace SV41-00's program when the player flies another unit.
 extern const uint8_t gPlayerCommandTemplate[35];

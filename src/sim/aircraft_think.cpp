@@ -546,15 +546,19 @@ void TvTargeting(AircraftState* s) {
   s->inRange = boresight && reach && distance ? 1 : 0;
 }
 
-// Radar-emitting ground units ahead with a clear line of sight; the present target is kept
-// while it is still among them.
+// Radar-emitting ground units ahead with a clear line of sight become the target list; the
+// present target (the designated emitter, else the one followed so far) is kept while it is still
+// among them, else the designation drops and the first listed is followed.
 void AntiRadiationTargeting(AircraftState* s) {
-  Model* found[9];
+  Model** found = s->targetList;
+  for (int32_t i = 0; i < kTargetListSize; ++i) found[i] = nullptr;
+  const bool designated = (s->stateFlags & kAircraftTargetDesignated) && s->designatedTarget;
+  Model* current = designated ? s->designatedTarget : s->lockedWeaponTarget;
   int32_t count = 0;
   bool keep = false;
   if (gUnitTable) {
     for (const UnitRecord& u : gUnitTable->units) {
-      if (u.kind == 0 || count >= 9) break;
+      if (u.kind == 0 || count >= kTargetListSize) break;
       if (!u.object || (u.flags & kUnitAirborne) || !(u.flags & kUnitRadarEmitting)) continue;
       if (ChebyshevDistance(u.object->position, s->position) > 21874020) continue;
       const Vector3 offset{u.object->position.x - s->position.x, u.object->position.y - s->position.y,
@@ -564,11 +568,18 @@ void AntiRadiationTargeting(AircraftState* s) {
       if (body.z < 24000 || std::abs(body.x) > body.z / 2 || std::abs(body.y) > body.z / 2) continue;
       if (IsSegmentBlockedByTerrain(s->position, u.object->position)) continue;
       found[count++] = u.object;
-      if (u.object == s->lockedWeaponTarget) keep = true;
+      if (u.object == current) keep = true;
     }
   }
-  if (!keep) s->lockedWeaponTarget = count > 0 ? found[0] : nullptr;
-  Model* target = s->lockedWeaponTarget;
+  if (!keep) {
+    if (designated) {
+      s->stateFlags &= ~(kAircraftTargetDesignated | kAircraftTargetPointTracked);
+      s->designatedTarget = nullptr;
+    }
+    current = count > 0 ? found[0] : nullptr;
+  }
+  s->lockedWeaponTarget = current;
+  Model* target = current;
   s->inRange = 0;
   if (!target || !target->unit) return;
   const UnitRecord* unit = target->unit;
@@ -688,6 +699,7 @@ void UpdateTargeting(AircraftState* s) {
       const int32_t release = int32_t(std::sqrt(dx * dx + dz * dz));
       if (release > s->inRange) {
         ReleaseStore(&s->rack, s->designatedTarget, s->targetPoint);
+        HideEmptyStoreGroups(s);
         s->stateFlags &= ~kAircraftTargetDesignated;
         SelectNextGroundStore(&s->rack);
       }

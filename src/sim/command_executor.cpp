@@ -436,11 +436,26 @@ int32_t TakeOff(AircraftState* s, bool first) {
   return 0;
 }
 
+namespace {
+
+// Before landing the stores leave safe: six releases by the firing order, each falling inert as
+// jettisoned stores do, then nothing is selected.
+void ClearStoresForLanding(WeaponRack* rack) {
+  for (int32_t i = 0; i < 6; ++i) {
+    SelectNextStation(rack);
+    if (rack->selectedStation == kNoStation) break;
+    ReleaseStoreAt(rack, kNoTarget, nullptr);
+  }
+  DeselectWeapons(rack);
+}
+
+}  // namespace
+
 int32_t FlyApproach(AircraftState* s, bool first) {
   if (first) {
     SetApproachCoupling(&s->nav, 1);
     EngageMode(s, 6);
-    DeselectWeapons(&s->rack);
+    ClearStoresForLanding(&s->rack);
     s->fuel = s->fuelCapacity + s->rack.externalFuel / 2;
   }
   if (s->speed < 2531) {

@@ -290,7 +290,7 @@ void FlightDynamics(AircraftState* s) {
     if (v < S && Vc > 0) {
       wanted = int32_t(double(s->rollRatePerformance) * c * double(v) * double(v) /
                        (double(Vc) * Vc * 256.0));
-    } else if (v < Vc) {
+    } else if (v < Vc && Vc > 0) {
       wanted = int32_t(double(s->rollRatePerformance) * c * double(v) * double(v) /
                        (double(Vc) * Vc * 128.0));
     } else {

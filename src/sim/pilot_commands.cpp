@@ -1,6 +1,7 @@
 // The pilot commands: one action per command byte of the control frame. Most are toggles (a held
 // key sends its command once; the motion goes on until the same command comes again), and every
 // effect depends only on the aircraft's state, so a logged command stream replays exactly.
+#include <climits>
 #include <cstdlib>
 
 #include "graphics/object_database.h"
@@ -60,7 +61,22 @@ void ClearDesignation(AircraftState* s) {
 void ClearTargets(AircraftState* s) {
   ClearDesignation(s);
   s->designatedTarget = nullptr;
+  for (Model*& m : s->targetList) m = nullptr;
   s->targetWork[0] = s->targetWork[1] = s->targetWork[2] = 0;
+}
+
+// Designates the entry after the designated object in the target list, the first when it is
+// not listed; nothing when the list is empty.
+void DesignateNextListed(AircraftState* s) {
+  int32_t count = 0;
+  while (count < kTargetListSize && s->targetList[count] != nullptr) ++count;
+  if (count == 0) return;
+  int32_t next = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (s->targetList[i] == s->designatedTarget) next = (i + 1) % count;
+  }
+  s->designatedTarget = s->targetList[next];
+  s->stateFlags |= kAircraftTargetDesignated;
 }
 
 void WeaponsPage(AircraftState* s, int16_t page) {
@@ -108,10 +124,17 @@ void DesignateAhead(AircraftState* s) {
                   FixedCos(s->angles.heading) * c / 16384};
   }
   if (dir.y >= 0) return;
-  const double height = double(s->heightAboveGround > 0 ? s->heightAboveGround : 1);
-  const double t = height / (-double(dir.y));
-  Vector3 end{int32_t(s->position.x + dir.x * t), int32_t(s->position.y + dir.y * t),
-              int32_t(s->position.z + dir.z * t)};
+  // The sight line followed down by the height above the ground: position + dir x height / -dir.y,
+  // each axis truncated. In integers, so the point never depends on how a compiler rounds: the
+  // height comes off exactly, x and z are one multiply-divide each.
+  const int64_t height = s->heightAboveGround > 0 ? s->heightAboveGround : 1;
+  const int64_t down = -int64_t(dir.y);
+  auto along = [&](int32_t from, int32_t d) {
+    const int64_t v = (int64_t(from) * down + int64_t(d) * height) / down;
+    return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+  };
+  Vector3 end{along(s->position.x, dir.x), int32_t(int64_t(s->position.y) - height),
+              along(s->position.z, dir.z)};
   Vector3 hit = end;
   if (DoesSegmentHitTerrain(&hit, s->position, end)) end = hit;
   end.y = GetTerrainHeightUnderPoint(end);
@@ -122,12 +145,15 @@ void DesignateAhead(AircraftState* s) {
   CollectModelsNearPoint(near, 10, end, 60000);
   Model* best = nullptr;
   int32_t bestDistance = 0;
+  int32_t listed = 0;
+  for (Model*& m : s->targetList) m = nullptr;
   for (int32_t i = 0; i < 9 && near[i]; ++i) {
     Model* m = near[i];
     if (m == s->mainModel || m->radius > 60000) continue;
     if (int64_t(ChebyshevDistance(m->position, s->position)) > int64_t(500) * m->radius) continue;
     const int32_t d = ChebyshevDistance(m->position, end);
     if (d > 60000) continue;
+    s->targetList[listed++] = m;
     if (!best || d < bestDistance) {
       best = m;
       bestDistance = d;
@@ -202,11 +228,7 @@ void Fire(AircraftState* s) {
     case kWeaponModeAntiRadiation:
       if (releaseDamaged) return;
       if (!(s->stateFlags & kAircraftTargetDesignated) || !s->designatedTarget) {
-        Model* next = LockNextContact(&s->radar, s->angles.heading);
-        if (next) {
-          s->designatedTarget = next;
-          s->stateFlags |= kAircraftTargetDesignated;
-        }
+        DesignateNextListed(s);
       } else {
         ReleaseStore(&r, s->designatedTarget, s->designatedTarget->position);
         DeselectWeapons(&r);
@@ -323,8 +345,7 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
     case 13:
       if (s->throttle < 100) {
         StartEngines(s, 100);
-      } else if (EngineRunning(s) && (s->aircraftFlags & kAircraftHasAfterburner) &&
-                 s->afterburnerStage < 60) {
+      } else if (EngineRunning(s) && s->afterburnerStage < 60) {
         s->afterburnerStage = int16_t(s->afterburnerStage + 10);
       }
       return 0;
@@ -393,8 +414,8 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
     case 23:
       if (r.weaponMode == kWeaponModeTvGuided && !(s->stateFlags & kAircraftTargetDesignated)) {
         DesignateAhead(s);
-      } else if (Model* t = LockNextContact(&s->radar, s->angles.heading)) {
-        s->designatedTarget = t;
+      } else {
+        DesignateNextListed(s);
       }
       return 0;
     case 24: {
@@ -414,6 +435,7 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
     }
     case 25:
       Fire(s);
+      HideEmptyStoreGroups(s);
       return 0;
     case 26:
       ToggleLaserMode(&r);

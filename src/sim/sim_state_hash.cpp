@@ -203,6 +203,7 @@ struct StateHasher {
     Ref(s.lockedWeaponTarget);
     Owned(s.releasedStore);
     Ref(s.designatedTarget);
+    for (const Model* m : s.targetList) Ref(m);
     Words({s.cursorAzimuth, s.cursorElevation, s.cursorRange});
     Vec(s.targetPoint);
     Words({s.targetWork[0], s.targetWork[1], s.targetWork[2], s.targetRange, s.inRange,

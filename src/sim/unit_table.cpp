@@ -335,6 +335,25 @@ int16_t CreateUnitObject(UnitRecord* unit) {
   return 1;
 }
 
+namespace {
+
+// Waypoints come from files (the archive, a replay): a point far outside the world would make
+// the differences the units steer by overflow. Every coordinate is kept within 2^29 of the
+// origin, wider than any theatre, so two of them always differ by a 32-bit value.
+void KeepWaypointsInTheWorld(UnitTable* table) {
+  constexpr int32_t kReach = 1 << 29;
+  auto keep = [](int32_t& v) { v = v < -kReach ? -kReach : v > kReach ? kReach : v; };
+  for (UnitRecord& u : table->units) {
+    for (Vector3& w : u.waypoints) {
+      keep(w.x);
+      keep(w.y);
+      keep(w.z);
+    }
+  }
+}
+
+}  // namespace
+
 int16_t LoadMissionUnits(int32_t mission, int32_t theatre, uint32_t seed) {
   if (gUnitTable) DestroyAllUnits();
   gSimStep = 0;
@@ -353,6 +372,7 @@ int16_t LoadMissionUnits(int32_t mission, int32_t theatre, uint32_t seed) {
   const bool preloaded = gSimFlightLink.preloadedTable != nullptr;
   gUnitTable = LoadTable(mission, theatre);
   if (!gUnitTable) return 0;
+  KeepWaypointsInTheWorld(gUnitTable);
 
   if (!LoadNumberedDatabase("TDB000", theatre * 100)) return 0;
   if (!LoadNumberedDatabase("MDB000", theatre * 100 + mission)) return 0;

@@ -1,10 +1,13 @@
 // The dump tool's printed form of a database: its models, levels of detail and polygon groups.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "archive_writer.h"
 #include "db3d_dump.h"
 #include "db3d_writer.h"
 #include "graphics/object_database.h"
@@ -102,6 +105,19 @@ TEST(Dump3d, ToolListsAFileAndRefusesGarbage) {
   out.clear();
   EXPECT_NE(run(bad, &out), 0);
   EXPECT_NE(out.find("shorter than the 32-byte head"), std::string::npos) << out;
+
+  // An archive at a path far longer than the 47 characters names inside an archive may have.
+  std::string deep = folder + "/dump3d_an_archive_folder_whose_path_is_long";
+  deep += "/and_longer_still_by_another_level";
+  std::filesystem::create_directories(deep);
+  ArchiveWriter writer;
+  ASSERT_TRUE(writer.Add("ONE.3D", image, &error)) << error;
+  ASSERT_TRUE(writer.WriteFile(deep + "/Long.Dat", &error)) << error;
+  ASSERT_GT((deep + "/Long.Dat").size(), 47u);
+  out.clear();
+  EXPECT_EQ(run("--archive " + deep + "/Long.Dat ONE.3D", &out), 0) << out;
+  EXPECT_NE(out.find("database ONE models 1"), std::string::npos) << out;
+  std::filesystem::remove_all(folder + "/dump3d_an_archive_folder_whose_path_is_long");
 }
 
 }  // namespace

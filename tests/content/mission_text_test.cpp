@@ -95,6 +95,8 @@ TEST(MissionText, AssemblesHeadUnitsAndPrograms) {
 TEST(MissionText, ErrorsNameTheLine) {
   struct Case { const char* text; const char* error; };
   const Case cases[] = {
+      {"", "the mission has no units"},
+      {"# a head alone\ntime 09:00\nsky clear\n", "the mission has no units"},
       {"time 24:00\n", "line 1: time"},
       {"time 9\n", "line 1: time"},
       {"sky pink\n", "line 1: sky"},

@@ -10,6 +10,7 @@
 #include "fixtures/game_folder.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
+#include "graphics/world_scene.h"
 #include "platform/archive.h"
 #include "platform/fixed_math.h"
 #include "sim/kinds.h"
@@ -27,6 +28,17 @@ bool IsModelUnitKind(uint32_t kind) {
   return false;
 }
 
+// A mission's unit table as the archive holds it, decoded.
+void LoadMissionTable(const char* member, UnitTable* table) {
+  const uint32_t size = GetArchiveMemberSize(member);
+  ASSERT_EQ(size, kUnitTableBytes) << member;
+  auto* bytes = static_cast<uint8_t*>(LoadArchiveMember(member));
+  ASSERT_NE(bytes, nullptr) << member;
+  const bool decoded = DecodeUnitTable(bytes, size, table);
+  FreeBlock(bytes);
+  ASSERT_TRUE(decoded) << member;
+}
+
 TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
   // Read from the game folder as the current folder, as the game reads it, whatever the length
   // of the path to it (every member load opens the file again by that name).
@@ -37,13 +49,8 @@ TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
   static UnitTable table;
   for (const char* name : members) {
     SCOPED_TRACE(name);
-    const uint32_t size = GetArchiveMemberSize(name);
-    ASSERT_EQ(size, kUnitTableBytes);
-    auto* bytes = static_cast<uint8_t*>(LoadArchiveMember(name));
-    ASSERT_NE(bytes, nullptr);
-    const bool decoded = DecodeUnitTable(bytes, size, &table);
-    FreeBlock(bytes);
-    ASSERT_TRUE(decoded);
+    LoadMissionTable(name, &table);
+    if (HasFatalFailure()) return;
     EXPECT_LE(table.hour, 23);
     EXPECT_LE(table.minute, 59);
     bool player = false;
@@ -86,12 +93,8 @@ TEST(Missions, StructuresNameTheirMapObjects) {
   static UnitTable table;
   for (const auto& m : members) {
     SCOPED_TRACE(m.table);
-    const uint32_t size = GetArchiveMemberSize(m.table);
-    auto* bytes = static_cast<uint8_t*>(LoadArchiveMember(m.table));
-    ASSERT_NE(bytes, nullptr);
-    const bool decoded = DecodeUnitTable(bytes, size, &table);
-    FreeBlock(bytes);
-    ASSERT_TRUE(decoded);
+    LoadMissionTable(m.table, &table);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(LoadObjectDatabase(m.theatre), 1);
     int32_t worth = 0;
     for (const UnitRecord& u : table.units) {
@@ -112,6 +115,39 @@ TEST(Missions, StructuresNameTheirMapObjects) {
     }
     UnloadAllObjectData();
   }
+  CloseArchive();
+}
+
+// What the shell shows before a flight agrees with the flight: the sky of the header pictures
+// (night for training mission 4 and campaign missions 6, 7, 10, 12, 13, 20 and 24, day for the
+// others) is the mission's time of day, and a lesson's mission leaves the player's stores to the
+// lesson (its loadout is the lesson's own, so the player's unit sets none).
+TEST(Missions, TimesMatchTheHeaderSkyAndLessonsKeepTheirLoadouts) {
+  ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
+  ASSERT_TRUE(OpenArchive("VeskaDemo.Dat")) << GameFolder();
+  ASSERT_TRUE(LoadTrigTables(1));
+  const struct { const char* table; bool night; } members[] = {
+      {"PDB001", false}, {"PDB002", false}, {"PDB003", false}, {"PDB004", true},
+      {"PDB005", false}, {"PDB006", false}, {"PDB201", false}, {"PDB202", false}};
+  static UnitTable table;
+  for (const auto& m : members) {
+    SCOPED_TRACE(m.table);
+    LoadMissionTable(m.table, &table);
+    if (HasFatalFailure()) return;
+    int16_t sun[3];
+    SunDirectionAt(int32_t(table.hour) * 3600 + int32_t(table.minute) * 60, sun);
+    EXPECT_EQ(sun[1] < 0, m.night) << table.hour << ":" << table.minute;
+    if (std::string(m.table) >= "PDB201") continue;
+    for (const UnitRecord& u : table.units) {
+      if (u.kind == 0) break;
+      if (u.kind != MakeKindCode("SV41") || u.number != 0) continue;
+      for (int32_t p = 0; p < kUnitCommandBytes && IsStartOpcode(u.commands[p]);
+           p += UnitInstructionLength(u.commands[p])) {
+        EXPECT_NE(u.commands[p], 0x0e) << "the player's unit sets a loadout";
+      }
+    }
+  }
+  FreeTrigTables();
   CloseArchive();
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "fixtures/archive_fixture.h"
 #include "fixtures/game_folder.h"
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
@@ -21,6 +22,7 @@
 #include "sim/cockpit_hooks.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
+#include "sim/weapons.h"
 
 namespace {
 
@@ -54,6 +56,7 @@ class Views : public ::testing::Test {
   Model wingman_ = At(-3000, 10000, -3000);
   Model seat_ = At(0, 10500, 0);
   AircraftState state_{};
+  fixtures::LoadedTrigTables trig_;
 };
 
 TEST_F(Views, CockpitViewHidesTheAircraftAndExternalViewsShowIt) {
@@ -199,6 +202,71 @@ TEST_F(Views, ZoomKeysMoveTheFieldOfViewWithinItsLimits) {
   EXPECT_EQ(gViewState.fov, kMaxZoomFov);
 }
 
+// The nearest-target padlock takes a weapon aimed at the player first, the nearest of them.
+TEST_F(Views, NearestPadlockTakesAnIncomingMissileFirst) {
+  Model far = At(0, 10000, 90000), near = At(20000, 9000, 0);
+  TrackWeaponAdd(&far);
+  TrackWeaponAdd(&near);
+  PadlockView(2);
+  EXPECT_EQ(gViewState.padlockCurrent, &near);
+  TrackWeaponRemove(&near);
+  ChaseView();
+  PadlockView(2);
+  EXPECT_EQ(gViewState.padlockCurrent, &far);
+  ClearTrackedWeapons();
+  ChaseView();
+  PadlockView(2);
+  EXPECT_EQ(gViewState.padlockCurrent, nullptr);  // no weapon and no unit table: nothing
+}
+
+// From the cockpit the stores still on the outer stations ride at their attach points, turned
+// with the aircraft and lit like it; every other view hides them again.
+TEST_F(Views, WingtipStoresRideTheCockpitViewAndHideOnLeaving) {
+  const Angles3 turned{0, 0, 16384};  // a quarter turn
+  ASSERT_EQ(SetModelOrientation(&aircraft_, &turned), 1);
+  aircraft_.flags |= kModelFlagLit;
+  UnitTable table{};
+  table.units[0].kind = MakeKindCode("SV41");
+  table.units[0].state = &state_;
+  table.units[0].object = &aircraft_;
+  gUnitTable = &table;
+  Model stores[5] = {};
+  for (Model& m : stores) m.flags = kModelInactive;
+  WeaponRack& rack = state_.rack;
+  rack.stations[0] = RackStation{1, 0, 1, {{-6000, 0, 0}, {-6000, 0, 0}}, {&stores[0], nullptr}};
+  rack.stations[9] = RackStation{6, 0, 2, {{6000, -60, 0}, {6120, -60, 0}}, {&stores[1], &stores[2]}};
+  rack.stations[8] = RackStation{6, 0, 1, {{5000, -60, 0}, {5000, -60, 0}}, {&stores[3], nullptr}};
+  rack.stations[3] = RackStation{6, 0, 1, {{2000, -60, 0}, {2000, -60, 0}}, {&stores[4], nullptr}};
+
+  ASSERT_EQ(gViewState.cockpitDrawn, 1);
+  RenderFlightView();
+  struct Placed { int32_t store; Vector3 attach; };
+  for (const Placed& p : {Placed{0, {-6000, 0, 0}}, Placed{1, {6000, -60, 0}},
+                          Placed{2, {6120, -60, 0}}, Placed{3, {5000, -60, 0}}}) {
+    const Model& m = stores[p.store];
+    Vector3 offset;
+    InverseRotateVectorScaled(&offset, p.attach, turned);
+    EXPECT_EQ(m.flags & kModelInactive, 0) << p.store;
+    EXPECT_NE(m.flags & kModelFlagLit, 0) << p.store;
+    EXPECT_EQ(m.position.x, aircraft_.position.x + offset.x) << p.store;
+    EXPECT_EQ(m.position.y, aircraft_.position.y + offset.y) << p.store;
+    EXPECT_EQ(m.position.z, aircraft_.position.z + offset.z) << p.store;
+    EXPECT_NE(offset.z, 0) << p.store;  // really turned
+    ASSERT_NE(m.orientation, nullptr) << p.store;
+    EXPECT_EQ(m.orientation->angles.heading, turned.heading) << p.store;
+  }
+  EXPECT_NE(stores[4].flags & kModelInactive, 0);  // station 3 is inboard
+
+  ChaseView();
+  for (int32_t i = 0; i < 4; ++i) EXPECT_NE(stores[i].flags & kModelInactive, 0) << i;
+  RenderFlightView();  // outside the cockpit nothing is placed
+  for (int32_t i = 0; i < 4; ++i) EXPECT_NE(stores[i].flags & kModelInactive, 0) << i;
+
+  for (Model& m : stores) FreeModelOrientation(&m);
+  FreeModelOrientation(&aircraft_);
+  rack = WeaponRack{};
+}
+
 TEST_F(Views, SimulationViewCalls) {
   // RestoreView acts only from the expected view.
   RestoreView(kViewChase, kViewPanel);
@@ -281,7 +349,7 @@ class CockpitContent : public fixtures::GameArchiveTest {
 };
 
 TEST_F(CockpitContent, EachRenderModeAndDetailFindsTheCockpitAndItsFrameGroups) {
-  FlightSettings settings{};
+  static FlightSettings settings{};
   gFlightSettings = &settings;
   struct Case { uint32_t mode; int32_t detail; const char* database; };
   const Case cases[] = {{0, 0, "COCKPITL"}, {0, 2, "COCKPIT"}, {2, 0, "COCKPIT.3D"}};

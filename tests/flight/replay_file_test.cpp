@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fixtures/temp_folder.h"
+#include "host/file_test_hooks.h"
 #include "host/host.h"
 #include "platform/bytes.h"
 #include "platform/fixed_math.h"
@@ -327,6 +328,32 @@ TEST_F(ReplayFile, FailedWritesAreReported) {
   EXPECT_EQ(WriteReplayFile(record.get(), nullptr, "x", ""), 0);
   EXPECT_EQ(WriteReplayFile(record.get(), nullptr, "x", nullptr), 0);
   EXPECT_EQ(WriteReplayFile(nullptr, nullptr, "x", "n.rpl"), 0);
+}
+
+// A replay save killed at any step leaves the old replay whole; the next start removes what the
+// cut save left, and only that.
+TEST_F(ReplayFile, AKilledSaveLeavesTheOldReplayAndItsLeftoverGoes) {
+  ASSERT_TRUE(folder_.MakeFolders("Replays"));
+  auto record = FlownRecord(12);
+  ASSERT_EQ(WriteReplayFile(record.get(), nullptr, "old", "Replays/last.rpl"), 1);
+  const std::vector<uint8_t> old = FileBytes("Replays/last.rpl");
+  for (const host::ReplaceStep step : {host::ReplaceStep::Write, host::ReplaceStep::Sync,
+                                       host::ReplaceStep::Close, host::ReplaceStep::Rename}) {
+    host::SetReplaceFileFaultForTest(step, true);
+    EXPECT_EQ(WriteReplayFile(record.get(), nullptr, "new", "Replays/last.rpl"), 0);
+    host::SetReplaceFileFaultForTest(host::ReplaceStep::None, false);
+    EXPECT_EQ(FileBytes("Replays/last.rpl"), old) << int(step);
+    EXPECT_TRUE(host::PathExists("Replays/last.rpl.tmp")) << int(step);
+  }
+  ASSERT_TRUE(folder_.WriteFile("Replays/OTHER.RPL.TMP", "x"));
+  ASSERT_TRUE(folder_.WriteFile("Replays/notes.tmp", "kept"));
+  ASSERT_TRUE(folder_.MakeFolders("Replays/folder.rpl.tmp"));
+  RemoveUnfinishedReplays("Replays");
+  EXPECT_FALSE(host::PathExists("Replays/last.rpl.tmp"));
+  EXPECT_FALSE(host::PathExists("Replays/OTHER.RPL.TMP"));
+  EXPECT_TRUE(host::PathExists("Replays/notes.tmp"));
+  EXPECT_TRUE(host::IsFolder("Replays/folder.rpl.tmp"));
+  EXPECT_EQ(FileBytes("Replays/last.rpl"), old);
 }
 
 // The game names its replays with the case of its own texts; the folder on disk may differ.

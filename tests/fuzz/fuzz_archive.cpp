@@ -69,9 +69,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* folder = std::getenv("VESKA_WRITE_SEEDS")) std::exit(WriteSeeds(folder));
   host::Init(host::Backend::Headless);
   // A short absolute path: the reader refuses paths of more than 47 characters.
-  char folder[] = "/tmp/veska-fuzz-XXXXXX";
-  if (mkdtemp(folder) == nullptr) std::abort();
-  gInputFolder = folder;
+  gInputFolder = MakeScratchFolder("fuzz");
+  if (gInputFolder.empty()) std::abort();
   gInputPath = gInputFolder + "/a.dat";
   std::atexit(RemoveInput);
   return 0;

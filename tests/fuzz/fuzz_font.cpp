@@ -58,9 +58,8 @@ int WriteSeeds(const std::string& folder) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* folder = std::getenv("VESKA_WRITE_SEEDS")) std::exit(WriteSeeds(folder));
   host::Init(host::Backend::Headless);
-  char folder[] = "/tmp/veska-fuzz-XXXXXX";
-  if (mkdtemp(folder) == nullptr) std::abort();
-  gFolder = folder;
+  gFolder = MakeScratchFolder("fuzz");
+  if (gFolder.empty()) std::abort();
   gPath = gFolder + "/f.dat";
   std::atexit(Remove);
   InitFlightPalette();

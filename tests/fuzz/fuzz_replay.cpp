@@ -132,9 +132,8 @@ void WalkProgram(const UnitRecord& unit) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* folder = std::getenv("VESKA_WRITE_SEEDS")) std::exit(WriteSeeds(folder));
-  char folder[] = "/tmp/veska-fuzz-XXXXXX";
-  if (mkdtemp(folder) == nullptr) std::abort();
-  gInputFolder = folder;
+  gInputFolder = MakeScratchFolder("fuzz");
+  if (gInputFolder.empty()) std::abort();
   gInputPath = gInputFolder + "/in.rpl";
   gOutputPath = gInputFolder + "/out.rpl";
   std::atexit(RemoveFiles);
@@ -144,21 +143,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!WriteBinaryFile(gInputPath, data, size)) std::abort();
 
-  auto record = std::make_unique<FlightRecord>();
+  // The records live from input to input: large blocks allocated afresh each time would cost
+  // more than the reading they are there for.
+  static auto record = std::make_unique<FlightRecord>();
+  static auto table = std::make_unique<UnitTable>();
   std::memset(record.get(), 0x5A, sizeof(FlightRecord));
   const int32_t readRecord = ReadFlightRecord(record.get(), gInputPath.c_str());
   if (readRecord != 0) {
     if (size < kFlightRecordBytes || !CheckFlightRecordFields(*record)) std::abort();
-    // The codec is exact: the record encodes to the bytes it came from.
-    std::vector<uint8_t> again(kFlightRecordBytes);
-    if (!EncodeFlightRecord(*record, again.data(), again.size())) std::abort();
-    if (std::memcmp(again.data(), data, kFlightRecordBytes) != 0) std::abort();
     char name[kFlightNameBytes];
     GetFlightRecordInfo(*record, name, name, name, name, nullptr, nullptr, nullptr, nullptr,
                         nullptr);
   }
 
-  auto table = std::make_unique<UnitTable>();
+  *table = UnitTable{};
   const int32_t readUnits = ReadReplayUnits(table.get(), gInputPath.c_str());
   if (readUnits != 0) {
     if (size < kReplayFileBytes) std::abort();
@@ -174,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
 
-  // What was read writes back and reads again unchanged.
+  // The codec is exact: what was read writes back as the very bytes it came from.
   if (readRecord != 0) {
     char description[kReplayTextBytes];
     std::memcpy(description, record->description, kFlightDescriptionBytes);
@@ -183,9 +181,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          gOutputPath.c_str())) {
       std::abort();
     }
-    auto back = std::make_unique<FlightRecord>();
-    if (!ReadFlightRecord(back.get(), gOutputPath.c_str())) std::abort();
-    if (std::memcmp(back.get(), record.get(), sizeof(FlightRecord)) != 0) std::abort();
+    std::FILE* out = std::fopen(gOutputPath.c_str(), "rb");
+    if (out == nullptr) std::abort();
+    static std::vector<uint8_t> written(kFlightRecordBytes);
+    const bool whole = std::fread(written.data(), 1, written.size(), out) == written.size();
+    std::fclose(out);
+    // The description is written as far as its first NUL, padded with NULs; the rest as read.
+    if (!whole ||
+        std::memcmp(written.data(), record->description, kFlightDescriptionBytes) != 0 ||
+        std::memcmp(written.data() + kFlightDescriptionBytes, data + kFlightDescriptionBytes,
+                    kFlightRecordBytes - kFlightDescriptionBytes) != 0) {
+      std::abort();
+    }
   }
   return 0;
 }

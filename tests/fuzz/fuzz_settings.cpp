@@ -96,9 +96,8 @@ void CheckBlock() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* folder = std::getenv("VESKA_WRITE_SEEDS")) std::exit(WriteSeeds(folder));
   host::Init(host::Backend::Headless);
-  char folder[] = "/tmp/veska-fuzz-XXXXXX";
-  if (mkdtemp(folder) == nullptr || chdir(folder) != 0) std::abort();
-  gFolder = folder;
+  gFolder = MakeScratchFolder("fuzz");
+  if (gFolder.empty() || chdir(gFolder.c_str()) != 0) std::abort();
   std::atexit(RemoveFolder);
   return 0;
 }

@@ -79,9 +79,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (const char* folder = std::getenv("VESKA_WRITE_SEEDS")) std::exit(WriteSeeds(folder));
   // The archive of a load: the tables that seed the appearance roll and the theatre and mission
   // databases (without models) of theatre 0, mission 1.
-  char folder[] = "/tmp/veska-fuzz-XXXXXX";
-  if (mkdtemp(folder) == nullptr) std::abort();
-  gFolder = folder;
+  gFolder = MakeScratchFolder("fuzz");
+  if (gFolder.empty()) std::abort();
   gArchivePathName = gFolder + "/u.dat";
   ArchiveWriter writer;
   std::string error;

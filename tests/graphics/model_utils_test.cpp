@@ -163,6 +163,30 @@ TEST_F(ModelUtils, MergeGraftsAShiftedCopyAndNeedsRoom) {
   EXPECT_EQ(MergeModelInto(hull, gun, offset, 1), 0);  // the room is used up
 }
 
+// Two grafts on the same side of one polygon: the second goes below the first, which stays.
+TEST_F(ModelUtils, MergeOnATakenSideKeepsWhatIsThere) {
+  Load({BoxModel("HULL", 100), BoxModel("GUN", 10)});
+  Model* hull = FindModel("HULL");
+  Model* gun = FindModel("GUN");
+  ASSERT_EQ(GiveModelPrivateVerticesWithRoom(hull, 16), 1);
+  ModelPolygon* roof = FindPolygonGroup(hull, 1);
+  ModelPolygon* const front = roof->front;
+  ModelPolygon* const back = roof->back;
+  ASSERT_EQ(MergeModelInto(hull, gun, Vector3{0, 200, 0}, 1), 1);
+  ASSERT_EQ(MergeModelInto(hull, gun, Vector3{0, 300, 0}, 1), 1);
+  int32_t grafted = 0;
+  auto count = [&](auto&& self, const ModelPolygon* p) -> void {
+    for (; p != nullptr; p = p->front) {
+      self(self, p->back);
+      if (p->vertexCount > 0 && p->references[0] >= 8 * 12) ++grafted;
+    }
+  };
+  count(count, hull->root);
+  EXPECT_EQ(grafted, 2 * 6);                       // both copies are reached
+  EXPECT_EQ(CountPolygons(hull->root), 6 + 2 * 6);  // and every polygon of the hull still is
+  EXPECT_TRUE(roof->front == front || roof->back == back);  // one side of the roof kept as it was
+}
+
 TEST_F(ModelUtils, AppendMovesTheSourceTreeOntoTheTargetVertices) {
   Load({BoxModel("BASE", 100), BoxModel("ADD", 10)});
   Model* base = FindModel("BASE");

@@ -31,9 +31,12 @@
 #include "graphics/shading.h"
 #include "graphics/surface8.h"
 #include "graphics/terrain_map.h"
+#include "graphics/terrain_query.h"
 #include "graphics/view3d.h"
 #include "graphics/viewport.h"
 #include "host/host.h"
+#include "sim/unit_table.h"
+#include "theatre_places.h"
 #include "platform/archive.h"
 #include "platform/clock.h"
 #include "platform/fixed_math.h"
@@ -340,6 +343,53 @@ TEST_F(WorldSceneTest, StaticClutterHolderDrawnAtItsTurnKeepsItsPlace) {
   }
 }
 
+// Clutter sent over every airbase of the theatre from every side lands only on open ground: never
+// on an object (runway, taxiway, base, road, bridge), the hard ground of an airbase or water.
+TEST_F(WorldSceneTest, ClutterNeverStandsOnHardGroundOrWater) {
+  Load(0);
+  ASSERT_EQ(LoadObjectDatabase("TDB000"), 1);
+  SetNightLights(1);
+  View3D* view = View();
+  int placed = 0, refused = 0;
+  for (const TheatrePlace& place : kTheatrePlaces) {
+    if (place.type != PlaceType::Airbase) continue;
+    SCOPED_TRACE(place.name);
+    const int64_t bx = int64_t(place.xFeet) * 120, bz = int64_t(place.zFeet) * 120;
+    for (int32_t side = 0; side < 8; ++side) {
+      const uint16_t heading = uint16_t(side * 8192);
+      view->heading = heading;
+      view->pitch = 0;
+      for (int32_t along = -4; along <= 4; ++along) {
+        // The clutter target lies 2,400,000 ahead: stand back that far (more or less) from the base.
+        const int64_t back = 2400000 + along * 150000;
+        SetViewPosition(view, Vector3{int32_t(bx - back * FixedSin(heading) / 16384), 300000,
+                                      int32_t(bz - back * FixedCos(heading) / 16384)});
+        for (int32_t turn = 0; turn < 64; ++turn) {
+          gStepRandom1 = (turn % 16 - 8) * 1200;  // about two degrees either way
+          gStepRandom2 = 0;
+          UpdateGroundClutter();
+          const Model* h = gWorldScene.clutter[gWorldScene.clutterTurn];
+          if (h == nullptr) continue;
+          if (h->flags & kModelInactive) {
+            ++refused;
+            continue;
+          }
+          ++placed;
+          ResetHeightQuery();
+          const uint16_t kind =
+              GetGroundHeightWithObjects(Vector3{h->position.x, 6336000, h->position.z}, nullptr);
+          EXPECT_EQ(gHeightQueryModel, nullptr) << "on an object at " << h->position.x << ", " << h->position.z;
+          EXPECT_NE(kind, 0) << "on hard ground at " << h->position.x << ", " << h->position.z;
+          EXPECT_NE(kind, kSurfaceWater) << "on water at " << h->position.x << ", " << h->position.z;
+        }
+      }
+    }
+  }
+  EXPECT_GT(placed, 100);   // open ground round the bases has its trees and houses
+  EXPECT_GT(refused, 100);  // and the bases themselves turned many away
+  gStepRandom1 = gStepRandom2 = 0;
+}
+
 TEST_F(WorldSceneTest, BillboardGeometry) {
   Load(0);
   Model* b = CreateBillboard(1000, 400, 125);
@@ -562,7 +612,7 @@ class WorldSceneFrameTest : public WorldSceneTest {
   // 1,700 feet over the water a cell off the coast, looking a little down at the beach and the
   // hill behind it, or out to sea.
   void LookAtTheCoast(bool outToSea) {
-    int32_t ix, iz, towardsLand;
+    int32_t ix = -1, iz = -1, towardsLand = 1;
     FindCoast(&ix, &iz, &towardsLand);
     ASSERT_GE(ix, 0) << "no coast in the theatre";
     SetViewPosition(View(), Vector3{(ix - towardsLand) << 21, 200000, (iz << 21) + 0x100000});

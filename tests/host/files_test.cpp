@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixtures/temp_folder.h"
+#include "host/file_test_hooks.h"
 #include "host/host.h"
 
 namespace {
@@ -158,6 +159,49 @@ TEST_F(FilesTest, ReadsWholeFiles) {
   EXPECT_FALSE(host::ReadWholeFile("text/none.bin", &bytes));
   EXPECT_TRUE(bytes.empty());
   EXPECT_FALSE(host::ReadWholeFile("text", &bytes));
+
+  // A limit stops the read there, also on a file that never ends.
+  ASSERT_TRUE(host::ReadWholeFile("text/big.bin", &bytes, 101));
+  EXPECT_EQ(AsText(bytes), big.substr(0, 101));
+  fs::create_symlink("/dev/zero", fs::path(temp.path()) / "endless");
+  ASSERT_TRUE(host::ReadWholeFile("endless", &bytes, 13813));
+  EXPECT_EQ(bytes.size(), 13813u);
+}
+
+// A save stopped or failing at any step leaves the old file or the new one, whole: a failure
+// also removes its temporary, a program killed there leaves it for the next start to remove.
+TEST_F(FilesTest, ReplaceFileLeavesTheOldOrTheNewFileAtEveryStep) {
+  using host::ReplaceStep;
+  ASSERT_TRUE(temp.MakeFolders("Saves"));
+  const fs::path target = fs::path(temp.path()) / "Saves" / "Save.bin";
+  const fs::path temporary = fs::path(temp.path()) / "Saves" / "Save.bin.tmp";
+  const std::string oldText = "the old file", newText = "the new file, longer";
+  const std::vector<uint8_t> newBytes(newText.begin(), newText.end());
+  struct Case { ReplaceStep step; bool replaced; };
+  const Case cases[] = {{ReplaceStep::Open, false},  {ReplaceStep::Write, false},
+                        {ReplaceStep::Sync, false},  {ReplaceStep::Close, false},
+                        {ReplaceStep::Rename, false}, {ReplaceStep::SyncFolder, true}};
+  for (const Case& c : cases) {
+    for (const bool killed : {false, true}) {
+      SCOPED_TRACE(std::to_string(int(c.step)) + (killed ? " killed" : " failing"));
+      fs::remove(temporary);
+      ASSERT_TRUE(temp.WriteFile("Saves/Save.bin", oldText));
+      host::SetReplaceFileFaultForTest(c.step, killed);
+      EXPECT_FALSE(host::ReplaceFile("saves/save.bin", ".tmp", newBytes));
+      host::SetReplaceFileFaultForTest(ReplaceStep::None, false);
+      EXPECT_EQ(Slurp(target), c.replaced ? newText : oldText);
+      // A killed save may leave its temporary (never in place of the file); a failed one not.
+      const bool leftover = killed && c.step != ReplaceStep::Open && !c.replaced;
+      EXPECT_EQ(fs::exists(temporary), leftover);
+    }
+  }
+  fs::remove(temporary);
+  EXPECT_TRUE(host::ReplaceFile("saves/save.bin", ".tmp", newBytes));
+  EXPECT_EQ(Slurp(target), newText);
+  EXPECT_FALSE(fs::exists(temporary));
+  // No folder for it: nothing made.
+  EXPECT_FALSE(host::ReplaceFile("Nowhere/save.bin", ".tmp", newBytes));
+  EXPECT_FALSE(fs::exists(fs::path(temp.path()) / "Nowhere"));
 }
 
 TEST_F(FilesTest, FindsResourcesByIdAndByName) {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,7 +48,9 @@ class TrigLoadTest : public ::testing::Test {
     ArchiveWriter writer;
     std::string error;
     for (const auto& [name, bytes] : members) EXPECT_TRUE(writer.Add(name, bytes, &error)) << error;
-    const std::string path = "t" + std::to_string(archives_++) + ".dat";
+    std::string path = std::to_string(archives_++);
+    path.insert(path.begin(), 't');
+    path += ".dat";
     EXPECT_TRUE(writer.WriteFile(path, &error)) << error;
     EXPECT_TRUE(OpenArchive(path.c_str()));
     return LoadTrigTables(seed);
@@ -98,6 +101,40 @@ TEST_F(TrigLoadTest, MissingOrShortMemberFreesEverything) {
   longer[0].second = IndexMember16(5000);
   EXPECT_TRUE(Load(longer));
   EXPECT_EQ(gSineTable[4096], 16384);
+}
+
+// A table that is not its shape (rising from 0 to at most its end entry) is refused with the
+// member named, whatever else is fine; the game's own tables are their shape.
+TEST_F(TrigLoadTest, DamagedTablesAreRefusedByName) {
+  auto set16 = [](std::vector<uint8_t>& m, int i, int v) { StoreBE16(&m[2 * size_t(i)], uint16_t(v)); };
+  auto set32 = [](std::vector<uint8_t>& m, int i, uint32_t v) { StoreBE32(&m[4 * size_t(i)], v); };
+  struct Case {
+    const char* what;
+    int member;  // 0 SIN, 1 TAN, 2 ATAN
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* name;
+  } cases[] = {
+      {"sine past one", 0, [&](auto& m) { set16(m, 4095, 20000); }, "SIN"},
+      {"sine below zero", 0, [&](auto& m) { set16(m, 0, 0xffff); }, "SIN"},
+      {"sine falling", 0, [&](auto& m) { set16(m, 2000, 1000); }, "SIN"},
+      {"tangent past its end", 1, [&](auto& m) { set32(m, 1023, 0x10000000); }, "TAN"},
+      {"tangent negative", 1, [&](auto& m) { set32(m, 5, 0x80000000u); }, "TAN"},
+      {"arctangent past an eighth", 2, [&](auto& m) { set16(m, 2047, 8193); }, "ATAN"},
+      {"arctangent falling", 2, [&](auto& m) { set16(m, 10, 3); }, "ATAN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Members members = {{"SIN", SineMemberBytes()}, {"TAN", TanMemberBytes()}, {"ATAN", AtanMemberBytes()}};
+    c.damage(members[size_t(c.member)].second);
+    EXPECT_FALSE(Load(members));
+    EXPECT_EQ(gSineTable, nullptr);
+    EXPECT_EQ(gTanTable, nullptr);
+    EXPECT_EQ(gAtanTable, nullptr);
+    const std::string problem = TrigTablesProblem();
+    EXPECT_NE(problem.find(std::string("member ") + c.name + " "), std::string::npos) << problem;
+  }
+  EXPECT_TRUE(Load({{"SIN", SineMemberBytes()}, {"TAN", TanMemberBytes()}, {"ATAN", AtanMemberBytes()}}));
+  EXPECT_STREQ(TrigTablesProblem(), "");
 }
 
 TEST_F(TrigLoadTest, TablesInMemoryAreKept) {

@@ -2,7 +2,11 @@
 // motion and buttons, and a scripted joystick; the later parts of the flight are stubs here.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/headless.h"
@@ -677,3 +681,41 @@ TEST_F(ChatLine, ApostropheIsNoPrefixInANetworkFlight) {
 }
 
 }  // namespace
+
+// docs/keys.md lists every key of the table once with the command it gives: each row of the page
+// names a key the table gives that command for, and each command of the table has its row.
+TEST(KeysPage, ListsEveryKeyOfTheTableWithItsCommand) {
+  std::string here = __FILE__;
+  here = here.substr(0, here.rfind('/'));
+  std::ifstream page(here + "/../../docs/keys.md");
+  ASSERT_TRUE(page) << here;
+  std::set<std::pair<int, int>> listed;  // (scan code, column: plain, Shift, Ctrl, held)
+  std::string line;
+  int rows = 0;
+  while (std::getline(page, line)) {
+    std::smatch m;
+    if (!std::regex_match(line, m, std::regex(R"(\| (.+) \| 0x([0-9A-F]{2}) \| (\d+) \| .+ \|)"))) continue;
+    ++rows;
+    const std::string key = m[1];
+    const int scan = std::stoi(m[2], nullptr, 16);
+    const int command = std::stoi(m[3]);
+    const int column = key.rfind("Shift+", 0) == 0                         ? 1
+                       : key.rfind("Ctrl+", 0) == 0                        ? 2
+                       : key.size() > 7 && key.substr(key.size() - 7) == " (hold)" ? 3
+                                                                           : 0;
+    EXPECT_EQ(gKeyCommandRows[gKeyCodeTable[scan]][column], command) << line;
+    EXPECT_TRUE(listed.insert({scan, column}).second) << "listed twice: " << line;
+  }
+  EXPECT_GT(rows, 100);
+  // Every listed scan code of the table (the rows a key reaches) with a command has its row.
+  for (int scan = 1; scan < 256; ++scan) {
+    const uint8_t code = gKeyCodeTable[scan];
+    if (code == 0 && scan != 0x1E) continue;  // not listed (A is key code 0)
+    for (int column = 0; column < 4; ++column) {
+      if (gKeyCommandRows[code][column] == 0) continue;
+      EXPECT_TRUE(listed.count({scan, column})) << "scan 0x" << std::hex << scan << " column "
+                                                << column << " command " << std::dec
+                                                << int(gKeyCommandRows[code][column]);
+    }
+  }
+}

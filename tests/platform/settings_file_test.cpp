@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fixtures/temp_folder.h"
+#include "host/file_test_hooks.h"
 #include "host/headless.h"
 #include "host/host.h"
 #include "platform/bytes.h"
@@ -372,6 +373,48 @@ TEST_F(SettingsTest, AFailedSaveReportsItAndKeepsTheOldFile) {
   gSettings = SettingsBlock{};
   LoadSettings();
   EXPECT_STREQ(gSettings.pilot.name, "Kept");
+}
+
+// Nothing but a settings file is read as one: a longer file (or one that never ends) and a folder
+// of that name give the defaults, and a folder is never replaced by a save. A temporary a save
+// left behind is removed at the next start, the file itself still whole.
+TEST_F(SettingsTest, OnlyASettingsFileIsReadAndLeftoversGoAtStart) {
+  ResetSettings();
+  std::strcpy(gSettings.pilot.name, "Longer");
+  std::vector<uint8_t> image = Image();
+  image.push_back(0);
+  ASSERT_TRUE(WriteImage(image));
+  gSettings = SettingsBlock{};
+  LoadSettings();
+  EXPECT_STRNE(gSettings.pilot.name, "Longer");
+  EXPECT_EQ(gSettings.serialCounter, kFirstPilotSerial + 9);
+
+  fs::remove(kSettingsFileName);
+  fs::create_symlink("/dev/zero", kSettingsFileName);
+  LoadSettings();  // returns: one byte past a settings file is as far as it reads
+  EXPECT_EQ(gSettings.serialCounter, kFirstPilotSerial + 9);
+
+  fs::remove(kSettingsFileName);
+  fs::create_directory(kSettingsFileName);
+  LoadSettings();
+  EXPECT_EQ(gSettings.serialCounter, kFirstPilotSerial + 9);
+  EXPECT_FALSE(SaveSettings());
+  EXPECT_TRUE(fs::is_directory(kSettingsFileName));
+  fs::remove(kSettingsFileName);
+
+  // A save killed before its rename: the old file stays and the temporary goes at the start.
+  ResetSettings();
+  std::strcpy(gSettings.pilot.name, "Old");
+  ASSERT_TRUE(SaveSettings());
+  std::strcpy(gSettings.pilot.name, "New");
+  host::SetReplaceFileFaultForTest(host::ReplaceStep::Rename, true);
+  EXPECT_FALSE(SaveSettings());
+  host::SetReplaceFileFaultForTest(host::ReplaceStep::None, false);
+  const std::string leftover = std::string(kSettingsFileName) + ".new";
+  ASSERT_TRUE(fs::exists(leftover));
+  LoadSettings();
+  EXPECT_STREQ(gSettings.pilot.name, "Old");
+  EXPECT_FALSE(fs::exists(leftover));
 }
 
 TEST_F(SettingsTest, AShortFileKeepsWhatItHoldsAndTakesDefaultsForTheRest) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/game_folder.h"
@@ -37,8 +38,9 @@ struct ToolRun {
 // Runs veska-fly with `arguments` (quoted by the caller) on the game folder.
 inline ToolRun RunFlyTool(const std::string& arguments) {
   ToolRun run;
-  const std::string command =
-      "'" + FlyTool() + "' " + arguments + " --game '" + GameFolder() + "' 2>/dev/null";
+  std::string command = FlyTool();
+  command.insert(command.begin(), '\'');
+  command += "' " + arguments + " --game '" + GameFolder() + "' 2>/dev/null";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   std::string line;
@@ -63,6 +65,20 @@ inline ToolRun RunFlyTool(const std::string& arguments) {
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// Runs a tool of the build (`tool` "veska-fly" or "veska-sim") with `arguments` and answers its
+// exit status and what it said on stderr (its stdout is dropped).
+inline std::pair<int, std::string> RunToolForErrors(const std::string& tool,
+                                                    const std::string& arguments) {
+  const std::string command =
+      "'" + std::string(VESKA_TOOLS_FOLDER) + "/" + tool + "' " + arguments + " 2>&1 >/dev/null";
+  std::string said;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {-1, said};
+  for (int c; (c = std::fgetc(pipe)) != EOF;) said += char(c);
+  const int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
 }
 
 }  // namespace program_test

@@ -227,7 +227,7 @@ TEST_F(StrikeEffects, BombsExplodeBurnAndSmokeWithoutAllocatingAndDrawingChanges
   }
   out.close();
   const program_test::ToolRun live =
-      RunFlyTool("fly --steps " + std::to_string(kSteps) + " --script '" + folder_ +
+      RunFlyTool("fly --steps " + std::to_string(kSteps) + " --loadout BAGGAUGGAB --script '" + folder_ +
                  "/strike.txt' --out '" + folder_ + "/strike.rpl' 0 5");
   ASSERT_EQ(live.status, 0);
   ASSERT_EQ(live.steps.size(), kSteps);

@@ -40,9 +40,10 @@ class StrikeFlight : public ::testing::Test {
     }
     rmdir(folder_.c_str());
   }
+  // The lesson's mission with eight Mk 82s instead of the lesson's stores (its text sets none).
   Flight Fly(const std::string& script, const std::string& replay, const std::string& steps = "") {
-    return RunFlyTool("fly " + steps + "--script '" + script + "' --out '" + folder_ + replay +
-                   "' 0 5");
+    return RunFlyTool("fly " + steps + "--loadout BAGGAUGGAB --script '" + script + "' --out '" +
+                      folder_ + replay + "' 0 5");
   }
   // The script without the lines that hold `text` (nor `also`, when given), as the file
   // `name` in the test's folder.

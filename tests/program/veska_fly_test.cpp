@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@
 #include "flight/flight_record.h"
 #include "flight/frame_loops.h"
 #include "flight/replay_file.h"
+#include "platform/archive.h"
+#include "platform/fixed_math.h"
+#include "sim/kinds.h"
+#include "sim/unit_table.h"
 
 namespace {
 
@@ -135,6 +140,138 @@ TEST_F(VeskaFly, VerifyPrintsEveryNthHashAndFailsAReplayThatStopsEarly) {
   EXPECT_EQ(early.exit, "exit 2");
   EXPECT_EQ(RunFlyTool("replay '" + replay + "'").steps.size(), early.steps.size())
       << "the drawn replay stops where the check does";
+}
+
+// The viewer's keys during a replay (taking the views over, other views, fast mode on and off)
+// change nothing the simulation does: the replay gives the live hashes. A limit ends it there.
+TEST_F(VeskaFly, TheViewersKeysAndALimitLeaveTheReplaysHashes) {
+  const std::string replay = folder_ + "/flight.rpl";
+  const ToolRun live =
+      RunFlyTool("fly --script '" + folder_ + "/script.txt' --out '" + replay + "' 0 1");
+  ASSERT_EQ(live.status, 0);
+  ASSERT_EQ(live.steps.size(), 500u);
+  std::ofstream(folder_ + "/viewer.txt")
+      << "# Ctrl-U takes the views over; chase (5), padlock (4) and cockpit (1) views; Ctrl-F\n"
+         "# fast mode on and off; keypad 2 looks back\n"
+         "key 2000 down 0x1D\nkey 2100 down 0x16\nkey 2200 up 0x16\nkey 2300 up 0x1D\n"
+         "key 3000 down 0x06\nkey 3100 up 0x06\nkey 4000 down 0x05\nkey 4100 up 0x05\n"
+         "key 5000 down 0x1D\nkey 5100 down 0x21\nkey 5200 up 0x21\nkey 5300 up 0x1D\n"
+         "key 9000 down 0x50\nkey 9500 up 0x50\nkey 12000 down 0x02\nkey 12100 up 0x02\n"
+         "key 15000 down 0x1D\nkey 15100 down 0x21\nkey 15200 up 0x21\nkey 15300 up 0x1D\n";
+  const ToolRun watched = RunFlyTool("replay --script '" + folder_ + "/viewer.txt' '" + replay + "'");
+  ASSERT_EQ(watched.status, 0);
+  ASSERT_GE(watched.steps.size() + 1, live.steps.size());
+  for (size_t i = 0; i < watched.steps.size(); ++i) {
+    ASSERT_EQ(watched.steps[i], live.steps[i]) << "the watched replay parts at line " << i + 1;
+  }
+  const ToolRun limited = RunFlyTool("replay --max-steps 120 '" + replay + "'");
+  ASSERT_EQ(limited.status, 0);
+  ASSERT_EQ(limited.steps.size(), 120u);
+  EXPECT_EQ(limited.steps.back(), live.steps[119]);
+  std::remove((folder_ + "/viewer.txt").c_str());
+}
+
+// A replay file that carries the unit table its flight started from flies from that table: the
+// same table as the archive's gives the flight's hashes, a table with a unit less does not.
+TEST_F(VeskaFly, AReplayFliesFromItsOwnUnitTable) {
+  const std::string replay = folder_ + "/flight.rpl";
+  const ToolRun live = RunFlyTool("fly --steps 200 --out '" + replay + "' 0 1");
+  ASSERT_EQ(live.status, 0);
+  auto record = std::make_unique<FlightRecord>();
+  ASSERT_EQ(ReadFlightRecord(record.get(), replay.c_str()), 1);
+  // The archive's table of training mission 1, as the flight start reads it.
+  std::vector<uint8_t> member;
+  {
+    const std::string here = GameFolder();
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    ASSERT_TRUE(OpenArchive("VeskaDemo.Dat"));
+    const uint32_t size = GetArchiveMemberSize("PDB001");
+    auto* bytes = static_cast<uint8_t*>(LoadArchiveMember("PDB001"));
+    ASSERT_NE(bytes, nullptr);
+    member.assign(bytes, bytes + size);
+    FreeBlock(bytes);
+    CloseArchive();
+    ASSERT_EQ(chdir(cwd), 0);
+  }
+  auto table = std::make_unique<UnitTable>();
+  ASSERT_TRUE(DecodeUnitTable(member.data(), member.size(), table.get()));
+  const std::string withTable = folder_ + "/table.rpl";
+  ASSERT_EQ(WriteReplayFile(record.get(), table.get(), "with its table", withTable.c_str()), 1);
+  const ToolRun same = RunFlyTool("replay '" + withTable + "'");
+  ASSERT_EQ(same.status, 0);
+  ASSERT_FALSE(same.steps.empty());
+  for (size_t i = 0; i < same.steps.size(); ++i) ASSERT_EQ(same.steps[i], live.steps[i]) << i;
+  // The last unit gone.
+  int last = 0;
+  while (last + 1 < kUnitTableRecords && table->units[last + 1].kind != 0) ++last;
+  ASSERT_GT(last, 0);
+  table->units[last] = UnitRecord{};
+  ASSERT_EQ(WriteReplayFile(record.get(), table.get(), "a unit less", withTable.c_str()), 1);
+  const ToolRun fewer = RunFlyTool("replay '" + withTable + "'");
+  ASSERT_EQ(fewer.status, 0);
+  EXPECT_NE(fewer.steps, same.steps);
+  std::remove(withTable.c_str());
+}
+
+// The player's stores for a mission that gives none: with them the flight differs from one
+// without; a code that is not ten store letters is a bad command line.
+TEST_F(VeskaFly, TheLoadoutArmsThePlayer) {
+  const std::string replay = folder_ + "/flight.rpl";
+  const ToolRun armed = RunFlyTool("fly --steps 50 --loadout BAGGAUGGAB --out '" + replay + "' 0 5");
+  const ToolRun bare = RunFlyTool("fly --steps 50 --out '" + replay + "' 0 5");
+  ASSERT_EQ(armed.status, 0);
+  ASSERT_EQ(bare.status, 0);
+  EXPECT_NE(armed.steps.back(), bare.steps.back());
+  for (const char* bad : {"BAGG", "BAGGAUGGABX", "baggauggab", "BAGG AUGGA"}) {
+    EXPECT_EQ(RunFlyTool(std::string("fly --loadout '") + bad + "' --out '" + replay + "' 0 5").status, 2)
+        << bad;
+  }
+}
+
+// What goes wrong is said in words: a missing replay, a game folder without its archive, a
+// mission the archive lacks, a unit of a damaged table (its name with its control characters
+// shown, not sent to the terminal); the usage says which missions there are.
+TEST_F(VeskaFly, FailuresAreSaidInWords) {
+  using program_test::RunToolForErrors;
+  const std::string replay = folder_ + "/flight.rpl";
+  ASSERT_EQ(RunFlyTool("fly --steps 20 --out '" + replay + "' 0 1").status, 0);
+  auto record = std::make_unique<FlightRecord>();
+  ASSERT_EQ(ReadFlightRecord(record.get(), replay.c_str()), 1);
+  auto table = std::make_unique<UnitTable>();
+  table->hour = 12;
+  table->units[0].kind = MakeKindCode("SV41");
+  table->units[1].kind = (uint32_t('Q') << 24) | (uint32_t(0x07) << 16) | (uint32_t('x') << 8) | 'Z';
+  table->units[1].number = 3;
+  const std::string damaged = folder_ + "/damaged.rpl";
+  ASSERT_EQ(WriteReplayFile(record.get(), table.get(), "", damaged.c_str()), 1);
+  const std::string empty = folder_ + "/empty";
+  ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
+  struct Case {
+    const char* what;
+    std::string arguments;
+    int status;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a missing replay", "replay '" + folder_ + "/none.rpl'", 1, "is missing"},
+      {"no archive", "fly --game '" + empty + "' --out '" + replay + "' 0 1", 1,
+       "VeskaDemo.Dat is missing from the game folder"},
+      {"no such mission", "fly --game '" + GameFolder() + "' --out '" + replay + "' 0 9", 1,
+       "unit table or its databases are missing"},
+      {"a damaged unit", "replay --game '" + GameFolder() + "' '" + damaged + "'", 1,
+       "unit \"Q\\x07xZ-03\""},
+      {"the usage", "fly --game '" + GameFolder() + "'", 2, "type 0 missions 1-6"},
+  };
+  for (const Case& c : cases) {
+    const auto [status, said] = RunToolForErrors("veska-fly", c.arguments);
+    EXPECT_EQ(status, c.status) << c.what;
+    EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(said.find('\x07'), std::string::npos) << c.what;
+  }
+  std::remove(damaged.c_str());
+  rmdir(empty.c_str());
 }
 
 TEST_F(VeskaFly, BadInputIsRefused) {

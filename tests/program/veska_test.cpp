@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "flight/flight_record.h"
@@ -30,6 +32,7 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace {
 
 using program_test::FakeKeyboard;
+using program_test::GameFolder;
 using program_test::PrivateDisplay;
 
 // Waits up to `seconds` for the child; true with its status when it ended.
@@ -164,21 +167,116 @@ TEST(Program, EndingTheFlightQuitsAndLeavesTheReplayAndTheSettings) {
   }
 }
 
-TEST(Program, WithoutADisplayItSaysSoAndFails) {
+// Runs the program in `folder` with the environment changed as given (a null value removes the
+// variable); answers its exit status and what it said on stderr. -1 when it did not end in time.
+std::pair<int, std::string> RunVeska(const std::string& folder,
+                                     const std::vector<std::pair<const char*, const char*>>& env) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {-1, ""};
   const pid_t child = fork();
-  ASSERT_GE(child, 0);
+  if (child < 0) return {-1, ""};
   if (child == 0) {
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    for (const auto& [name, value] : env) {
+      if (value == nullptr) {
+        unsetenv(name);
+      } else {
+        setenv(name, value, 1);
+      }
+    }
+    dup2(pipeEnds[1], 2);
+    close(pipeEnds[0]);
+    if (chdir(folder.c_str()) != 0) _exit(126);
     execl(VESKA_BINARY, VESKA_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(pipeEnds[1]);
   int status = 0;
-  ASSERT_TRUE(WaitForExit(child, 10, &status));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const bool ended = WaitForExit(child, 30, &status);
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+  close(pipeEnds[0]);
+  return {ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
+}
+
+// The names in a folder with their sizes and times: what "wrote nothing" compares.
+std::vector<std::string> FolderState(const std::string& folder) {
+  std::vector<std::string> state;
+  std::vector<host::FolderEntry> entries;
+  host::ListFolder(folder, &entries);
+  for (const host::FolderEntry& e : entries) {
+    struct stat info {};
+    stat((folder + "/" + e.name).c_str(), &info);
+    state.push_back(e.name + " " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtime));
+  }
+  return state;
+}
+
+// Started where it cannot work, the program says why in one line and fails without writing a
+// file: outside its game folder, without a display (also when SDL would fall back to a driver
+// that shows nothing).
+TEST(Program, WhereItCannotRunItSaysWhyAndWritesNothing) {
+  char pattern[] = "/tmp/veska-elsewhere-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string elsewhere = pattern;
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::vector<std::pair<const char*, const char*>> env;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"outside the game folder", elsewhere, {}, "not the game folder"},
+      {"no display", GameFolder(), {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}}, "no display"},
+      {"no display, x11 asked for", GameFolder(), {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", "x11"}}, "no display"},
+      {"a driver that shows nothing", GameFolder(), {{"SDL_VIDEODRIVER", "offscreen"}}, "no display"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> before = FolderState(c.folder);
+    const auto [status, said] = RunVeska(c.folder, c.env);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(FolderState(c.folder), before);
+  }
+  rmdir(elsewhere.c_str());
+}
+
+// A flight that cannot start (here a damaged archive) is said in one line, and the program fails.
+TEST(Program, AFailedStartIsSaidAndFails) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  char pattern[] = "/tmp/veska-damaged-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  {
+    std::FILE* archive = std::fopen((folder + "/VeskaDemo.Dat").c_str(), "wb");
+    ASSERT_NE(archive, nullptr);
+    std::fputs("not an archive", archive);
+    std::fclose(archive);
+  }
+  const auto [status, said] = RunVeska(folder, {{"SDL_AUDIODRIVER", "dummy"}});
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(said.find("the data archive VeskaDemo.Dat is damaged"), std::string::npos) << said;
+  std::vector<host::FolderEntry> entries;
+  host::ListFolder(folder, &entries);
+  for (const host::FolderEntry& e : entries) {
+    const std::string path = folder + "/" + e.name;
+    if (e.isFolder) {
+      std::vector<host::FolderEntry> inside;
+      host::ListFolder(path, &inside);
+      for (const host::FolderEntry& f : inside) std::remove((path + "/" + f.name).c_str());
+      rmdir(path.c_str());
+    } else {
+      std::remove(path.c_str());
+    }
+  }
+  rmdir(folder.c_str());
 }
 
 }  // namespace

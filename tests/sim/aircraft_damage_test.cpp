@@ -14,6 +14,7 @@
 #include "sim/effects.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
+#include "sim/nav_aids.h"
 #include "sim/sim_state_hash.h"
 
 namespace {
@@ -157,26 +158,54 @@ TEST(AircraftHit, HighLevelDestroysAiOutright) {
   EXPECT_TRUE(f.E()->stateFlags & kAircraftKilled);
 }
 
-// The invulnerability options keep the random damage off the player, but a blast above four
-// radii still destroys the aircraft.
-TEST(AircraftHit, PlayerMaskSparesPartsButNotTheAircraft) {
+// The invulnerability options keep every hit off the parts they protect. A blast above four
+// radii wrecks every part left open and kills the player only when the flight controls and the
+// engines are among them.
+struct MaskCase {
+  const char* name;
+  uint32_t mask;
+  bool killedByBlast;
+};
+
+class PlayerDamageMask : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(PlayerDamageMask, DecidesWhatHitsMayDamage) {
+  const MaskCase& c = GetParam();
   Flight f;
   AircraftState* p = f.P();
   ASSERT_NE(p, nullptr);
-  f.record.damageMask = kDamageGear;
+  f.record.damageMask = c.mask;
   f.record.damageLevelClass23 = 3;  // L + 5 = 8: every bit but the spared systems
   FixRandom();
   EXPECT_EQ(AircraftHit(f.player, 2, 1), 0);
-  EXPECT_EQ(p->damage, kDamageGear);
+  AircraftHit(f.player, 2, 0);  // a gun round: L + 6
+  EXPECT_EQ(p->damage, c.mask);  // both hits drew every bit; only the open ones stay
+  EXPECT_FALSE(p->stateFlags & kAircraftKilled);
+  p->damage = 0;
   const int32_t fineY = p->fineVelocity.y;
   const int32_t blast = 4 * p->mainModel->radius + 1;
-  EXPECT_EQ(AircraftHit(f.player, 2, blast), 1);
-  EXPECT_TRUE(p->stateFlags & kAircraftKilled);
-  EXPECT_EQ(p->fineVelocity.y, fineY + (blast >> 8));  // the shove
-  EXPECT_EQ(f.record.pilotState, 2);
-  EXPECT_EQ(gMissionFailurePoints, 100);
-  EXPECT_EQ(f.player->think, WreckThink);
+  EXPECT_EQ(AircraftHit(f.player, 2, blast), c.killedByBlast ? 1 : 0);
+  EXPECT_EQ(p->fineVelocity.y, fineY + (blast >> 8));  // the shove, killed or not
+  EXPECT_EQ((p->stateFlags & kAircraftKilled) != 0, c.killedByBlast);
+  if (c.killedByBlast) {
+    EXPECT_EQ(f.record.pilotState, 2);
+    EXPECT_EQ(gMissionFailurePoints, 100);
+    EXPECT_EQ(f.player->think, WreckThink);
+  } else {
+    EXPECT_EQ(p->damage, c.mask);  // every open part wrecked
+    EXPECT_EQ(f.record.pilotState, 0);
+    EXPECT_NE(f.player->think, WreckThink);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayerDamageMask,
+    ::testing::Values(MaskCase{"everyOptionOn", 0x1FFFFF, true},
+                      MaskCase{"everyOptionOff", 0, false},
+                      MaskCase{"controlsAndEnginesOpen", 0x7 | 0x180 | 0x3000, true},
+                      MaskCase{"enginesProtected", 0x1FFFFF & ~0x180u, false},
+                      MaskCase{"onlyTheWeapons", 0x3000, false}),
+    [](const ::testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
 
 TEST(AircraftHit, JoltAndEngineSmokeOnce) {
   Flight f;
@@ -238,6 +267,44 @@ TEST(KillAircraft, NetworkCounterStaysInsideTheCounters) {
   EXPECT_EQ(std::memcmp(f.record.log, before.log, sizeof before.log), 0);
   EXPECT_EQ(f.enemy->think, NetworkWreckThink);
   f.enemy->kind = kF16C;
+}
+
+// The wreck pieces' spread comes from the low byte of the unit number times the step random
+// number: with a large number and a large random value the product wraps instead of overflowing.
+TEST(KillAircraft, PieceSpreadWrapsForLargeNumbers) {
+  Flight f;
+  AircraftState* e = f.E();
+  ASSERT_NE(e, nullptr);
+  f.enemy->number = 23558;
+  gStepRandom1 = 4998688;
+  KillAircraft(e);
+  const int32_t random = int8_t(uint8_t(uint32_t(23558) * uint32_t(4998688)));
+  EXPECT_EQ(e->wreckWork[1][0], e->velocity.x + (random >> 1) * 2);
+  EXPECT_EQ(e->wreckWork[2][2], e->velocity.z + (random >> 2) * 4);
+}
+
+// A killed aircraft frees the base it held and no other: its claim is the base's number + 1,
+// the number the release takes.
+TEST(KillAircraft, ReleasesTheBaseItHeld) {
+  for (const int32_t held : {0, 1, 4}) {
+    Flight f;
+    AircraftState* e = f.E();
+    ASSERT_NE(e, nullptr);
+    ResetNavAidRegistry();
+    Model bases[6] = {};
+    for (int32_t i = 0; i < 6; ++i) {
+      bases[i].position = Vector3{i * 2000000, 0, 0};
+      gBases[i] = &bases[i];
+      gBaseClaims[i] = 1;  // every base taken by someone
+    }
+    gBaseClaims[held] = 0;
+    ASSERT_EQ(ClaimNearestBase(bases[held].position), held + 1);
+    e->claimedBase = held + 1;
+    KillAircraft(e);
+    EXPECT_EQ(e->claimedBase, 0);
+    for (int32_t i = 0; i < 6; ++i) EXPECT_EQ(gBaseClaims[i], i == held ? 0 : 1) << held << " " << i;
+    ResetNavAidRegistry();
+  }
 }
 
 // The kill puts the three pieces at the aircraft; they fall, burn on the ground, and the

@@ -99,6 +99,19 @@ TEST(FlightDynamics, PullingClimbsPushingDivesAndRollingTurns) {
   }
 }
 
+// A type without a control speed flying backwards (a tail slide) takes the plain roll rate: the
+// rate that scales with the speed would divide by zero.
+TEST(FlightDynamics, NoControlSpeedStillGivesAFiniteRollRate) {
+  AirWorld air({0x11, 0, 0x13, 7, 0x1e, 0});
+  ASSERT_NE(air.s, nullptr);
+  AircraftState* s = air.s;
+  s->controlSpeed = 0;
+  s->speed = -300;
+  s->stickRoll = 40;
+  FlightDynamics(s);
+  EXPECT_LT(std::abs(s->rollRate), 1 << 20);
+}
+
 TEST(FlightDynamics, NoThrustFromTheCeilingUp) {
   // The same aircraft at full throttle and with the engines idle behaves alike above 7,200,000.
   int32_t speeds[2] = {};

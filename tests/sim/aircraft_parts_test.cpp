@@ -19,6 +19,8 @@
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
 #include "sim/kinds.h"
+#include "sim/pilot_commands.h"
+#include "sim/weapons.h"
 #include "sim/unit_table.h"
 
 namespace {
@@ -52,15 +54,14 @@ class AircraftPartsTest : public fixtures::GameArchiveTest {
   std::unique_ptr<fixtures::LoadedTerrain> terrain_;
 
   // An S/V-41 (not the player) airborne at 7,000 feet.
-  AircraftState* Create() {
+  AircraftState* Create(const std::vector<uint8_t>& program = {0x13, 7, 0}) {
     if (!gUnitTable) gUnitTable = static_cast<UnitTable*>(AllocZeroed(int32_t(sizeof(UnitTable))));
     if (!gUnitTable) return nullptr;
     UnitRecord* u = &gUnitTable->units[0];
     *u = UnitRecord{};
     u->kind = kSV41;
     u->number = 3;
-    const uint8_t program[] = {0x13, 7, 0};
-    std::memcpy(u->commands, program, sizeof program);
+    std::memcpy(u->commands, program.data(), program.size());
     u->waypoints[0] = Vector3{fixtures::kHarnessX, 0, fixtures::kHarnessZ};
     u->waypoints[1] = Vector3{fixtures::kHarnessX, 0, fixtures::kHarnessZ + 1200000};
     if (!CreateUnitObject(u)) return nullptr;
@@ -181,3 +182,56 @@ TEST_F(AircraftPartsTest, TheHookShowsWhenLoweredAndTheRestStaysAsLoaded) {
 }
 
 }  // namespace
+
+// The stores of stations 1, 2, 4, 7 and 8 join the detailed model under their station's group
+// (the first of a pair one above the second), shifted to their attach points; the other stations'
+// stores do not. Releasing a store hides its station's group.
+TEST_F(AircraftPartsTest, CarriedStoresJoinTheDetailedModelByStation) {
+  ASSERT_EQ(LoadStoresObjects(), 1);
+  AircraftState* s = Create({0x0e, 'B', 'G', 'G', 'D', 'G', 'U', 'D', 'G', 'G', 'B', 0x13, 7, 0});
+  ASSERT_NE(s, nullptr);
+  Model* d = s->detailedModel;
+  ASSERT_NE(d, nullptr);
+  const int32_t fileCount = d->vertexSet->fileCount;
+  auto grafted = [&](int32_t group) {
+    int32_t n = 0;
+    for (ModelPolygon* p; (p = FindNthPolygonOfGroup(d, n, group)) != nullptr; ++n) {
+      if (p->vertexCount > 0 && int32_t(p->references[0] / 12) < fileCount) return -1;  // not a store
+    }
+    return n;
+  };
+  for (int32_t station = 0; station < kRackStations; ++station) {
+    const bool merged = station == 1 || station == 2 || station == 4 || station == 7 || station == 8;
+    for (int32_t k = 0; k < 2; ++k) {
+      const int32_t group = 0x8f + 2 * (station - 1) - k;
+      if (station == 0 || station == 9 || group < 140) continue;
+      const int32_t polygons = grafted(group);
+      if (merged && k < RackStationCount(&s->rack, station)) {
+        EXPECT_GT(polygons, 0) << "station " << station << " store " << k;
+      } else {
+        EXPECT_EQ(polygons, 0) << "station " << station << " store " << k;
+      }
+    }
+  }
+  // A grafted store stands at its attach point: its vertices lie around it.
+  ModelPolygon* bomb = FindPolygonGroup(d, 0x8f + 2 * (7 - 1));
+  ASSERT_NE(bomb, nullptr);
+  const ModelVertex& v = d->vertexSet->vertices[bomb->references[0] / 12];
+  const Vector3& attach = s->rack.stations[7].attach[0];
+  EXPECT_LT(std::abs(v.x - attach.x), 2000);
+  EXPECT_LT(std::abs(v.y - attach.y), 2000);
+
+  // Both Mk 82s of station 7 leave: its groups hide.
+  s->rack.selectedStation = 7;
+  s->rack.selectedType = &gStoreTypes[s->rack.stations[7].storeIndex];
+  s->rack.weaponMode = kWeaponModeBombs;
+  s->aircraftFlags |= kAircraftAirborne;
+  for (int32_t press = 0; press < 2; ++press) {
+    s->rack.selectedStation = 7;
+    RunPilotCommand(s, 25);
+    RunPilotCommand(s, 25);
+    EXPECT_LT(FindPolygonGroup(d, 141 + 2 * 7)->size, 0) << press;
+    EXPECT_EQ(FindPolygonGroup(d, 140 + 2 * 7)->size < 0, press == 1) << press;
+  }
+  EXPECT_GT(FindPolygonGroup(d, 141 + 2 * 8)->size, 0);  // station 8 untouched
+}

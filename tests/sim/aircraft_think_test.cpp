@@ -3,12 +3,14 @@
 #include <vector>
 
 #include "fixtures/sim_harness.h"
+#include "fixtures/weapons_harness.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
 #include "sim/nav_aids.h"
 #include "sim/sim_state_hash.h"
+#include "sim/weapons.h"
 #include "graphics/object_database.h"
 #include "graphics/terrain_query.h"
 
@@ -468,6 +470,32 @@ TEST(MultiStep, ApproachOnTheGroundEndsSlowOrAtOnceBeforeATakeOff) {
     EXPECT_EQ(s->nav.engagedMode, 0);
     EXPECT_EQ(s->fuel, s->fuelCapacity + s->rack.externalFuel);
   }
+}
+
+// The approach drops six stores by the firing order, inert, and lands with nothing selected;
+// the stations outside the firing orders keep theirs.
+TEST(MultiStep, ApproachJettisonsSixStoresSafely) {
+  SimHarness world{{"F16C"}};
+  UnitRecord* unit = world.AddUnit(
+      kF16C, 3, {0x0e, 'B', 'G', 'G', 'D', 'G', 'U', 'D', 'G', 'G', 'B', 0x11, 0, 0x13, 7, 0x24},
+      {kStart, Vector3{kHarnessX, 0, kHarnessZ + 900000}});
+  AircraftState* s = SimHarness::Aircraft(unit);
+  ASSERT_NE(s, nullptr);
+  SelectNextAirStore(&s->rack);
+  auto carried = [s] {
+    int32_t n = 0;
+    for (int32_t i = 0; i < kRackStations; ++i) n += i == 5 ? 0 : RackStationCount(&s->rack, i);
+    return n;
+  };
+  const int32_t before = carried();
+  ASSERT_EQ(before, 2 + 2 * 5 + 2);  // two AIM-9, five pairs of bombs, two AIM-120
+  world.Step();                      // the approach's first step
+  EXPECT_EQ(carried(), before - 6);
+  EXPECT_EQ(fixtures::InertWeaponsInFlight(s->rack), 6);
+  EXPECT_EQ(RackStationCount(&s->rack, 0), 1);  // the wingtips stay
+  EXPECT_EQ(RackStationCount(&s->rack, 9), 1);
+  EXPECT_EQ(s->rack.selectedStation, kNoStation);
+  EXPECT_EQ(s->rack.weaponMode, kWeaponModeNone);
 }
 
 TEST(MultiStep, LandingPatternFliesTheBaseCornersInTurn) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixtures/sim_harness.h"
+#include "fixtures/weapons_harness.h"
 #include "sim/aircraft_state.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
@@ -30,8 +31,12 @@ struct Jet {
   SimHarness world{{"F16C"}};
   UnitRecord* unit = nullptr;
   AircraftState* s = nullptr;
-  explicit Jet(bool airborne) {
-    std::vector<uint8_t> program = {0x0e, 'B', 'D', 'G', 'I', 'E', 'U', 'S', 'G', 'D', 'B', 0x11, 0};
+  explicit Jet(bool airborne, const char* loadout = "BDGIEUSGDB") {
+    std::vector<uint8_t> program(11, 0);
+    program[0] = 0x0e;
+    for (int i = 0; i < 10; ++i) program[size_t(1 + i)] = uint8_t(loadout[i]);
+    program.push_back(0x11);
+    program.push_back(0);
     if (airborne) {
       program.push_back(0x13);
       program.push_back(7);
@@ -107,6 +112,18 @@ TEST(PilotCommands, EachCommandChangesWhatItMust) {
          EXPECT_EQ(s->throttle, 100);
          EXPECT_EQ(s->afterburnerStage, 60);
        }},
+      {"the stage rises on a type without an afterburner too", true, {13, 13},
+       [](AircraftState* s) {
+         s->throttle = 100;
+         s->aircraftFlags &= uint16_t(~kAircraftHasAfterburner);
+       },
+       [](const AircraftState* s) { EXPECT_EQ(s->afterburnerStage, 20); }},
+      {"no stage with both engines stopped", true, {13},
+       [](AircraftState* s) {
+         s->throttle = 100;
+         s->stateFlags &= ~(kAircraftLeftEngineRunning | kAircraftRightEngineRunning);
+       },
+       [](const AircraftState* s) { EXPECT_EQ(s->afterburnerStage, 0); }},
       {"hook down", true, {14}, nullptr,
        [](const AircraftState* s) {
          EXPECT_EQ(s->hookRate, -1456);
@@ -365,14 +382,7 @@ TEST(PilotCommands, JettisonReleasesAStationAndItsMirrorInert) {
   RunPilotCommand(s, 25);
   EXPECT_EQ(RackStationCount(&s->rack, 4), 0);
   EXPECT_EQ(RackStationCount(&s->rack, 5), 1);  // the mirror of 4 is the gun: it stays
-  int32_t inert = 0;
-  for (const ActiveWeapon& w : s->rack.weapons) {
-    if (!w.inFlight) continue;
-    ++inert;
-    EXPECT_EQ(w.flags, 0);
-    EXPECT_EQ(w.blast, 0);
-  }
-  EXPECT_EQ(inert, 1);
+  EXPECT_EQ(fixtures::InertWeaponsInFlight(s->rack), 1);
   EXPECT_NE(s->rack.selectedStation, 4);
 }
 
@@ -403,4 +413,73 @@ TEST(PilotCommands, FireWithTheSensorPodDesignatesTheGroundAhead) {
   EXPECT_LT(away, 2 * below);  // about 45 degrees down, give or take the aircraft's attitude
   // The pod carries nothing to release: the rack is unchanged.
   EXPECT_FALSE(s->rack.rackFlags & kRackWeaponsInFlight);
+}
+
+// Anti-radiation mode designates from its own list of emitters ahead, never from the radar's
+// lock: the trigger designates the first, command 23 walks the list, the next trigger press
+// releases at the designated emitter; an emitter that goes quiet loses its designation.
+TEST(PilotCommands, AntiRadiationDesignatesFromTheEmittersAhead) {
+  Jet jet(true, "BDGFEUSFDB");
+  AircraftState* s = jet.s;
+  ASSERT_NE(s, nullptr);
+  const std::vector<uint8_t> parked = {0x0e, 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 0x11, 0};
+  UnitRecord* radar = jet.world.AddUnit(kF16C, 4, parked,
+                                        {Vector3{kHarnessX + 400000, 0, kHarnessZ + 3000000}});
+  UnitRecord* sites[2];
+  for (int32_t i = 0; i < 2; ++i) {
+    sites[i] = jet.world.AddUnit(kF16C, int16_t(5 + i), parked,
+                                 {Vector3{kHarnessX + (i == 0 ? -200000 : 200000), 0, kHarnessZ + 3000000}});
+    ASSERT_NE(sites[i]->object, nullptr);
+  }
+  auto emit = [&] {
+    for (UnitRecord* u : sites) u->flags = uint16_t((u->flags | kUnitRadarEmitting) & ~kUnitAirborne);
+  };
+  s->radar.lockedTarget = radar->object;  // the radar holds another unit: not the missile's
+  RunPilotCommand(s, 30);
+  ASSERT_EQ(s->rack.weaponMode, kWeaponModeAntiRadiation);
+  for (int32_t i = 0; i < 4; ++i) {
+    emit();
+    jet.world.Step();
+  }
+  ASSERT_EQ(s->targetList[0], sites[0]->object);
+  ASSERT_EQ(s->targetList[1], sites[1]->object);
+  EXPECT_EQ(s->targetList[2], nullptr);
+
+  RunPilotCommand(s, 25);  // trigger: designate
+  EXPECT_TRUE(s->stateFlags & kAircraftTargetDesignated);
+  EXPECT_EQ(s->designatedTarget, sites[0]->object);
+  EXPECT_FALSE(s->rack.rackFlags & kRackWeaponsInFlight);
+  RunPilotCommand(s, 23);
+  EXPECT_EQ(s->designatedTarget, sites[1]->object);
+  RunPilotCommand(s, 23);
+  EXPECT_EQ(s->designatedTarget, sites[0]->object);  // round to the first
+  RunPilotCommand(s, 23);
+  RunPilotCommand(s, 25);  // trigger up
+  RunPilotCommand(s, 25);  // and down again: the missile leaves at the designated emitter
+  const ActiveWeapon* fired = nullptr;
+  for (const ActiveWeapon& w : s->rack.weapons) {
+    if (w.inFlight) fired = &w;
+  }
+  ASSERT_NE(fired, nullptr);
+  EXPECT_EQ(fired->storeClass, 4);
+  EXPECT_EQ(fired->targetPoint, &sites[1]->object->position);
+
+  // Designated again, the emitter falls quiet: the designation drops at the next search.
+  RunPilotCommand(s, 30);
+  for (int32_t i = 0; i < 4; ++i) {
+    emit();
+    jet.world.Step();
+  }
+  RunPilotCommand(s, 25);
+  RunPilotCommand(s, 25);
+  RunPilotCommand(s, 25);
+  ASSERT_EQ(s->designatedTarget, sites[0]->object);
+  for (int32_t i = 0; i < 4; ++i) {
+    emit();
+    sites[0]->flags &= uint16_t(~kUnitRadarEmitting);
+    jet.world.Step();
+  }
+  EXPECT_EQ(s->designatedTarget, nullptr);
+  EXPECT_FALSE(s->stateFlags & kAircraftTargetDesignated);
+  EXPECT_EQ(s->targetList[0], sites[1]->object);
 }

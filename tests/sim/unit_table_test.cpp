@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <unistd.h>
 
 #include <array>
@@ -567,6 +569,31 @@ TEST(LoadMissionUnits, PreloadedTableIsCopiedAndNeverChanged) {
       EXPECT_EQ(replay.units[i].think, nullptr);
     }
   }
+}
+
+// A table from a file may put waypoints anywhere: the loaded copy keeps them within the world's
+// reach (2^29 from the origin), so the units steering by them never overflow; the file's table
+// itself is left as it was.
+TEST(LoadMissionUnits, WaypointsFarOutsideTheWorldAreKeptWithinIt) {
+  UnitTable replay{};
+  replay.units[0] = Unit(kSV41, 0, 100);
+  replay.units[0].waypoints[0] = Vector3{INT32_MIN, INT32_MAX, 12345};
+  replay.units[0].waypoints[1] = Vector3{INT32_MAX, -7, INT32_MIN};
+  MissionArchive archive(nullptr);
+  gSimFlightLink.preloadedTable = &replay;
+  ASSERT_NE(LoadMissionUnits(1, 0, 5), 0);
+  const Vector3& w0 = gUnitTable->units[0].waypoints[0];
+  const Vector3& w1 = gUnitTable->units[0].waypoints[1];
+  EXPECT_EQ(w0.x, -(1 << 29));
+  EXPECT_EQ(w0.y, 1 << 29);
+  EXPECT_EQ(w0.z, 12345);
+  EXPECT_EQ(w1.x, 1 << 29);
+  EXPECT_EQ(w1.y, -7);
+  EXPECT_EQ(w1.z, -(1 << 29));
+  for (int step = 0; step < 64; ++step) StepSimulation();  // steering by them overflows nothing
+  DestroyAllUnits();
+  EXPECT_EQ(replay.units[0].waypoints[0].x, INT32_MIN);
+  gSimFlightLink.preloadedTable = nullptr;
 }
 
 TEST(LoadMissionUnits, SameSeedSameUnitsAndSteps) {

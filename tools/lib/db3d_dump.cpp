@@ -19,11 +19,20 @@ void DumpModel(const DbModel& m, int depth, std::string* out) {
   }
   if (!groups.empty()) {
     std::string g = std::string(size_t(depth * 2 + 2), ' ') + "groups";
+    // Appended piece by piece: a literal before a string here makes gcc 12 warn of an overlap
+    // that cannot happen.
     for (const auto& [id, counts] : groups) {
-      g += " " + std::to_string(id) + ":" + std::to_string(counts.first);
-      if (counts.second) g += "s" + std::to_string(counts.second);
+      g += ' ';
+      g += std::to_string(id);
+      g += ':';
+      g += std::to_string(counts.first);
+      if (counts.second) {
+        g += 's';
+        g += std::to_string(counts.second);
+      }
     }
-    *out += g + "\n";
+    *out += g;
+    *out += '\n';
   }
   for (const DbModel& sub : m.subModels) DumpModel(sub, depth + 1, out);
 }
@@ -31,7 +40,11 @@ void DumpModel(const DbModel& m, int depth, std::string* out) {
 }  // namespace
 
 std::string DumpObjectDatabase(const DbDatabase& database) {
-  std::string out = "database " + database.name + " models " + std::to_string(database.models.size()) + "\n";
+  std::string out = "database ";
+  out += database.name;
+  out += " models ";
+  out += std::to_string(database.models.size());
+  out += '\n';
   for (const DbModel& m : database.models) DumpModel(m, 0, &out);
   return out;
 }

@@ -1,5 +1,8 @@
 #include "file_output.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 bool WriteBinaryFile(const std::string& path, const uint8_t* data, size_t size, std::string* error) {
@@ -28,4 +31,21 @@ bool WriteSeedFiles(const std::string& folder, const std::vector<std::vector<uin
     if (!WriteBinaryFile(folder + "/seed" + std::to_string(i), seeds[i])) return false;
   }
   return true;
+}
+
+bool WriteSeedTexts(const std::string& folder, const std::vector<std::string>& texts) {
+  std::vector<std::vector<uint8_t>> seeds;
+  for (const std::string& t : texts) seeds.emplace_back(t.begin(), t.end());
+  return WriteSeedFiles(folder, seeds);
+}
+
+std::string MakeScratchFolder(const std::string& stem) {
+  for (const char* base : {"/dev/shm", "/tmp"}) {
+    if (access(base, W_OK) != 0) continue;
+    std::string pattern = std::string(base) + "/veska-" + stem + "-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) != nullptr) return std::string(buffer.data());
+  }
+  return std::string();
 }

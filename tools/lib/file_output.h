@@ -18,3 +18,10 @@ bool WriteBinaryFile(const std::string& path, const std::vector<uint8_t>& bytes,
 
 // Writes seeds[i] to "<folder>/seed<i>" for every i; false as soon as one cannot be written.
 bool WriteSeedFiles(const std::string& folder, const std::vector<std::vector<uint8_t>>& seeds);
+// The same for seeds that are texts.
+bool WriteSeedTexts(const std::string& folder, const std::vector<std::string>& texts);
+
+// A new private folder for scratch files, "<base>/veska-<stem>-XXXXXX" with base /dev/shm when it
+// can be written (memory: the saves' flushes to disk cost nothing there), else /tmp; its path is
+// short enough for the archive's 47 characters. Empty when none can be made.
+std::string MakeScratchFolder(const std::string& stem);

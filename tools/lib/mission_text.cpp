@@ -324,6 +324,13 @@ bool AssembleMissionText(const std::string& text, UnitTable* out, std::string* e
     *out = UnitTable{};
     return false;
   }
+  // A text with no unit (empty, or only comments and the head) is no mission: a flight of it
+  // would have no aircraft for the player.
+  if (out->units[0].kind == 0) {
+    *out = UnitTable{};
+    if (error) *error = "the mission has no units";
+    return false;
+  }
   return true;
 }
 

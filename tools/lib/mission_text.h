@@ -37,7 +37,7 @@
 // Assembles a mission text into a table. False with `error` set to "line N: what is wrong" (the
 // table is then cleared) for any word, operand or unit that is not as described above, a program
 // longer than the 201 command bytes, a label defined twice or never defined, two units of the
-// same name, or more than 100 units.
+// same name, more than 100 units, or none at all ("the mission has no units").
 bool AssembleMissionText(const std::string& text, UnitTable* out, std::string* error);
 
 // The stored object database of a mission that has no models of its own (the header alone, no

@@ -45,7 +45,14 @@ std::vector<std::string> PlaceItems(const TheatrePlace& place) {
   std::vector<std::string> items;
   std::istringstream in(place.items);
   std::string word, prefix;
-  auto number = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  auto number = [](int n) {
+    std::string digits(n < 10 ? 1 : 0, '0');
+    return digits += std::to_string(n);
+  };
+  auto joined = [](const std::string& a, const std::string& b) {
+    std::string out = a;
+    return out += b;
+  };
   while (in >> word) {
     if (std::isalpha(static_cast<unsigned char>(word[0]))) {
       if (word.size() <= 4) { items.push_back(word); continue; }
@@ -54,11 +61,11 @@ std::vector<std::string> PlaceItems(const TheatrePlace& place) {
     }
     const size_t dash = word.find('-');
     if (dash == std::string::npos) {
-      items.push_back(prefix + word);
+      items.push_back(joined(prefix, word));
     } else {
       const int from = std::atoi(word.substr(0, dash).c_str());
       const int to = std::atoi(word.substr(dash + 1).c_str());
-      for (int n = from; n <= to; ++n) items.push_back(prefix + number(n));
+      for (int n = from; n <= to; ++n) items.push_back(joined(prefix, number(n)));
     }
   }
   return items;

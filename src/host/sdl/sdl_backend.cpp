@@ -11,6 +11,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -667,6 +668,23 @@ GlScreenArea SdlGlArea() {
 // ---------------------------------------------------------------------------------------------
 // Start and end
 
+// Without a display SDL falls back to video drivers that show nothing to anyone; those are no
+// display for the game. Without a display server named in the environment (and no driver asked
+// for by name) SDL is not even tried: its window-system libraries would print their own lines.
+bool DisplayNamed() {
+  return SDL_getenv("DISPLAY") != nullptr || SDL_getenv("WAYLAND_DISPLAY") != nullptr ||
+         SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+}
+
+bool ShowsWindows() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  for (const char* none : {"offscreen", "dummy", "evdev"}) {
+    if (SDL_strcasecmp(driver, none) == 0) return false;
+  }
+  return true;
+}
+
 bool SdlInit() {
   gSdl = SdlState{};
   // The window surface is the window system's own frame buffer, never an OpenGL texture: a
@@ -677,7 +695,8 @@ bool SdlInit() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   // Old pixels scaled up stay sharp.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+  if (!DisplayNamed()) return false;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0 || !ShowsWindows()) {
     SDL_Quit();
     return false;
   }

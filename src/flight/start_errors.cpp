@@ -1,0 +1,75 @@
+#include "flight/start_errors.h"
+
+#include <cstdio>
+
+#include "flight/flight_start.h"
+#include "host/host.h"
+#include "platform/archive.h"
+#include "platform/fixed_math.h"
+
+std::string PrintableText(const char* text, size_t length) {
+  std::string out;
+  if (text == nullptr) return out;
+  for (size_t i = 0; i < length && text[i] != '\0'; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 32 || c > 126) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", unsigned(c));
+      out += escaped;
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+std::string DescribeStartError(int32_t code, const char* unitName) {
+  const std::string archive = kGameArchiveName;
+  switch (code) {
+    case kStartErrorInput:
+      return "the keyboard, mouse and joystick input could not be started";
+    case kStartErrorArchive:
+      return host::PathExists(archive)
+                 ? "the data archive " + archive + " is damaged: it is not an archive"
+                 : "the data archive " + archive + " is missing from the game folder";
+    case kStartErrorTrig: {
+      const std::string why = TrigTablesProblem();
+      return "the trigonometric tables of " + archive + " are refused: " +
+             (why.empty() ? std::string("they cannot be loaded") : why);
+    }
+    case kStartErrorDisplay:
+      return "the flight display (screen mode, palette, fonts or textures) could not be set up";
+    case kStartErrorTerrain:
+      return "the terrain map of the mission's theatre is missing from " + archive + " or damaged";
+    case kStartErrorWorldScene:
+      return "the world scene (sky, clouds and scenery of " + archive + ") is missing or damaged";
+    case kStartErrorEffectPools:
+      return "the effects (explosions, smoke and fire) could not be set up";
+    case kStartErrorCockpitModel:
+      return "the cockpit model could not be loaded";
+    case kStartErrorStores:
+      return "the stores database STORES is missing from " + archive + " or damaged";
+    case kStartErrorInstruments:
+      return "the cockpit instruments could not be set up";
+    case kStartErrorUnits: {
+      std::string text = "the mission's unit table or its databases are missing from " + archive + " or damaged";
+      if (unitName != nullptr && unitName[0] != '\0') {
+        text += ": unit \"" + PrintableText(unitName, kFlightNameBytes - 1) + "\" cannot be created";
+      }
+      return text;
+    }
+    case kStartErrorSoundBank:
+      return "the sound bank (the sound driver or sounds 0 to 29 of " + archive + ") could not be loaded";
+    case kStartErrorSoundRange30:
+      return "sounds 30 to 159 of " + archive + " could not be loaded";
+    case kStartErrorArchiveVersion:
+      return "the data archive " + archive + " is of another version (not " +
+             std::to_string(kFlightArchiveVersion) + ")";
+    case kStartErrorRecordVersion:
+      return "the flight record is of another version (not " + std::to_string(kFlightRecordVersion) + ")";
+    default:
+      return "the flight could not be started (error " + std::to_string(code) + ")";
+  }
+}
