@@ -6,9 +6,8 @@
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
 #include "sim/attached_effect_hooks.h"
-#include "sim/bird_light_hooks.h"
 #include "sim/cockpit_hooks.h"
-#include "sim/ground_unit_hooks.h"
+#include "sim/ground_units.h"
 #include "sim/kinds.h"
 #include "sim/sound_bank_hooks.h"
 #include "sim/unit_commands.h"
@@ -16,8 +15,6 @@
 namespace {
 
 constexpr uint32_t kFlowKind = MakeKindCode("FLOW");
-constexpr int32_t kStepsPerSecond = 20;
-constexpr int32_t kStepsPerMinute = 1200;
 
 StructureState* StateOf(UnitRecord* unit) {
   return unit ? static_cast<StructureState*>(unit->state) : nullptr;
@@ -85,40 +82,6 @@ void GrowFire(StructureState* s) {
   m->radius += r;
 }
 
-// A timed wait: armed on its first step, left on the first step past its end.
-bool TimedWaitOver(StructureState* s, const UnitInstruction& in) {
-  if (s->waitUntil <= 0) {
-    const int32_t per = in.opcode <= 0x30 ? kStepsPerSecond : kStepsPerMinute;
-    s->waitUntil = int32_t(gSimStep) + DrawUnitOperand(in) * per;
-    // A wait of nothing ends at the next step.
-    if (s->waitUntil <= 0) s->waitUntil = 1;
-  }
-  if (int32_t(gSimStep) <= s->waitUntil) return false;
-  s->waitUntil = 0;
-  return true;
-}
-
-// The "inside" wait: the object named by the second operand inside the model named by the first
-// (the command text's order: area, then unit). Also over when either is missing or the area has
-// no polygons.
-bool InsideWaitOver(StructureState* s, const UnitInstruction& in) {
-  if (!s->watchArea || !s->watchObject) {
-    char area[kUnitModelNameBytes + 1], name[kUnitModelNameBytes + 1];
-    CopyUnitTextOperand(in, 0, kUnitModelNameBytes, area);
-    CopyUnitTextOperand(in, kUnitModelNameBytes, kUnitModelNameBytes, name);
-    s->watchArea = FindModel(area);
-    s->watchObject = FindUnitObjectByName(name);
-    if (!s->watchObject) s->watchObject = FindModel(name);
-  }
-  const bool over = !s->watchArea || !s->watchObject || !s->watchArea->root ||
-                    FindModelPolygonAtPoint(s->watchObject->position, s->watchArea) != kNoPolygonGroup;
-  if (over) {
-    s->watchArea = nullptr;
-    s->watchObject = nullptr;
-  }
-  return over;
-}
-
 // One instruction of the reduced program; the position moves past it when it completed.
 void RunInstruction(UnitRecord* unit, StructureState* s) {
   UnitInstruction in;
@@ -138,7 +101,7 @@ void RunInstruction(UnitRecord* unit, StructureState* s) {
       next = true;
       break;
     case 47: case 48: case 49: case 50:
-      next = TimedWaitOver(s, in);
+      next = TimedWaitOver(&s->waitUntil, in);
       break;
     case 52:
       next = IsUnitNear(unit, s->model, op, &s->nearCursor, &s->watchObject);
@@ -154,7 +117,7 @@ void RunInstruction(UnitRecord* unit, StructureState* s) {
       next = (s->flags & kStructureWaitedFor) != 0;
       break;
     case 55:
-      next = InsideWaitOver(s, in);
+      next = InsideWaitOver(&s->watchArea, &s->watchObject, in);
       break;
     case 57:
       PlaySoundEffect(op[0]);
@@ -172,11 +135,7 @@ void RunInstruction(UnitRecord* unit, StructureState* s) {
       return;
     case 60:
     case 61:
-      if (!(s->flags & kStructureScored)) {
-        if (in.opcode == 60) gMissionSuccessPoints += op[0];
-        else gMissionFailurePoints += op[0];
-        s->flags |= kStructureScored;
-      }
+      AddScriptPointsOnce<uint8_t>(&s->flags, kStructureScored, in.opcode == 60, op[0]);
       next = true;
       break;
     default:
@@ -219,8 +178,7 @@ void StructureDestroyed(StructureState* s) {
   if (!s || (s->flags & kStructureDestroyed)) return;
   s->flags |= kStructureDestroyed;
   if (s->scoreValue != 0 && !(s->flags & kStructureScored)) {
-    if (s->scoreValue > 0) gMissionSuccessPoints += s->scoreValue;
-    else gMissionFailurePoints += -s->scoreValue;
+    ScoreMissionPoints(s->scoreValue);
     s->flags |= kStructureScored;
   }
 }
