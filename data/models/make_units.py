@@ -604,19 +604,29 @@ def carrier():
     prism(m, ship_hull_outline(1000, 134, bow=0.22, stern=0.02), -36, D - 2, "hull")
     # The flight deck, tiled so that every point of it lies on exactly one surface: the landing
     # area with the arresting wires aft (9), the two bow catapults (10), the rest hard deck (4).
+    # Height queries walk a polygon tree's nodes but not the polygons coplanar with a node, so
+    # each tile lies a few world units (a fraction of an inch) off the next: none is coplanar.
     up = (0, 1, 0)
+    level = [0]
+
+    def height():
+        level[0] += 1
+        return D + 2.5 * (level[0] - 1) / 120.0
 
     def tile(group, x0, z0, x1, z1):
-        m.face_toward(group, [m.vert((x0, D, z0)), m.vert((x1, D, z0)), m.vert((x1, D, z1)), m.vert((x0, D, z1))], up)
+        y = height()
+        m.face_toward(group, [m.vert((x0, y, z0)), m.vert((x1, y, z0)), m.vert((x1, y, z1)), m.vert((x0, y, z1))], up)
 
     # The catapults: the stroke runs along +z, and the first edge of each strip runs with it.
     def catapult(x):
-        m.face("catapult", [m.vert((x - 3, D, 150)), m.vert((x - 3, D, 460)), m.vert((x + 3, D, 460)), m.vert((x + 3, D, 150))])
+        y = height()
+        m.face("catapult", [m.vert((x - 3, y, 150)), m.vert((x - 3, y, 460)), m.vert((x + 3, y, 460)), m.vert((x + 3, y, 150))])
 
     xl, xr = -125.0, 125.0
+    # The wires first: they lie at the deck's own height, where the landing system ends.
+    m.face_toward("wires", [m.vert((-70, height(), -440)), m.vert((70, D, -440)), m.vert((70, D, -300)), m.vert((-70, D, -300))], up)
     tile("deck", xl, -500, xr, -440)
     tile("deck", xl, -440, -70, -300)
-    m.face_toward("wires", [m.vert((-70, D, -440)), m.vert((70, D, -440)), m.vert((70, D, -300)), m.vert((-70, D, -300))], up)
     tile("deck", 70, -440, xr, -300)
     tile("deck", xl, -300, xr, 150)
     tile("deck", xl, 150, -33, 460)
@@ -624,11 +634,12 @@ def carrier():
     tile("deck", -27, 150, 27, 460)
     catapult(30)
     tile("deck", 33, 150, xr, 460)
-    m.face_toward("deck", [m.vert((xl, D, 460)), m.vert((xr, D, 460)), m.vert((40, D, 500)), m.vert((-40, D, 500))], up)
+    y = height()
+    m.face_toward("deck", [m.vert((xl, y, 460)), m.vert((xr, y, 460)), m.vert((40, y, 500)), m.vert((-40, y, 500))], up)
     # The deck's edges and the stripes on it, just above the deck (not surfaces).
     for x in (-2, 2):
-        m.face_toward("lines", [m.vert((x - 0.6, D + 0.05, -480)), m.vert((x + 0.6, D + 0.05, -480)),
-                                m.vert((x + 0.6, D + 0.05, 140)), m.vert((x - 0.6, D + 0.05, 140))], up)
+        m.face_toward("lines", [m.vert((x - 0.6, D + 0.3, -480)), m.vert((x + 0.6, D + 0.3, -480)),
+                                m.vert((x + 0.6, D + 0.3, 140)), m.vert((x - 0.6, D + 0.3, 140))], up)
     for z in (-420, -400, -380, -360):
         m.face_toward("wirelines", [m.vert((-55, D + 0.08, z - 0.5)), m.vert((55, D + 0.08, z - 0.5)),
                                     m.vert((55, D + 0.08, z + 0.5)), m.vert((-55, D + 0.08, z + 0.5))], up)

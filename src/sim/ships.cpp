@@ -160,8 +160,10 @@ void* CreateTankerShip(UnitRecord* unit, Model** object) {
   auto* s = NewGroundState<ShipState>();
   if (!s) return nullptr;
   const Vector3 atLoad = hull->position;
-  // The tanker floats higher than the others: the lift is kept by every step's move.
+  // The tanker floats higher than the others: the lift is kept by every step's move. It sails on
+  // the water: without the water-unit flag the water rule would stop it at sea every step.
   s->heightOffset = kTankerLift;
+  s->flags |= kVehicleWaterUnit;
   if (!InitVehicleBehaviour(s, unit, hull, 36, 303, 1)) {
     FreeBlock(s);
     return nullptr;
