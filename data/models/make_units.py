@@ -593,7 +593,8 @@ def parked_jet(m, group, at, heading):
 
 
 CARRIER_DECK = 60.0   # flight deck above the waterline, feet
-CARRIER_WIRES = -380.0  # touchdown point along the deck (the second wire)
+CARRIER_WIRES = -400.0  # touchdown point along the deck, over the arresting wires
+WIRES_AFT, WIRES_FORWARD = -480.0, -100.0  # the landing area the hook catches in
 
 
 def carrier():
@@ -624,11 +625,12 @@ def carrier():
 
     xl, xr = -125.0, 125.0
     # The wires first: they lie at the deck's own height, where the landing system ends.
-    m.face_toward("wires", [m.vert((-70, height(), -440)), m.vert((70, D, -440)), m.vert((70, D, -300)), m.vert((-70, D, -300))], up)
-    tile("deck", xl, -500, xr, -440)
-    tile("deck", xl, -440, -70, -300)
-    tile("deck", 70, -440, xr, -300)
-    tile("deck", xl, -300, xr, 150)
+    a, f = WIRES_AFT, WIRES_FORWARD
+    m.face_toward("wires", [m.vert((-70, height(), a)), m.vert((70, D, a)), m.vert((70, D, f)), m.vert((-70, D, f))], up)
+    tile("deck", xl, -500, xr, a)
+    tile("deck", xl, a, -70, f)
+    tile("deck", 70, a, xr, f)
+    tile("deck", xl, f, xr, 150)
     tile("deck", xl, 150, -33, 460)
     catapult(-30)
     tile("deck", -27, 150, 27, 460)
@@ -640,7 +642,7 @@ def carrier():
     for x in (-2, 2):
         m.face_toward("lines", [m.vert((x - 0.6, D + 0.3, -480)), m.vert((x + 0.6, D + 0.3, -480)),
                                 m.vert((x + 0.6, D + 0.3, 140)), m.vert((x - 0.6, D + 0.3, 140))], up)
-    for z in (-420, -400, -380, -360):
+    for z in (-440, -410, -380, -350):
         m.face_toward("wirelines", [m.vert((-55, D + 0.08, z - 0.5)), m.vert((55, D + 0.08, z - 0.5)),
                                     m.vert((55, D + 0.08, z + 0.5)), m.vert((-55, D + 0.08, z + 0.5))], up)
     sc = Sidecar("CARR").add("obj " + k.mesh(m, "carr")).add("class 7").add("root hull") \
@@ -698,12 +700,12 @@ def carrier():
             .add("colour jet 150 156 162")
         k.sidecar(sc, name.lower())
     # The carrier's landing system: the localizer along the centre line facing east, the glide
-    # slope rising 3.5 degrees astern from the touchdown point at the wires; hidden, never drawn.
+    # slope rising 3 degrees astern from the touchdown point at the wires; hidden, never drawn.
     m = Mesh()
     far = 60000
     a = [m.vert((0, 0, 500 - CARRIER_WIRES)), m.vert((0, 0, -far)), m.vert((0, 3000, -far)), m.vert((0, 3000, 500 - CARRIER_WIRES))]
     m.face_toward("localizer", a, (1, 0, 0))
-    rise = far * math.tan(math.radians(3.5))
+    rise = far * math.tan(math.radians(3))
     g = [m.vert((2000, 0, 0)), m.vert((-2000, 0, 0)), m.vert((-2000, rise, -far)), m.vert((2000, rise, -far))]
     m.face_toward("glideslope", g, (0, 1, 0))
     sc = Sidecar("CILS").add("obj " + k.mesh(m, "cils")).add("class -1").add("flags hidden") \
@@ -717,10 +719,10 @@ def carrier():
     def region(group, x0, z0, x1, z1):
         m.face(group, [m.vert((x1, D, z0)), m.vert((x0, D, z0)), m.vert((x0, D, z1)), m.vert((x1, D, z1))])
 
-    region("north", -70, -370, 70, -300)
-    region("south", -70, -440, 70, -370)
-    region("northend", -70, -300, 70, -200)
-    region("southend", -70, -500, 70, -440)
+    region("north", -70, -290, 70, -100)
+    region("south", -70, -480, 70, -290)
+    region("northend", -70, -100, 70, 0)
+    region("southend", -70, -500, 70, -480)
     region("field", -125, -500, 125, 500)
     pat = [(0, -6000), (-4000, -3000), (-4000, 4000), (0, 7000), (3000, 0)]
     m.face_toward("pattern", [m.vert((x, 1000, z)) for x, z in pat], (0, 1, 0))

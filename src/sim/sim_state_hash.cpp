@@ -296,11 +296,20 @@ struct StateHasher {
     Ang(s.aim);
   }
 
+  // The wake hangs on the hull and the scene carries it along when it draws: only its flags are
+  // the simulation's.
   void Ship(const ShipState& s) {
     Vehicle(s);
     Words({s.shipFlags, s.hits, s.phaseStart});
     Vec(s.towerOffset);
-    for (const Model* part : s.parts) Owned(part);
+    for (int32_t i = 0; i < kShipParts; ++i) {
+      const Model* part = s.parts[i];
+      if (i == 1 && part != nullptr) {
+        Word(part->flags & kSimulatedModelFlags);
+      } else {
+        Owned(part);
+      }
+    }
   }
 
   void Rotorcraft(const RotorcraftState& s) {
