@@ -104,6 +104,16 @@ def tapered(m, group, lo_outline, hi_outline, y0, y1):
     m.solid(group, faces)
 
 
+def anchor(m, sc, at):
+    """Makes the model's origin the point `at` (feet; a part's place on its ship): the vertices
+    move the other way and the sidecar gives the position. A part standing on a deck counts its
+    place from the deck, not from the water line, wherever the scene sorts it."""
+    ax, ay, az = at
+    m.v = [(x - ax, y - ay, z - az) for (x, y, z) in m.v]
+    sc.add("position %d %d %d" % (round(ax * 120), round(ay * 120), round(az * 120)))
+    return sc
+
+
 def rect(x0, z0, x1, z1):
     return [(x0, z0), (x1, z0), (x1, z1), (x0, z1)]
 
@@ -313,7 +323,7 @@ def wake_obj(k, length, beam, name):
     L, B = length / 2, beam / 2
     up = (0, 1, 0)
     m.face_toward("wake", [m.vert((-B * 0.8, 0.6, -L)), m.vert((B * 0.8, 0.6, -L)),
-                           m.vert((B * 4, 0.6, -L - length * 1.6)), m.vert((-B * 4, 0.6, -L - length * 1.6))], up)
+                           m.vert((B * 2.5, 0.6, -L - length * 0.8)), m.vert((-B * 2.5, 0.6, -L - length * 0.8))], up)
     m.face_toward("foam", [m.vert((-B * 0.7, 0.9, -L - 2)), m.vert((B * 0.7, 0.9, -L - 2)),
                            m.vert((B * 1.1, 0.9, -L - length * 0.25)), m.vert((-B * 1.1, 0.9, -L - length * 0.25))], up)
     for side in (-1, 1):
@@ -326,8 +336,8 @@ def wake_obj(k, length, beam, name):
 def wake_sidecars(k, prefix, obj):
     for suffix in ("", "x"):
         sc = Sidecar(prefix + suffix).add("obj " + obj).add("class 1").add("group wake 100") \
-            .add("group foam 101").add("unlit *").add("double *").add("colour wake 150 170 180") \
-            .add("colour foam 235 240 240")
+            .add("group foam 101").add("unlit *").add("double *").add("colour wake 70 96 108") \
+            .add("colour foam 200 212 214")
         k.sidecar(sc, (prefix + suffix).lower())
 
 
@@ -479,7 +489,7 @@ def sam_site(code, launchers, rails, missile_len, missile_r, radar_kind, colour)
     else:
         prism(m, rect(10, -1, 34, 1.5), 22, 27, "dish")
     for suffix in ("P", "P3"):
-        sc = Sidecar(code + suffix).add("obj " + k.mesh(m, code.lower() + "radar")).add("class 1") \
+        sc = Sidecar(code + suffix).add("obj " + k.mesh(m, code.lower() + "radar")).add("class 8") \
             .add("colour mast 80 80 75").add("colour dish 190 195 185").add("double dish")
         k.sidecar(sc, code.lower() + suffix.lower())
     # The launchers, one per 60-degree sector, 180 feet out.
@@ -538,19 +548,22 @@ def missile_sites():
 
 # --------------------------------------------------------------------------- ships
 
-def tower(k, name, at, size, colour):
-    """A ship's island or superstructure; group 100 the radar bar turning on its mast
-    (18 vertices or fewer)."""
+def tower(k, name, at, base, size, colour):
+    """A ship's island or superstructure standing on the deck at height `base`; group 100 the
+    radar bar turning on its mast (18 vertices or fewer)."""
     x, z = at
     w, l, h = size
     m = Mesh()
-    prism(m, rect(x - w / 2, z - l / 2, x + w / 2, z + l / 2), 0, h * 0.6, "tower", top="bridge")
-    prism(m, rect(x - w * 0.4, z - l * 0.3, x + w * 0.4, z + l * 0.3), h * 0.6, h * 0.85, "upper")
-    prism(m, octagon(x, z, 1.5, 1.5), h * 0.85, h, "mast")
-    m.face_toward("radar", [m.vert((x - 9, h + 1, z - 0.6)), m.vert((x + 9, h + 1, z - 0.6)),
-                            m.vert((x + 9, h + 4, z - 0.6)), m.vert((x - 9, h + 4, z - 0.6))], (0, 0, 1))
+    prism(m, rect(x - w / 2, z - l / 2, x + w / 2, z + l / 2), base, base + h * 0.6, "tower", top="bridge")
+    prism(m, rect(x - w * 0.4, z - l * 0.3, x + w * 0.4, z + l * 0.3), base + h * 0.6, base + h * 0.85, "upper")
+    prism(m, octagon(x, z, 1.5, 1.5), base + h * 0.85, base + h, "mast")
+    y = base + h
+    m.face_toward("radar", [m.vert((x - 9, y + 1, z - 0.6)), m.vert((x + 9, y + 1, z - 0.6)),
+                            m.vert((x + 9, y + 4, z - 0.6)), m.vert((x - 9, y + 4, z - 0.6))], (0, 0, 1))
+    sc = Sidecar(name)
+    anchor(m, sc, (x, base, z))
     obj = k.mesh(m, name.lower())
-    sc = Sidecar(name).add("obj " + obj).add("class 7").add("root tower").add("group tower 55") \
+    sc.add("obj " + obj).add("class 7").add("root tower").add("group tower 55") \
         .add("surface bridge 4").add("group upper 55").add("group mast 55").add("group radar 100") \
         .add("double radar").add("colour tower %d %d %d" % colour).add("colour bridge 105 108 110") \
         .add("colour upper %d %d %d" % colour).add("colour mast 60 60 60").add("colour radar 30 30 30")
@@ -564,23 +577,23 @@ def escort(code, length, beam, deck, colour, tower_at, tower_size, guns):
     for (z, heading) in guns:
         tapered(m, "guns", octagon(0, z, 7, 7), octagon(0, z, 5, 5), deck, deck + 7)
         barrel(m, "guns", (0, deck + 4, z + (5 if heading == 0 else -5)), 20, heading, 5, r=0.5)
-    sc = Sidecar(code).add("obj " + k.mesh(m, code.lower())).add("class 7").add("root hull") \
-        .add("group hull 55").add("surface deck 4").add("group guns 55") \
+    sc = Sidecar(code).add("obj " + k.mesh(m, code.lower())).add("class 7").add("flags rootplane") \
+        .add("root deck").add("group hull 55").add("surface deck 4").add("group guns 55") \
         .add("colour hull %d %d %d" % colour).add("colour deck 95 98 100").add("colour guns 110 112 115")
     k.sidecar(sc, code.lower())
     wake_sidecars(k, code[0] + "WAK", wake_obj(k, length, beam, "wake"))
     if tower_at:
-        tower(k, code[0] + "TOW", tower_at, tower_size, colour)
+        tower(k, code[0] + "TOW", tower_at, deck, tower_size, colour)
     k.finish()
 
 
 def parked_jet(m, group, at, heading):
-    """A parked S/V-41 with its wings folded."""
-    x0, z0 = at
+    """A parked S/V-41 with its wings folded, standing at (x, z, deck height)."""
+    x0, z0, base = at
     h = math.radians(heading)
 
     def p(x, y, z):
-        return (x0 + x * math.cos(h) + z * math.sin(h), y, z0 - x * math.sin(h) + z * math.cos(h))
+        return (x0 + x * math.cos(h) + z * math.sin(h), base + y, z0 - x * math.sin(h) + z * math.cos(h))
     body = [[p(x, y, z) for (x, y) in ((-2.5, 4), (2.5, 4), (2.5, 8), (-2.5, 8))] for z in (-24, 18)]
     m.loft(group, [body[0], body[1], [p(0, 6, 27)]])
     for side in (-1, 1):
@@ -645,8 +658,10 @@ def carrier():
     for z in (-440, -410, -380, -350):
         m.face_toward("wirelines", [m.vert((-55, D + 0.08, z - 0.5)), m.vert((55, D + 0.08, z - 0.5)),
                                     m.vert((55, D + 0.08, z + 0.5)), m.vert((-55, D + 0.08, z + 0.5))], up)
-    sc = Sidecar("CARR").add("obj " + k.mesh(m, "carr")).add("class 7").add("root hull") \
-        .add("group hull 55").add("surface deck 4").add("surface wires 9") \
+    # Root-plane ordered by its flight deck: what stands on the deck is drawn after it when the
+    # camera is above the deck, before it (hidden by the hull) when the camera is below.
+    sc = Sidecar("CARR").add("obj " + k.mesh(m, "carr")).add("class 7").add("flags rootplane") \
+        .add("root deck").add("group hull 55").add("surface deck 4").add("surface wires 9") \
         .add("surface catapult 10").add("whole catapult").add("group lines 55").add("group wirelines 55") \
         .add("colour hull 118 122 128").add("colour deck 72 74 78") \
         .add("colour wires 66 68 72").add("colour catapult 58 60 64").add("colour lines 230 230 225") \
@@ -655,29 +670,21 @@ def carrier():
 
     wake_sidecars(k, "CWAK", wake_obj(k, 1000, 134, "cwak"))
     # The island on the starboard side, its radar turning.
-    m = Mesh()
-    x, z = 108, 40
-    prism(m, rect(x - 10, z - 60, x + 10, z + 60), D, D + 55, "tower", top="bridge")
-    prism(m, rect(x - 8, z - 30, x + 8, z + 30), D + 55, D + 80, "upper")
-    prism(m, octagon(x, z, 1.6, 1.6), D + 80, D + 120, "mast")
-    m.face_toward("radar", [m.vert((x - 12, D + 121, z - 0.6)), m.vert((x + 12, D + 121, z - 0.6)),
-                            m.vert((x + 12, D + 125, z - 0.6)), m.vert((x - 12, D + 125, z - 0.6))], (0, 0, 1))
-    sc = Sidecar("CTOW").add("obj " + k.mesh(m, "ctow")).add("class 7").add("root tower").add("group tower 55") \
-        .add("surface bridge 4").add("group upper 55").add("group mast 55").add("group radar 100") \
-        .add("double radar").add("colour tower 118 122 128").add("colour bridge 100 104 108") \
-        .add("colour upper 110 114 120").add("colour mast 60 60 60").add("colour radar 40 40 40")
-    k.sidecar(sc, "ctow")
+    tower(k, "CTOW", (108, 40), D + 1, (20, 120, 120), (118, 122, 128))
     # The landing aid on the port side abreast the wires: its lights along group 110 (the first
     # vertex the base, the second the far end).
+    aid = (-131, D + 1, CARRIER_WIRES + 72)
     m = Mesh()
     m.face("aid", [m.vert((-131, D + 6, CARRIER_WIRES + 60)), m.vert((-131, D + 6, CARRIER_WIRES + 84)),
                    m.vert((-131, D + 9, CARRIER_WIRES + 84)), m.vert((-131, D + 9, CARRIER_WIRES + 60))])
-    sc = Sidecar("CMET").add("obj " + k.mesh(m, "cmet")).add("class 1").add("group aid 110") \
-        .add("double aid").add("colour aid 40 40 40")
+    sc = anchor(m, Sidecar("CMET"), aid)
+    sc.add("obj " + k.mesh(m, "cmet")).add("class 7").add("group aid 110").add("double aid") \
+        .add("colour aid 40 40 40")
     k.sidecar(sc, "cmet")
     m = Mesh()
     prism(m, rect(-134, CARRIER_WIRES + 58, -128, CARRIER_WIRES + 86), D - 8, D + 5, "housing")
-    sc = Sidecar("CMET2").add("obj " + k.mesh(m, "cmet2")).add("class 1").add("colour housing 90 92 96")
+    sc = anchor(m, Sidecar("CMET2"), aid)
+    sc.add("obj " + k.mesh(m, "cmet2")).add("class 7").add("colour housing 90 92 96")
     k.sidecar(sc, "cmet2")
     # Deck vehicles and two parked S/V-41s beside the island, clear of the landing area and the
     # catapults.
@@ -690,13 +697,15 @@ def carrier():
         w, l, h = size
         prism(m, rect(cx - w / 2, cz - l / 2, cx + w / 2, cz + l / 2), D, D + h * 0.6, "body")
         prism(m, rect(cx - w / 3, cz - l / 4, cx + w / 3, cz + l / 4), D + h * 0.6, D + h, "top")
-        sc = Sidecar(name).add("obj " + k.mesh(m, name.lower())).add("class 3") \
+        sc = anchor(m, Sidecar(name), (cx, D + 1, cz))
+        sc.add("obj " + k.mesh(m, name.lower())).add("class 7") \
             .add("colour body %d %d %d" % colour).add("colour top 60 60 60")
         k.sidecar(sc, name.lower())
     for name, at in (("CSV410", (75, 200)), ("CSV411", (75, -200))):
         m = Mesh()
-        parked_jet(m, "jet", at, 90)
-        sc = Sidecar(name).add("obj " + k.mesh(m, name.lower())).add("class 3") \
+        parked_jet(m, "jet", (at[0], at[1], D), 90)
+        sc = anchor(m, Sidecar(name), (at[0], D + 1, at[1]))
+        sc.add("obj " + k.mesh(m, name.lower())).add("class 7") \
             .add("colour jet 150 156 162")
         k.sidecar(sc, name.lower())
     # The carrier's landing system: the localizer along the centre line facing east, the glide
@@ -740,7 +749,8 @@ def carrier():
         for x in (-124, 124):
             m.face_toward("lamp", [m.vert((x - 0.5, D + 0.3, z - 0.5)), m.vert((x + 0.5, D + 0.3, z - 0.5)),
                                    m.vert((x + 0.5, D + 0.3, z + 0.5)), m.vert((x - 0.5, D + 0.3, z + 0.5))], (0, 1, 0))
-    sc = Sidecar("CLIT").add("obj " + k.mesh(m, "clit")).add("class 1").add("unlit lamp").add("colour lamp 255 230 150")
+    sc = anchor(m, Sidecar("CLIT"), (0, D + 1, 0))
+    sc.add("obj " + k.mesh(m, "clit")).add("class 7").add("unlit lamp").add("colour lamp 255 230 150")
     k.sidecar(sc, "clit")
     k.finish()
 

@@ -114,8 +114,13 @@ SamSiteState* BuildSamSite(UnitRecord* unit, Model** object, const char* name, i
   std::snprintf(part, sizeof part, "%s%s", name, gRenderMode == 0 ? "P" : "P3");
   if (Model* radar = FindModel(part)) {
     s->radarPart = radar;
-    PlacePart(radar, moved);
+    // Settling adds the ground's height to the part's own, so the part starts from nought.
+    radar->position.x += moved.x;
+    radar->position.z += moved.z;
+    radar->position.y = 0;
     SettleModelOnGround(radar);
+    RefileModelInScene(radar);
+    RefileInCollisionGrid(radar, 0);
   }
   const uint8_t targetClass = m->root ? m->root->group : 0;
   for (int32_t i = 0; i < kSamLaunchers; ++i) {

@@ -130,7 +130,11 @@ void BuildShipParts(ShipState* s, const ShipPart* list, const Vector3& position)
   }
   Model* hull = Hull(s);
   if (!hull) return;
-  SetModelOrientation(hull, nullptr);
+  // The hull turns (and rolls as it sinks) through its orientation, level at first.
+  if (!hull->orientation) {
+    const Angles3 level{0, 0, 0};
+    SetModelOrientation(hull, &level);
+  }
   if (Model* wake = s->parts[kWakePart]) {
     AttachModel(wake, hull, wake->position.x - hull->position.x, wake->position.y - hull->position.y,
                 wake->position.z - hull->position.z);

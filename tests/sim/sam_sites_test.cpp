@@ -67,6 +67,7 @@ TEST(SamSites, EveryKindBuildsItsPartsAndRange) {
     EXPECT_TRUE(s->flags & kVehicleFragile);
     EXPECT_EQ(s->rack.side, 1);
     ASSERT_NE(s->radarPart, nullptr);
+    EXPECT_EQ(s->radarPart->position.y, fixtures::kHarnessGround) << "the radar stands on the ground";
     int32_t n = 0;
     for (Model* l : s->launchers) {
       if (!l) continue;

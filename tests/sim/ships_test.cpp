@@ -78,7 +78,7 @@ TEST(Ships, CarrierPartListIsAssembled) {
   Model* cils = s->parts[10];
   EXPECT_EQ(cils->position.y, kDeck);
   EXPECT_LT(cils->position.z, kSeaZ);
-  EXPECT_EQ(s->towerOffset.x, 0) << "the island's database position";
+  EXPECT_EQ(s->towerOffset.x, 108 * 120) << "the island's database position";
   // The reference objects are the ones the navigation aids find.
   EXPECT_EQ(FindNthModel("CILS", 0), cils);
   EXPECT_EQ(FindNthModel("CBAS", 0), s->parts[11]);
