@@ -217,66 +217,71 @@ void BM_SimulationStepTwentyAircraft(benchmark::State& state) {
 }
 BENCHMARK(BM_SimulationStepTwentyAircraft);
 
-// A battle round the Tolvane bridge and the carrier group: the carrier, two escorts and a
-// tanker at sea with two fighters overhead; five missile sites, ten gun vehicles and forty
-// vehicles driving between two points at the river; ten helicopters shuttling across it; and
-// eighteen aircraft of both sides circling over it, in reach of the sites. Needs the game
-// folder's archive.
-std::string BattleText() {
+// A campaign-sized table of 100 units over the theatre: the carrier, two escorts and a tanker
+// at sea under two fighters; five defended places (the Tolvane bridge among them), each with a
+// missile site, two gun vehicles, eight vehicles driving between two points and two helicopters
+// shuttling across it; and the player's S/V-41 with 27 aircraft of both sides flying between
+// them, within reach of the sites. Needs the game folder's archive.
+std::string CampaignText() {
   auto at = [](int32_t x, int32_t y, int32_t z) {
     return std::to_string(x) + "ft " + std::to_string(y) + "ft " + std::to_string(z) + "ft";
   };
   auto name = [](const char* kind, int32_t n) {
     return std::string(kind) + "-" + (n < 10 ? "0" : "") + std::to_string(n);
   };
-  constexpr int32_t kBridgeX = -195980, kBridgeZ = 363288;
+  struct Place { int32_t x, z; };
+  static const Place kPlaces[] = {{-195980, 363288}, {39466, 391953}, {-361250, 199284},
+                                  {-74100, 669700}, {-238735, 568845}};
   std::string text = "time 12:00\nunit CARR-00\n flags 0x0001\nend\nunit FFGA-00\n flags 0x0001\nend\n"
                      "unit DDGA-00\n flags 0x0001\nend\n"
                      "unit TNKR-01\n flags 0x0001\n wp 0 " + at(-30000, 0, 60000) + "\n wp 1 " +
                      at(-30000, 0, 110000) + "\n side 1\n startwp 0\n speedpct 30\n taxi 1\nend\n"
-                     "unit SV41-00\n side 1\n wp 0 " + at(kBridgeX, 8000, kBridgeZ - 60000) + "\n wp 1 " +
-                     at(kBridgeX, 8000, kBridgeZ + 60000) + "\n startwp 0\n airstart 8\nend\n";
+                     "unit SV41-00\n side 1\n wp 0 " + at(0, 8000, 60000) + "\n wp 1 " +
+                     at(kPlaces[0].x, 8000, kPlaces[0].z) + "\n startwp 0\n airstart 8\n flyto 1\nend\n";
   static const char* const kFighters[] = {"F14D", "F16C", "MG21", "MG23", "F16C", "MG21"};
-  for (int32_t i = 1; i < 21; ++i) {
+  for (int32_t i = 1; i < 30; ++i) {
     const bool overCarrier = i <= 2;
-    const int32_t cx = overCarrier ? 0 : kBridgeX + 4000 * (i % 5) - 8000;
-    const int32_t cz = overCarrier ? 0 : kBridgeZ + 3000 * (i % 7) - 9000;
-    const int32_t y = 5000 + 400 * i;
+    const Place& from = kPlaces[i % 5];
+    const Place& to = kPlaces[(i + 2) % 5];
+    const int32_t y = 5000 + 300 * i;
+    const std::string route = overCarrier ? "\n wp 0 " + at(-20000, y, 0) + "\n wp 1 " + at(20000, y, 0)
+                                          : "\n wp 0 " + at(from.x, y, from.z) + "\n wp 1 " + at(to.x, y, to.z);
     text += "unit " + name(kFighters[i % 6], i) + "\n side " + std::to_string(overCarrier ? 1 : i & 1) +
-            "\n wp 0 " + at(cx - 20000, y, cz) + "\n wp 1 " + at(cx + 20000, y, cz) +
-            "\n startwp 0\n airstart " + std::to_string(y / 1000) +
+            route + "\n startwp 0\n airstart " + std::to_string(y / 1000) +
             "\ntop:\n flyto 1\n flyto 0\n goto top\nend\n";
   }
-  for (int32_t i = 0; i < 5; ++i) {
-    const char site[] = {'S', 'A', 'M', char('1' + i), '\0'};
-    text += "unit " + name(site, 1) + "\n side 0\n wp 0 " +
-            at(kBridgeX - 12000 + 6000 * i, 0, kBridgeZ + 9000 + 2000 * (i & 1)) +
-            "\n startwp 0\n skill 3\n radar 1\nend\n";
-  }
-  for (int32_t i = 0; i < 10; ++i) {
-    text += "unit " + name("ZS23", i) + "\n side " + std::to_string(i & 1) + "\n wp 0 " +
-            at(kBridgeX - 9000 + 2000 * i, 0, kBridgeZ + (i & 1 ? -6000 : 6000)) +
-            "\n startwp 0\n skill 3\n radar 1\nend\n";
-  }
   static const char* const kVehicles[] = {"T72A", "M1A1", "TRAN", "HUMV", "MTLB", "BT60", "JEEP", "DIAB"};
-  for (int32_t i = 0; i < 40; ++i) {
-    const int32_t x = kBridgeX - 10000 + 500 * i, z = kBridgeZ + (i & 1 ? -7000 : 7000);
-    text += "unit " + name(kVehicles[i % 8], i / 8 + 1) + "\n side " + std::to_string(i & 1) +
-            "\n wp 0 " + at(x, 0, z) + "\n wp 1 " + at(x + 3000, 0, z + (i & 1 ? -4000 : 4000)) +
-            "\n startwp 0\n speedpct 60\ntop:\n taxi 1\n taxi 0\n goto top\nend\n";
-  }
   static const char* const kHelicopters[] = {"UH60", "MI24", "CH47"};
-  for (int32_t i = 0; i < 10; ++i) {
-    const int32_t x = kBridgeX - 6000 + 1500 * i;
-    text += "unit " + name(kHelicopters[i % 3], i / 3 + 1) + "\n side " + std::to_string(i & 1) +
-            "\n wp 0 " + at(x, 0, kBridgeZ - 8000) + "\n wp 1 " + at(x, 0, kBridgeZ + 8000) +
-            "\n startwp 0\n airstart 1\ntop:\n flyto 1\n flyto 0\n goto top\nend\n";
+  int32_t vehicles = 0, helicopters = 0;
+  for (int32_t p = 0; p < 5; ++p) {
+    const Place& c = kPlaces[p];
+    const char site[] = {'S', 'A', 'M', char('1' + p), '\0'};
+    text += "unit " + name(site, 1) + "\n side 0\n wp 0 " + at(c.x - 3000, 0, c.z + 8000) +
+            "\n startwp 0\n skill 3\n radar 1\nend\n";
+    for (int32_t g = 0; g < 2; ++g) {
+      text += "unit " + name("ZS23", 2 * p + g) + "\n side 0\n wp 0 " +
+              at(c.x + (g ? 2500 : -2500), 0, c.z + (g ? -3000 : 3000)) +
+              "\n startwp 0\n skill 3\n radar 1\nend\n";
+    }
+    for (int32_t v = 0; v < 8; ++v, ++vehicles) {
+      const int32_t x = c.x - 4000 + 1000 * v, z = c.z + (v & 1 ? -6000 : 6000);
+      text += "unit " + name(kVehicles[vehicles % 8], vehicles / 8 + 1) + "\n side " +
+              std::to_string(v & 1) + "\n wp 0 " + at(x, 0, z) + "\n wp 1 " +
+              at(x + 3000, 0, z + (v & 1 ? -4000 : 4000)) +
+              "\n startwp 0\n speedpct 60\ntop:\n taxi 1\n taxi 0\n goto top\nend\n";
+    }
+    for (int32_t h = 0; h < 2; ++h, ++helicopters) {
+      const int32_t x = c.x - 5000 + 10000 * h;
+      text += "unit " + name(kHelicopters[helicopters % 3], helicopters / 3 + 1) + "\n side " +
+              std::to_string(h) + "\n wp 0 " + at(x, 0, c.z - 8000) + "\n wp 1 " + at(x, 0, c.z + 8000) +
+              "\n startwp 0\n airstart 1\ntop:\n flyto 1\n flyto 0\n goto top\nend\n";
+    }
   }
   return text;
 }
 
-void BM_SimulationStepBattle(benchmark::State& state) { StepTextMission(state, BattleText()); }
-BENCHMARK(BM_SimulationStepBattle);
+void BM_SimulationStepCampaign(benchmark::State& state) { StepTextMission(state, CampaignText()); }
+BENCHMARK(BM_SimulationStepCampaign);
 
 }  // namespace
 

@@ -151,7 +151,7 @@ void RunGroundInstruction(VehicleBehaviour* s, UnitRecord* unit) {
         SetRadarPower(&s->radar, 0);
         unit->flags &= uint16_t(~(kUnitSeenBeyondRange | kUnitRadarEmitting));
       } else {
-        s->radar.masterMode = 2;  // ground mode
+        s->radar.masterMode = 2;
         SetRadarPower(&s->radar, 1);
         unit->flags |= kUnitSeenBeyondRange | kUnitRadarEmitting;
       }
