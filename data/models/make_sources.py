@@ -15,6 +15,16 @@ import os
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def stamp(path, header):
+    """The shared writers stamp this script's name; a file another script wrote says so."""
+    with open(path) as f:
+        lines = f.readlines()
+    if lines and lines[0].startswith("# written by"):
+        lines[0] = header
+    with open(path, "w") as f:
+        f.writelines(lines)
+
+
 def sub(a, b): return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
 def dot(a, b): return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
 

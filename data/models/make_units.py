@@ -31,7 +31,7 @@ Dimensions are feet (x right, y up, z forward).
 import math
 import os
 
-from make_sources import Mesh, Sidecar, write_db
+from make_sources import Mesh, Sidecar, stamp, write_db
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 UNITS = os.path.join(HERE, "units")
@@ -39,12 +39,7 @@ HEADER = "# written by make_units.py\n"
 
 
 def restamp(path):
-    with open(path) as f:
-        lines = f.readlines()
-    if lines and lines[0].startswith("# written by"):
-        lines[0] = HEADER
-    with open(path, "w") as f:
-        f.writelines(lines)
+    stamp(path, HEADER)
 
 
 class Kind:

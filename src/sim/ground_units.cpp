@@ -79,6 +79,7 @@ struct StartContext {
 StartResult GroundStart(void* context, UnitRecord* unit, const StartInstruction& start) {
   VehicleBehaviour* s = static_cast<StartContext*>(context)->state;
   Model* m = s->model;
+  if (ApplySharedStart(unit, start, &s->scoreValue)) return StartResult::kApplied;
   switch (start.fixedOpcode) {
     case 0x0c:
       if (m->root) m->root->group = uint8_t(start.n);
@@ -100,15 +101,6 @@ StartResult GroundStart(void* context, UnitRecord* unit, const StartInstruction&
     case 0x15:
       s->angles.heading = uint16_t(uint32_t(DrawStartValue(start)) * 16384u / 9u);
       return StartResult::kApplied;
-    case 0x17:
-      s->scoreValue = int16_t(start.n);
-      return StartResult::kApplied;
-    case 0x18:
-      s->scoreValue = int16_t(-start.n);
-      return StartResult::kApplied;
-    case 0x3f:
-      CopyObjectPointToWaypoint(unit, start.waypoint, start.vertex, start.group, start.modelName);
-      return StartResult::kApplied;
     default:
       return StartResult::kEnd;
   }
@@ -119,6 +111,8 @@ void RunGroundInstruction(VehicleBehaviour* s, UnitRecord* unit) {
   UnitInstruction in;
   if (!DecodeUnitInstruction(*unit, &in)) return;  // outside the list or a bad operand: halted
   Model* m = s->model;
+  const ListWaits waits{&s->waitUntil, &s->nearCursor, &s->watchObject, &s->watchArea};
+  if (RunSharedListInstruction(unit, m, in, waits) != ListStep::kNotShared) return;
   const uint8_t* op = in.operands;
   bool next = false;
   switch (in.opcode) {
@@ -178,10 +172,6 @@ void RunGroundInstruction(VehicleBehaviour* s, UnitRecord* unit) {
       }
       next = true;
       break;
-    case 42:
-      ExplodeAsGroundUnit(unit, m, op[0]);
-      next = true;
-      break;
     case 44:
       next = s->speed < 10;
       break;
@@ -189,32 +179,12 @@ void RunGroundInstruction(VehicleBehaviour* s, UnitRecord* unit) {
       next = std::max(std::abs(s->destination.x - m->position.x),
                       std::abs(s->destination.z - m->position.z)) < op[0] * 120000 + 6000;
       break;
-    case 47: case 48: case 49: case 50:
-      next = TimedWaitOver(&s->waitUntil, in);
-      break;
-    case 52:
-      next = IsUnitNear(unit, m, op, &s->nearCursor, &s->watchObject);
-      if (next) {
-        s->nearCursor = 0;
-        s->watchObject = nullptr;
-      }
-      break;
     case 53:
       next = (s->flags & (kVehicleDestroyed | kVehicleReported)) != 0;
       break;
     case 54:
       next = (s->flags & kVehicleDamaged) != 0;
       break;
-    case 55:
-      next = InsideWaitOver(&s->watchArea, &s->watchObject, in);
-      break;
-    case 57:
-      PlaySoundEffect(op[0]);
-      next = true;
-      break;
-    case 58:
-      unit->commandPosition = op[0];
-      return;
     case 59:
       // The restart forgets what the list waits on (damage, a timed wait). What the unit is
       // (fragile, its gun, water-borne) and what happened to it (destroyed, scored) stays: a
@@ -701,6 +671,59 @@ void ExplodeAsGroundUnit(UnitRecord*, Model* model, int32_t n) {
   } else {
     ApplyWeaponImpact(model, model->position, n * 12000, 0);
   }
+}
+
+bool ApplySharedStart(UnitRecord* unit, const StartInstruction& start, int16_t* scoreValue) {
+  switch (start.opcode) {
+    case 0x17:
+      *scoreValue = int16_t(start.n);
+      return true;
+    case 0x18:
+      *scoreValue = int16_t(-start.n);
+      return true;
+    case 0x3f:
+      CopyObjectPointToWaypoint(unit, start.waypoint, start.vertex, start.group, start.modelName);
+      return true;
+    default:
+      return false;
+  }
+}
+
+ListStep RunSharedListInstruction(UnitRecord* unit, Model* model, const UnitInstruction& in,
+                                  const ListWaits& w) {
+  const uint8_t* op = in.operands;
+  bool over = false;
+  switch (in.opcode) {
+    case 42:
+      ExplodeAsGroundUnit(unit, model, op[0]);
+      over = true;
+      break;
+    case 47: case 48: case 49: case 50:
+      over = TimedWaitOver(w.waitUntil, in);
+      break;
+    case 52:
+      over = IsUnitNear(unit, model, op, w.nearCursor, w.watchObject);
+      if (over) {
+        *w.nearCursor = 0;
+        *w.watchObject = nullptr;
+      }
+      break;
+    case 55:
+      over = InsideWaitOver(w.watchArea, w.watchObject, in);
+      break;
+    case 57:
+      PlaySoundEffect(op[0]);
+      over = true;
+      break;
+    case 58:
+      unit->commandPosition = op[0];
+      return ListStep::kJumped;
+    default:
+      return ListStep::kNotShared;
+  }
+  if (!over) return ListStep::kWaiting;
+  unit->commandPosition = uint8_t(unit->commandPosition + in.length);
+  return ListStep::kNext;
 }
 
 bool TimedWaitOver(int32_t* waitUntil, const UnitInstruction& in) {

@@ -147,6 +147,26 @@ bool TimedWaitOver(int32_t* waitUntil, const UnitInstruction& instruction);
 // The "inside" wait 55: the unit named by the second operand inside the model named by the first;
 // over as well when either is missing or the area has no polygons. The lookups are cached.
 bool InsideWaitOver(Model** area, Model** object, const UnitInstruction& instruction);
+// The start instructions every family without a flight model reads alike: the score value (23
+// and 24) and a map object's point copied to a waypoint (63). False for any other.
+bool ApplySharedStart(UnitRecord* unit, const StartInstruction& start, int16_t* scoreValue);
+// The instructions every command list of a unit without a flight model reads alike: the
+// explosion (42), the timed waits (47..50), the unit-near wait (52), the inside wait (55), a
+// sound (57) and the jump (58). The fields are the caller's record's.
+struct ListWaits {
+  int32_t* waitUntil;
+  uint16_t* nearCursor;
+  Model** watchObject;
+  Model** watchArea;
+};
+enum class ListStep {
+  kNotShared,  // another opcode: the caller's own
+  kWaiting,    // not over yet: the position stays
+  kNext,       // over: the position moved past it
+  kJumped,     // the position was set
+};
+ListStep RunSharedListInstruction(UnitRecord* unit, Model* model, const UnitInstruction& instruction,
+                                  const ListWaits& waits);
 // A score value to the mission: positive to the success points, negative (its magnitude) to the
 // failure points.
 void ScoreMissionPoints(int32_t value);

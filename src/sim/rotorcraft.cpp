@@ -14,7 +14,6 @@
 #include "sim/ground_units.h"
 #include "sim/kinds.h"
 #include "sim/nav_aids.h"
-#include "sim/sound_bank_hooks.h"
 #include "sim/unit_commands.h"
 #include "sim/unit_table.h"
 #include "sim/vehicle_kinds.h"
@@ -44,6 +43,7 @@ struct StartContext {
 
 StartResult RotorcraftStart(void* context, UnitRecord* unit, const StartInstruction& start) {
   RotorcraftState* s = static_cast<StartContext*>(context)->state;
+  if (ApplySharedStart(unit, start, &s->scoreValue)) return StartResult::kApplied;
   switch (start.fixedOpcode) {
     case 0x0c:
       if (s->hull->root) s->hull->root->group = uint8_t(start.n);
@@ -65,15 +65,6 @@ StartResult RotorcraftStart(void* context, UnitRecord* unit, const StartInstruct
       return StartResult::kApplied;
     case 0x15:
       s->angles.heading = CommandHeading(DrawStartValue(start));
-      return StartResult::kApplied;
-    case 0x17:
-      s->scoreValue = int16_t(start.n);
-      return StartResult::kApplied;
-    case 0x18:
-      s->scoreValue = int16_t(-start.n);
-      return StartResult::kApplied;
-    case 0x3f:
-      CopyObjectPointToWaypoint(unit, start.waypoint, start.vertex, start.group, start.modelName);
       return StartResult::kApplied;
     default:
       return StartResult::kEnd;
@@ -129,6 +120,8 @@ void Probe(RotorcraftState* s) {
 void RunRotorcraftInstruction(UnitRecord* unit, RotorcraftState* s) {
   UnitInstruction in;
   if (!DecodeUnitInstruction(*unit, &in)) return;
+  const ListWaits waits{&s->waitUntil, &s->nearCursor, &s->watchObject, &s->watchArea};
+  if (RunSharedListInstruction(unit, s->hull, in, waits) != ListStep::kNotShared) return;
   const uint8_t* op = in.operands;
   bool next = false;
   switch (in.opcode) {
@@ -168,10 +161,6 @@ void RunRotorcraftInstruction(UnitRecord* unit, RotorcraftState* s) {
     case 43:
       next = true;
       break;
-    case 42:
-      ExplodeAsGroundUnit(unit, s->hull, op[0]);
-      next = true;
-      break;
     case 44:
       next = s->speed < 10;
       break;
@@ -181,32 +170,12 @@ void RunRotorcraftInstruction(UnitRecord* unit, RotorcraftState* s) {
     case 46:
       next = (s->position.y + 60000) / 120000 == op[0];
       break;
-    case 47: case 48: case 49: case 50:
-      next = TimedWaitOver(&s->waitUntil, in);
-      break;
-    case 52:
-      next = IsUnitNear(unit, s->hull, op, &s->nearCursor, &s->watchObject);
-      if (next) {
-        s->nearCursor = 0;
-        s->watchObject = nullptr;
-      }
-      break;
     case 53:
       next = (s->flags & kRotorcraftDestroyed) != 0;
       break;
     case 54:
       next = (s->flags & kRotorcraftFalling) != 0;
       break;
-    case 55:
-      next = InsideWaitOver(&s->watchArea, &s->watchObject, in);
-      break;
-    case 57:
-      PlaySoundEffect(op[0]);
-      next = true;
-      break;
-    case 58:
-      unit->commandPosition = op[0];
-      return;
     case 59:
       // The restart forgets its steering and waits; a hit rotorcraft keeps falling and is never
       // scored twice.

@@ -9,7 +9,6 @@
 #include "sim/cockpit_hooks.h"
 #include "sim/ground_units.h"
 #include "sim/kinds.h"
-#include "sim/sound_bank_hooks.h"
 #include "sim/unit_commands.h"
 
 namespace {
@@ -30,6 +29,7 @@ struct StartContext {
 
 StartResult ApplyStart(void* context, UnitRecord* unit, const StartInstruction& start) {
   StructureState* s = static_cast<StartContext*>(context)->state;
+  if (ApplySharedStart(unit, start, &s->scoreValue)) return StartResult::kApplied;
   switch (start.opcode) {
     case 0x0c:
       if (s->model->root) s->model->root->group = uint8_t(start.n);
@@ -44,15 +44,6 @@ StartResult ApplyStart(void* context, UnitRecord* unit, const StartInstruction& 
     case 0x16:
       // Loadout, skill, start waypoint and heading mean nothing to a fixed object; they are
       // skipped without drawing their random forms.
-      return StartResult::kApplied;
-    case 0x17:
-      s->scoreValue = int16_t(start.n);
-      return StartResult::kApplied;
-    case 0x18:
-      s->scoreValue = int16_t(-start.n);
-      return StartResult::kApplied;
-    case 0x3f:
-      CopyObjectPointToWaypoint(unit, start.waypoint, start.vertex, start.group, start.modelName);
       return StartResult::kApplied;
     default:
       // An airborne start (and anything else) ends the start program.
@@ -86,6 +77,8 @@ void GrowFire(StructureState* s) {
 void RunInstruction(UnitRecord* unit, StructureState* s) {
   UnitInstruction in;
   if (!DecodeUnitInstruction(*unit, &in)) return;  // outside the program: halted
+  const ListWaits waits{&s->waitUntil, &s->nearCursor, &s->watchObject, &s->watchArea};
+  if (RunSharedListInstruction(unit, s->model, in, waits) != ListStep::kNotShared) return;
   const uint8_t* op = in.operands;
   bool next = false;
   switch (in.opcode) {
@@ -95,37 +88,12 @@ void RunInstruction(UnitRecord* unit, StructureState* s) {
     case 29: case 31: case 33: case 69:
       next = true;
       break;
-    case 42:
-      // Explodes once: the program moves on, so the blast is not repeated every step.
-      ExplodeAsGroundUnit(unit, s->model, op[0]);
-      next = true;
-      break;
-    case 47: case 48: case 49: case 50:
-      next = TimedWaitOver(&s->waitUntil, in);
-      break;
-    case 52:
-      next = IsUnitNear(unit, s->model, op, &s->nearCursor, &s->watchObject);
-      if (next) {
-        s->nearCursor = 0;
-        s->watchObject = nullptr;
-      }
-      break;
     case 53:
       next = (s->flags & (kStructureDestroyed | kStructureReported)) != 0;
       break;
     case 54:
       next = (s->flags & kStructureWaitedFor) != 0;
       break;
-    case 55:
-      next = InsideWaitOver(&s->watchArea, &s->watchObject, in);
-      break;
-    case 57:
-      PlaySoundEffect(op[0]);
-      next = true;
-      break;
-    case 58:
-      unit->commandPosition = op[0];
-      return;
     case 59:
       // The restart forgets only what the program waits on: a structure that is destroyed stays
       // destroyed, keeps its fragility and is never scored twice.

@@ -211,9 +211,6 @@ TEST_F(GroundUnits, SpeedSettlesOnItsTarget) {
     speeds.push_back(StateOf(u)->speed);
   }
   EXPECT_EQ(speeds, std::vector<int16_t>(10, 101));
-  VehicleBehaviour probe{};
-  probe.maxSpeed = 303;
-  probe.acceleration = 0;
   UnitRecord* site = world.AddUnit(Kind("HOSP"), 4, Program(1, {0x22, 33}), {{kSea, 0, kHarnessZ}});
   ASSERT_NE(site, nullptr);
   StateOf(site)->acceleration = 0;
@@ -268,7 +265,7 @@ TEST_F(GroundUnits, WreckPartsFlyFallAndRest) {
   EXPECT_GT(highest, 12000) << "they were thrown up";
   EXPECT_EQ(s->wreckSettled, 7) << "every part comes to rest or is gone";
   for (Model* p : s->wreckParts) {
-    if (!(p->flags & kModelInactive)) EXPECT_GE(p->position.y, fixtures::kHarnessGround - 1);
+    if (!(p->flags & kModelInactive)) { EXPECT_GE(p->position.y, fixtures::kHarnessGround - 1); }
   }
 }
 
@@ -410,7 +407,7 @@ TEST_F(GroundUnits, GunVehicleSearchesAndFiresWithinItsRange) {
     for (int i = 0; i < 64; ++i) {
       world.Step();
       if (s->target == f16->object) {
-        if (!found) EXPECT_EQ(gSimStep & 31, 5u) << "the search runs on the unit's own step";
+        if (!found) { EXPECT_EQ(gSimStep & 31, 5u) << "the search runs on the unit's own step"; }
         found = true;
       }
       if (s->rack.rackFlags & kRackGunFiring) fired = true;

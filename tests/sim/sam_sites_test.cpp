@@ -168,7 +168,7 @@ TEST(SamSites, SearchesWithinItsRangeAndReloads) {
     ASSERT_NE(f16, nullptr);
     world.Step(3);  // step 3: unit 3's search
     EXPECT_EQ(SamOf(site)->target != nullptr, c.found);
-    if (c.found) EXPECT_EQ(SamOf(site)->target, f16->object);
+    if (c.found) { EXPECT_EQ(SamOf(site)->target, f16->object); }
   }
   fixtures::SimHarness world({"F16C"}, {}, SiteWorld());
   ASSERT_TRUE(world.ok());
@@ -218,7 +218,7 @@ TEST(SamSites, FiresAtAnAircraftAndReloadsAfterTheMissile) {
   for (int i = 0; i < 1500; ++i) {
     world.Step();
     if (MissileAway(s)) {
-      if (!launched) EXPECT_NE(gFollowedObject, nullptr) << "the view follows the missile";
+      if (!launched) { EXPECT_NE(gFollowedObject, nullptr) << "the view follows the missile"; }
       launched = true;
     }
     if (launched && !MissileAway(s) && s->rack.stations[0].count == 1) reloaded = true;

@@ -71,7 +71,7 @@ TEST(Ships, CarrierPartListIsAssembled) {
     ASSERT_NE(part, nullptr);
     const uint16_t f = kCarrierParts[i].flags;
     EXPECT_EQ((part->flags & kModelInCollisionList) != 0, (f & kPartGrid) != 0);
-    if (!(f & kPartRefile)) EXPECT_FALSE(FindSceneNode(part));
+    if (!(f & kPartRefile)) { EXPECT_FALSE(FindSceneNode(part)); }
   }
   // The parts keep their places on the deck: the landing system's touchdown point lies over the
   // wires, 60 feet above the water.
@@ -226,7 +226,7 @@ TEST_F(CarrierDeck, ParkedAircraftStaysOnTheDeckAndGoesDownWithIt) {
   Model* hull = carrier_->object;
   for (int i = 0; i < 200; ++i) {
     world_.Step();
-    if (i % 20 == 19) EXPECT_NEAR(s->position.y - s->wheelHeight, hull->position.y + 7200, 2500) << i;
+    if (i % 20 == 19) { EXPECT_NEAR(s->position.y - s->wheelHeight, hull->position.y + 7200, 2500) << i; }
   }
   EXPECT_LT(hull->position.y, -100) << "the deck went down under it";
 }
