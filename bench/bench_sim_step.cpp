@@ -10,6 +10,8 @@
 //                                     the step grows linearly with the aircraft
 //   BM_SimulationStepAirCombat        eight fighters with their radars fighting in the fighter
 //                                     sweep (campaign 3)
+//   BM_SimulationStepCampaign         a campaign-sized table: ships, sites, vehicles, helicopters
+//                                     and thirty aircraft
 //   BM_StateHash/N                    the state hash of that table after 200 steps (taken once a
 //                                     step by the replay check and the flight tools)
 //
@@ -118,6 +120,15 @@ void BM_StateHash(benchmark::State& state) {
   fixtures::UnloadStepTable();
 }
 BENCHMARK(BM_StateHash)->Arg(20)->Arg(99)->Unit(benchmark::kMicrosecond);
+
+void BM_SimulationStepCampaign(benchmark::State& state) {
+  fixtures::TempFolder folder;
+  if (!StartAircraftTable(state, fixtures::LoadCampaignTable)) return;
+  TimeSteps(state);
+  state.counters["in_flight_at_end"] = double(fixtures::AircraftInFlight());
+  fixtures::UnloadStepTable();
+}
+BENCHMARK(BM_SimulationStepCampaign)->Iterations(kAircraftSteps)->Repetitions(3)->ReportAggregatesOnly(true);
 
 void BM_SimulationStepAirCombat(benchmark::State& state) {
   fixtures::TempFolder folder;

@@ -23,20 +23,14 @@ type's performance row, so that a parked aircraft stands on its wheels.
 import math
 import os
 
-from make_sources import Mesh, Sidecar, ring, colours, write_db
+from make_sources import Mesh, Sidecar, ring, colours, stamp, write_db
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HEADER = "# written by make_aircraft.py\n"
 
 
 def restamp(path):
-    """The shared writers stamp their own script's name; these files come from this one."""
-    with open(path) as f:
-        lines = f.readlines()
-    if lines and lines[0].startswith("# written by"):
-        lines[0] = HEADER
-    with open(path, "w") as f:
-        f.writelines(lines)
+    stamp(path, HEADER)
 
 
 def write_mesh(m, path):

@@ -15,6 +15,16 @@ import os
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+def stamp(path, header):
+    """The shared writers stamp this script's name; a file another script wrote says so."""
+    with open(path) as f:
+        lines = f.readlines()
+    if lines and lines[0].startswith("# written by"):
+        lines[0] = header
+    with open(path, "w") as f:
+        f.writelines(lines)
+
+
 def sub(a, b): return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
 def dot(a, b): return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
 
@@ -650,7 +660,6 @@ def theatre(folder):
         s.write(os.path.join(folder, name))
 
     landing_system(-L / 2 + 500, "ils.obj")
-    landing_system(0, "cils.obj")
 
     # Base: regions of the runway (1, 2), the approach ends (3, 4), the field (5), the pattern
     # corners (104, in ascending vertex order), taxi routes (27, 30) and the refuelling apron (24).
@@ -807,11 +816,10 @@ def theatre(folder):
         [BORDER[3], BORDER[4], (EAST, NORTH), (BORDER[3][0], NORTH)],
     ])
 
-    # The carrier's landing systems and bases (entries 0 and 1), at the carrier's station.
-    for k in range(2):
-        ils_sidecar("CILS", (0, -3000), "cils.obj").write(os.path.join(folder, "cils%d.model" % k))
-        base_sidecar("CBAS", (0, 0)).write(os.path.join(folder, "cbas%d.model" % k))
-        files += ["cils%d.model" % k, "cbas%d.model" % k]
+    # The carrier brings its own landing system and deck base (its database), and the map
+    # objects of the theatre's other units follow (make_units.py writes them).
+    from make_units import theatre_units
+    files += theatre_units(folder)
     for t in (0, 2):
         write_db(folder, "tdb%d00.db" % t, "TDB%d00" % t, files, units=True)
 

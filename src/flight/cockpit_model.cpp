@@ -116,6 +116,7 @@ int32_t ChaseLagFlag() { return IsAltHeld() ? 0 : 1; }
 // The first steps of every view.
 void LeaveView(bool hideViewObject) {
   V().viewedObject = nullptr;
+  gViewedObject = nullptr;
   SetForegroundModel(nullptr);
   if (gPlayerAircraft != nullptr) HideCarriedStores(&gPlayerAircraft->rack);
   V().cockpitDrawn = 0;
@@ -474,6 +475,7 @@ void NextViewableView() {
   if (next == nullptr) return;
   LeaveView(false);
   V().viewedObject = next;
+  gViewedObject = next;
   V().offset.z = kChaseDistance;
   Vector3 cameraPoint{};
   bool hasCameraPoint = false;

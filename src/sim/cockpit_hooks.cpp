@@ -6,6 +6,7 @@ Model* gCockpitViewObject = nullptr;
 Model* gFriendlyAircraftObject = nullptr;
 Model* gPadlockTarget = nullptr;
 Model* gFollowedObject = nullptr;
+Model* gViewedObject = nullptr;
 
 Model* gViewableObjects[kViewableObjectMax] = {};
 int32_t gViewableObjectCount = 0;

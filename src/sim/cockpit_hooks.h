@@ -57,3 +57,4 @@ extern Model* gCockpitViewObject;       // the model that carries the pilot's ey
 extern Model* gFriendlyAircraftObject;  // the wingman, or the aircraft left behind
 extern Model* gPadlockTarget;           // the player's current target
 extern Model* gFollowedObject;          // the last launched weapon
+extern Model* gViewedObject;            // the subject of the viewable-object view, or null

@@ -114,8 +114,8 @@ int32_t AlwaysFalse(UnitRecord* unit, int32_t sourceClass, int32_t blast);
 void FlushPort(UnitRecord* unit);
 
 // A kind state that holds nothing yet: a small zeroed block, freed by FreeEmptyKindState (which
-// clears the unit's state word). Families whose records are not built yet create these so that
-// their units exist and can be stepped. With runStart the unit's start opcodes are run first (the
+// clears the unit's state word). A kind whose record is not built yet (the network player)
+// creates these so that its units exist and can be stepped. With runStart the unit's start opcodes are run first (the
 // side bits are set and the position moves past them; their other effects belong to the family);
 // ships other than the tanker never run them.
 void* NewEmptyKindState(UnitRecord* unit, bool runStart = true);

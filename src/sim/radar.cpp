@@ -10,7 +10,7 @@
 #include "sim/aircraft_state.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/unit_table.h"
-#include "sim/vehicle_behaviour_hooks.h"
+#include "sim/ground_units.h"
 
 namespace {
 

@@ -13,9 +13,14 @@
 #include "platform/clock.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
+#include "sim/birds_lights.h"
 #include "sim/effects.h"
+#include "sim/ground_units.h"
 #include "sim/kinds.h"
 #include "sim/radio.h"
+#include "sim/rotorcraft.h"
+#include "sim/sam_sites.h"
+#include "sim/ships.h"
 #include "sim/structures.h"
 #include "sim/unit_table.h"
 
@@ -369,6 +374,102 @@ struct StateHasher {
     Words({s.flags, s.scoreValue, s.nearCursor, s.waitUntil});
   }
 
+  // The ground-unit record every vehicle, site and ship keeps; its watched objects are cached
+  // lookups that the command list finds again.
+  void Vehicle(const VehicleBehaviour& s) {
+    Words({s.flags, s.groundHeight, s.scoreValue, s.maxSpeed, s.acceleration, s.turnRate,
+           s.waitUntil, s.nearCursor, s.targetSpeed, s.speed, s.skill, s.stopTimer, s.shellTimer,
+           s.lastSurface, s.heightOffset, s.wreckSettled});
+    Radar(s.radar);
+    Rack(s.rack);
+    Vec(s.destination);
+    Ang(s.angles);
+    Vec(s.shellImpact);
+    Vec(s.velocity);
+    for (int32_t i = 0; i < kVehicleWreckParts; ++i) {
+      Owned(s.wreckParts[i]);
+      Vec(s.wreckVelocity[i]);
+    }
+  }
+
+  void GunVehicle(const GunVehicleState& s) {
+    Vehicle(s);
+    Ref(s.target);
+    Ang(s.aim);
+    Vec(s.lastTargetPosition);
+    Word(s.unitNumber);
+    Owned(s.gunModel);
+  }
+
+  void SamSite(const SamSiteState& s) {
+    Vehicle(s);
+    Ref(s.target);
+    Ang(s.aim);
+    for (int32_t i = 0; i < kSamLaunchers; ++i) {
+      Owned(s.launchers[i]);
+      Word(s.reload[i]);
+    }
+    Words({s.radarTimer, s.unitNumber, s.range});
+  }
+
+  void GralSite(const GralSiteState& s) {
+    Vehicle(s);
+    Words({s.reload, s.unitNumber});
+    Ref(s.target);
+    Ang(s.aim);
+  }
+
+  // The wake hangs on the hull and the scene carries it along when it draws: only its flags are
+  // the simulation's.
+  void Ship(const ShipState& s) {
+    Vehicle(s);
+    Words({s.shipFlags, s.hits, s.phaseStart});
+    Vec(s.towerOffset);
+    for (int32_t i = 0; i < kShipParts; ++i) {
+      const Model* part = s.parts[i];
+      if (i == 1 && part != nullptr) {
+        Word(part->flags & kSimulatedModelFlags);
+      } else {
+        Owned(part);
+      }
+    }
+  }
+
+  void Rotorcraft(const RotorcraftState& s) {
+    Words({s.flags, s.scoreValue, s.waitUntil, s.damage, s.verticalSpeed, s.speed,
+           s.heightAboveGround, s.landingSpot, s.avoidTimer, s.distanceToGo, s.wantedSpeed,
+           s.wantedHeading, s.nearCursor});
+    Vec(s.position);
+    Ang(s.angles);
+    Vec(s.destination);
+    Owned(s.shadow);
+  }
+
+  // The kind state of a unit of the ground, sea and rotorcraft families and of the birds, by its
+  // kind's row (a destroyed vehicle runs the wreck think but keeps its record).
+  void KindState(const UnitRecord& unit) {
+    if (!unit.created || unit.state == nullptr) return;
+    const ObjectKind* row = FindObjectKind(unit.kind);
+    if (row == nullptr) return;
+    const void* state = unit.state;
+    if (row->think == VehicleThink || row->think == Ss1cSiteThink) {
+      Vehicle(*static_cast<const VehicleBehaviour*>(state));
+      if (row->think == Ss1cSiteThink) Ang(static_cast<const Ss1cSiteState*>(state)->aim);
+    } else if (row->think == GunVehicleThink) {
+      GunVehicle(*static_cast<const GunVehicleState*>(state));
+    } else if (row->think == SamSiteThink) {
+      SamSite(*static_cast<const SamSiteState*>(state));
+    } else if (row->think == GralSiteThink) {
+      GralSite(*static_cast<const GralSiteState*>(state));
+    } else if (row->think == ShipThink) {
+      Ship(*static_cast<const ShipState*>(state));
+    } else if (row->think == RotorcraftThink) {
+      Rotorcraft(*static_cast<const RotorcraftState*>(state));
+    } else if (row->think == BirdThink) {
+      Word(BirdWantedHeading(&unit));
+    }
+  }
+
   // The index of the unit whose state this is (-1 none).
   void AircraftRef(const AircraftState* state) {
     Word(state != nullptr && units != nullptr ? units->StateIndex(state) : -1);
@@ -415,6 +516,7 @@ uint64_t HashSimulationState() {
     }
     if (HasAircraftState(unit)) h.Aircraft(*static_cast<const AircraftState*>(unit.state));
     if (HasStructureState(unit)) h.Structure(*static_cast<const StructureState*>(unit.state));
+    h.KindState(unit);
   }
   h.AircraftRef(gPlayerAircraft);
   h.AircraftRef(gWingman1);

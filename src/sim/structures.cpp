@@ -7,16 +7,13 @@
 #include "platform/fixed_math.h"
 #include "sim/attached_effects.h"
 #include "sim/cockpit_hooks.h"
-#include "sim/ground_unit_hooks.h"
+#include "sim/ground_units.h"
 #include "sim/kinds.h"
-#include "sim/sound_bank_hooks.h"
 #include "sim/unit_commands.h"
 
 namespace {
 
 constexpr uint32_t kFlowKind = MakeKindCode("FLOW");
-constexpr int32_t kStepsPerSecond = 20;
-constexpr int32_t kStepsPerMinute = 1200;
 
 StructureState* StateOf(UnitRecord* unit) {
   return unit ? static_cast<StructureState*>(unit->state) : nullptr;
@@ -32,6 +29,7 @@ struct StartContext {
 
 StartResult ApplyStart(void* context, UnitRecord* unit, const StartInstruction& start) {
   StructureState* s = static_cast<StartContext*>(context)->state;
+  if (ApplySharedStart(unit, start, &s->scoreValue)) return StartResult::kApplied;
   switch (start.opcode) {
     case 0x0c:
       if (s->model->root) s->model->root->group = uint8_t(start.n);
@@ -46,15 +44,6 @@ StartResult ApplyStart(void* context, UnitRecord* unit, const StartInstruction& 
     case 0x16:
       // Loadout, skill, start waypoint and heading mean nothing to a fixed object; they are
       // skipped without drawing their random forms.
-      return StartResult::kApplied;
-    case 0x17:
-      s->scoreValue = int16_t(start.n);
-      return StartResult::kApplied;
-    case 0x18:
-      s->scoreValue = int16_t(-start.n);
-      return StartResult::kApplied;
-    case 0x3f:
-      CopyObjectPointToWaypoint(unit, start.waypoint, start.vertex, start.group, start.modelName);
       return StartResult::kApplied;
     default:
       // An airborne start (and anything else) ends the start program.
@@ -84,44 +73,12 @@ void GrowFire(StructureState* s) {
   m->radius += r;
 }
 
-// A timed wait: armed on its first step, left on the first step past its end.
-bool TimedWaitOver(StructureState* s, const UnitInstruction& in) {
-  if (s->waitUntil <= 0) {
-    const int32_t per = in.opcode <= 0x30 ? kStepsPerSecond : kStepsPerMinute;
-    s->waitUntil = int32_t(gSimStep) + DrawUnitOperand(in) * per;
-    // A wait of nothing ends at the next step.
-    if (s->waitUntil <= 0) s->waitUntil = 1;
-  }
-  if (int32_t(gSimStep) <= s->waitUntil) return false;
-  s->waitUntil = 0;
-  return true;
-}
-
-// The "inside" wait: the object named by the second operand inside the model named by the first
-// (the command text's order: area, then unit). Also over when either is missing or the area has
-// no polygons.
-bool InsideWaitOver(StructureState* s, const UnitInstruction& in) {
-  if (!s->watchArea || !s->watchObject) {
-    char area[kUnitModelNameBytes + 1], name[kUnitModelNameBytes + 1];
-    CopyUnitTextOperand(in, 0, kUnitModelNameBytes, area);
-    CopyUnitTextOperand(in, kUnitModelNameBytes, kUnitModelNameBytes, name);
-    s->watchArea = FindModel(area);
-    s->watchObject = FindUnitObjectByName(name);
-    if (!s->watchObject) s->watchObject = FindModel(name);
-  }
-  const bool over = !s->watchArea || !s->watchObject || !s->watchArea->root ||
-                    FindModelPolygonAtPoint(s->watchObject->position, s->watchArea) != kNoPolygonGroup;
-  if (over) {
-    s->watchArea = nullptr;
-    s->watchObject = nullptr;
-  }
-  return over;
-}
-
 // One instruction of the reduced program; the position moves past it when it completed.
 void RunInstruction(UnitRecord* unit, StructureState* s) {
   UnitInstruction in;
   if (!DecodeUnitInstruction(*unit, &in)) return;  // outside the program: halted
+  const ListWaits waits{&s->waitUntil, &s->nearCursor, &s->watchObject, &s->watchArea};
+  if (RunSharedListInstruction(unit, s->model, in, waits) != ListStep::kNotShared) return;
   const uint8_t* op = in.operands;
   bool next = false;
   switch (in.opcode) {
@@ -131,37 +88,12 @@ void RunInstruction(UnitRecord* unit, StructureState* s) {
     case 29: case 31: case 33: case 69:
       next = true;
       break;
-    case 42:
-      // Explodes once: the program moves on, so the blast is not repeated every step.
-      ExplodeAsGroundUnit(unit, s->model, op[0]);
-      next = true;
-      break;
-    case 47: case 48: case 49: case 50:
-      next = TimedWaitOver(s, in);
-      break;
-    case 52:
-      next = IsUnitNear(unit, s->model, op, &s->nearCursor, &s->watchObject);
-      if (next) {
-        s->nearCursor = 0;
-        s->watchObject = nullptr;
-      }
-      break;
     case 53:
       next = (s->flags & (kStructureDestroyed | kStructureReported)) != 0;
       break;
     case 54:
       next = (s->flags & kStructureWaitedFor) != 0;
       break;
-    case 55:
-      next = InsideWaitOver(s, in);
-      break;
-    case 57:
-      PlaySoundEffect(op[0]);
-      next = true;
-      break;
-    case 58:
-      unit->commandPosition = op[0];
-      return;
     case 59:
       // The restart forgets only what the program waits on: a structure that is destroyed stays
       // destroyed, keeps its fragility and is never scored twice.
@@ -171,11 +103,7 @@ void RunInstruction(UnitRecord* unit, StructureState* s) {
       return;
     case 60:
     case 61:
-      if (!(s->flags & kStructureScored)) {
-        if (in.opcode == 60) gMissionSuccessPoints += op[0];
-        else gMissionFailurePoints += op[0];
-        s->flags |= kStructureScored;
-      }
+      AddScriptPointsOnce<uint8_t>(&s->flags, kStructureScored, in.opcode == 60, op[0]);
       next = true;
       break;
     default:
@@ -218,8 +146,7 @@ void StructureDestroyed(StructureState* s) {
   if (!s || (s->flags & kStructureDestroyed)) return;
   s->flags |= kStructureDestroyed;
   if (s->scoreValue != 0 && !(s->flags & kStructureScored)) {
-    if (s->scoreValue > 0) gMissionSuccessPoints += s->scoreValue;
-    else gMissionFailurePoints += -s->scoreValue;
+    ScoreMissionPoints(s->scoreValue);
     s->flags |= kStructureScored;
   }
 }

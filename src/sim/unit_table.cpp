@@ -153,6 +153,14 @@ bool ModelUnitName(const Model* model, uint32_t* kind, int16_t* number) {
 
 // Makes units of the model-backed kinds named by database models, each in the next free record.
 void CreateUnitsForModels(bool preloaded) {
+  // A replay's own table holds the carrier when its flight had one; a table without one (made
+  // from a mission's table, say) still gets the theatre's carrier, or the flight would differ.
+  bool tableHoldsCarrier = false;
+  if (preloaded) {
+    for (int32_t i = 0; i < gUnitCount; ++i) {
+      tableHoldsCarrier |= gUnitTable->units[i].kind == MakeKindCode("CARR");
+    }
+  }
   std::vector<Model*> candidates;
   sModelCandidates = &candidates;
   ForEachModel(CollectModelCandidate);
@@ -162,7 +170,7 @@ void CreateUnitsForModels(bool preloaded) {
     uint32_t kind;
     int16_t number;
     if (!ModelUnitName(model, &kind, &number)) continue;
-    if (preloaded && kind == MakeKindCode("CARR")) continue;
+    if (tableHoldsCarrier && kind == MakeKindCode("CARR")) continue;
     UnitRecord* unit = &gUnitTable->units[gUnitCount];
     ClearRecord(unit);
     unit->kind = kind;

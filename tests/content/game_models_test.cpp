@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
 #include "fixtures/game_folder.h"
@@ -17,6 +19,7 @@
 #include "platform/archive.h"
 #include "platform/containers.h"
 #include "platform/fixed_math.h"
+#include "model_compiler.h"
 #include "theatre_places.h"
 
 namespace {
@@ -188,8 +191,12 @@ TEST_F(GameModelsTest, TheatreDatabasesHoldTheNavigationAidsAndAirbases) {
     SCOPED_TRACE(member);
     ObjectDatabase* db = Parse(member);
     ASSERT_NE(db, nullptr);
-    EXPECT_EQ(Named(db, "CILS").size(), 2u);
-    EXPECT_EQ(Named(db, "CBAS").size(), 2u);
+    // The carrier brings its own landing system and deck base; the theatre places it.
+    EXPECT_EQ(Named(db, "CILS").size(), 0u);
+    EXPECT_EQ(Named(db, "CBAS").size(), 0u);
+    ASSERT_EQ(Named(db, "CARR00").size(), 1u);
+    EXPECT_EQ(Named(db, "CARR00").at(0)->position.x, PlaceWorldX(kTheatrePlaces[1]));
+    EXPECT_EQ(Named(db, "CARR00").at(0)->position.z, PlaceWorldZ(kTheatrePlaces[1]));
     for (int k = 0; k < 7; ++k) {
       SCOPED_TRACE(k);
       ASSERT_EQ(Named(db, "ILS" + Two(k)).size(), 1u);
@@ -210,7 +217,54 @@ TEST_F(GameModelsTest, TheatreDatabasesHoldTheNavigationAidsAndAirbases) {
       EXPECT_EQ(b[0]->position.z, PlaceWorldZ(p));
       EXPECT_GE(b[0]->modelClass, 8);
     }
+    // Every bridge's spans stand at its place, as targets on the water.
+    for (int i = 1; i < kPlaceCount; ++i) {
+      const TheatrePlace& p = kTheatrePlaces[i];
+      if (p.type != PlaceType::Bridge) continue;
+      for (const std::string& item : PlaceItems(p)) {
+        const std::vector<Model*> span = Named(db, item);
+        ASSERT_EQ(span.size(), 1u) << p.name << " " << item;
+        EXPECT_LT(std::abs(span[0]->position.x - PlaceWorldX(p)), 200000) << item;
+        EXPECT_EQ(span[0]->position.z, PlaceWorldZ(p)) << item;
+        EXPECT_GE(span[0]->modelClass, 8) << item;
+        EXPECT_EQ(span[0]->root->group, 16) << item;
+      }
+    }
   }
+}
+
+// The map objects that only place a unit (the carrier group, the gun and missile sites) draw
+// nothing and stop nothing; birds and light groups carry what their units move and light.
+TEST_F(GameModelsTest, TheatreMapObjectsOfTheUnits) {
+  ObjectDatabase* db = Parse("TDB000");
+  ASSERT_NE(db, nullptr);
+  int markers = 0, birds = 0, lights = 0;
+  for (Model* m : AllModels(db)) {
+    const std::string name = NameOf(m);
+    const std::string kind = name.substr(0, 4);
+    if (kind == "CARR" || kind == "FFGA" || kind == "DDGA" || kind == "AAAS" || kind == "SAMS" ||
+        kind == "GRAL") {
+      ++markers;
+      EXPECT_EQ(m->root, nullptr) << name;
+      EXPECT_LT(m->modelClass, 0) << name;
+      if (kind == "SAMS") {
+        EXPECT_GE(m->spare, 1) << name << " has no skill";
+        EXPECT_LE(m->spare, 5) << name;
+      }
+    } else if (kind == "BIRD") {
+      ++birds;
+      ASSERT_NE(m->vertexSet, nullptr);
+      EXPECT_GE(m->vertexSet->count, 12) << name;
+      EXPECT_EQ(Groups(m).count(0), 1u);
+      for (const ModelPolygon* p = m->root; p; p = p->front) EXPECT_FALSE(p->flags & kPolygonSurface) << name;
+    } else if (name[0] == '~') {
+      ++lights;
+      EXPECT_GE(Groups(m)[100], 1) << name;
+    }
+  }
+  EXPECT_GE(markers, 10);
+  EXPECT_GE(birds, 1);
+  EXPECT_GE(lights, 4);
 }
 
 void CollectPolygons(ModelPolygon* p, std::vector<ModelPolygon*>* out, int depth = 0) {
@@ -219,6 +273,133 @@ void CollectPolygons(ModelPolygon* p, std::vector<ModelPolygon*>* out, int depth
     CollectPolygons(p->front, out, depth + 1);
     CollectPolygons(p->back, out, depth + 1);
   }
+}
+
+std::vector<ModelPolygon*> PolygonsOfGroup(Model* m, int group) {
+  std::vector<ModelPolygon*> all, out;
+  CollectPolygons(m->root, &all);
+  for (ModelPolygon* p : all) {
+    if (p->group == group) out.push_back(p);
+  }
+  return out;
+}
+
+const ModelVertex& VertexOfPolygon(const Model* m, const ModelPolygon* p, int i) {
+  return m->vertexSet->vertices[p->references[i] / kVertexBytes];
+}
+
+// Every unit kind's database holds what its unit looks up in it, as the kind's code expects it
+// (a missing model fails the unit's creation; a missing group leaves its part undone).
+TEST_F(GameModelsTest, UnitKindDatabasesHoldWhatTheirUnitsLookUp) {
+  struct Case {
+    const char* member;
+    std::vector<std::string> models;  // must exist
+    std::vector<std::string> inactive;  // must exist and start hidden
+    std::map<std::string, std::vector<int>> groups;  // groups a model must have
+  };
+  auto wrecks = [](const char* k) {
+    return std::vector<std::string>{std::string(k) + "a", std::string(k) + "b", std::string(k) + "c"};
+  };
+  const Case cases[] = {
+      {"DIAB", {"DIAB"}, wrecks("DIAB"), {}},
+      {"TRAN", {"TRAN"}, wrecks("TRAN"), {}},
+      {"HUMV", {"HUMV"}, wrecks("HUMV"), {}},
+      {"JEEP", {"JEEP"}, wrecks("JEEP"), {}},
+      {"MTLB", {"MTLB"}, wrecks("MTLB"), {}},
+      {"BT60", {"BT60"}, wrecks("BT60"), {}},
+      {"T72A", {"T72A"}, wrecks("T72A"), {{"T72A", {100, 111, 112, 113}}}},
+      {"M1A1", {"M1A1"}, wrecks("M1A1"), {{"M1A1", {100, 111, 112, 113}}}},
+      {"HOSP", {"HOSP"}, {}, {{"HOSP", {100}}}},
+      {"ASLT", {"ASLT"}, {}, {{"ASLT", {100}}}},
+      {"BSHP", {"BSHP"}, {}, {{"BSHP", {100}}}},
+      {"AAAS", {"AAAS"}, {"AAASa"}, {}},
+      {"ZS23", {"ZS23"}, {"ZS23a"}, {}},
+      {"BOAT", {"BOAT"}, {"BOATa"}, {{"BOAT", {100}}}},
+      {"HOVR", {"HOVR"}, {"HOVRa"}, {{"HOVR", {100}}}},
+      {"SAM1", {"SAM1", "SAM1P", "SAM1P3", "SAM11", "SAM12"}, {}, {{"SAM11", {100}}}},
+      {"SAM2", {"SAM2", "SAM2P", "SAM2P3", "SAM21", "SAM23"}, {}, {{"SAM23", {100}}}},
+      {"SAM3", {"SAM3", "SAM3P", "SAM3P3", "SAM31", "SAM34"}, {}, {{"SAM34", {100}}}},
+      {"SAM4", {"SAM4", "SAM4P", "SAM4P3", "SAM41", "SAM46"}, {}, {{"SAM46", {100}}}},
+      {"SAM5", {"SAM5", "SAM5P", "SAM5P3", "SAM51", "SAM56"}, {}, {{"SAM56", {100}}}},
+      {"GRAL", {"GRAL"}, {}, {}},
+      {"SS1C", {"SS1C"}, {}, {{"SS1C", {100}}}},
+      {"CARR", {"CARR", "CWAK", "CWAKx", "CTOW", "CMET", "CFORK", "CACLS", "CFORKy", "CFORKx",
+                "CSV410", "CSV411", "CILS", "CBAS", "CMET2", "CLIT"}, {},
+       {{"CARR", {9, 10}}, {"CWAK", {100, 101}}, {"CWAKx", {100, 101}}, {"CTOW", {100}},
+        {"CMET", {110}}, {"CILS", {100, 101}}, {"CBAS", {1, 2, 3, 4, 5, 104, 27, 30}}}},
+      {"FFGA", {"FFGA", "FWAK", "FWAKx", "FTOW"}, {}, {{"FWAK", {100, 101}}, {"FTOW", {100}}}},
+      {"DDGA", {"DDGA", "DWAK", "DWAKx", "DTOW"}, {}, {{"DWAK", {100, 101}}, {"DTOW", {100}}}},
+      {"TNKR", {"TNKR", "TWAK", "TWAKx"}, {}, {{"TWAK", {100, 101}}}},
+      {"UH60", {"UH60"}, {"~UH60"}, {{"UH60", {100, 101, 102, 103, 200, 201, 202, 204}}}},
+      {"MI24", {"MI24"}, {"~MI24"}, {{"MI24", {100, 101, 102, 103, 200, 201, 202, 204}}}},
+      {"CH47", {"CH47"}, {"~CH47"}, {{"CH47", {100, 101, 102, 103, 200, 201, 202, 204}}}},
+      {"AV8B", {"AV8B"}, {"~AV8B"}, {{"AV8B", {100, 101, 102, 103, 200, 201, 202, 204}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    ObjectDatabase* db = Parse(c.member);
+    ASSERT_NE(db, nullptr);
+    for (const std::string& name : c.models) {
+      const std::vector<Model*> m = Named(db, name);
+      ASSERT_EQ(m.size(), 1u) << name;
+      EXPECT_FALSE(m[0]->flags & kModelInactive) << name;
+    }
+    for (const std::string& name : c.inactive) {
+      const std::vector<Model*> m = Named(db, name);
+      ASSERT_EQ(m.size(), 1u) << name;
+      EXPECT_TRUE(m[0]->flags & kModelInactive) << name << " would show at the origin";
+    }
+    for (const auto& [name, groups] : c.groups) {
+      const std::vector<Model*> m = Named(db, name);
+      ASSERT_EQ(m.size(), 1u) << name;
+      for (int g : groups) EXPECT_EQ(Groups(m[0]).count(g), 1u) << name << " group " << g;
+      // A rotorcraft's nearer level turns its rotors too.
+      if (groups.size() > 4 && m[0]->firstSubModel) {
+        EXPECT_EQ(Missing(Groups(m[0]->firstSubModel), {100, 101, 102, 103}), "") << name;
+      }
+    }
+    // The kind's own model is the unit's body: a target that blasts reach, and no model of the
+    // database is named like a map object (it would become a unit of its own).
+    Model* body = Named(db, c.member == std::string("SAM5") ? "SAM5" : c.member).at(0);
+    EXPECT_GE(body->modelClass, 7);
+    ASSERT_NE(body->root, nullptr);
+    for (Model* m : AllModels(db)) EXPECT_FALSE(IsMapObjectUnitName(NameOf(m))) << NameOf(m);
+  }
+}
+
+// The carrier's deck as the flight model finds it: every deck point lies on one surface; the
+// catapults' first edges run along the stroke (north, the carrier's heading); the arresting-wire
+// area lies aft, under the landing system's touchdown point.
+TEST_F(GameModelsTest, CarrierDeckHasItsCatapultsAndWiresWhereTheFlightModelLooks) {
+  ASSERT_TRUE(LoadTrigTables(1));
+  ObjectDatabase* db = Parse("CARR");
+  ASSERT_NE(db, nullptr);
+  Model* hull = Named(db, "CARR").at(0);
+  const std::vector<ModelPolygon*> catapults = PolygonsOfGroup(hull, 10);
+  ASSERT_EQ(catapults.size(), 2u);
+  for (const ModelPolygon* p : catapults) {
+    EXPECT_TRUE(p->flags & kPolygonSurface);
+    const ModelVertex& a = VertexOfPolygon(hull, p, 0);
+    const ModelVertex& b = VertexOfPolygon(hull, p, 1);
+    EXPECT_EQ(FixedAtan2(b.x - a.x, b.z - a.z), 0) << "the stroke heading";
+    EXPECT_GT(b.z - a.z, 30000) << "a stroke long enough to fly off";
+  }
+  const std::vector<ModelPolygon*> wires = PolygonsOfGroup(hull, 9);
+  ASSERT_EQ(wires.size(), 1u);
+  EXPECT_TRUE(wires[0]->flags & kPolygonSurface);
+  Model* cils = Named(db, "CILS").at(0);
+  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  for (int i = 0; i < wires[0]->vertexCount; ++i) {
+    lo = std::min(lo, VertexOfPolygon(hull, wires[0], i).z);
+    hi = std::max(hi, VertexOfPolygon(hull, wires[0], i).z);
+    EXPECT_EQ(VertexOfPolygon(hull, wires[0], i).y, cils->position.y) << "the glide slope ends on the deck";
+  }
+  EXPECT_LT(lo, cils->position.z);
+  EXPECT_GT(hi, cils->position.z);
+  EXPECT_LT(hi, 0) << "the wires are aft";
+  // The turning radar bar of the island fits the turning part's 18 vertices.
+  uint16_t indices[64];
+  EXPECT_LE(ListGroupVertices(indices, 64, Named(db, "CTOW").at(0), 100), 18);
 }
 
 // The stored normals are the ones the game recomputes from the vertices (after a scaling, say).

@@ -45,7 +45,7 @@ TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
   ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
   ASSERT_TRUE(OpenArchive("VeskaDemo.Dat")) << GameFolder();
   const char* const members[] = {"PDB001", "PDB002", "PDB003", "PDB004",
-                                 "PDB005", "PDB006", "PDB201", "PDB202"};
+                                 "PDB005", "PDB006", "PDB201", "PDB202", "PDB203"};
   static UnitTable table;
   for (const char* name : members) {
     SCOPED_TRACE(name);
@@ -64,7 +64,9 @@ TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
       player = player || (u.kind == MakeKindCode("SV41") && u.number == 0);
       EXPECT_NE(FindObjectKind(u.kind), nullptr);
       // Model-backed kinds come from the databases; listing them would put two units on a model.
-      EXPECT_FALSE(IsModelUnitKind(u.kind));
+      // The carrier is the exception: a mission lists it to have it there before the aircraft on
+      // its deck, and its creation refuses the second unit of its name.
+      if (u.kind != MakeKindCode("CARR")) EXPECT_FALSE(IsModelUnitKind(u.kind));
       EXPECT_NE(u.kind, MakeKindCode("MG33"));
       EXPECT_LE(u.appearance, 100u);
       EXPECT_EQ(u.commandPosition, 0);
@@ -79,9 +81,9 @@ TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
   CloseArchive();
 }
 
-// Every structure a mission lists stands in its theatre's database as the numbered map object of
-// its kind (a missing one would silently drop the target), and the structures of the
-// air-to-ground training mission are worth its success.
+// Every structure a mission lists stands in its theatre's or its own database as the numbered
+// map object of its kind (a missing one would silently drop the target), and the structures of
+// the air-to-ground training mission are worth its success.
 TEST(Missions, StructuresNameTheirMapObjects) {
   ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
   ASSERT_TRUE(OpenArchive("VeskaDemo.Dat")) << GameFolder();
@@ -89,13 +91,16 @@ TEST(Missions, StructuresNameTheirMapObjects) {
   const Object objects[] = {{MakeKindCode("BLDG"), "BLDG00"}, {MakeKindCode("FLOW"), "FLOW00"}};
   const struct { const char* table; const char* theatre; } members[] = {
       {"PDB001", "TDB000"}, {"PDB002", "TDB000"}, {"PDB003", "TDB000"}, {"PDB004", "TDB000"},
-      {"PDB005", "TDB000"}, {"PDB006", "TDB000"}, {"PDB201", "TDB200"}, {"PDB202", "TDB200"}};
+      {"PDB005", "TDB000"}, {"PDB006", "TDB000"}, {"PDB201", "TDB200"}, {"PDB202", "TDB200"},
+      {"PDB203", "TDB200"}};
   static UnitTable table;
   for (const auto& m : members) {
     SCOPED_TRACE(m.table);
     LoadMissionTable(m.table, &table);
     if (HasFatalFailure()) return;
     ASSERT_EQ(LoadObjectDatabase(m.theatre), 1);
+    const std::string own = "MDB" + std::string(m.table).substr(3);
+    ASSERT_EQ(LoadObjectDatabase(own.c_str()), 1);
     int32_t worth = 0;
     for (const UnitRecord& u : table.units) {
       if (u.kind == 0) break;

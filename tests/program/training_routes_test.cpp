@@ -46,6 +46,7 @@ constexpr uint16_t kKeyFullThrottle = 0x0E; // Backspace
 constexpr uint16_t kKeyThrottleUp = 0x4E;   // keypad + (held)
 constexpr uint16_t kKeyThrottleDown = 0x4A; // keypad - (held)
 constexpr uint16_t kKeyBrakes = 0x39;       // space (held)
+constexpr uint16_t kKeyHook = 0x23;         // H
 
 // What the player's aircraft did in one step.
 struct StepState {
@@ -77,10 +78,16 @@ struct Plan {
   bool land;                    // ... down to the landing; else the flight ends at approachFloor
   int32_t approachFloor;        // height above the ground
   int32_t maxSteps;
+  bool catapult = false;        // starts on a carrier's catapult: run up on the brakes, let go
+  bool hook = false;            // lowers the hook for the approach (a carrier's wires)
+  int32_t type = 0;             // mission type: 0 training, 2 campaign
+  bool underFire = false;       // flies at a defended target until a missile is fired at it
 };
 
 // Names the case in test output (gtest would print the plan's bytes).
-void PrintTo(const Plan& plan, std::ostream* out) { *out << "training " << plan.mission; }
+void PrintTo(const Plan& plan, std::ostream* out) {
+  *out << (plan.type == 0 ? "training " : "campaign ") << plan.mission;
+}
 
 struct Flight {
   std::vector<StepState> steps;
@@ -90,6 +97,9 @@ struct Flight {
   uint32_t stopStep = 0;             // the step at which the pilot ended the flight (0: the flight did)
   uint32_t touchdownStep = 0;
   uint32_t approachStep = 0;         // the step from which the approach was coupled
+  uint32_t launchStep = 0;           // the step the catapult's stroke began
+  uint32_t underFireStep = 0;        // the first step a guided weapon tracked the aircraft
+  bool samFiredAtPlayer = false;     // a SAM site had a missile in flight at the player
   int32_t exitCode = -1;
   bool playerSeen = false;
 };
@@ -125,6 +135,15 @@ class Pilot {
       st.damage = s->damage;
     }
     flight_->steps.push_back(st);
+    if (s && s->unit && (s->unit->flags & kUnitTrackedByWeapon) && flight_->underFireStep == 0) {
+      flight_->underFireStep = step;
+    }
+    for (int32_t i = 0; gUnitTable && i < kUnitTableRecords; ++i) {
+      const UnitRecord& u = gUnitTable->units[i];
+      if ((u.kind >> 8) == (MakeKindCode("SAM1") >> 8) && (u.flags & kUnitMissileAtPlayer)) {
+        flight_->samFiredAtPlayer = true;
+      }
+    }
     if (!s || step < busyUntil_) return;
     Decide(step, s);
   }
@@ -181,7 +200,28 @@ class Pilot {
     const bool gearDown = (s->aircraftFlags & kAircraftGearDown) != 0;
     switch (phase_) {
       case Phase::kStart:
+        if (plan_.catapult) {
+          phase_ = Phase::kCatapult;
+          return;
+        }
         if (plan_.takeOff && s->throttle < 100) return Press(kKeyFullThrottle);
+        if (!SetMode(s, 3)) return;
+        phase_ = Phase::kRoute;
+        return;
+      case Phase::kCatapult:
+        // Set brakes (a tap of the brake key while stopped) hold the aircraft on the catapult;
+        // at full power a second tap lets them go and the stroke throws it off the bow.
+        if (flight_->launchStep == 0 && !(s->stateFlags & kAircraftCatapultStroke)) {
+          if (!(s->stateFlags & kAircraftHeldOnCatapult)) {
+            if (!(s->stateFlags & kAircraftWheelBrakesOn)) return Press(kKeyBrakes);
+            return;
+          }
+          if (s->throttle < 100) return Press(kKeyFullThrottle);
+          if (s->leftEngineSpeed < 100 || !(s->stateFlags & kAircraftWheelBrakesOn)) return;
+          return Press(kKeyBrakes);
+        }
+        if (flight_->launchStep == 0) flight_->launchStep = step;
+        if (!airborne) return;
         if (!SetMode(s, 3)) return;
         phase_ = Phase::kRoute;
         return;
@@ -214,6 +254,7 @@ class Pilot {
           return;
         }
         if (s->speed < 2531 && !gearDown) return Press(kKeyGear);
+        if (plan_.hook && !(s->aircraftFlags & kAircraftHookDown)) return Press(kKeyHook);
         if (s->speed < 2531 && !(s->aircraftFlags & kAircraftFlapsDown) && s->flapRate == 0)
           return Press(kKeyFlaps);
         if (!HoldSpeed(s, s->stallSpeed + 400, 60)) return;
@@ -234,6 +275,8 @@ class Pilot {
         }
         return;
       case Phase::kDone:
+        // Under fire: a few seconds of the missile's flight, then the flight ends.
+        if (plan_.underFire && (flight_->underFireStep == 0 || step < flight_->underFireStep + 60)) return;
         if (step >= doneStep_ + (plan_.approach ? 0 : 40)) {
           flight_->stopStep = step;
           gFlightExitCode = kFlightExitEnd;
@@ -242,7 +285,7 @@ class Pilot {
     }
   }
 
-  enum class Phase { kStart, kRoute, kApproach, kRollOut, kDone };
+  enum class Phase { kStart, kCatapult, kRoute, kApproach, kRollOut, kDone };
   const Plan& plan_;
   Flight* flight_;
   Phase phase_ = Phase::kStart;
@@ -265,7 +308,7 @@ Flight FlyInProcess(const Plan& plan) {
   Pilot pilot(plan, &flight);
   gPilot = &pilot;
   gStepLimit = uint32_t(plan.maxSteps);
-  flight.exitCode = program_test::FlyInProcess(0, plan.mission, ObserveStep);
+  flight.exitCode = program_test::FlyInProcess(plan.type, plan.mission, ObserveStep);
   gPilot = nullptr;
   return flight;
 }
@@ -313,9 +356,9 @@ class TrainingRoute : public ::testing::TestWithParam<Plan> {
 
   // veska-fly flies the pilot's keys twice and replays the first flight: all three runs and the
   // pilot's own flight give the same hash after every step.
-  void ExpectRepeatable(const Flight& flight, int32_t mission) {
+  void ExpectRepeatable(const Flight& flight, int32_t type, int32_t mission) {
     const program_test::RepeatedRuns runs = program_test::FlyTwiceAndReplay(
-        folder_, flight.keys, flight.stopStep ? flight.stopStep : 1000000, 0, mission);
+        folder_, flight.keys, flight.stopStep ? flight.stopStep : 1000000, type, mission);
     const ToolRun& a = runs.first;
     const ToolRun& b = runs.second;
     const ToolRun& replay = runs.replay;
@@ -376,6 +419,18 @@ TEST_P(TrainingRoute, FliesToTheEndWithARepeatableHash) {
     EXPECT_LT(LargestDeviation(flight, from, to), 12000);
     EXPECT_LE(end, first * 2);
   }
+  if (plan.catapult) {
+    // The stroke threw it off the deck: airborne within a few seconds, no touch on the water.
+    ASSERT_GT(flight.launchStep, 0u);
+    size_t off = flight.launchStep;
+    while (off < flight.steps.size() && !flight.steps[off].airborne) ++off;
+    EXPECT_LT(off, flight.launchStep + 60u);
+  }
+  if (plan.hook) {
+    // Caught by the wire, on the deck.
+    EXPECT_TRUE(last.stateFlags & kAircraftCaughtByWire);
+    EXPECT_GT(last.position.y, 6000);
+  }
   if (plan.land) {
     // Down on the wheels and stopped; the engines stopped after the landing end the mission.
     EXPECT_GT(flight.touchdownStep, 0u);
@@ -386,20 +441,27 @@ TEST_P(TrainingRoute, FliesToTheEndWithARepeatableHash) {
     EXPECT_TRUE(last.airborne);
     EXPECT_GT(flight.stopStep, 0u);
   }
-  ExpectRepeatable(flight, plan.mission);
+  if (plan.underFire) {
+    // A site's missile tracked the aircraft, and the site knew it had one in flight at it.
+    EXPECT_GT(flight.underFireStep, 0u);
+    EXPECT_TRUE(flight.samFiredAtPlayer);
+  }
+  ExpectRepeatable(flight, plan.type, plan.mission);
 }
 
-// Capture: 6,000 feet (12,000 at the higher cruise speeds, whose turns are wider); the carrier
-// approach is flown down to 300 feet: the theatre has no deck to land on.
+// Capture: 6,000 feet (12,000 at the higher cruise speeds, whose turns are wider). The carrier
+// lesson launches from the catapult, flies its circuit and lands on the wires. The bridge strike
+// of campaign 3 flies at the defended bridge until the battery fires at it.
 INSTANTIATE_TEST_SUITE_P(
     Missions, TrainingRoute,
     ::testing::Values(Plan{1, true, {1, 2, 3, 4}, 2531, 720000, true, true, 0, 9000},
                       Plan{2, false, {}, 0, 720000, true, true, 0, 6000},
-                      Plan{3, false, {}, 0, 720000, true, false, 36000, 4000},
+                      Plan{3, true, {1, 2, 3, 4}, 2531, 720000, true, true, 0, 9000, true, true},
                       Plan{4, false, {1, 2, 3, 4, 5}, 3500, 1440000, false, false, 0, 9000},
-                      Plan{6, false, {1, 2}, 3000, 1440000, false, false, 0, 6000}),
+                      Plan{6, false, {1, 2}, 3000, 1440000, false, false, 0, 6000},
+                      Plan{5, false, {}, 3000, 720000, false, false, 0, 3000, false, false, 2, true}),
     [](const ::testing::TestParamInfo<Plan>& info) {
-      return "Training" + std::to_string(info.param.mission);
+      return (info.param.type == 0 ? "Training" : "Campaign") + std::to_string(info.param.mission);
     });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics/object_database.h"
+#include "fixtures/sim_harness.h"
 
 namespace {
 
@@ -120,23 +121,38 @@ TEST(ObjectKinds, EveryKindCreatesOrIsRefusedCleanly) {
 
 // Creation runs the unit's start opcodes and leaves its program at the first run-time
 // instruction; the carrier, frigate and destroyer never run them (their side comes from the
-// flags word).
+// flags word). Each kind is built from its own database, as a flight builds it.
 TEST(ObjectKinds, CreationRunsTheStartOpcodes) {
   struct Case { const char* code; bool runs; };
   const Case cases[] = {{"TNKR", true}, {"T72A", true}, {"HOVR", true},
                         {"SAM3", true}, {"UH60", true}, {"NETW", true},
                         {"CARR", false}, {"FFGA", false}, {"DDGA", false}};
+  fixtures::HarnessWorld w;
+  w.gameMembers = {"TNKR", "T72A", "HOVR", "SAM3", "UH60", "CARR", "FFGA", "DDGA"};
+  w.terrain = fixtures::CoastRoot;
+  // The ships' map objects, out at sea.
+  std::vector<fixtures::SurfaceSlab> markers;
+  int32_t x = fixtures::kCoastX - 4000000;
+  for (const char* name : {"CARR04", "FFGA04", "DDGA04"}) {
+    fixtures::SurfaceSlab m{name, Vector3{x, 0, fixtures::kHarnessZ}, 10, 10, 0};
+    m.modelClass = -1;
+    markers.push_back(m);
+    x += 1000000;
+  }
+  fixtures::SimHarness world({}, markers, w);
+  ASSERT_TRUE(world.ok());
   // side 0, startwp 2, startheading 3 9 (random form), then flyto 1.
-  const uint8_t program[] = {0x0d, 0, 0x11, 2, 0x16, 3, 9, 0x1c, 1};
+  const std::vector<uint8_t> program = {0x0d, 0, 0x11, 2, 0x16, 3, 9, 0x1c, 1};
+  const Vector3 sea{fixtures::kCoastX - 3000000, 0, fixtures::kHarnessZ};
+  const Vector3 land{fixtures::kHarnessX, 0, fixtures::kHarnessZ};
   for (const Case& c : cases) {
-    UnitRecord unit{};
-    unit.kind = Code(c.code);
-    unit.number = 4;
-    std::memcpy(unit.commands, program, sizeof program);
-    ASSERT_EQ(CreateUnitObject(&unit), 1) << c.code;
-    EXPECT_EQ(unit.commandPosition, c.runs ? 7 : 0) << c.code;
-    EXPECT_EQ(unit.flags, c.runs ? kUnitEnemy : 0) << c.code;
-    FindObjectKind(unit.kind)->destroy(&unit);
+    SCOPED_TRACE(c.code);
+    const bool water = std::string(c.code) == "HOVR" || std::string(c.code) == "TNKR";
+    const Vector3 at = water ? sea : land;
+    UnitRecord* unit = world.AddUnit(Code(c.code), 4, program, {at, at, at});
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->commandPosition, c.runs ? 7 : 0);
+    EXPECT_EQ(unit->flags & (kUnitFriendly | kUnitEnemy), c.runs ? kUnitEnemy : 0);
   }
 }
 

@@ -84,7 +84,9 @@ struct RadioWorld {
   AircraftState* one = nullptr;
   AircraftState* two = nullptr;
   explicit RadioWorld(bool longRunway = false)
-      : world({"SV41"}, {}, {Base(longRunway), Station("CILS", 0), Station("ILS00", 2000000)}) {
+      : world({"SV41"}, {},
+              fixtures::HarnessWorld{{}, {}, nullptr,
+                                     {Base(longRunway), Station("CILS", 0), Station("ILS00", 2000000)}}) {
     ResetNavAidRegistry();
     BuildNavAidRegistry();
     player = Add(0, {0x0d, 1, 0x11, 0, 0x13, 5}, 0);

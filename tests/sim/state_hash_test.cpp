@@ -12,6 +12,10 @@
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "sim/aircraft_state.h"
+#include "sim/ground_units.h"
+#include "sim/rotorcraft.h"
+#include "sim/sam_sites.h"
+#include "sim/ships.h"
 #include "sim/sim_state_hash.h"
 #include "sim/structures.h"
 #include "sim/unit_table.h"
@@ -213,3 +217,50 @@ TEST(StateHash, AStructuresRecordMovesIt) {
     EXPECT_NE(HashSimulationState(), before) << c.what;
   }
 }
+
+namespace {
+
+// The records of the ground, sea and rotorcraft units decide where they go and what they fire at:
+// a word of each kind's record moves the hash, and the carrier's wake, which only the scene
+// carries along, does not.
+TEST(StateHash, GroundSeaAndRotorcraftRecordsMoveIt) {
+  constexpr int32_t kSea = fixtures::kCoastX - 4000000;
+  struct Case {
+    const char* what;
+    const char* kind;
+    std::vector<uint8_t> program;
+    int32_t x;
+    std::function<void(void*)> apply;
+    bool moves;
+  };
+  const Case cases[] = {
+      {"a vehicle's speed", "T72A", {0x0d, 0, 0x11, 0}, kHarnessX,
+       [](void* s) { static_cast<VehicleBehaviour*>(s)->targetSpeed += 3; }, true},
+      {"a gun vehicle's aim", "ZS23", {0x0d, 0, 0x11, 0}, kHarnessX,
+       [](void* s) { static_cast<GunVehicleState*>(s)->aim.pitch += 100; }, true},
+      {"a launcher reloading", "SAM2", {0x0d, 0, 0x11, 0}, kHarnessX,
+       [](void* s) { static_cast<SamSiteState*>(s)->reload[1] = 40; }, true},
+      {"a ship's hits", "CARR", {}, kSea, [](void* s) { static_cast<ShipState*>(s)->hits += 1; }, true},
+      {"the wake drawn further astern", "CARR", {}, kSea,
+       [](void* s) { static_cast<ShipState*>(s)->parts[1]->position.z -= 500; }, false},
+      {"a rotorcraft climbing", "UH60", {0x0d, 1, 0x11, 0}, kHarnessX,
+       [](void* s) { static_cast<RotorcraftState*>(s)->verticalSpeed += 20; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::HarnessWorld w;
+    w.gameMembers = {c.kind};
+    w.terrain = fixtures::CoastRoot;
+    SimHarness world({}, {}, w);
+    ASSERT_TRUE(world.ok());
+    const uint32_t kind = MakeKindCode(*reinterpret_cast<const char(*)[5]>(c.kind));
+    UnitRecord* unit = world.AddUnit(kind, 2, c.program, {{c.x, 0, kHarnessZ}});
+    ASSERT_NE(unit, nullptr);
+    ASSERT_NE(unit->state, nullptr);
+    const uint64_t before = HashSimulationState();
+    c.apply(unit->state);
+    EXPECT_EQ(HashSimulationState() != before, c.moves);
+  }
+}
+
+}  // namespace

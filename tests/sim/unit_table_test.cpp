@@ -699,9 +699,10 @@ TEST(LoadMissionUnits, HostileTablesFailOrLoadCleanly) {
   }
 }
 
-// Database models named like units become units of the model-backed kinds; the stand-in kinds
-// keep no model, so none of them stays in the table, and what their creation built is freed.
-// The control tower keeps its map object ("TOWR1X" names no unit).
+// Database models named like units become units of the model-backed kinds, each in the next
+// record: the carrier is built from its database at its map object; the control tower and the
+// bird (a sub-model counts too) keep their map objects; a light lives on without a record.
+// "TOWR1X" names no unit.
 TEST(LoadMissionUnits, ModelWalkKeepsOnlyUnitsWithAnObject) {
   UnitTable table{};
   table.units[0] = Unit(kSV41, 0);
@@ -712,14 +713,22 @@ TEST(LoadMissionUnits, ModelWalkKeepsOnlyUnitsWithAnObject) {
   models[2].subModels.push_back(fixtures::BoxModel("BIRD04", 50));
   MissionArchive archive(Encoded(table), fixtures::BuildDatabaseImage(models));
   ASSERT_NE(LoadMissionUnits(1, 0, 3), 0);
-  EXPECT_EQ(gUnitCount, 2);
+  EXPECT_EQ(gUnitCount, 4);
   EXPECT_STREQ(gFailingUnitName, "");
-  const UnitRecord& tower = gUnitTable->units[1];
+  const UnitRecord& carrier = gUnitTable->units[1];
+  EXPECT_EQ(carrier.kind, MakeKindCode("CARR"));
+  ASSERT_NE(carrier.object, nullptr);
+  EXPECT_TRUE(ModelNameEquals(carrier.object, "CARR"));
+  const UnitRecord& tower = gUnitTable->units[2];
   EXPECT_EQ(tower.kind, MakeKindCode("TOWR"));
   EXPECT_EQ(tower.number, 1);
   ASSERT_NE(tower.object, nullptr);
   EXPECT_TRUE(ModelNameEquals(tower.object, "TOWR01"));
-  for (int i = 2; i < kUnitTableRecords; ++i) {
+  const UnitRecord& bird = gUnitTable->units[3];
+  EXPECT_EQ(bird.kind, MakeKindCode("BIRD"));
+  ASSERT_NE(bird.object, nullptr);
+  EXPECT_TRUE(ModelNameEquals(bird.object, "BIRD04"));
+  for (int i = 4; i < kUnitTableRecords; ++i) {
     EXPECT_EQ(gUnitTable->units[i].kind, 0u) << i;
     EXPECT_EQ(gUnitTable->units[i].state, nullptr) << i;
   }

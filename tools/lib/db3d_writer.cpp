@@ -60,7 +60,7 @@ class ImageBuilder {
     const uint32_t at = Reserve(kModelRecordBytes);
     if (!ok_) return 0;
     Put16(at + 0, m.flags);
-    bytes_[at + 2] = 0;
+    bytes_[at + 2] = m.spare;
     bytes_[at + 3] = uint8_t(m.modelClass);
     for (size_t i = 0; i < m.name.size(); ++i) bytes_[at + 4 + i] = uint8_t(m.name[i]);
     Put32(at + 12, uint32_t(m.x));
@@ -196,6 +196,9 @@ class ImageReader {
   // a record already claimed.
   bool Claim(uint32_t at, size_t n, const char* what) {
     if (uint64_t(at) + n > image_.size()) return Fail(std::string(what) + " outside the image");
+    // An empty record (the vertices of an empty vertex set) takes no bytes: the next record may
+    // start right there.
+    if (n == 0) return true;
     auto next = claimed_.lower_bound(at);
     if (next != claimed_.end() && next->first < at + n) return Fail(std::string(what) + " reached twice or overlapping");
     if (next != claimed_.begin()) {
@@ -212,6 +215,7 @@ class ImageReader {
       if (!Claim(at, kModelRecordBytes, "a model record")) return false;
       DbModel m;
       m.flags = Get16(at);
+      m.spare = image_[at + 2];
       m.modelClass = int8_t(image_[at + 3]);
       const uint8_t* name = &image_[at + 4];
       size_t len = 0;

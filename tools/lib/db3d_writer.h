@@ -42,6 +42,7 @@ struct DbPolygon {
 
 struct DbModel {
   uint16_t flags = 0;
+  uint8_t spare = 0;               // byte 2: a map object's own value (a site's skill)
   int8_t modelClass = 0;
   std::string name;                // at most 7 characters
   int32_t x = 0, y = 0, z = 0;

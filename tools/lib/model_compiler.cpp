@@ -47,8 +47,13 @@ struct FlagName {
   const char* name;
   uint16_t bit;
 };
+// "inactive" is a model hidden until the simulation shows it, in every render mode: the loader of
+// the 3D modes activates each model not marked software-only, which would make what a unit
+// starts with (its wreck parts, a fire, an alternative model) depend on the render mode.
 constexpr FlagName kFlagNames[] = {
-    {"far", kModelSeenFromFar},         {"inactive", kModelInactive}, {"rootplane", kModelRootPlaneOrdered},
+    {"far", kModelSeenFromFar},
+    {"inactive", uint16_t(kModelInactive | kModelSoftwareOnly)},
+    {"rootplane", kModelRootPlaneOrdered},
     {"box", kModelBoxCollider},         {"selflit", kModelSelfLit},   {"unshaded", kModelUnshaded},
     {"hidden", kModelHidden},           {"software", kModelSoftwareOnly},
 };
@@ -110,6 +115,9 @@ bool ParseModelSidecar(const std::string& text, const std::string& path, TextFil
     } else if (key == "radius") {
       if (w.size() != 2 || !ToLong(w[1], &n) || n < 0 || n > INT32_MAX) return fail("radius needs a number");
       spec->radius = int32_t(n);
+    } else if (key == "skill") {
+      if (w.size() != 2 || !ToLong(w[1], &n) || n < 0 || n > 255) return fail("skill needs a number 0..255");
+      spec->spare = uint8_t(n);
     } else if (key == "lod") {
       if (w.size() != 3 || !ToLong(w[1], &n) || n < 0 || n > INT32_MAX) return fail("lod needs a distance and a sidecar");
       spec->lodDistance = int32_t(n);
@@ -581,6 +589,7 @@ bool CompileOne(const ModelSpec& spec, MeshLoader loadMesh, DbModel* model, std:
   m.name = spec.name;
   m.flags = spec.flags;
   m.modelClass = spec.modelClass;
+  m.spare = spec.spare;
   m.x = spec.position[0];
   m.y = spec.position[1];
   m.z = spec.position[2];

@@ -18,6 +18,8 @@
 //   position X Y Z            world position (default 0 0 0)
 //   scale S                   world units per OBJ unit (default 120)
 //   radius R                  bounding radius (default: the farthest vertex)
+//   skill N                   byte 2 of the model record, 0..255 (a map object's own value: the
+//                             skill 1..5 of a site placed from it; default 0)
 //   lod DISTANCE FILE.model   the first sub-model, the nearer level, drawn while the draw
 //                             distance is below DISTANCE; chains nest through the sub-model's own lod
 //   repeat N                  N copies; a name ending in digits is numbered from them
@@ -83,6 +85,7 @@ struct ModelSpec {
   int32_t position[3] = {0, 0, 0};
   double scale = 120.0;
   int32_t radius = -1;           // -1: computed
+  uint8_t spare = 0;             // the record's byte 2 ("skill")
   int32_t lodDistance = 0;
   std::unique_ptr<ModelSpec> lod;  // the first sub-model
   int32_t repeat = 1;
