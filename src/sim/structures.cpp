@@ -56,8 +56,9 @@ void HideFromCollisions(Model* model) {
   if (model->flags & kModelInCollisionList) RemoveModelFromCollisionGrid(model);
 }
 
-// The fire column grows downward from its top: its hanging vertices move down and the radius
-// grows with them.
+// The fire column rises from its base: the vertices above the base move up and the radius grows
+// with them. (The base stays on the ground; moving the lower vertices down instead would grow
+// the column into the ground under the station.)
 void GrowFire(StructureState* s) {
   Model* m = s->model;
   if (!m || m->radius >= kStructureFireMaxRadius) return;
@@ -67,7 +68,7 @@ void GrowFire(StructureState* s) {
     const int32_t count = m->vertexSet->count;
     for (int32_t i = 0; i < count; ++i) {
       ModelVertex& v = m->vertexSet->vertices[i];
-      if (v.y < 0) v.y -= r;
+      if (v.y > 0) v.y += r;
     }
   }
   m->radius += r;

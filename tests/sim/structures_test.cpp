@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -140,15 +142,22 @@ TEST_F(StructuresTest, FlowStationBurnsOnce) {
   EXPECT_EQ(unit->object, fire);
   EXPECT_EQ(gMissionSuccessPoints, 30);
 
-  // Growth: hanging vertices move down by r a step, the others stay, the radius grows by r.
+  // Growth: the vertices above the base rise by r a step, the base stays on the ground, the
+  // radius grows by r.
   const int32_t radius = fire->radius;
   std::vector<ModelVertex> before(fire->vertexSet->vertices, fire->vertexSet->vertices + fire->vertexSet->count);
   world.Step(3);
   EXPECT_EQ(fire->radius, radius + 3 * 120);
   for (size_t i = 0; i < before.size(); ++i) {
     const ModelVertex& v = fire->vertexSet->vertices[i];
-    EXPECT_EQ(v.y, before[i].y < 0 ? before[i].y - 3 * 120 : before[i].y) << i;
+    EXPECT_EQ(v.y, before[i].y > 0 ? before[i].y + 3 * 120 : before[i].y) << i;
   }
+  int32_t lowest = INT32_MAX, lowestBefore = INT32_MAX;
+  for (size_t i = 0; i < before.size(); ++i) {
+    lowest = std::min(lowest, fire->vertexSet->vertices[i].y);
+    lowestBefore = std::min(lowestBefore, before[i].y);
+  }
+  EXPECT_EQ(lowest, lowestBefore) << "the column never reaches into the ground";
   // The loaded vertices stay as they were.
   EXPECT_NE(fire->vertexSet->vertices, fire->vertexSet->fileVertices);
   EXPECT_EQ(fire->vertexSet->fileVertices[0].y, before[0].y);
