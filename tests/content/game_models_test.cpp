@@ -89,12 +89,12 @@ std::map<int, int> Groups(const Model* m) {
 std::string Missing(const std::map<int, int>& groups, std::initializer_list<int> wanted) {
   std::string missing;
   for (int g : wanted) {
-    if (!groups.count(g)) missing += " " + std::to_string(g);
+    if (!groups.count(g)) missing.append(" ").append(std::to_string(g));
   }
   return missing;
 }
 
-std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string Two(int n) { return n < 10 ? std::string("0").append(std::to_string(n)) : std::to_string(n); }
 
 TEST_F(GameModelsTest, WorldSceneDatabasesHoldTheSceneModels) {
   for (const char* member : {"STDOBJ", "STDOBJ.3D"}) {
