@@ -5,12 +5,14 @@
 #include <cstdio>
 
 #include "host/host.h"
+#include "net/network_play.h"
 #include "platform/app_frame.h"
 #include "platform/key_events.h"
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
 #include "shell/flight_launcher.h"
 #include "shell/flight_start_hooks.h"
+#include "shell/network_session_hook.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ void InstallShellCalls() {
   gScreenManagerCalls.playIdleDemo = PlayIdleDemo;
   gAppFrameCalls.suspendFlight = SuspendFlight;
   gAppFrameCalls.resumeFlight = ResumeFlight;
+  gLauncherCalls.openNetworkSession = OpenNetworkSessionHook;
+  net::InstallNetworkPlay();
 }
 
 }  // namespace

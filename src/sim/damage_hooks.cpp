@@ -1,6 +1,4 @@
-// Stand-ins for the radio and network modules the damage module calls: until they are built they
-// say and send nothing.
+// Stand-in for the radio module the damage module calls: until it is built it says nothing.
 #include "sim/damage_hooks.h"
 
 void QueueRadioCall(AircraftState*, int32_t) {}
-void NetworkWreckThink(UnitRecord*) {}
