@@ -812,7 +812,7 @@ def theatre(folder):
         ils_sidecar("CILS", (0, -3000), "cils.obj").write(os.path.join(folder, "cils%d.model" % k))
         base_sidecar("CBAS", (0, 0)).write(os.path.join(folder, "cbas%d.model" % k))
         files += ["cils%d.model" % k, "cbas%d.model" % k]
-    for t in (0, 2):
+    for t in (0, 1, 2):  # training, network and campaign theatres
         write_db(folder, "tdb%d00.db" % t, "TDB%d00" % t, files, units=True)
 
 
