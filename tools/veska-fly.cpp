@@ -2,7 +2,8 @@
 // flight's replay file, or plays a replay file back; either way it prints the simulation state
 // hash after every step, so that a flight and its replay can be compared hash by hash.
 //
-//   veska-fly fly [--game DIR] [--slow] [--steps N] [--script FILE] --out REPLAY TYPE MISSION
+//   veska-fly fly [--game DIR] [--slow] [--steps N] [--script FILE] [NETWORK] --out REPLAY TYPE
+//                 MISSION
 //   veska-fly replay [--game DIR] [--slow] REPLAY
 //
 // The game folder (default: the current folder) holds VeskaDemo.Dat. `fly` starts a live
@@ -18,6 +19,16 @@
 // them (100 of either decides the mission). A replay prints the points its flight reached.
 // Exit status 0 when the flight ran, 1 when it could not be started or a file could not be
 // read or written (the reason on stderr), 2 for a bad command line.
+//
+// Network flights (TYPE 1): NETWORK is --host or --join ADDRESS (a.b.c.d), with --port N (default
+// 28041), --name NAME (the callsign the others see), --slot N (the slot asked for, 0..3),
+// --players N (the lobby waits until that many players hold slots), --airstart (start in the
+// air) and --pace MS (each step takes at least MS real milliseconds, so that machines fly side
+// by side). The host flies MISSION; a joiner flies the host's. After "points" come
+// "slot <own slot>", "player <slot> <name>" for every player, "kills <k0> <k1> <k2> <k3>" (how
+// often each slot's aircraft went down), "destroyed <names...>" (the ground objects of the
+// kill-report table) and "seen <slot> <steps> <distance>" for each other player: the steps its
+// aircraft was shown and how far it moved in them (largest axis difference, world units).
 //
 // Script: a text file, one event a line; '#' starts a comment, blank lines are skipped.
 //   key MS down|up SCAN    a key goes down or up MS milliseconds into the flight; SCAN is the
@@ -35,19 +46,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "flight/replay_file.h"
+#include "graphics/object_database.h"
 #include "host/headless.h"
 #include "host/host.h"
+#include "host/net_session.h"
+#include "net/network_play.h"
+#include "net/network_player.h"
+#include "net/network_session.h"
 #include "platform/app_frame.h"
+#include "sim/aircraft_state.h"
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
 
@@ -55,8 +74,9 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: veska-fly fly [--game DIR] [--slow] [--steps N] [--script FILE] --out "
-               "REPLAY TYPE MISSION\n"
+               "usage: veska-fly fly [--game DIR] [--slow] [--steps N] [--script FILE] [--host | "
+               "--join ADDRESS] [--port N] [--name NAME] [--slot N] [--players N] [--airstart] "
+               "[--pace MS] --out REPLAY TYPE MISSION\n"
                "       veska-fly replay [--game DIR] [--slow] REPLAY\n");
   return 2;
 }
@@ -71,7 +91,15 @@ bool ParseNumber(const std::string& text, int64_t lo, int64_t hi, int64_t* out) 
   return true;
 }
 
+struct NetworkOptions {
+  net::NetworkSettings settings;
+  std::string name = "Talvor";
+  bool airstart = false;
+  int64_t paceMs = 0;
+};
+
 struct Options {
+  NetworkOptions network;
   bool fly = false;
   std::string game;
   bool slow = false;
@@ -81,6 +109,41 @@ struct Options {
   int32_t type = -1;
   int32_t mission = -1;
 };
+
+// The network options at argv[*i] (their values taken too); false when argv[*i] is none of
+// them or its value is bad.
+bool ParseNetworkOption(int argc, char** argv, int* i, NetworkOptions* n) {
+  const std::string arg = argv[*i];
+  const bool more = *i + 1 < argc;
+  int64_t v;
+  net::NetworkSettings& s = n->settings;
+  if (arg == "--host") {
+    s.role = net::kNetworkRoleHost;
+    s.address = host::kLocalHostAddress;
+  } else if (arg == "--join" && more) {
+    s.role = net::kNetworkRoleJoin;
+    if (!host::ParseIpv4Address(argv[++*i], &s.address)) return false;
+  } else if (arg == "--port" && more && ParseNumber(argv[*i + 1], 1, 65535, &v)) {
+    s.port = uint16_t(v);
+    ++*i;
+  } else if (arg == "--name" && more) {
+    n->name = argv[++*i];
+  } else if (arg == "--slot" && more && ParseNumber(argv[*i + 1], 0, 3, &v)) {
+    s.wantedSlot = uint8_t(v);
+    ++*i;
+  } else if (arg == "--players" && more && ParseNumber(argv[*i + 1], 1, 4, &v)) {
+    s.players = uint8_t(v);
+    ++*i;
+  } else if (arg == "--airstart") {
+    n->airstart = true;
+  } else if (arg == "--pace" && more && ParseNumber(argv[*i + 1], 0, 1000, &v)) {
+    n->paceMs = v;
+    ++*i;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 bool ParseOptions(int argc, char** argv, Options* o) {
   if (argc < 2) return false;
@@ -102,6 +165,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       o->script = argv[++i];
     } else if (o->fly && arg == "--out" && i + 1 < argc) {
       o->replay = argv[++i];
+    } else if (o->fly && arg.rfind("--", 0) == 0 && ParseNetworkOption(argc, argv, &i, &o->network)) {
     } else if (!o->fly && positional == 0 && arg[0] != '-') {
       o->replay = arg;
       ++positional;
@@ -116,6 +180,11 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     }
   }
   if (o->replay.empty()) return false;
+  // A network flight is of the network type, and only a network flight has a session.
+  if (o->fly && (o->network.settings.role != net::kNetworkRoleNone) != (o->type == 1)) return false;
+  if (o->network.settings.role != net::kNetworkRoleNone && o->network.settings.port == 0) {
+    o->network.settings.port = net::kDefaultNetworkPort;
+  }
   return o->fly ? positional == 2 : positional == 1;
 }
 
@@ -197,6 +266,69 @@ void MakeSettings(FlightSettings* settings, int32_t runRequest, bool slow) {
                      1, 1, 0, 0, 0, nullptr);
 }
 
+// What a network flight saw of the other players: the steps each one's aircraft was shown and
+// where it was first and last seen.
+struct SeenPlayer {
+  int64_t steps = 0;
+  Vector3 first{}, last{};
+};
+SeenPlayer gSeen[kNetworkSlots];
+std::chrono::steady_clock::time_point gPaceStart;
+int64_t gPaceMs = 0;
+
+void WatchNetworkPlayers(uint32_t step) {
+  for (int32_t slot = 0; slot < kNetworkSlots; ++slot) {
+    const AircraftState* a = net::gNetworkAircraft[slot];
+    if (slot == net::GetOwnPlayerSlot() || a == nullptr || a->mainModel == nullptr ||
+        (a->mainModel->flags & kModelInactive)) {
+      continue;
+    }
+    if (gSeen[slot].steps++ == 0) gSeen[slot].first = a->position;
+    gSeen[slot].last = a->position;
+  }
+  if (gPaceMs > 0) {
+    std::this_thread::sleep_until(gPaceStart + std::chrono::milliseconds(gPaceMs * step));
+  }
+}
+
+void PrintNetworkStep(uint32_t step) {
+  PrintAndStop(step);
+  WatchNetworkPlayers(step);
+}
+
+// Hosts or joins, and waits in the lobby until the players are there (a minute at most). The
+// flight's clock starts at 0 after it, so the script's times count from the flight's start.
+bool OpenNetworkFlight(const Options& o) {
+  if (!net::OpenNetworkSession(o.network.settings, o.network.name.c_str(), o.mission, 60000)) {
+    std::fprintf(stderr, "veska-fly: no network session\n");
+    return false;
+  }
+  host::headless::SetClock(0);
+  gPaceMs = o.network.paceMs;
+  gPaceStart = std::chrono::steady_clock::now();
+  return true;
+}
+
+void PrintNetworkResults(const FlightRecord& record) {
+  std::printf("slot %d\n", int(record.unitNumber));
+  for (int32_t slot = 0; slot < kNetworkSlots; ++slot) {
+    if (record.names[slot][0] != '\0') std::printf("player %d %.31s\n", int(slot), record.names[slot]);
+  }
+  std::printf("kills %d %d %d %d\n", int(record.resultCounters[0]), int(record.resultCounters[1]),
+              int(record.resultCounters[2]), int(record.resultCounters[3]));
+  std::printf("destroyed");
+  for (int32_t i = 0; i < net::gKillReportCount; ++i) std::printf(" %.8s", net::gKillReports[i]);
+  std::printf("\n");
+  for (int32_t slot = 0; slot < kNetworkSlots; ++slot) {
+    if (slot == record.unitNumber) continue;
+    const SeenPlayer& p = gSeen[slot];
+    const int64_t moved = std::max({std::llabs(int64_t(p.last.x) - p.first.x),
+                                    std::llabs(int64_t(p.last.y) - p.first.y),
+                                    std::llabs(int64_t(p.last.z) - p.first.z)});
+    std::printf("seen %d %" PRId64 " %" PRId64 "\n", int(slot), p.steps, moved);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,6 +353,12 @@ int main(int argc, char** argv) {
   }
   gAppFrameCalls.suspendFlight = SuspendFlight;
   gAppFrameCalls.resumeFlight = ResumeFlight;
+  net::InstallNetworkPlay();
+  const bool network = o.network.settings.role != net::kNetworkRoleNone;
+  if (network && !OpenNetworkFlight(o)) {
+    host::Shutdown();
+    return 1;
+  }
 
   auto record = std::make_unique<FlightRecord>();
   std::memset(record.get(), 0, sizeof(FlightRecord));
@@ -236,7 +374,8 @@ int main(int argc, char** argv) {
     InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, int8_t(o.type),
                      int8_t(o.mission));
     MakeSettings(&settings, 0, o.slow);
-    gFlightStepObserver = PrintAndStop;
+    settings.networkAircraft = o.network.airstart ? 1 : 0;
+    gFlightStepObserver = network ? PrintNetworkStep : PrintAndStop;
   } else {
     if (!ReadFlightRecord(record.get(), o.replay.c_str())) {
       std::fprintf(stderr, "veska-fly: %s is not a replay file\n", o.replay.c_str());
@@ -262,11 +401,13 @@ int main(int argc, char** argv) {
       gLastFailurePoints = gMissionFailurePoints;
     }
     std::printf("points %d %d\n", int(gLastSuccessPoints), int(gLastFailurePoints));
+    if (network) PrintNetworkResults(*record);
     if (o.fly && !WriteReplayFile(record.get(), nullptr, "veska-fly", o.replay.c_str())) {
       std::fprintf(stderr, "veska-fly: cannot write %s\n", o.replay.c_str());
       status = 1;
     }
   }
+  net::ShutdownNetwork();
   host::Shutdown();
   return status;
 }
