@@ -79,11 +79,15 @@ class NetSession {
   // The own player id (non-zero), the host's player id and the host number: the number the
   // host opened the session with (the mission it flies), known to the joiners from the welcome.
   uint32_t OwnPlayerId() const { return ownId_; }
+  // False while a joining session waits for the host's welcome.
+  bool IsJoined() const { return ownId_ != 0; }
   uint32_t HostPlayerId() const { return hostId_; }
   bool IsHost() const { return ownId_ != 0 && ownId_ == hostId_; }
   uint32_t HostNumber() const { return hostNumber_; }
   // The players of the session other than this one, as far as the system messages told.
   const std::vector<uint32_t>& OtherPlayers() const { return others_; }
+  // The UDP port a hosted session listens on (0 for the others).
+  uint16_t Port() const { return port_; }
 
   // How many messages wait for `player` (the own id).
   int32_t GetMessageCount(uint32_t player, uint32_t* count);
@@ -128,6 +132,7 @@ class NetSession {
   uint32_t ownId_ = 0;
   uint32_t hostId_ = 0;
   uint32_t hostNumber_ = 0;
+  uint16_t port_ = 0;
   bool closed_ = false;
   std::deque<Message> inbox_;
   std::vector<uint32_t> others_;
@@ -135,14 +140,14 @@ class NetSession {
 };
 
 // Hosts a session on `port` of the IPv4 address `bindAddress` (0: every interface of this
-// machine), with room for `maxJoiners` joining players. Null (and *result set) when the port
-// cannot be opened.
+// machine; port 0: any free port, see Port), with room for `maxJoiners` joining players. Null
+// (and *result set) when the port cannot be opened.
 std::unique_ptr<NetSession> HostSession(uint32_t bindAddress, uint16_t port, uint32_t hostNumber,
                                         int32_t maxJoiners, int32_t* result);
-// Joins the session hosted at the IPv4 address and port: connects and waits up to `timeoutMs`
-// real milliseconds for the host's welcome. Null (and *result set) when none came.
-std::unique_ptr<NetSession> JoinSession(uint32_t address, uint16_t port, uint32_t timeoutMs,
-                                        int32_t* result);
+// Starts joining the session hosted at the IPv4 address and port. The session is joined (it has
+// its ids) once the host's welcome has come in, which Wait and the other calls take; it is closed
+// when the host turns it away. Null (and *result set) when no connection can be started.
+std::unique_ptr<NetSession> JoinSession(uint32_t address, uint16_t port, int32_t* result);
 // a.b.c.d as (a << 24) | (b << 16) | (c << 8) | d; false for anything else.
 bool ParseIpv4Address(const char* text, uint32_t* address);
 constexpr uint32_t kLocalHostAddress = 0x7F000001;
@@ -150,7 +155,7 @@ constexpr uint32_t kLocalHostAddress = 0x7F000001;
 // An in-process session for tests: every endpoint attached to the hub is one player, the first
 // one the host. Messages go from endpoint to endpoint at once (application packets too: the hub
 // loses nothing), stamped with the sending endpoint's id; attaching and closing endpoints send
-// the system messages the real session sends.
+// the system messages the real session sends (the host's closing ends the session for all).
 class LoopbackHub {
  public:
   LoopbackHub();
@@ -158,7 +163,8 @@ class LoopbackHub {
   LoopbackHub(const LoopbackHub&) = delete;
   LoopbackHub& operator=(const LoopbackHub&) = delete;
 
-  // A new player: ids 1, 2, ... in attach order (never reused). The hub outlives its endpoints.
+  // A new player: ids 1, 2, ... in attach order (never reused); it knows the players already
+  // there, and they hear of it. Endpoints may outlive the hub.
   std::unique_ptr<NetSession> Attach(uint32_t hostNumber = 0);
   // Every message the hub carried, in order (sender id, receiver id, bytes), for tests to look at.
   struct Carried {

@@ -69,23 +69,14 @@ class EnetSession final : public NetSession {
   void BeginHosting(uint32_t hostNumber) {
     ownId_ = hostId_ = 1;
     hostNumber_ = hostNumber;
+    port_ = host_->address.port;
   }
-  int32_t Connect(const ENetAddress& address, uint32_t timeoutMs) {
+  bool Connect(const ENetAddress& address) {
     server_ = enet_host_connect(host_, &address, kChannels, kProtocolTag);
-    if (server_ == nullptr) return DPERR_CANTCREATEPLAYER;
+    if (server_ == nullptr) return false;
     enet_peer_timeout(server_, 0, kPeerTimeoutMinimum, kPeerTimeoutMaximum);
-    const auto start = Clock::now();
-    while (ownId_ == 0 && !closed_) {
-      const uint32_t spent = MsSince(start);
-      if (spent >= timeoutMs) break;
-      ENetEvent event;
-      if (enet_host_service(host_, &event, timeoutMs - spent) > 0) Handle(event);
-    }
-    if (ownId_ != 0) return 0;
-    enet_peer_reset(server_);
-    server_ = nullptr;
-    closed_ = true;
-    return DPERR_NOSESSIONS;
+    enet_host_flush(host_);
+    return true;
   }
 
   void Wait(uint32_t ms) override {
@@ -232,6 +223,7 @@ class EnetSession final : public NetSession {
           Left(event.peer);
         } else if (event.peer == server_) {
           server_ = nullptr;
+          // Turned away before the welcome, or the host is gone.
           if (ownId_ != 0) {
             others_.clear();
             DeliverSystem(kSystemSessionLost, 0);
@@ -342,7 +334,7 @@ std::unique_ptr<NetSession> HostSession(uint32_t bindAddress, uint16_t port, uin
                                         int32_t maxJoiners, int32_t* result) {
   int32_t ignored;
   if (result == nullptr) result = &ignored;
-  if (port == 0 || maxJoiners < 1 || maxJoiners > 31) {
+  if (maxJoiners < 1 || maxJoiners > 31) {
     *result = DPERR_INVALIDPARAM;
     return nullptr;
   }
@@ -365,8 +357,7 @@ std::unique_ptr<NetSession> HostSession(uint32_t bindAddress, uint16_t port, uin
   return session;
 }
 
-std::unique_ptr<NetSession> JoinSession(uint32_t address, uint16_t port, uint32_t timeoutMs,
-                                        int32_t* result) {
+std::unique_ptr<NetSession> JoinSession(uint32_t address, uint16_t port, int32_t* result) {
   int32_t ignored;
   if (result == nullptr) result = &ignored;
   if (address == 0 || port == 0) {
@@ -387,8 +378,11 @@ std::unique_ptr<NetSession> JoinSession(uint32_t address, uint16_t port, uint32_
   ENetAddress target;
   target.host = ENET_HOST_TO_NET_32(address);
   target.port = port;
-  *result = session->Connect(target, timeoutMs);
-  if (*result != 0) return nullptr;
+  if (!session->Connect(target)) {
+    *result = DPERR_CANTCREATEPLAYER;
+    return nullptr;
+  }
+  *result = 0;
   return session;
 }
 

@@ -34,6 +34,29 @@ bool CancelRequested() {
   return false;
 }
 
+using Clock = std::chrono::steady_clock;
+
+int64_t MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A joiner waits for the host's welcome (its player id), a few seconds at most.
+bool AwaitWelcome(host::NetSession* session, int32_t* result) {
+  const auto start = Clock::now();
+  while (!session->IsJoined()) {
+    if (session->IsClosed() || MsSince(start) >= kJoinTimeoutMs) {
+      *result = host::DPERR_NOSESSIONS;
+      return false;
+    }
+    if (CancelRequested()) {
+      *result = host::DPERR_USERCANCEL;
+      return false;
+    }
+    session->Wait(kLobbyWaitMs);
+  }
+  return true;
+}
+
 }  // namespace
 
 void InstallNetworkPlay() {
@@ -99,14 +122,14 @@ bool OpenNetworkSession(const NetworkSettings& settings, const char* callsign,
     const uint32_t mission = settings.mission != 0 ? settings.mission : uint32_t(shellMission);
     session = host::HostSession(settings.address, settings.port, mission, kMaxJoiners, &result);
   } else if (settings.role == kNetworkRoleJoin && settings.port != 0) {
-    session = host::JoinSession(settings.address, settings.port, kJoinTimeoutMs, &result);
+    session = host::JoinSession(settings.address, settings.port, &result);
+    if (session && !AwaitWelcome(session.get(), &result)) session.reset();
   }
   if (!session) {
-    ShowNetworkError(result);
+    if (result != host::DPERR_USERCANCEL) ShowNetworkError(result);
     return false;
   }
   BeginNetworkSession(std::move(session), callsign, settings.wantedSlot);
-  using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   for (;;) {
     // A lost session has shown its error box already.
@@ -119,8 +142,7 @@ bool OpenNetworkSession(const NetworkSettings& settings, const char* callsign,
       result = host::DPERR_USERCANCEL;
       break;
     }
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    if (lobbyMs != 0 && spent.count() >= int64_t(lobbyMs)) {
+    if (lobbyMs != 0 && MsSince(start) >= int64_t(lobbyMs)) {
       result = host::DPERR_TIMEOUT;
       break;
     }
