@@ -390,16 +390,18 @@ void DeadReckonRemotePlayer(int32_t slot) {
   a->position.x = ReckonAxis(a->position.x, a->velocity.x, dt, r.position[0], shift);
   a->position.y = ReckonAxis(a->position.y, a->velocity.y, dt, r.position[1], shift);
   a->position.z = ReckonAxis(a->position.z, a->velocity.z, dt, r.position[2], shift);
+  // Refiling shows a model: one hidden (gone, or a wreck) is only moved.
   Model* main = a->mainModel;
+  const bool shown = !(main->flags & kModelInactive);
   SetModelPosition(main, a->position);
-  RefileModelInScene(main);
+  if (shown) RefileModelInScene(main);
   a->angles.roll = AngleAdd(a->angles.roll, AngleDelta(r.angles[0], a->angles.roll) >> 4);
   a->angles.pitch = AngleAdd(a->angles.pitch, AngleDelta(r.angles[1], a->angles.pitch) >> 4);
   a->angles.heading = AngleAdd(a->angles.heading, AngleDelta(r.angles[2], a->angles.heading) >> 4);
   SetModelOrientation(main, &a->angles);
   if (Model* shadow = a->shadowModel) {
     SetModelPositionOnGround(shadow, main, a->position);
-    if (gSimSettings && gSimSettings->shadows) RefileModelInScene(shadow);
+    if (shown && gSimSettings && gSimSettings->shadows) RefileModelInScene(shadow);
     const bool detailed = gSimSettings == nullptr || gSimSettings->detailLevel != 0;
     const Angles3 turned = detailed ? a->angles : Angles3{0, 0, a->angles.heading};
     SetModelOrientation(shadow, &turned);

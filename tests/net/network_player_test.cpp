@@ -1,0 +1,458 @@
+// The network player kind in a real network flight of the game (mission 1), flown in this process
+// as the blue leader (slot 2) against scripted peers on the loopback hub: the red leader (the
+// host, slot 0) and the red wing (slot 1). The peers' states move and animate their aircraft,
+// the own aircraft sends its state on its schedule, and hits and kill reports travel both ways.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "fixtures/headless_window.h"
+#include "flight/flight_record.h"
+#include "flight/flight_start.h"
+#include "graphics/model_utils.h"
+#include "graphics/object_database.h"
+#include "host/net_session.h"
+#include "net/network_messages.h"
+#include "net/network_play.h"
+#include "net/network_player.h"
+#include "net/network_session.h"
+#include "sim/aircraft_state.h"
+#include "sim/frame_loop_hooks.h"
+#include "sim/kinds.h"
+#include "sim/remote_aircraft.h"
+#include "sim/unit_table.h"
+
+namespace {
+
+using host::NetSession;
+
+constexpr int32_t kOwnSlot = 2;
+
+std::vector<uint8_t> Bytes(const SlotAssignment& m) {
+  std::vector<uint8_t> b(kSlotAssignmentBytes);
+  EncodeSlotAssignment(m, b.data(), b.size());
+  return b;
+}
+std::vector<uint8_t> Bytes(uint32_t slot, uint32_t id, const char* name) {
+  Announcement a{};
+  a.slot = slot;
+  a.playerId = id;
+  std::strncpy(a.name, name, sizeof a.name - 1);
+  std::vector<uint8_t> b(kAnnouncementBytes);
+  EncodeAnnouncement(a, b.data(), b.size());
+  return b;
+}
+
+PlayerStateRecord State(int32_t slot, const Vector3& at, uint16_t bits = kRemoteEngines) {
+  PlayerStateRecord r{};
+  r.flags = uint16_t(slot | kStateSlotFields);
+  r.aircraftBits = uint8_t(bits);
+  r.unitBits = uint8_t(bits >> 8);
+  r.position[0] = at.x;
+  r.position[1] = at.y;
+  r.position[2] = at.z;
+  return r;
+}
+
+// The own state packets the hub carried since it was last cleared.
+std::vector<PlayerStateRecord> SentStates(host::LoopbackHub* hub, uint32_t own) {
+  std::vector<PlayerStateRecord> out;
+  for (const auto& c : hub->CarriedMessages()) {
+    NetworkPacket p;
+    PlayerStateRecord r;
+    if (c.from == own && DecodeNetworkPacket(c.bytes.data(), c.bytes.size(), &p) &&
+        p.kind == kPacketPlayerState && DecodePlayerState(p.payload, sizeof p.payload, &r)) {
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
+class NetworkFlightTest : public fixtures::HeadlessFlightTest {
+ protected:
+  void SetUp() override {
+    HeadlessFlightTest::SetUp();
+    net::InstallNetworkPlay();
+    hub_ = std::make_unique<host::LoopbackHub>();
+    lead_ = hub_->Attach(1);
+    wing_ = hub_->Attach();
+    net::BeginNetworkSession(hub_->Attach(), "Blue", kOwnSlot);
+    own_ = net::gOwnPlayerId;
+    Say(lead_.get(), Bytes(SlotAssignment{kOwnSlot, 1, 1}));
+    Say(lead_.get(), Bytes(0, lead_->OwnPlayerId(), "Lead"));
+    Say(wing_.get(), Bytes(1, wing_->OwnPlayerId(), "Wing"));
+    net::PumpNetworkLobby();
+    ASSERT_EQ(net::GetOwnPlayerSlot(), kOwnSlot);
+    ASSERT_EQ(net::CountPlayersInUse(), 3);
+
+    SetFlightOptions(record_.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
+    InitFlightRecord(record_.get(), "Blue", "", MakeKindCode("NETW"), kOwnSlot, 0, 1, 1);
+    InitFlightSettings(&settings_, nullptr, 0, 0, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 1, 0,
+                       buttons_);
+    settings_.runMode = 2;
+    ASSERT_EQ(StartFlight(&settings_, record_.get()), 0);
+    started_ = true;
+    for (int32_t s = 0; s < kNetworkSlots; ++s) ASSERT_NE(net::gNetworkAircraft[s], nullptr) << s;
+    own_aircraft_ = net::gNetworkAircraft[kOwnSlot];
+    ASSERT_EQ(own_aircraft_, gPlayerAircraft);
+    hub_->ClearCarried();
+  }
+  void TearDown() override {
+    if (started_) EndFlight();
+    net::ShutdownNetwork();
+    lead_.reset();
+    wing_.reset();
+    hub_.reset();
+    HeadlessFlightTest::TearDown();
+  }
+
+  void Say(NetSession* peer, const std::vector<uint8_t>& bytes, uint32_t flags = 1) {
+    ASSERT_EQ(peer->Send(peer->OwnPlayerId(), own_, flags, bytes.data(), uint32_t(bytes.size())), 0);
+  }
+  void Tell(NetSession* peer, int32_t slot, const PlayerStateRecord& r) {
+    NetworkPacket p{};
+    p.kind = kPacketPlayerState;
+    p.senderSlot = uint8_t(slot);
+    EncodePlayerState(r, p.payload, sizeof p.payload);
+    std::vector<uint8_t> bytes(kNetworkPacketBytes);
+    EncodeNetworkPacket(p, bytes.data(), bytes.size());
+    Say(peer, bytes, 4);
+  }
+  void Step(int32_t n = 1) {
+    for (int32_t i = 0; i < n; ++i) {
+      gCurrentControlFrame = ControlFrame{};
+      StepSimulation();
+    }
+  }
+  // Where the red leader is put: a mile east of the own aircraft.
+  Vector3 Near(int32_t dx = 729134) const {
+    return Vector3{own_aircraft_->position.x + dx, own_aircraft_->position.y,
+                   own_aircraft_->position.z};
+  }
+  AircraftState* Lead() const { return net::gNetworkAircraft[0]; }
+
+  std::unique_ptr<host::LoopbackHub> hub_;
+  std::unique_ptr<NetSession> lead_, wing_;
+  uint32_t own_ = 0;
+  AircraftState* own_aircraft_ = nullptr;
+  bool started_ = false;
+};
+
+bool Active(const Model* m) { return m != nullptr && !(m->flags & kModelInactive); }
+
+TEST_F(NetworkFlightTest, ARemoteAircraftAppearsWhereItsOwnerSaysAndFollowsBetweenPackets) {
+  AircraftState* a = Lead();
+  EXPECT_FALSE(Active(a->mainModel));  // nobody has said where it is yet
+  const Vector3 p0 = Near();
+  Tell(lead_.get(), 0, State(0, p0));
+  Step();
+  ASSERT_TRUE(Active(a->mainModel));
+  EXPECT_EQ(a->position.x, p0.x);
+  EXPECT_EQ(a->position.z, p0.z);
+  // The first state sets no speed: the aircraft stays where it appeared.
+  Step(7);
+  EXPECT_EQ(a->position.x, p0.x);
+  EXPECT_EQ(a->velocity.x, 0);
+
+  // Then states every 8 steps along a line at 2,400 units a step northward.
+  const int32_t v = 2400;
+  Vector3 p = p0;
+  for (int32_t k = 1; k <= 12; ++k) {
+    p.z += 8 * v;
+    Tell(lead_.get(), 0, State(0, p));
+    Step(8);
+  }
+  EXPECT_NEAR(a->velocity.z, v, v / 10);
+  EXPECT_EQ(a->velocity.x, 0);
+  // It trails the reported line by less than the distance of one packet.
+  EXPECT_LT(std::abs(a->position.z - p.z), 8 * v);
+  EXPECT_EQ(a->position.x, p0.x);
+  // Without more states it keeps flying on as it was going.
+  const int32_t before = a->position.z;
+  Step(16);
+  EXPECT_GT(a->position.z - before, 10 * v);
+  EXPECT_EQ(a->mainModel->position.z, a->position.z);
+}
+
+TEST_F(NetworkFlightTest, SmoothingClosesOnTheReportedPositionFaster) {
+  // Each setting on an aircraft of its own: a state, and 40 steps later one 40,000 units farther
+  // north (1,000 a step); four steps on, how far it still is from where it should be.
+  int32_t lag[2] = {};
+  NetSession* peers[2] = {lead_.get(), wing_.get()};
+  for (int32_t smoothing = 0; smoothing < 2; ++smoothing) {
+    settings_.networkFlag = 0;
+    AircraftState* a = net::gNetworkAircraft[smoothing];
+    const Vector3 p0 = Near(729134 * (smoothing + 1));
+    Tell(peers[smoothing], smoothing, State(smoothing, p0));
+    Step(40);
+    Vector3 p1 = p0;
+    p1.z += 40000;
+    settings_.networkFlag = smoothing;
+    const int32_t before = a->velocity.z;  // as the aircraft started: it has not been told yet
+    Tell(peers[smoothing], smoothing, State(smoothing, p1));
+    Step(4);
+    EXPECT_EQ(a->velocity.z, before + (1000 - before) / 4);  // a quarter of the way to 1,000
+    lag[smoothing] = std::abs(p1.z + 4 * a->velocity.z - a->position.z);
+  }
+  EXPECT_GT(lag[1], 0);
+  EXPECT_LT(lag[1], lag[0]);
+}
+
+TEST_F(NetworkFlightTest, EveryStateBitShowsOnTheRemoteAircraft) {
+  AircraftState* a = Lead();
+  const Vector3 at = Near();
+  Tell(lead_.get(), 0, State(0, at));
+  Step();
+  ASSERT_TRUE(Active(a->mainModel));
+  UnitRecord* u = a->unit;
+  auto groupShown = [&](int32_t group) {
+    ModelPolygon* p = FindPolygonGroup(a->detailedModel, group);
+    return p != nullptr && p->size > 0;
+  };
+  struct Case {
+    const char* what;
+    uint16_t bit;
+    int32_t steps;  // for the part to move
+    std::function<bool()> shows;
+  } cases[] = {
+      {"gear", kRemoteGearDown, 40, [&] { return (a->aircraftFlags & kAircraftGearDown) && a->gearAngle == 0; }},
+      {"hook", kRemoteHookDown, 40, [&] { return (a->aircraftFlags & kAircraftHookDown) && groupShown(103); }},
+      {"smoke", kRemoteSmoke, 1, [&] { return (a->stateFlags & kAircraftSmokeTrail) != 0; }},
+      {"spray", kRemoteSpray, 1, [&] { return (a->stateFlags & kAircraftSpray) != 0; }},
+      {"gun", kRemoteGunFiring, 1, [&] { return (a->rack.rackFlags & kRackGunFiring) && a->rack.weaponMode == kWeaponModeGun; }},
+      {"afterburner", kRemoteAfterburner, 1, [&] { return (u->flags & kUnitAfterburner) && groupShown(106) && groupShown(107); }},
+      {"flare", kRemoteFlare, 1, [&] { return (u->flags & kUnitFlareReleased) != 0; }},
+      {"chaff", kRemoteChaff, 1, [&] { return (u->flags & kUnitChaffReleased) != 0; }},
+      {"lights", kRemoteLights, 1, [&] { return (u->flags & kUnitLightsOn) != 0; }},
+      {"radar", kRemoteRadar, 1, [&] { return (u->flags & kUnitRadarEmitting) != 0; }},
+      {"ejected", kRemoteEjected, 1, [&] { return (a->stateFlags & kAircraftEjected) && Active(a->seatModel); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tell(lead_.get(), 0, State(0, at, uint16_t(kRemoteEngines | c.bit)));
+    Step(c.steps);
+    EXPECT_TRUE(c.shows());
+    Tell(lead_.get(), 0, State(0, at, kRemoteEngines));
+    Step(c.steps);
+    EXPECT_FALSE(c.shows());
+  }
+  // Engines: the exhaust glows and the unit says so.
+  ModelPolygon* exhaust = FindPolygonGroup(a->detailedModel, kGroupExhaustLeft);
+  ASSERT_NE(exhaust, nullptr);
+  EXPECT_EQ(exhaust->colour1, kExhaustHotColour);
+  EXPECT_TRUE(u->flags & kUnitEnginesRunning);
+  Tell(lead_.get(), 0, State(0, at, 0));
+  Step();
+  EXPECT_EQ(exhaust->colour1, kExhaustColdColour);
+  EXPECT_FALSE(u->flags & kUnitEnginesRunning);
+  // Gone: the aircraft leaves the scene.
+  Tell(lead_.get(), 0, State(0, at, kRemoteGone));
+  Step();
+  EXPECT_FALSE(Active(a->mainModel));
+  EXPECT_FALSE(Active(a->shadowModel));
+  EXPECT_FALSE(a->mainModel->flags & kModelInCollisionList);
+}
+
+TEST_F(NetworkFlightTest, AKilledRemoteAircraftIsCountedOnceAndComesBackWhenItsOwnerDoes) {
+  AircraftState* a = Lead();
+  const Vector3 at = Near();
+  Tell(lead_.get(), 0, State(0, at));
+  Step();
+  for (int32_t k = 0; k < 3; ++k) {
+    Tell(lead_.get(), 0, State(0, at, kRemoteEngines | kRemoteKilled));
+    Step(2);
+  }
+  EXPECT_TRUE(a->stateFlags & kAircraftKilled);
+  EXPECT_FALSE(Active(a->mainModel));
+  EXPECT_TRUE(Active(a->wreckPieces[0]));
+  EXPECT_EQ(record_->resultCounters[0], 1);
+  // The wreck falls here as it does there.
+  const int32_t high = a->wreckPieces[0]->position.y;
+  Step(20);
+  EXPECT_LT(a->wreckPieces[0]->position.y, high);
+  // The owner flies again: no damage, no wreck, its own think.
+  Tell(lead_.get(), 0, State(0, at));
+  Step();
+  EXPECT_FALSE(a->stateFlags & kAircraftKilled);
+  EXPECT_EQ(a->damage, 0u);
+  EXPECT_TRUE(Active(a->mainModel));
+  EXPECT_FALSE(Active(a->wreckPieces[0]));
+  EXPECT_EQ(a->unit->think, NetworkPlayerThink);
+  EXPECT_EQ(record_->resultCounters[0], 1);
+}
+
+TEST_F(NetworkFlightTest, RemoteLightsBlinkAndTheOwnDoNot) {
+  AircraftState* a = Lead();
+  Tell(lead_.get(), 0, State(0, Near()));
+  Step();
+  ASSERT_NE(a->lightGroups[2], nullptr);
+  bool shown = false, hidden = false, ownChanged = false;
+  const int32_t ownSize = own_aircraft_->lightGroups[2]->size;
+  for (int32_t i = 0; i < 32; ++i) {
+    Step();
+    shown = shown || a->lightGroups[2]->size == 4800;
+    hidden = hidden || a->lightGroups[2]->size == -120;
+    ownChanged = ownChanged || (own_aircraft_->lightGroups[2]->size > 0) != (ownSize > 0);
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(hidden);
+  EXPECT_FALSE(ownChanged);
+}
+
+TEST_F(NetworkFlightTest, TheOwnStateGoesOutStaggeredAfterTheLeadersEveryEightSteps) {
+  // Send interval 2: every 8 steps, and the blue leader 4 steps after the red leader's state.
+  Step(20);
+  hub_->ClearCarried();
+  Tell(lead_.get(), 0, State(0, Near()));
+  std::vector<uint32_t> steps;
+  for (int32_t i = 0; i < 40; ++i) {
+    const size_t before = SentStates(hub_.get(), own_).size();
+    Step();
+    if (SentStates(hub_.get(), own_).size() > before) steps.push_back(gSimStep);
+  }
+  const uint32_t heard = gSimStep - 40 + 1;  // the step that took the leader's state
+  ASSERT_GE(steps.size(), 4u);
+  EXPECT_GE(steps[0], heard + 4);
+  for (size_t i = 1; i < steps.size(); ++i) EXPECT_EQ(steps[i] - steps[i - 1], 8u);
+  const PlayerStateRecord r = SentStates(hub_.get(), own_).back();
+  EXPECT_EQ(r.flags & kStateSlotMask, kOwnSlot);
+  EXPECT_EQ(StateSlotField(r.flags, kStateHitSlotShift), kStateNoSlot);
+  EXPECT_TRUE(r.unitBits & (kRemoteEngines >> 8));
+  // Where the aircraft will be when the next state is due: 16 steps ahead at send interval 2.
+  EXPECT_NEAR(r.position[2], own_aircraft_->position.z + 16 * own_aircraft_->velocity.z,
+              4 * std::abs(own_aircraft_->velocity.z) + 1000);
+}
+
+TEST_F(NetworkFlightTest, AHitOnARemotePlayerIsToldInEightPacketsAndTakenOnceByItsOwner) {
+  AircraftState* a = Lead();
+  Tell(lead_.get(), 0, State(0, Near()));
+  Step();
+  DamageModel(a->mainModel, a->position, 3000, 3);
+  EXPECT_EQ(a->damage, 0u);  // the owner's machine decides
+  hub_->ClearCarried();
+  Step(120);
+  const auto sent = SentStates(hub_.get(), own_);
+  ASSERT_GE(sent.size(), 10u);
+  for (size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(StateSlotField(sent[i].flags, kStateHitSlotShift), i < 8 ? 0 : kStateNoSlot) << i;
+  }
+
+  // The other way: the red leader reports eight times that it hit the own aircraft.
+  own_aircraft_->mainModel->radius = 8000;  // big enough to live through the blast
+  int32_t hits = 0;
+  for (int32_t k = 0; k < 8; ++k) {
+    PlayerStateRecord r = State(0, Near());
+    r.flags = WithStateSlotField(r.flags, kStateHitSlotShift, kOwnSlot);
+    own_aircraft_->stateFlags &= ~kAircraftHasBeenHit;
+    Tell(lead_.get(), 0, r);
+    Step();
+    hits += (own_aircraft_->stateFlags & kAircraftHasBeenHit) ? 1 : 0;
+  }
+  EXPECT_EQ(hits, 1);
+  EXPECT_FALSE(own_aircraft_->stateFlags & kAircraftKilled);
+}
+
+TEST_F(NetworkFlightTest, KillReportsDestroyGroundTargetsOnceAndNothingElse) {
+  Model* building = FindModel("BLDG80");
+  ASSERT_NE(building, nullptr);
+  ASSERT_TRUE(Active(building));
+  Model* red = FindModel("RED");
+  ASSERT_NE(red, nullptr);
+  auto report = [&](NetSession* peer, int32_t slot, const char* name) {
+    PlayerStateRecord r = State(slot, Near(729134 * (slot + 1)));
+    std::memcpy(r.killReport, name, std::min(std::strlen(name), sizeof r.killReport));
+    Tell(peer, slot, r);
+    Step();
+  };
+  // Names of things a peer may not destroy here: the players' aircraft, the territory, nothing.
+  for (const char* name : {"SV41", "NETW-02", "RED", "TOWR99", "BLDG\x01" "80"}) {
+    report(lead_.get(), 0, name);
+    EXPECT_EQ(net::gKillReportCount, 0) << name;
+  }
+  EXPECT_FALSE(own_aircraft_->stateFlags & kAircraftKilled);
+  EXPECT_TRUE(Active(own_aircraft_->mainModel));
+  EXPECT_FALSE(red->flags & kModelInactive);
+  // A ground target: destroyed and noted; the second machine's report changes nothing more.
+  report(lead_.get(), 0, "BLDG80");
+  EXPECT_FALSE(Active(building));
+  ASSERT_EQ(net::gKillReportCount, 1);
+  EXPECT_EQ(net::FindKillReport("BLDG80"), 0);
+  report(wing_.get(), 1, "BLDG80");
+  EXPECT_EQ(net::gKillReportCount, 1);
+
+  // A target destroyed here is reported to the others in the own state packets.
+  Model* other = FindModel("BLDG81");
+  ASSERT_NE(other, nullptr);
+  DamageModel(other, other->position, 200000, 3);
+  ASSERT_EQ(net::FindKillReport("BLDG81"), 1);
+  hub_->ClearCarried();
+  Step(24);
+  bool told = false;
+  for (const PlayerStateRecord& r : SentStates(hub_.get(), own_)) {
+    told = told || std::strncmp(r.killReport, "BLDG81", 8) == 0;
+  }
+  EXPECT_TRUE(told);
+}
+
+TEST_F(NetworkFlightTest, AReportedMissileFliesUntilItsOwnerSaysItIsGone) {
+  AircraftState* a = Lead();
+  PlayerStateRecord r = State(0, Near());
+  Tell(lead_.get(), 0, r);
+  Step();
+  Model* missile = a->rack.weapons[0].model;
+  ASSERT_NE(missile, nullptr);
+  EXPECT_FALSE(Active(missile));
+  r.missiles[0][0] = r.position[0] + 5000;
+  r.missiles[0][1] = r.position[1];
+  r.missiles[0][2] = r.position[2] + 20000;
+  Tell(lead_.get(), 0, r);
+  Step();
+  EXPECT_TRUE(Active(missile));
+  EXPECT_NEAR(missile->position.z, r.missiles[0][2], 6000);
+  r.missiles[0][1] = 0;
+  Tell(lead_.get(), 0, r);
+  Step();
+  EXPECT_FALSE(Active(missile));
+}
+
+TEST_F(NetworkFlightTest, OnlyTheRedLeaderSetsTheSessionOptions) {
+  ASSERT_EQ(settings_.networkSendInterval, 2);
+  PlayerStateRecord r = State(1, Near());
+  r.flags |= kStateInterval1 | kStateSmoothing | kStateRadarOption;
+  Tell(wing_.get(), 1, r);
+  Step();
+  EXPECT_EQ(settings_.networkSendInterval, 2);
+  EXPECT_EQ(settings_.networkFlag, 0);
+  r = State(0, Near());
+  r.flags |= kStateInterval1 | kStateSmoothing;
+  Tell(lead_.get(), 0, r);
+  Step();
+  EXPECT_EQ(settings_.networkSendInterval, 1);
+  EXPECT_EQ(settings_.networkFlag, 1);
+  EXPECT_EQ(record_->radarOption, 0);
+  EXPECT_EQ(record_->weaponsOption, 0);
+}
+
+TEST_F(NetworkFlightTest, APlayerWhoLeavesWithoutAWordDisappears) {
+  AircraftState* a = Lead();
+  Tell(lead_.get(), 0, State(0, Near()));
+  Step();
+  ASSERT_TRUE(Active(a->mainModel));
+  // The wing leaves: the session says so.
+  AircraftState* w = net::gNetworkAircraft[1];
+  Tell(wing_.get(), 1, State(1, Near(2 * 729134)));
+  Step();
+  ASSERT_TRUE(Active(w->mainModel));
+  wing_.reset();
+  Step(2);
+  EXPECT_FALSE(Active(w->mainModel));
+  EXPECT_EQ(net::PlayerNameOfSlot(1), nullptr);
+  EXPECT_TRUE(Active(a->mainModel));
+}
+
+}  // namespace
