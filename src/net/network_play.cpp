@@ -103,7 +103,8 @@ bool PumpNetworkLobby() {
   if (gNetworkSession->GetMessageCount(gOwnPlayerId, &count) != 0) count = 0;
   for (uint32_t i = 0; i < count && gNetworkSession != nullptr; ++i) {
     // Packets of players already flying are of no use yet.
-    if (PollNetwork(kLobbyMask) != 0 || PollLeftMessage()) ReceivePacket(0, nullptr);
+    PollNetwork(kLobbyMask);
+    if (PollLeftMessage()) ReceivePacket(0, nullptr);
   }
   return gNetworkSession != nullptr && !gNetworkSession->IsClosed();
 }

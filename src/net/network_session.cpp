@@ -291,10 +291,9 @@ int32_t PollNetwork(int32_t mask) {
     HandleSessionMessage(mask);
     return 0;
   }
-  const int32_t kind = size == kNetworkPacketBytes ? int32_t(int8_t(gReceiveBuffer[0])) : 0;
-  if ((kind & mask) != 0) return kind;
   gPollLeftMessage = true;
-  return 0;
+  const int32_t kind = size == kNetworkPacketBytes ? int32_t(int8_t(gReceiveBuffer[0])) : 0;
+  return (kind & mask) != 0 ? kind : 0;
 }
 
 bool PollLeftMessage() { return gPollLeftMessage; }

@@ -70,7 +70,8 @@ int32_t PollNetwork(int32_t mask);
 int32_t ReceivePacket(int32_t mask, uint8_t* payload);
 // The sender slot of the packet ReceivePacket last accepted.
 int32_t LastPacketSlot();
-// True when PollNetwork left a message waiting that no kind of its mask takes.
+// True when the last PollNetwork left a message waiting (an application packet, whatever its
+// kind): a caller that does not take it drops it, so it cannot hold up the ones behind it.
 bool PollLeftMessage();
 // Handles the session or system message just received; 1 when it was one this system acts on.
 int32_t HandleSessionMessage(int32_t mask);

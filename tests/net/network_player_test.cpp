@@ -456,3 +456,186 @@ TEST_F(NetworkFlightTest, APlayerWhoLeavesWithoutAWordDisappears) {
 }
 
 }  // namespace
+
+// A rogue player holding slot 3 sends 10,000 malformed or forged messages: wrong sizes and
+// garbage, packets in other players' slots, slot assignments, join requests, announcements and
+// "system" messages of its own making, states that do not add up, and kill reports naming what
+// no report may name. Nothing crashes, nothing of the other players or of this one changes, and
+// the red leader's next state still gets through.
+TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAnyoneElse) {
+  std::unique_ptr<NetSession> rogue = hub_->Attach();
+  const uint32_t rogueId = rogue->OwnPlayerId();
+  Say(rogue.get(), Bytes(3, rogueId, "Rogue"));
+  Step(2);
+  ASSERT_EQ(net::gPlayerTable[3].playerId, rogueId);
+
+  auto snapshot = [] {
+    std::vector<uint8_t> s;
+    auto add = [&s](const void* p, size_t n) {
+      const uint8_t* b = static_cast<const uint8_t*>(p);
+      s.insert(s.end(), b, b + n);
+    };
+    for (int32_t slot = 0; slot < 3; ++slot) {
+      const net::PlayerSlot& p = net::gPlayerTable[slot];
+      add(&p.inUse, 4);
+      add(&p.playerId, 4);
+      add(p.name, sizeof p.name);
+      if (slot == kOwnSlot) continue;  // the own state moves on with the flight
+      uint8_t state[kPlayerStateBytes];
+      EncodePlayerState(net::gNetworkState[slot], state, sizeof state);
+      add(state, sizeof state);
+      add(&net::gNetworkAircraft[slot]->position, sizeof(Vector3));
+      add(&net::gNetworkAircraft[slot]->mainModel->flags, 2);
+    }
+    add(&net::gOwnSlot, 2);
+    add(&net::gHostNumber, 4);
+    add(&net::gKillReportCount, 2);
+    return s;
+  };
+  const std::vector<uint8_t> before = snapshot();
+  std::vector<Model*> structures;
+  for (int32_t i = 0; i < gUnitCount; ++i) {
+    const UnitRecord& u = gUnitTable->units[i];
+    if ((u.kind == MakeKindCode("BLDG") || u.kind == MakeKindCode("TOWR") ||
+         u.kind == MakeKindCode("FLOW")) && u.object != nullptr) {
+      structures.push_back(u.object);
+    }
+  }
+  ASSERT_GE(structures.size(), 4u);
+  const int32_t interval = settings_.networkSendInterval;
+  const int32_t smoothing = settings_.networkFlag;
+
+  uint32_t seed = 20240611;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) & 0xFFFFFF;
+  };
+  auto randomBytes = [&](size_t n) {
+    std::vector<uint8_t> b(n);
+    for (uint8_t& x : b) x = uint8_t(next());
+    return b;
+  };
+  auto send = [&](const std::vector<uint8_t>& b, uint32_t flags) {
+    rogue->Send(rogueId, next() % 2 ? own_ : 0, flags, b.data(), uint32_t(b.size()));
+  };
+  auto packet = [&](uint8_t kind, uint8_t slot, const std::vector<uint8_t>& payload) {
+    NetworkPacket p{};
+    p.kind = kind;
+    p.senderSlot = slot;
+    std::memcpy(p.payload, payload.data(), std::min(payload.size(), sizeof p.payload));
+    std::vector<uint8_t> b(kNetworkPacketBytes);
+    EncodeNetworkPacket(p, b.data(), b.size());
+    return b;
+  };
+  const Vector3 far{own_aircraft_->position.x + 40 * 729134, own_aircraft_->position.y,
+                    own_aircraft_->position.z};
+  const char* const kForbidden[] = {"NETW-00", "NETW-02", "SV41", "RED", "BLUE", "TOWR99",
+                                    "BLDG\x7f" "80", "", "CARR"};
+  int32_t refusedSends = 0;
+  for (int32_t n = 0; n < 10000; ++n) {
+    switch (n % 6) {
+      case 0:  // garbage of any length, either kind of send
+        send(randomBytes(1 + next() % 1200), next() % 2 ? 1 : 4);
+        break;
+      case 1: {  // a packet in someone else's slot: garbage, or a state that would be believed
+        static const uint8_t kKinds[] = {1, 2, 4, 8, 0, 3, 0x95, 0xFF};
+        uint8_t slot = uint8_t(next() % 3);
+        if (next() % 2 == 0) {
+          PlayerStateRecord r = State(slot, Near(int32_t(next() % 2000000)), uint16_t(next()));
+          r.flags = uint16_t(r.flags | (next() & 0x7800));
+          std::vector<uint8_t> b(kPlayerStateBytes);
+          EncodePlayerState(r, b.data(), b.size());
+          send(packet(kPacketPlayerState, slot, b), 4);
+          break;
+        }
+        if (next() % 4 == 0) slot = uint8_t(4 + next() % 252);
+        send(packet(kKinds[next() % 8], slot, randomBytes(kPacketPayloadBytes)), 4);
+        break;
+      }
+      case 2: {  // session and "system" messages of its own making
+        std::vector<uint8_t> b;
+        switch (next() % 5) {
+          case 0: b = Bytes(SlotAssignment{next() % 6, next(), 1}); break;
+          case 1: b = std::vector<uint8_t>{150, 0, 0, 0, uint8_t(next() % 4), 0, 0, 0, 1, 0, 0, 0}; break;
+          case 2: b = Bytes(next() % 3, next() % 2 ? rogueId : net::gPlayerTable[next() % 3].playerId, "Impostor"); break;
+          case 3: b = Bytes(next() % 4, rogueId + 1 + next() % 5, "Ghost"); break;
+          default: {
+            static const uint8_t kTypes[] = {3, 5, 7, 33, 49, 1, 2};
+            b = randomBytes(4 + next() % 40);
+            b[0] = kTypes[next() % 7];
+            b[1] = next() % 2 ? 1 : 0;
+            b[2] = b[3] = 0;
+            if (b.size() >= 12) b[8] = uint8_t(net::gPlayerTable[next() % 3].playerId);
+          }
+        }
+        if (next() % 8 == 0) b.resize(next() % b.size());
+        if (!b.empty()) send(b, 1);
+        break;
+      }
+      case 3: {  // its own slot, but a state that does not add up
+        PlayerStateRecord r = State(3, far, uint16_t(next()));
+        switch (next() % 4) {
+          case 0: r.flags = uint16_t((r.flags & ~kStateSlotMask) | (next() % 3)); break;
+          case 1: r.position[next() % 3] = int32_t(next() % 2 ? 0x7FFFFFFF : 0x80000000); break;
+          case 2: r.missiles[next() % 6][0] = int32_t(0x90000000u); r.missiles[0][1] = 5; r.missiles[1][1] = 5;
+            r.missiles[2][1] = 5; r.missiles[3][1] = 5; r.missiles[4][1] = 5; r.missiles[5][1] = 5; break;
+          default: {
+            std::vector<uint8_t> junk = randomBytes(kPacketPayloadBytes);
+            junk[0] = uint8_t(next() % 3);  // a slot field that is not its own
+            send(packet(kPacketPlayerState, 3, junk), 4);
+            continue;
+          }
+        }
+        std::vector<uint8_t> b(kPlayerStateBytes);
+        EncodePlayerState(r, b.data(), b.size());
+        send(packet(kPacketPlayerState, 3, b), 4);
+        break;
+      }
+      case 4: {  // a state of its own that names what no kill report may name
+        PlayerStateRecord r = State(3, far, uint16_t(next() & 0x3F3F & ~kRemoteGunFiring));
+        const char* name = kForbidden[next() % (sizeof kForbidden / sizeof *kForbidden)];
+        std::memcpy(r.killReport, name, std::min(std::strlen(name), sizeof r.killReport));
+        if (next() % 3 == 0) {
+          const std::vector<uint8_t> g = randomBytes(8);
+          std::memcpy(r.killReport, g.data(), 8);
+          r.killReport[next() % 8] = char(next() % 32);  // never a name a model has
+        }
+        std::vector<uint8_t> b(kPlayerStateBytes);
+        EncodePlayerState(r, b.data(), b.size());
+        send(packet(kPacketPlayerState, 3, b), 4);
+        break;
+      }
+      default: {  // speaking as another player outright: the session refuses
+        const uint32_t other = net::gPlayerTable[next() % 3].playerId;
+        const std::vector<uint8_t> b = packet(kPacketPlayerState, 0, randomBytes(102));
+        if (rogue->Send(other, own_, 4, b.data(), uint32_t(b.size())) != 0) ++refusedSends;
+        break;
+      }
+    }
+    // Every 16 messages a step; what its thinks leave is taken as they take it, so that the flood
+    // is over long before the aircraft, flying hands off, comes down.
+    if (n % 16 == 15) {
+      Step();
+      uint32_t waiting = 0;
+      while (net::gNetworkSession->GetMessageCount(own_, &waiting) == 0 && waiting > 0) {
+        net::PollNetworkPackets();
+      }
+    }
+  }
+  EXPECT_EQ(refusedSends, (10000 + 1) / 6);
+
+  EXPECT_EQ(snapshot(), before);
+  for (Model* m : structures) EXPECT_FALSE(m->flags & kModelInactive) << m->name;
+  EXPECT_EQ(settings_.networkSendInterval, interval);
+  EXPECT_EQ(settings_.networkFlag, smoothing);
+  EXPECT_EQ(own_aircraft_->damage, 0u);
+  EXPECT_FALSE(own_aircraft_->stateFlags & (kAircraftKilled | kAircraftHasBeenHit));
+  EXPECT_EQ(net::gPlayerTable[3].playerId, rogueId);
+
+  // The red leader is still heard.
+  const Vector3 at = Near();
+  Tell(lead_.get(), 0, State(0, at));
+  Step(2);
+  EXPECT_TRUE(Active(Lead()->mainModel));
+  EXPECT_EQ(Lead()->position.x, at.x);
+}
