@@ -40,6 +40,7 @@ uint16_t gPendingHitCount = 0;
 namespace {
 
 constexpr int32_t kNetworkMissionType = 1;
+constexpr uint32_t kApplicationFlags = 4;  // best-effort: not guaranteed
 constexpr int32_t kTextLineSound = 144;
 constexpr uint32_t kDrainTicks = 120;
 constexpr uint32_t kLeavingTicks = 2;
@@ -214,7 +215,7 @@ int32_t SendPacket(int32_t target, uint8_t kind, const void* data) {
   uint8_t bytes[kNetworkPacketBytes];
   EncodeNetworkPacket(packet, bytes, sizeof bytes);
   const uint32_t from = gPlayerTable[gOwnSlot].playerId;
-  return gNetworkSession->Send(from, to, 4, bytes, sizeof bytes) == 0 ? 1 : 0;
+  return gNetworkSession->Send(from, to, kApplicationFlags, bytes, sizeof bytes) == 0 ? 1 : 0;
 }
 
 int32_t SendTextLine(int32_t target, const char* text) {

@@ -19,7 +19,6 @@ namespace {
 constexpr uint32_t kGuaranteed = host::kSendGuaranteed;
 constexpr uint32_t kReceive = host::kReceiveAll;
 constexpr uint32_t kPeek = host::kReceiveAll | host::kReceivePeek;
-constexpr uint32_t kApplicationFlags = 4;
 // The system messages the session's own sender (id 0) sends.
 constexpr uint32_t kSystemTypes[] = {3, 5, 7, 33, 49, 257, 258, 259};
 
@@ -89,9 +88,10 @@ bool IsSystemType(uint32_t type) {
 
 int32_t HandleAssignment() {
   SlotAssignment m;
+  // Taken once: from the host, for a slot 0..3, while the player has none.
   if (gNetworkSession->IsHost() || gReceivedFrom != gNetworkSession->HostPlayerId() ||
-      !DecodeSlotAssignment(gReceiveBuffer, gReceivedSize, &m) || !ValidSlot(m.slot) ||
-      (gOwnSlot >= 0 && gOwnSlot != int32_t(m.slot))) {
+      gOwnSlot >= 0 || !DecodeSlotAssignment(gReceiveBuffer, gReceivedSize, &m) ||
+      !ValidSlot(m.slot)) {
     return 0;
   }
   gHostNumber = m.hostNumber % 100;
