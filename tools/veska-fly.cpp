@@ -24,7 +24,8 @@
 // 28041), --name NAME (the callsign the others see), --slot N (the slot asked for, 0..3),
 // --players N (the lobby waits until that many players hold slots), --airstart (start in the
 // air) and --pace MS (each step takes at least MS real milliseconds, so that machines fly side
-// by side). The host flies MISSION; a joiner flies the host's. After "points" come
+// by side). The host flies MISSION; a joiner flies the host's. The flight ends after N steps in
+// all, however often it restarted after the player went down. After "points" come
 // "slot <own slot>", "player <slot> <name>" for every player, "kills <k0> <k1> <k2> <k3>" (how
 // often each slot's aircraft went down), "destroyed <names...>" (the ground objects of the
 // kill-report table) and "seen <slot> <steps> <distance>" for each other player: the steps its
@@ -291,9 +292,15 @@ void WatchNetworkPlayers(uint32_t step) {
   }
 }
 
+// A network flight restarts after the player goes down; its steps are counted over every pass.
+int64_t gNetworkSteps = 0;
+
 void PrintNetworkStep(uint32_t step) {
-  PrintAndStop(step);
-  WatchNetworkPlayers(step);
+  PrintStep(step);
+  if (++gNetworkSteps >= gStopStep && gFlightExitCode == kFlightExitNone) {
+    gFlightExitCode = kFlightExitEnd;
+  }
+  WatchNetworkPlayers(uint32_t(gNetworkSteps));
 }
 
 // Hosts or joins, and waits in the lobby until the players are there (a minute at most). The
