@@ -127,3 +127,42 @@ bool DecodePlayerState(const uint8_t* data, size_t size, PlayerStateRecord* out)
   }
   return r.ok();
 }
+
+std::vector<uint8_t> SlotAssignmentBytes(const SlotAssignment& m) {
+  std::vector<uint8_t> b(kSlotAssignmentBytes);
+  EncodeSlotAssignment(m, b.data(), b.size());
+  return b;
+}
+
+std::vector<uint8_t> JoinRequestBytes(const JoinRequest& m) {
+  std::vector<uint8_t> b(kJoinRequestBytes);
+  EncodeJoinRequest(m, b.data(), b.size());
+  return b;
+}
+
+std::vector<uint8_t> AnnouncementBytes(uint32_t slot, uint32_t playerId, const char* name) {
+  Announcement a{};
+  a.slot = slot;
+  a.playerId = playerId;
+  if (name != nullptr) std::memcpy(a.name, name, strnlen(name, kAnnouncedNameBytes - 1));
+  std::vector<uint8_t> b(kAnnouncementBytes);
+  EncodeAnnouncement(a, b.data(), b.size());
+  return b;
+}
+
+std::vector<uint8_t> PlayerStateBytes(const PlayerStateRecord& r) {
+  std::vector<uint8_t> b(kPlayerStateBytes);
+  EncodePlayerState(r, b.data(), b.size());
+  return b;
+}
+
+std::vector<uint8_t> NetworkPacketBytes(uint8_t kind, uint8_t senderSlot,
+                                        const std::vector<uint8_t>& payload) {
+  NetworkPacket p{};
+  p.kind = kind;
+  p.senderSlot = senderSlot;
+  std::memcpy(p.payload, payload.data(), payload.size() < sizeof p.payload ? payload.size() : sizeof p.payload);
+  std::vector<uint8_t> b(kNetworkPacketBytes);
+  EncodeNetworkPacket(p, b.data(), b.size());
+  return b;
+}

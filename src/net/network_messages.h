@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 constexpr int32_t kNetworkSlots = 4;
 
@@ -96,6 +97,16 @@ bool EncodeNetworkPacket(const NetworkPacket& p, uint8_t* out, size_t size);
 bool DecodeNetworkPacket(const uint8_t* data, size_t size, NetworkPacket* out);
 bool EncodePlayerState(const PlayerStateRecord& r, uint8_t* out, size_t size);
 bool DecodePlayerState(const uint8_t* data, size_t size, PlayerStateRecord* out);
+// A record's bytes as they are sent (the senders here, the tests and the fuzz targets alike).
+std::vector<uint8_t> SlotAssignmentBytes(const SlotAssignment& m);
+std::vector<uint8_t> JoinRequestBytes(const JoinRequest& m);
+// The name is cut to 19 characters.
+std::vector<uint8_t> AnnouncementBytes(uint32_t slot, uint32_t playerId, const char* name);
+std::vector<uint8_t> PlayerStateBytes(const PlayerStateRecord& r);
+// A packet of the kind from the slot: `payload` (up to 102 bytes; the rest zero).
+std::vector<uint8_t> NetworkPacketBytes(uint8_t kind, uint8_t senderSlot,
+                                        const std::vector<uint8_t>& payload);
+
 // The slot field at `shift` of the flags (0..7).
 inline uint16_t StateSlotField(uint16_t flags, int shift) { return uint16_t((flags >> shift) & 7); }
 inline uint16_t WithStateSlotField(uint16_t flags, int shift, uint16_t slot) {

@@ -200,22 +200,24 @@ int32_t SendPacket(int32_t target, uint8_t kind, const void* data) {
   } else {
     return 0;
   }
-  NetworkPacket packet{};
-  packet.kind = kind;
-  packet.senderSlot = uint8_t(gOwnSlot);
+  std::vector<uint8_t> payload;
+  const uint8_t* in = static_cast<const uint8_t*>(data);
   switch (kind) {
-    case kPacketTextLine:
-      CopyPrintableText(reinterpret_cast<char*>(packet.payload), sizeof packet.payload,
-                        static_cast<const char*>(data), sizeof packet.payload - 1);
+    case kPacketTextLine: {
+      char text[kPacketPayloadBytes];
+      CopyPrintableText(text, sizeof text, static_cast<const char*>(data), sizeof text - 1);
+      payload.assign(text, text + std::strlen(text) + 1);
       break;
-    case kPacketPlayerState: std::memcpy(packet.payload, data, kPlayerStateBytes); break;
-    case kPacketShortRecord: std::memcpy(packet.payload, data, kShortRecordBytes); break;
+    }
+    case kPacketPlayerState: payload.assign(in, in + kPlayerStateBytes); break;
+    case kPacketShortRecord: payload.assign(in, in + kShortRecordBytes); break;
     default: break;  // a name request carries nothing: its payload stays zero
   }
-  uint8_t bytes[kNetworkPacketBytes];
-  EncodeNetworkPacket(packet, bytes, sizeof bytes);
+  const std::vector<uint8_t> bytes = NetworkPacketBytes(kind, uint8_t(gOwnSlot), payload);
   const uint32_t from = gPlayerTable[gOwnSlot].playerId;
-  return gNetworkSession->Send(from, to, kApplicationFlags, bytes, sizeof bytes) == 0 ? 1 : 0;
+  return gNetworkSession->Send(from, to, kApplicationFlags, bytes.data(), uint32_t(bytes.size())) == 0
+             ? 1
+             : 0;
 }
 
 int32_t SendTextLine(int32_t target, const char* text) {
@@ -223,9 +225,7 @@ int32_t SendTextLine(int32_t target, const char* text) {
 }
 
 int32_t SendStatePacket(int32_t target, const PlayerStateRecord& record) {
-  uint8_t bytes[kPlayerStateBytes];
-  EncodePlayerState(record, bytes, sizeof bytes);
-  return SendPacket(target, kPacketPlayerState, bytes);
+  return SendPacket(target, kPacketPlayerState, PlayerStateBytes(record).data());
 }
 
 int32_t SendShortRecord(int32_t target, const uint8_t record[kShortRecordBytes]) {
@@ -483,9 +483,8 @@ void* CreateNetworkPlayer(UnitRecord* unit, Model** object) {
   AircraftState* s = static_cast<AircraftState*>(CreateSv41Aircraft(unit, object));
   if (s == nullptr) return nullptr;
   if (!IsOwnUnit(unit)) {
-    s->mainModel->flags |= kModelInactive;
-    if (s->shadowModel) s->shadowModel->flags |= kModelInactive;
-    if (s->mainModel->flags & kModelInCollisionList) RemoveModelFromCollisionGrid(s->mainModel);
+    // Out of sight until its owner says where it is.
+    HideRemoteAircraft(s);
     const Vector3 gun{0, 0, 0};
     const AircraftPerformance* perf = FindAircraftPerformance("SV41");
     const Vector3 gunOffset = perf ? Vector3{perf->value[0], perf->value[1], perf->value[2]} : gun;

@@ -59,15 +59,14 @@ void TakeOwnSlot(int32_t slot) {
   gNetworkSession->SetPlayerName(gOwnPlayerId, shortName, own.name);
 }
 
+int32_t SendGuaranteed(uint32_t to, const std::vector<uint8_t>& bytes) {
+  return gNetworkSession->Send(gOwnPlayerId, to, kGuaranteed, bytes.data(), uint32_t(bytes.size()));
+}
+
 // {151, own slot, own id, name}: to one player, or to all (0).
 int32_t Announce(uint32_t to) {
-  Announcement a{};
-  a.slot = uint32_t(gOwnSlot);
-  a.playerId = gOwnPlayerId;
-  CopyPrintableText(a.name, sizeof a.name, gPlayerTable[gOwnSlot].name, kAnnouncedNameLength);
-  uint8_t bytes[kAnnouncementBytes];
-  EncodeAnnouncement(a, bytes, sizeof bytes);
-  return gNetworkSession->Send(gOwnPlayerId, to, kGuaranteed, bytes, sizeof bytes);
+  return SendGuaranteed(to, AnnouncementBytes(uint32_t(gOwnSlot), gOwnPlayerId,
+                                              gPlayerTable[gOwnSlot].name));
 }
 
 // Session messages of players are told from application packets by their size: a packet is
@@ -117,10 +116,7 @@ int32_t HandleJoinRequest() {
   }
   gPlayerTable[slot].inUse = 1;
   gPlayerTable[slot].playerId = requester;
-  SlotAssignment a{uint32_t(slot), gHostNumber % 100, 1};
-  uint8_t bytes[kSlotAssignmentBytes];
-  EncodeSlotAssignment(a, bytes, sizeof bytes);
-  gNetworkSession->Send(gOwnPlayerId, requester, kGuaranteed, bytes, sizeof bytes);
+  SendGuaranteed(requester, SlotAssignmentBytes(SlotAssignment{uint32_t(slot), gHostNumber % 100, 1}));
   return 1;
 }
 
@@ -204,11 +200,8 @@ void BeginNetworkSession(std::unique_ptr<host::NetSession> session, const char* 
     TakeOwnSlot(wantedSlot);
     return;
   }
-  JoinRequest request{uint32_t(wantedSlot), gOwnPlayerId};
-  uint8_t bytes[kJoinRequestBytes];
-  EncodeJoinRequest(request, bytes, sizeof bytes);
-  const int32_t result = gNetworkSession->Send(gOwnPlayerId, gNetworkSession->HostPlayerId(),
-                                               kGuaranteed, bytes, sizeof bytes);
+  const int32_t result = SendGuaranteed(gNetworkSession->HostPlayerId(),
+                                        JoinRequestBytes(JoinRequest{uint32_t(wantedSlot), gOwnPlayerId}));
   if (result != 0) ShowNetworkError(result);
 }
 

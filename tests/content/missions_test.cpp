@@ -27,13 +27,18 @@ bool IsModelUnitKind(uint32_t kind) {
   return false;
 }
 
+// Every mission table of the archive: training, network and campaign.
+const char* const kMissionTables[] = {"PDB001", "PDB002", "PDB003", "PDB004", "PDB005", "PDB006",
+                                      "PDB101", "PDB102", "PDB103", "PDB104", "PDB105", "PDB106",
+                                      "PDB201", "PDB202"};
+bool IsNetworkTable(const char* name) { return name[3] == '1'; }
+
 TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
   // Read from the game folder as the current folder, as the game reads it, whatever the length
   // of the path to it (every member load opens the file again by that name).
   ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
   ASSERT_TRUE(OpenArchive("VeskaDemo.Dat")) << GameFolder();
-  const char* const members[] = {"PDB001", "PDB002", "PDB003", "PDB004",
-                                 "PDB005", "PDB006", "PDB201", "PDB202"};
+  const auto& members = kMissionTables;
   static UnitTable table;
   for (const char* name : members) {
     SCOPED_TRACE(name);
@@ -46,7 +51,9 @@ TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
     ASSERT_TRUE(decoded);
     EXPECT_LE(table.hour, 23);
     EXPECT_LE(table.minute, 59);
+    // The player: SV41-00, or in a network table one network player for each slot 0..3.
     bool player = false;
+    int slots = 0;
     int units = 0;
     for (const UnitRecord& u : table.units) {
       if (u.kind == 0) break;
@@ -55,6 +62,13 @@ TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
       FormatUnitName(u.kind, u.number, unitName);
       SCOPED_TRACE(unitName);
       player = player || (u.kind == MakeKindCode("SV41") && u.number == 0);
+      if (u.kind == MakeKindCode("NETW")) {
+        EXPECT_TRUE(IsNetworkTable(name));
+        ASSERT_GE(u.number, 0);
+        ASSERT_LT(u.number, 4);
+        EXPECT_FALSE(slots & (1 << u.number));
+        slots |= 1 << u.number;
+      }
       EXPECT_NE(FindObjectKind(u.kind), nullptr);
       // Model-backed kinds come from the databases; listing them would put two units on a model.
       EXPECT_FALSE(IsModelUnitKind(u.kind));
@@ -66,7 +80,11 @@ TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
         p += UnitInstructionLength(u.commands[p]);
       }
     }
-    EXPECT_TRUE(player);
+    if (IsNetworkTable(name)) {
+      EXPECT_EQ(slots, 0xF);
+    } else {
+      EXPECT_TRUE(player);
+    }
     EXPECT_GE(units, 3);
   }
   CloseArchive();
@@ -79,12 +97,12 @@ TEST(Missions, StructuresNameTheirMapObjects) {
   ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
   ASSERT_TRUE(OpenArchive("VeskaDemo.Dat")) << GameFolder();
   struct Object { uint32_t kind; const char* name; };
-  const Object objects[] = {{MakeKindCode("BLDG"), "BLDG00"}, {MakeKindCode("FLOW"), "FLOW00"}};
-  const struct { const char* table; const char* theatre; } members[] = {
-      {"PDB001", "TDB000"}, {"PDB002", "TDB000"}, {"PDB003", "TDB000"}, {"PDB004", "TDB000"},
-      {"PDB005", "TDB000"}, {"PDB006", "TDB000"}, {"PDB201", "TDB200"}, {"PDB202", "TDB200"}};
+  const Object objects[] = {{MakeKindCode("BLDG"), "BLDG00"}, {MakeKindCode("FLOW"), "FLOW00"},
+                            {MakeKindCode("TOWR"), "TOWR00"}};
   static UnitTable table;
-  for (const auto& m : members) {
+  for (const char* member : kMissionTables) {
+    const struct { const char* table; std::string theatre; } m = {
+        member, std::string("TDB") + member[3] + "00"};
     SCOPED_TRACE(m.table);
     const uint32_t size = GetArchiveMemberSize(m.table);
     auto* bytes = static_cast<uint8_t*>(LoadArchiveMember(m.table));
@@ -92,7 +110,7 @@ TEST(Missions, StructuresNameTheirMapObjects) {
     const bool decoded = DecodeUnitTable(bytes, size, &table);
     FreeBlock(bytes);
     ASSERT_TRUE(decoded);
-    ASSERT_EQ(LoadObjectDatabase(m.theatre), 1);
+    ASSERT_EQ(LoadObjectDatabase(m.theatre.c_str()), 1);
     int32_t worth = 0;
     for (const UnitRecord& u : table.units) {
       if (u.kind == 0) break;

@@ -31,16 +31,6 @@ void Append(std::vector<uint8_t>* input, bool fromHost, bool guaranteed,
   input->insert(input->end(), bytes.begin(), bytes.end());
 }
 
-std::vector<uint8_t> Packet(uint8_t kind, uint8_t slot, const std::vector<uint8_t>& payload) {
-  NetworkPacket p{};
-  p.kind = kind;
-  p.senderSlot = slot;
-  std::memcpy(p.payload, payload.data(), std::min(payload.size(), sizeof p.payload));
-  std::vector<uint8_t> b(kNetworkPacketBytes);
-  EncodeNetworkPacket(p, b.data(), b.size());
-  return b;
-}
-
 std::vector<uint8_t> StateOf(uint8_t slot) {
   PlayerStateRecord r{};
   r.flags = uint16_t(slot | kStateSlotFields);
@@ -49,19 +39,7 @@ std::vector<uint8_t> StateOf(uint8_t slot) {
   r.position[1] = 600000;
   r.position[2] = 40000000;
   std::memcpy(r.killReport, "BLDG80", 6);
-  std::vector<uint8_t> b(kPlayerStateBytes);
-  EncodePlayerState(r, b.data(), b.size());
-  return Packet(kPacketPlayerState, slot, b);
-}
-
-std::vector<uint8_t> AnnouncementOf(uint32_t slot, uint32_t id, const char* name) {
-  Announcement a{};
-  a.slot = slot;
-  a.playerId = id;
-  std::strncpy(a.name, name, sizeof a.name - 1);
-  std::vector<uint8_t> b(kAnnouncementBytes);
-  EncodeAnnouncement(a, b.data(), b.size());
-  return b;
+  return NetworkPacketBytes(kPacketPlayerState, slot, PlayerStateBytes(r));
 }
 
 int WriteSeeds(const char* folder) {
@@ -70,13 +48,10 @@ int WriteSeeds(const char* folder) {
   Append(&seeds[0], false, false, StateOf(3));
   const char text[] = "Rogue hello";
   Append(&seeds[1], false, false,
-         Packet(kPacketTextLine, 3, std::vector<uint8_t>(text, text + sizeof text)));
-  Append(&seeds[1], true, true, AnnouncementOf(0, 1, "Lead"));
-  Append(&seeds[2], false, true, AnnouncementOf(2, 2, "Greedy"));
-  SlotAssignment again{2, 9, 1};
-  std::vector<uint8_t> b(kSlotAssignmentBytes);
-  EncodeSlotAssignment(again, b.data(), b.size());
-  Append(&seeds[2], true, true, b);
+         NetworkPacketBytes(kPacketTextLine, 3, std::vector<uint8_t>(text, text + sizeof text)));
+  Append(&seeds[1], true, true, AnnouncementBytes(0, 1, "Lead"));
+  Append(&seeds[2], false, true, AnnouncementBytes(2, 2, "Greedy"));
+  Append(&seeds[2], true, true, SlotAssignmentBytes(SlotAssignment{2, 9, 1}));
   Append(&seeds[3], false, false, std::vector<uint8_t>(kNetworkPacketBytes, 0xFF));
   Append(&seeds[3], false, true, std::vector<uint8_t>{5, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
   return WriteSeedFiles(folder, seeds) ? 0 : 1;
@@ -121,12 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::unique_ptr<host::NetSession> other = hub.Attach();
   net::BeginNetworkSession(hub.Attach(), "Wing", 1);
   const uint32_t own = net::gOwnPlayerId;
-  std::vector<uint8_t> bytes(kSlotAssignmentBytes);
-  EncodeSlotAssignment(SlotAssignment{1, kHostNumber, 1}, bytes.data(), bytes.size());
+  const std::vector<uint8_t> bytes = SlotAssignmentBytes(SlotAssignment{1, kHostNumber, 1});
   lead->Send(lead->OwnPlayerId(), own, 1, bytes.data(), uint32_t(bytes.size()));
-  const std::vector<uint8_t> hostName = AnnouncementOf(0, lead->OwnPlayerId(), "Lead");
+  const std::vector<uint8_t> hostName = AnnouncementBytes(0, lead->OwnPlayerId(), "Lead");
   lead->Send(lead->OwnPlayerId(), 0, 1, hostName.data(), uint32_t(hostName.size()));
-  const std::vector<uint8_t> otherName = AnnouncementOf(3, other->OwnPlayerId(), "Other");
+  const std::vector<uint8_t> otherName = AnnouncementBytes(3, other->OwnPlayerId(), "Other");
   other->Send(other->OwnPlayerId(), 0, 1, otherName.data(), uint32_t(otherName.size()));
   net::PumpNetworkLobby();
   if (net::GetOwnPlayerSlot() != 1 || net::CountPlayersInUse() != 3) std::abort();

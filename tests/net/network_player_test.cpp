@@ -33,21 +33,6 @@ using host::NetSession;
 
 constexpr int32_t kOwnSlot = 2;
 
-std::vector<uint8_t> Bytes(const SlotAssignment& m) {
-  std::vector<uint8_t> b(kSlotAssignmentBytes);
-  EncodeSlotAssignment(m, b.data(), b.size());
-  return b;
-}
-std::vector<uint8_t> Bytes(uint32_t slot, uint32_t id, const char* name) {
-  Announcement a{};
-  a.slot = slot;
-  a.playerId = id;
-  std::strncpy(a.name, name, sizeof a.name - 1);
-  std::vector<uint8_t> b(kAnnouncementBytes);
-  EncodeAnnouncement(a, b.data(), b.size());
-  return b;
-}
-
 PlayerStateRecord State(int32_t slot, const Vector3& at, uint16_t bits = kRemoteEngines) {
   PlayerStateRecord r{};
   r.flags = uint16_t(slot | kStateSlotFields);
@@ -83,9 +68,9 @@ class NetworkFlightTest : public fixtures::HeadlessFlightTest {
     wing_ = hub_->Attach();
     net::BeginNetworkSession(hub_->Attach(), "Blue", kOwnSlot);
     own_ = net::gOwnPlayerId;
-    Say(lead_.get(), Bytes(SlotAssignment{kOwnSlot, 1, 1}));
-    Say(lead_.get(), Bytes(0, lead_->OwnPlayerId(), "Lead"));
-    Say(wing_.get(), Bytes(1, wing_->OwnPlayerId(), "Wing"));
+    Say(lead_.get(), SlotAssignmentBytes(SlotAssignment{kOwnSlot, 1, 1}));
+    Say(lead_.get(), AnnouncementBytes(0, lead_->OwnPlayerId(), "Lead"));
+    Say(wing_.get(), AnnouncementBytes(1, wing_->OwnPlayerId(), "Wing"));
     net::PumpNetworkLobby();
     ASSERT_EQ(net::GetOwnPlayerSlot(), kOwnSlot);
     ASSERT_EQ(net::CountPlayersInUse(), 3);
@@ -115,13 +100,7 @@ class NetworkFlightTest : public fixtures::HeadlessFlightTest {
     ASSERT_EQ(peer->Send(peer->OwnPlayerId(), own_, flags, bytes.data(), uint32_t(bytes.size())), 0);
   }
   void Tell(NetSession* peer, int32_t slot, const PlayerStateRecord& r) {
-    NetworkPacket p{};
-    p.kind = kPacketPlayerState;
-    p.senderSlot = uint8_t(slot);
-    EncodePlayerState(r, p.payload, sizeof p.payload);
-    std::vector<uint8_t> bytes(kNetworkPacketBytes);
-    EncodeNetworkPacket(p, bytes.data(), bytes.size());
-    Say(peer, bytes, 4);
+    Say(peer, NetworkPacketBytes(kPacketPlayerState, uint8_t(slot), PlayerStateBytes(r)), 4);
   }
   void Step(int32_t n = 1) {
     for (int32_t i = 0; i < n; ++i) {
@@ -465,7 +444,7 @@ TEST_F(NetworkFlightTest, APlayerWhoLeavesWithoutAWordDisappears) {
 TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAnyoneElse) {
   std::unique_ptr<NetSession> rogue = hub_->Attach();
   const uint32_t rogueId = rogue->OwnPlayerId();
-  Say(rogue.get(), Bytes(3, rogueId, "Rogue"));
+  Say(rogue.get(), AnnouncementBytes(3, rogueId, "Rogue"));
   Step(2);
   ASSERT_EQ(net::gPlayerTable[3].playerId, rogueId);
 
@@ -518,15 +497,7 @@ TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAny
   auto send = [&](const std::vector<uint8_t>& b, uint32_t flags) {
     rogue->Send(rogueId, next() % 2 ? own_ : 0, flags, b.data(), uint32_t(b.size()));
   };
-  auto packet = [&](uint8_t kind, uint8_t slot, const std::vector<uint8_t>& payload) {
-    NetworkPacket p{};
-    p.kind = kind;
-    p.senderSlot = slot;
-    std::memcpy(p.payload, payload.data(), std::min(payload.size(), sizeof p.payload));
-    std::vector<uint8_t> b(kNetworkPacketBytes);
-    EncodeNetworkPacket(p, b.data(), b.size());
-    return b;
-  };
+  auto packet = NetworkPacketBytes;
   const Vector3 far{own_aircraft_->position.x + 40 * 729134, own_aircraft_->position.y,
                     own_aircraft_->position.z};
   const char* const kForbidden[] = {"NETW-00", "NETW-02", "SV41", "RED", "BLUE", "TOWR99",
@@ -543,9 +514,7 @@ TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAny
         if (next() % 2 == 0) {
           PlayerStateRecord r = State(slot, Near(int32_t(next() % 2000000)), uint16_t(next()));
           r.flags = uint16_t(r.flags | (next() & 0x7800));
-          std::vector<uint8_t> b(kPlayerStateBytes);
-          EncodePlayerState(r, b.data(), b.size());
-          send(packet(kPacketPlayerState, slot, b), 4);
+          send(packet(kPacketPlayerState, slot, PlayerStateBytes(r)), 4);
           break;
         }
         if (next() % 4 == 0) slot = uint8_t(4 + next() % 252);
@@ -555,10 +524,10 @@ TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAny
       case 2: {  // session and "system" messages of its own making
         std::vector<uint8_t> b;
         switch (next() % 5) {
-          case 0: b = Bytes(SlotAssignment{next() % 6, next(), 1}); break;
+          case 0: b = SlotAssignmentBytes(SlotAssignment{next() % 6, next(), 1}); break;
           case 1: b = std::vector<uint8_t>{150, 0, 0, 0, uint8_t(next() % 4), 0, 0, 0, 1, 0, 0, 0}; break;
-          case 2: b = Bytes(next() % 3, next() % 2 ? rogueId : net::gPlayerTable[next() % 3].playerId, "Impostor"); break;
-          case 3: b = Bytes(next() % 4, rogueId + 1 + next() % 5, "Ghost"); break;
+          case 2: b = AnnouncementBytes(next() % 3, next() % 2 ? rogueId : net::gPlayerTable[next() % 3].playerId, "Impostor"); break;
+          case 3: b = AnnouncementBytes(next() % 4, rogueId + 1 + next() % 5, "Ghost"); break;
           default: {
             static const uint8_t kTypes[] = {3, 5, 7, 33, 49, 1, 2};
             b = randomBytes(4 + next() % 40);
@@ -586,9 +555,7 @@ TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAny
             continue;
           }
         }
-        std::vector<uint8_t> b(kPlayerStateBytes);
-        EncodePlayerState(r, b.data(), b.size());
-        send(packet(kPacketPlayerState, 3, b), 4);
+        send(packet(kPacketPlayerState, 3, PlayerStateBytes(r)), 4);
         break;
       }
       case 4: {  // a state of its own that names what no kill report may name
@@ -600,9 +567,7 @@ TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAny
           std::memcpy(r.killReport, g.data(), 8);
           r.killReport[next() % 8] = char(next() % 32);  // never a name a model has
         }
-        std::vector<uint8_t> b(kPlayerStateBytes);
-        EncodePlayerState(r, b.data(), b.size());
-        send(packet(kPacketPlayerState, 3, b), 4);
+        send(packet(kPacketPlayerState, 3, PlayerStateBytes(r)), 4);
         break;
       }
       default: {  // speaking as another player outright: the session refuses

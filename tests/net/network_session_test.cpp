@@ -21,24 +21,10 @@ namespace {
 
 using host::NetSession;
 
-std::vector<uint8_t> Encode(const SlotAssignment& m) {
-  std::vector<uint8_t> b(kSlotAssignmentBytes);
-  EncodeSlotAssignment(m, b.data(), b.size());
-  return b;
-}
-std::vector<uint8_t> Encode(const JoinRequest& m) {
-  std::vector<uint8_t> b(kJoinRequestBytes);
-  EncodeJoinRequest(m, b.data(), b.size());
-  return b;
-}
+std::vector<uint8_t> Encode(const SlotAssignment& m) { return SlotAssignmentBytes(m); }
+std::vector<uint8_t> Encode(const JoinRequest& m) { return JoinRequestBytes(m); }
 std::vector<uint8_t> Encode(uint32_t slot, uint32_t id, const char* name) {
-  Announcement a{};
-  a.slot = slot;
-  a.playerId = id;
-  std::strncpy(a.name, name, sizeof a.name - 1);
-  std::vector<uint8_t> b(kAnnouncementBytes);
-  EncodeAnnouncement(a, b.data(), b.size());
-  return b;
+  return AnnouncementBytes(slot, id, name);
 }
 
 struct Received {
@@ -376,19 +362,12 @@ TEST_F(NetworkSessionTest, APacketThatSpellsASessionMessageIsStillAPacket) {
   Send(a, Own(), Encode(JoinRequest{1, a->OwnPlayerId()}));
   Pump();
   // A name request from slot 1 with zero filler begins 02 01 00 00: the system's 258.
-  NetworkPacket p{};
-  p.kind = kPacketNameRequest;
-  p.senderSlot = 1;
-  std::vector<uint8_t> bytes(kNetworkPacketBytes);
-  EncodeNetworkPacket(p, bytes.data(), bytes.size());
-  Send(a, Own(), bytes, 4);
+  Send(a, Own(), NetworkPacketBytes(kPacketNameRequest, 1, {}), 4);
   EXPECT_EQ(net::PollNetwork(kPacketNameRequest), kPacketNameRequest);
   EXPECT_EQ(net::ReceivePacket(kPacketNameRequest, nullptr), 1);
   EXPECT_EQ(net::LastPacketSlot(), 1);
   // The same packet claiming a slot its sender does not hold is refused.
-  p.senderSlot = 2;
-  EncodeNetworkPacket(p, bytes.data(), bytes.size());
-  Send(a, Own(), bytes, 4);
+  Send(a, Own(), NetworkPacketBytes(kPacketNameRequest, 2, {}), 4);
   EXPECT_EQ(net::ReceivePacket(kPacketNameRequest, nullptr), 0);
 }
 
