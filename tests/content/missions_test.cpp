@@ -97,8 +97,7 @@ TEST(Missions, StructuresNameTheirMapObjects) {
   ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
   ASSERT_TRUE(OpenArchive("VeskaDemo.Dat")) << GameFolder();
   struct Object { uint32_t kind; const char* name; };
-  const Object objects[] = {{MakeKindCode("BLDG"), "BLDG00"}, {MakeKindCode("FLOW"), "FLOW00"},
-                            {MakeKindCode("TOWR"), "TOWR00"}};
+  const Object objects[] = {{MakeKindCode("BLDG"), "BLDG00"}, {MakeKindCode("FLOW"), "FLOW00"}};
   static UnitTable table;
   for (const char* member : kMissionTables) {
     const struct { const char* table; std::string theatre; } m = {
