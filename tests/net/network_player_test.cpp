@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fixtures/headless_window.h"
+#include "fixtures/network_flight.h"
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
 #include "graphics/model_utils.h"
@@ -31,17 +32,10 @@ namespace {
 
 using host::NetSession;
 
-constexpr int32_t kOwnSlot = 2;
+constexpr int32_t kOwnSlot = fixtures::NetworkFlight::kOwnSlot;
 
 PlayerStateRecord State(int32_t slot, const Vector3& at, uint16_t bits = kRemoteEngines) {
-  PlayerStateRecord r{};
-  r.flags = uint16_t(slot | kStateSlotFields);
-  r.aircraftBits = uint8_t(bits);
-  r.unitBits = uint8_t(bits >> 8);
-  r.position[0] = at.x;
-  r.position[1] = at.y;
-  r.position[2] = at.z;
-  return r;
+  return fixtures::StateAt(slot, at, bits);
 }
 
 // The own state packets the hub carried since it was last cleared.
@@ -62,52 +56,29 @@ class NetworkFlightTest : public fixtures::HeadlessFlightTest {
  protected:
   void SetUp() override {
     HeadlessFlightTest::SetUp();
-    net::InstallNetworkPlay();
-    hub_ = std::make_unique<host::LoopbackHub>();
-    lead_ = hub_->Attach(1);
-    wing_ = hub_->Attach();
-    net::BeginNetworkSession(hub_->Attach(), "Blue", kOwnSlot);
-    own_ = net::gOwnPlayerId;
-    Say(lead_.get(), SlotAssignmentBytes(SlotAssignment{kOwnSlot, 1, 1}));
-    Say(lead_.get(), AnnouncementBytes(0, lead_->OwnPlayerId(), "Lead"));
-    Say(wing_.get(), AnnouncementBytes(1, wing_->OwnPlayerId(), "Wing"));
-    net::PumpNetworkLobby();
-    ASSERT_EQ(net::GetOwnPlayerSlot(), kOwnSlot);
-    ASSERT_EQ(net::CountPlayersInUse(), 3);
-
-    SetFlightOptions(record_.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
-    InitFlightRecord(record_.get(), "Blue", "", MakeKindCode("NETW"), kOwnSlot, 0, 1, 1);
-    InitFlightSettings(&settings_, nullptr, 0, 0, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 1, 0,
-                       buttons_);
-    settings_.runMode = 2;
-    ASSERT_EQ(StartFlight(&settings_, record_.get()), 0);
-    started_ = true;
+    flight_ = std::make_unique<fixtures::NetworkFlight>();
+    std::string why;
+    ASSERT_TRUE(flight_->Start(record_.get(), &settings_, buttons_, &why)) << why;
+    hub_ = flight_->hub();
+    lead_ = flight_->lead();
+    own_ = flight_->own();
     for (int32_t s = 0; s < kNetworkSlots; ++s) ASSERT_NE(net::gNetworkAircraft[s], nullptr) << s;
     own_aircraft_ = net::gNetworkAircraft[kOwnSlot];
     ASSERT_EQ(own_aircraft_, gPlayerAircraft);
-    hub_->ClearCarried();
   }
   void TearDown() override {
-    if (started_) EndFlight();
-    net::ShutdownNetwork();
-    lead_.reset();
-    wing_.reset();
-    hub_.reset();
+    flight_.reset();
     HeadlessFlightTest::TearDown();
   }
 
   void Say(NetSession* peer, const std::vector<uint8_t>& bytes, uint32_t flags = 1) {
-    ASSERT_EQ(peer->Send(peer->OwnPlayerId(), own_, flags, bytes.data(), uint32_t(bytes.size())), 0);
+    ASSERT_TRUE(flight_->Say(peer, bytes, flags));
   }
   void Tell(NetSession* peer, int32_t slot, const PlayerStateRecord& r) {
-    Say(peer, NetworkPacketBytes(kPacketPlayerState, uint8_t(slot), PlayerStateBytes(r)), 4);
+    ASSERT_TRUE(flight_->Tell(peer, slot, r));
   }
-  void Step(int32_t n = 1) {
-    for (int32_t i = 0; i < n; ++i) {
-      gCurrentControlFrame = ControlFrame{};
-      StepSimulation();
-    }
-  }
+  void Step(int32_t n = 1) { flight_->Step(n); }
+  NetSession* Wing() { return flight_->wing().get(); }
   // Where the red leader is put: a mile east of the own aircraft.
   Vector3 Near(int32_t dx = 729134) const {
     return Vector3{own_aircraft_->position.x + dx, own_aircraft_->position.y,
@@ -115,11 +86,11 @@ class NetworkFlightTest : public fixtures::HeadlessFlightTest {
   }
   AircraftState* Lead() const { return net::gNetworkAircraft[0]; }
 
-  std::unique_ptr<host::LoopbackHub> hub_;
-  std::unique_ptr<NetSession> lead_, wing_;
+  std::unique_ptr<fixtures::NetworkFlight> flight_;
+  host::LoopbackHub* hub_ = nullptr;
+  NetSession* lead_ = nullptr;
   uint32_t own_ = 0;
   AircraftState* own_aircraft_ = nullptr;
-  bool started_ = false;
 };
 
 bool Active(const Model* m) { return m != nullptr && !(m->flags & kModelInactive); }
@@ -128,7 +99,7 @@ TEST_F(NetworkFlightTest, ARemoteAircraftAppearsWhereItsOwnerSaysAndFollowsBetwe
   AircraftState* a = Lead();
   EXPECT_FALSE(Active(a->mainModel));  // nobody has said where it is yet
   const Vector3 p0 = Near();
-  Tell(lead_.get(), 0, State(0, p0));
+  Tell(lead_, 0, State(0, p0));
   Step();
   ASSERT_TRUE(Active(a->mainModel));
   EXPECT_EQ(a->position.x, p0.x);
@@ -143,7 +114,7 @@ TEST_F(NetworkFlightTest, ARemoteAircraftAppearsWhereItsOwnerSaysAndFollowsBetwe
   Vector3 p = p0;
   for (int32_t k = 1; k <= 12; ++k) {
     p.z += 8 * v;
-    Tell(lead_.get(), 0, State(0, p));
+    Tell(lead_, 0, State(0, p));
     Step(8);
   }
   EXPECT_NEAR(a->velocity.z, v, v / 10);
@@ -162,7 +133,7 @@ TEST_F(NetworkFlightTest, SmoothingClosesOnTheReportedPositionFaster) {
   // Each setting on an aircraft of its own: a state, and 40 steps later one 40,000 units farther
   // north (1,000 a step); four steps on, how far it still is from where it should be.
   int32_t lag[2] = {};
-  NetSession* peers[2] = {lead_.get(), wing_.get()};
+  NetSession* peers[2] = {lead_, Wing()};
   for (int32_t smoothing = 0; smoothing < 2; ++smoothing) {
     settings_.networkFlag = 0;
     AircraftState* a = net::gNetworkAircraft[smoothing];
@@ -185,7 +156,7 @@ TEST_F(NetworkFlightTest, SmoothingClosesOnTheReportedPositionFaster) {
 TEST_F(NetworkFlightTest, EveryStateBitShowsOnTheRemoteAircraft) {
   AircraftState* a = Lead();
   const Vector3 at = Near();
-  Tell(lead_.get(), 0, State(0, at));
+  Tell(lead_, 0, State(0, at));
   Step();
   ASSERT_TRUE(Active(a->mainModel));
   UnitRecord* u = a->unit;
@@ -213,10 +184,10 @@ TEST_F(NetworkFlightTest, EveryStateBitShowsOnTheRemoteAircraft) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Tell(lead_.get(), 0, State(0, at, uint16_t(kRemoteEngines | c.bit)));
+    Tell(lead_, 0, State(0, at, uint16_t(kRemoteEngines | c.bit)));
     Step(c.steps);
     EXPECT_TRUE(c.shows());
-    Tell(lead_.get(), 0, State(0, at, kRemoteEngines));
+    Tell(lead_, 0, State(0, at, kRemoteEngines));
     Step(c.steps);
     EXPECT_FALSE(c.shows());
   }
@@ -225,12 +196,12 @@ TEST_F(NetworkFlightTest, EveryStateBitShowsOnTheRemoteAircraft) {
   ASSERT_NE(exhaust, nullptr);
   EXPECT_EQ(exhaust->colour1, kExhaustHotColour);
   EXPECT_TRUE(u->flags & kUnitEnginesRunning);
-  Tell(lead_.get(), 0, State(0, at, 0));
+  Tell(lead_, 0, State(0, at, 0));
   Step();
   EXPECT_EQ(exhaust->colour1, kExhaustColdColour);
   EXPECT_FALSE(u->flags & kUnitEnginesRunning);
   // Gone: the aircraft leaves the scene.
-  Tell(lead_.get(), 0, State(0, at, kRemoteGone));
+  Tell(lead_, 0, State(0, at, kRemoteGone));
   Step();
   EXPECT_FALSE(Active(a->mainModel));
   EXPECT_FALSE(Active(a->shadowModel));
@@ -240,10 +211,10 @@ TEST_F(NetworkFlightTest, EveryStateBitShowsOnTheRemoteAircraft) {
 TEST_F(NetworkFlightTest, AKilledRemoteAircraftIsCountedOnceAndComesBackWhenItsOwnerDoes) {
   AircraftState* a = Lead();
   const Vector3 at = Near();
-  Tell(lead_.get(), 0, State(0, at));
+  Tell(lead_, 0, State(0, at));
   Step();
   for (int32_t k = 0; k < 3; ++k) {
-    Tell(lead_.get(), 0, State(0, at, kRemoteEngines | kRemoteKilled));
+    Tell(lead_, 0, State(0, at, kRemoteEngines | kRemoteKilled));
     Step(2);
   }
   EXPECT_TRUE(a->stateFlags & kAircraftKilled);
@@ -255,7 +226,7 @@ TEST_F(NetworkFlightTest, AKilledRemoteAircraftIsCountedOnceAndComesBackWhenItsO
   Step(20);
   EXPECT_LT(a->wreckPieces[0]->position.y, high);
   // The owner flies again: no damage, no wreck, its own think.
-  Tell(lead_.get(), 0, State(0, at));
+  Tell(lead_, 0, State(0, at));
   Step();
   EXPECT_FALSE(a->stateFlags & kAircraftKilled);
   EXPECT_EQ(a->damage, 0u);
@@ -267,7 +238,7 @@ TEST_F(NetworkFlightTest, AKilledRemoteAircraftIsCountedOnceAndComesBackWhenItsO
 
 TEST_F(NetworkFlightTest, RemoteLightsBlinkAndTheOwnDoNot) {
   AircraftState* a = Lead();
-  Tell(lead_.get(), 0, State(0, Near()));
+  Tell(lead_, 0, State(0, Near()));
   Step();
   ASSERT_NE(a->lightGroups[2], nullptr);
   bool shown = false, hidden = false, ownChanged = false;
@@ -287,18 +258,18 @@ TEST_F(NetworkFlightTest, TheOwnStateGoesOutStaggeredAfterTheLeadersEveryEightSt
   // Send interval 2: every 8 steps, and the blue leader 4 steps after the red leader's state.
   Step(20);
   hub_->ClearCarried();
-  Tell(lead_.get(), 0, State(0, Near()));
+  Tell(lead_, 0, State(0, Near()));
   std::vector<uint32_t> steps;
   for (int32_t i = 0; i < 40; ++i) {
-    const size_t before = SentStates(hub_.get(), own_).size();
+    const size_t before = SentStates(hub_, own_).size();
     Step();
-    if (SentStates(hub_.get(), own_).size() > before) steps.push_back(gSimStep);
+    if (SentStates(hub_, own_).size() > before) steps.push_back(gSimStep);
   }
   const uint32_t heard = gSimStep - 40 + 1;  // the step that took the leader's state
   ASSERT_GE(steps.size(), 4u);
   EXPECT_GE(steps[0], heard + 4);
   for (size_t i = 1; i < steps.size(); ++i) EXPECT_EQ(steps[i] - steps[i - 1], 8u);
-  const PlayerStateRecord r = SentStates(hub_.get(), own_).back();
+  const PlayerStateRecord r = SentStates(hub_, own_).back();
   EXPECT_EQ(r.flags & kStateSlotMask, kOwnSlot);
   EXPECT_EQ(StateSlotField(r.flags, kStateHitSlotShift), kStateNoSlot);
   EXPECT_TRUE(r.unitBits & (kRemoteEngines >> 8));
@@ -309,13 +280,13 @@ TEST_F(NetworkFlightTest, TheOwnStateGoesOutStaggeredAfterTheLeadersEveryEightSt
 
 TEST_F(NetworkFlightTest, AHitOnARemotePlayerIsToldInEightPacketsAndTakenOnceByItsOwner) {
   AircraftState* a = Lead();
-  Tell(lead_.get(), 0, State(0, Near()));
+  Tell(lead_, 0, State(0, Near()));
   Step();
   DamageModel(a->mainModel, a->position, 3000, 3);
   EXPECT_EQ(a->damage, 0u);  // the owner's machine decides
   hub_->ClearCarried();
   Step(120);
-  const auto sent = SentStates(hub_.get(), own_);
+  const auto sent = SentStates(hub_, own_);
   ASSERT_GE(sent.size(), 10u);
   for (size_t i = 0; i < sent.size(); ++i) {
     EXPECT_EQ(StateSlotField(sent[i].flags, kStateHitSlotShift), i < 8 ? 0 : kStateNoSlot) << i;
@@ -328,7 +299,7 @@ TEST_F(NetworkFlightTest, AHitOnARemotePlayerIsToldInEightPacketsAndTakenOnceByI
     PlayerStateRecord r = State(0, Near());
     r.flags = WithStateSlotField(r.flags, kStateHitSlotShift, kOwnSlot);
     own_aircraft_->stateFlags &= ~kAircraftHasBeenHit;
-    Tell(lead_.get(), 0, r);
+    Tell(lead_, 0, r);
     Step();
     hits += (own_aircraft_->stateFlags & kAircraftHasBeenHit) ? 1 : 0;
   }
@@ -350,18 +321,18 @@ TEST_F(NetworkFlightTest, KillReportsDestroyGroundTargetsOnceAndNothingElse) {
   };
   // Names of things a peer may not destroy here: the players' aircraft, the territory, nothing.
   for (const char* name : {"SV41", "NETW-02", "RED", "TOWR99", "BLDG\x01" "80"}) {
-    report(lead_.get(), 0, name);
+    report(lead_, 0, name);
     EXPECT_EQ(net::gKillReportCount, 0) << name;
   }
   EXPECT_FALSE(own_aircraft_->stateFlags & kAircraftKilled);
   EXPECT_TRUE(Active(own_aircraft_->mainModel));
   EXPECT_FALSE(red->flags & kModelInactive);
   // A ground target: destroyed and noted; the second machine's report changes nothing more.
-  report(lead_.get(), 0, "BLDG80");
+  report(lead_, 0, "BLDG80");
   EXPECT_FALSE(Active(building));
   ASSERT_EQ(net::gKillReportCount, 1);
   EXPECT_EQ(net::FindKillReport("BLDG80"), 0);
-  report(wing_.get(), 1, "BLDG80");
+  report(Wing(), 1, "BLDG80");
   EXPECT_EQ(net::gKillReportCount, 1);
 
   // A target destroyed here is reported to the others in the own state packets.
@@ -372,7 +343,7 @@ TEST_F(NetworkFlightTest, KillReportsDestroyGroundTargetsOnceAndNothingElse) {
   hub_->ClearCarried();
   Step(24);
   bool told = false;
-  for (const PlayerStateRecord& r : SentStates(hub_.get(), own_)) {
+  for (const PlayerStateRecord& r : SentStates(hub_, own_)) {
     told = told || std::strncmp(r.killReport, "BLDG81", 8) == 0;
   }
   EXPECT_TRUE(told);
@@ -381,7 +352,7 @@ TEST_F(NetworkFlightTest, KillReportsDestroyGroundTargetsOnceAndNothingElse) {
 TEST_F(NetworkFlightTest, AReportedMissileFliesUntilItsOwnerSaysItIsGone) {
   AircraftState* a = Lead();
   PlayerStateRecord r = State(0, Near());
-  Tell(lead_.get(), 0, r);
+  Tell(lead_, 0, r);
   Step();
   Model* missile = a->rack.weapons[0].model;
   ASSERT_NE(missile, nullptr);
@@ -389,12 +360,12 @@ TEST_F(NetworkFlightTest, AReportedMissileFliesUntilItsOwnerSaysItIsGone) {
   r.missiles[0][0] = r.position[0] + 5000;
   r.missiles[0][1] = r.position[1];
   r.missiles[0][2] = r.position[2] + 20000;
-  Tell(lead_.get(), 0, r);
+  Tell(lead_, 0, r);
   Step();
   EXPECT_TRUE(Active(missile));
   EXPECT_NEAR(missile->position.z, r.missiles[0][2], 6000);
   r.missiles[0][1] = 0;
-  Tell(lead_.get(), 0, r);
+  Tell(lead_, 0, r);
   Step();
   EXPECT_FALSE(Active(missile));
 }
@@ -403,13 +374,13 @@ TEST_F(NetworkFlightTest, OnlyTheRedLeaderSetsTheSessionOptions) {
   ASSERT_EQ(settings_.networkSendInterval, 2);
   PlayerStateRecord r = State(1, Near());
   r.flags |= kStateInterval1 | kStateSmoothing | kStateRadarOption;
-  Tell(wing_.get(), 1, r);
+  Tell(Wing(), 1, r);
   Step();
   EXPECT_EQ(settings_.networkSendInterval, 2);
   EXPECT_EQ(settings_.networkFlag, 0);
   r = State(0, Near());
   r.flags |= kStateInterval1 | kStateSmoothing;
-  Tell(lead_.get(), 0, r);
+  Tell(lead_, 0, r);
   Step();
   EXPECT_EQ(settings_.networkSendInterval, 1);
   EXPECT_EQ(settings_.networkFlag, 1);
@@ -419,15 +390,15 @@ TEST_F(NetworkFlightTest, OnlyTheRedLeaderSetsTheSessionOptions) {
 
 TEST_F(NetworkFlightTest, APlayerWhoLeavesWithoutAWordDisappears) {
   AircraftState* a = Lead();
-  Tell(lead_.get(), 0, State(0, Near()));
+  Tell(lead_, 0, State(0, Near()));
   Step();
   ASSERT_TRUE(Active(a->mainModel));
   // The wing leaves: the session says so.
   AircraftState* w = net::gNetworkAircraft[1];
-  Tell(wing_.get(), 1, State(1, Near(2 * 729134)));
+  Tell(Wing(), 1, State(1, Near(2 * 729134)));
   Step();
   ASSERT_TRUE(Active(w->mainModel));
-  wing_.reset();
+  flight_->wing().reset();
   Step(2);
   EXPECT_FALSE(Active(w->mainModel));
   EXPECT_EQ(net::PlayerNameOfSlot(1), nullptr);
@@ -599,7 +570,7 @@ TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAny
 
   // The red leader is still heard.
   const Vector3 at = Near();
-  Tell(lead_.get(), 0, State(0, at));
+  Tell(lead_, 0, State(0, at));
   Step(2);
   EXPECT_TRUE(Active(Lead()->mainModel));
   EXPECT_EQ(Lead()->position.x, at.x);
