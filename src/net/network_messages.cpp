@@ -1,5 +1,6 @@
 #include "net/network_messages.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/bytes.h"
@@ -161,7 +162,9 @@ std::vector<uint8_t> NetworkPacketBytes(uint8_t kind, uint8_t senderSlot,
   NetworkPacket p{};
   p.kind = kind;
   p.senderSlot = senderSlot;
-  std::memcpy(p.payload, payload.data(), payload.size() < sizeof p.payload ? payload.size() : sizeof p.payload);
+  if (!payload.empty()) {
+    std::memcpy(p.payload, payload.data(), std::min(payload.size(), sizeof p.payload));
+  }
   std::vector<uint8_t> b(kNetworkPacketBytes);
   EncodeNetworkPacket(p, b.data(), b.size());
   return b;

@@ -405,7 +405,6 @@ TEST_F(NetworkFlightTest, APlayerWhoLeavesWithoutAWordDisappears) {
   EXPECT_TRUE(Active(a->mainModel));
 }
 
-}  // namespace
 
 // A rogue player holding slot 3 sends 10,000 malformed or forged messages: wrong sizes and
 // garbage, packets in other players' slots, slot assignments, join requests, announcements and
@@ -575,3 +574,5 @@ TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAny
   EXPECT_TRUE(Active(Lead()->mainModel));
   EXPECT_EQ(Lead()->position.x, at.x);
 }
+
+}  // namespace
