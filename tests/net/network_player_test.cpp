@@ -575,4 +575,29 @@ TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAny
   EXPECT_EQ(Lead()->position.x, at.x);
 }
 
+TEST_F(NetworkFlightTest, ANameRequestIsAnsweredToThePlayerWhoAsked) {
+  std::strcpy(record_->names[kOwnSlot], "Bl");
+  hub_->ClearCarried();
+  ASSERT_TRUE(flight_->Say(Wing(), NetworkPacketBytes(kPacketNameRequest, 1, {}), 4));
+  Step();
+  std::vector<std::string> answers;
+  for (const auto& c : hub_->CarriedMessages()) {
+    NetworkPacket p;
+    if (c.from == own_ && DecodeNetworkPacket(c.bytes.data(), c.bytes.size(), &p) &&
+        p.kind == kPacketShortRecord) {
+      EXPECT_EQ(c.to, Wing()->OwnPlayerId());
+      answers.push_back(reinterpret_cast<const char*>(p.payload));
+    }
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{"*Blue"}));
+}
+
+TEST_F(NetworkFlightTest, ALeavingPlayerSaysSoEightTimes) {
+  hub_->ClearCarried();
+  EndFlight();
+  int32_t leaving = 0;
+  for (const PlayerStateRecord& r : SentStates(hub_, own_)) leaving += (r.unitBits & kStateUnitLeaving) ? 1 : 0;
+  EXPECT_EQ(leaving, 8);
+}
+
 }  // namespace
