@@ -260,6 +260,15 @@ void AnswerNameRequest() {
   SendShortRecord(target, record);
 }
 
+void ReceiveShortRecord() {
+  uint8_t record[kShortRecordBytes];
+  if (!ReceivePacket(kPacketShortRecord, record)) return;
+  const int32_t slot = LastPacketSlot();
+  if (slot < 0 || gSimRecord == nullptr) return;
+  CopyPrintableText(gSimRecord->names[slot], kFlightNameBytes, reinterpret_cast<const char*>(record),
+                    kFlightNameBytes - 1);
+}
+
 void ApplyPlayerState() {
   uint8_t payload[kPlayerStateBytes];
   if (!ReceivePacket(kPacketPlayerState, payload)) return;
@@ -427,10 +436,11 @@ void DeadReckonRemotePlayer(int32_t slot) {
 }
 
 void PollNetworkPackets() {
-  switch (PollNetwork(kPacketTextLine | kPacketNameRequest | kPacketPlayerState)) {
+  switch (PollNetwork(kPacketTextLine | kPacketNameRequest | kPacketPlayerState | kPacketShortRecord)) {
     case kPacketTextLine: ReceiveTextLine(); break;
     case kPacketNameRequest: AnswerNameRequest(); break;
     case kPacketPlayerState: ApplyPlayerState(); break;
+    case kPacketShortRecord: ReceiveShortRecord(); break;
     default:
       // A message no receiver takes is dropped, so it cannot hold up the ones behind it.
       if (PollLeftMessage()) ReceivePacket(0, nullptr);

@@ -50,6 +50,9 @@ int32_t SendShortRecord(int32_t target, const uint8_t record[kShortRecordBytes])
 
 void ReceiveTextLine();
 void AnswerNameRequest();
+// A short record answers a name request: its name becomes the sender's entry of the flight
+// record's four names.
+void ReceiveShortRecord();
 void ApplyPlayerState();
 void BuildAndSendPlayerState(int32_t slot);
 void DeadReckonRemotePlayer(int32_t slot);

@@ -575,7 +575,7 @@ TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAny
   EXPECT_EQ(Lead()->position.x, at.x);
 }
 
-TEST_F(NetworkFlightTest, ANameRequestIsAnsweredToThePlayerWhoAsked) {
+TEST_F(NetworkFlightTest, NameRequestsAreAnsweredToWhoAskedAndTheAnswersKept) {
   std::strcpy(record_->names[kOwnSlot], "Bl");
   hub_->ClearCarried();
   ASSERT_TRUE(flight_->Say(Wing(), NetworkPacketBytes(kPacketNameRequest, 1, {}), 4));
@@ -590,6 +590,12 @@ TEST_F(NetworkFlightTest, ANameRequestIsAnsweredToThePlayerWhoAsked) {
     }
   }
   EXPECT_EQ(answers, (std::vector<std::string>{"*Blue"}));
+  // The wing's own answer names the wing.
+  const char wing[] = "*Wing\x07";
+  ASSERT_TRUE(flight_->Say(Wing(), NetworkPacketBytes(kPacketShortRecord, 1,
+                                                     std::vector<uint8_t>(wing, wing + sizeof wing)), 4));
+  Step();
+  EXPECT_STREQ(record_->names[1], "*Wing");
 }
 
 TEST_F(NetworkFlightTest, ALeavingPlayerSaysSoEightTimes) {
