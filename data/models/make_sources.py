@@ -790,8 +790,9 @@ def theatre(folder):
     fw.loft("wreck", [level(0, 34, 10), level(6, 26, 10)])
     fw.write(os.path.join(folder, "flow_wreck.obj"))
     ff = Mesh()
-    # The flame: a ring just below the ground under a tip high above it; the hanging ring sinks
-    # as the fire grows.
+    # The flame: a ring just below the ground under a tip high above it; the tip and the upper
+    # ring rise as the fire grows. The wreck and the fire take the station's height when they
+    # appear (inactive models are not settled on the ground when the map loads).
     ff.loft("fire", [level(-2, 28, 8), level(40, 20, 8), [(0, 110, 0)]])
     ff.write(os.path.join(folder, "flow_fire.obj"))
     station = "position %d 0 %d" % (RANGE[0] * 120, (RANGE[1] + 140) * 120)

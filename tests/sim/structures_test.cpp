@@ -9,6 +9,7 @@
 
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
+#include "graphics/placement.h"
 #include "sim/cockpit_hooks.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
@@ -122,12 +123,19 @@ TEST_F(StructuresTest, FlowStationBurnsOnce) {
   ASSERT_TRUE(station && wreck && fire);
   wreck->flags |= kModelInactive;
   fire->flags |= kModelInactive;
+  // Inactive at the map's load, they were never settled: stored at sea level, under the ground.
+  SetModelPosition(wreck, Vector3{wreck->position.x, 0, wreck->position.z});
+  SetModelPosition(fire, Vector3{fire->position.x, 0, fire->position.z});
   UnitRecord* unit = world.AddUnit(kFlow, 2, {0x17, 30});
   ASSERT_NE(unit, nullptr);
   EXPECT_EQ(unit->object, station);
 
   EXPECT_EQ(StructureHit(unit, 3, 100000), 1);
   EXPECT_NE(station->flags & kModelInactive, 0);
+  // They appear on the station's ground.
+  EXPECT_GT(station->position.y, 0);
+  EXPECT_EQ(wreck->position.y, station->position.y);
+  EXPECT_EQ(fire->position.y, station->position.y);
   EXPECT_EQ(wreck->flags & kModelInactive, 0);
   EXPECT_EQ(fire->flags & kModelInactive, 0);
   EXPECT_EQ(unit->object, fire);
