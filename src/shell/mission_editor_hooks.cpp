@@ -1,0 +1,3 @@
+#include "shell/mission_editor_hooks.h"
+
+bool OpenMissionEditor(ScreenBase*, const char*) { return false; }
