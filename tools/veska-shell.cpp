@@ -2,7 +2,8 @@
 // of waits, keys, mouse moves and clicks; prints every screen as it opens and closes and writes
 // the 640 x 480 screen as a PNG file whenever the script asks.
 //
-//   veska-shell [--game DIR] [--fresh] [--out DIR] [--settings FILE] [--replays DIR] SCRIPT
+//   veska-shell [--game DIR] [--fresh] [--out DIR] [--settings FILE] [--replays DIR]
+//               [--settings-out FILE] SCRIPT
 //
 // The game folder (default: the current folder) holds VeskaDemo.Dat and the shell's resources.
 // --fresh runs in a scratch folder beside it that sees the game folder's files but has its own
@@ -10,21 +11,26 @@
 // no settings file the start movies play, as on a first start), removed at the end.
 // --settings copies FILE in as the settings file Veska.cfg before the start, --replays copies
 // the *.rpl files of DIR into its Replays folder (both with --fresh). --out is where the
-// pictures go (default: the current folder when the tool started).
+// pictures go (default: the current folder when the tool started). --settings-out copies the
+// settings file the run left (with --fresh) to FILE.
 //
 // Script: one command a line; '#' starts a comment, blank lines are skipped. Times are
 // milliseconds of the shell's virtual clock (a tick is 50/3 ms); every command acts at the
 // script's current time, which only `wait` moves on.
 //   wait MS          the shell runs MS milliseconds
-//   key NAME [MOD..] a key pressed and let go 30 ms later; NAME a letter, a digit, or one of
-//                    enter escape space tab backspace delete up down left right pageup pagedown
-//                    home end f1..f12; MOD shift, ctrl or alt, held around it
+//   key NAME [MOD..] [xN]  a key pressed and let go 30 ms later (N times, 40 ms apart); NAME a
+//                    letter, a digit, or one of enter escape space tab backspace delete up down
+//                    left right pageup pagedown home end f1..f12; MOD shift, ctrl or alt, held
+//                    around it
 //   type TEXT        the rest of the line typed key by key, 40 ms apart
 //   move X Y         the mouse moves to (X, Y) of the 640 x 480 screen
 //   click X Y        the mouse moves there, its left button goes down and 50 ms later up
 //   down X Y, up X Y the left button alone
 //   shot NAME        the screen as NAME.png (the picture as it stands at that time)
 //   close            the window's close button
+//   open SLOT        every screen closed and screen SLOT opened, as the screen that leads to it
+//                    would (for screens whose way in belongs to a part not built yet, such as
+//                    the save-replay dialog 18 after the debriefing)
 // After the last command the shell runs 100 ms more and quits as a close of the window does
 // (the settings file is saved), unless the script closed the window itself.
 //
@@ -35,6 +41,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -245,6 +252,13 @@ struct Script {
   bool closes = false;
 };
 
+// Screens the script opens itself, at their times.
+struct OpenRequest {
+  uint64_t atMs;
+  int32_t slot;
+};
+std::vector<OpenRequest> gOpens;
+
 bool Fail(int line, const std::string& what) {
   std::fprintf(stderr, "veska-shell: script line %d: %s\n", line, what.c_str());
   return false;
@@ -273,8 +287,12 @@ bool ReadScript(const std::string& text, const std::string& outDir, Script* scri
       const int usage = UsageOfName(name);
       if (usage == 0) return Fail(number, "no key is named " + name);
       uint8_t mods = 0;
+      int times = 1;
       while (words >> mod) {
-        if (mod == "shift") mods |= host::kModShift;
+        if (mod.size() > 1 && mod[0] == 'x' && std::isdigit(static_cast<unsigned char>(mod[1]))) {
+          times = std::atoi(mod.c_str() + 1);
+          if (times < 1 || times > 1000) return Fail(number, "a key repeats 1 to 1000 times");
+        } else if (mod == "shift") mods |= host::kModShift;
         else if (mod == "ctrl") mods |= host::kModControl;
         else if (mod == "alt") mods |= host::kModAlt;
         else return Fail(number, "no modifier is named " + mod);
@@ -282,7 +300,10 @@ bool ReadScript(const std::string& text, const std::string& outDir, Script* scri
       char text[2] = {0, 0};
       if (name.size() == 1) text[0] = (mods & host::kModShift) && name[0] >= 'a' ? char(name[0] - 32) : name[0];
       if (name == "space") text[0] = ' ';
-      QueuePress(usage, mods, now, text[0] != 0 ? text : nullptr);
+      for (int i = 0; i < times; ++i) {
+        if (i > 0) now += kTypeStepMs;
+        QueuePress(usage, mods, now, text[0] != 0 ? text : nullptr);
+      }
     } else if (command == "type") {
       const size_t at = body.find("type") + 5;
       const std::string typed = at <= body.size() ? body.substr(at) : "";
@@ -311,6 +332,10 @@ bool ReadScript(const std::string& text, const std::string& outDir, Script* scri
         return Fail(number, "shot needs a file name (without folders)");
       }
       gShots.push_back(Shot{now, (fs::path(outDir) / (name + ".png")).string()});
+    } else if (command == "open") {
+      int32_t slot = 0;
+      if (!(words >> slot) || slot < 1 || slot >= kScreenSlots) return Fail(number, "open needs a screen slot 1..47");
+      gOpens.push_back(OpenRequest{now, slot});
     } else if (command == "close") {
       host::headless::QueueClose(now);
       script->closes = true;
@@ -343,21 +368,27 @@ bool MakeScratchFolder(const fs::path& game, fs::path* scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string game = ".", out, settings, replays, scriptPath;
+  std::string game = ".", out, settings, replays, settingsOut, scriptPath;
   bool fresh = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--fresh") {
       fresh = true;
-    } else if ((a == "--game" || a == "--out" || a == "--settings" || a == "--replays") && i + 1 < argc) {
-      (a == "--game" ? game : a == "--out" ? out : a == "--settings" ? settings : replays) = argv[++i];
+    } else if ((a == "--game" || a == "--out" || a == "--settings" || a == "--replays" ||
+                a == "--settings-out") && i + 1 < argc) {
+      (a == "--game" ? game : a == "--out" ? out : a == "--settings" ? settings
+                            : a == "--replays" ? replays : settingsOut) = argv[++i];
     } else if (!a.empty() && a[0] != '-' && scriptPath.empty()) {
       scriptPath = a;
     } else {
       return Usage();
     }
   }
-  if (scriptPath.empty() || ((!settings.empty() || !replays.empty()) && !fresh)) return Usage();
+  std::error_code error;
+  if (scriptPath.empty() || ((!settings.empty() || !replays.empty() || !settingsOut.empty()) && !fresh)) {
+    return Usage();
+  }
+  if (!settingsOut.empty()) settingsOut = fs::absolute(settingsOut, error).string();
   std::ifstream scriptFile(scriptPath, std::ios::binary);
   if (!scriptFile) {
     std::fprintf(stderr, "veska-shell: the script %s can't be read\n", scriptPath.c_str());
@@ -365,7 +396,6 @@ int main(int argc, char** argv) {
   }
   std::stringstream scriptText;
   scriptText << scriptFile.rdbuf();
-  std::error_code error;
   if (out.empty()) out = fs::current_path(error).string();
   out = fs::absolute(out, error).string();
 
@@ -437,6 +467,12 @@ int main(int argc, char** argv) {
         break;
       }
       TickScreens();
+      for (OpenRequest& request : gOpens) {
+        if (request.slot == 0 || host::Milliseconds() < request.atMs) continue;
+        CloseAllScreens();
+        OpenScreen(request.slot);
+        request.slot = 0;
+      }
       if (!script.closes && host::Milliseconds() >= end && host::headless::PendingEvents() == 0) {
         TakeDueShots(host::Milliseconds());
         QuitFromOutside();
@@ -448,6 +484,13 @@ int main(int argc, char** argv) {
   gScreenObserver = nullptr;
   host::headless::SetClockObserver(nullptr);
   host::Shutdown();
+  if (!settingsOut.empty()) {
+    fs::copy_file(scratch / "Veska.cfg", settingsOut, fs::copy_options::overwrite_existing, error);
+    if (error) {
+      std::fprintf(stderr, "veska-shell: the settings file can't be copied to %s\n", settingsOut.c_str());
+      status = 1;
+    }
+  }
   if (fresh) fs::remove_all(scratch, error);
   return status != 0 ? status : gShotFailed ? 1 : 0;
 }
