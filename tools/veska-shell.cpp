@@ -53,6 +53,8 @@
 #include <string>
 #include <vector>
 
+#include "flight/flight_start.h"
+#include "graphics/hardware_output.h"
 #include "host/headless.h"
 #include "host/host.h"
 #include "host/keys.h"
@@ -448,6 +450,11 @@ int main(int argc, char** argv) {
     // The program's own start (main.cpp), on the headless back end.
     SetArrowCursor();
     gInShell = 1;
+    gSettingsCalls.isOpenGlAvailable = IsOpenGlAvailable;
+    gSettingsCalls.isGlideAvailable = IsGlideAvailable;
+    gScreenManagerCalls.playIdleDemo = PlayIdleDemo;
+    gAppFrameCalls.suspendFlight = SuspendFlight;
+    gAppFrameCalls.resumeFlight = ResumeFlight;
     InstallShellScreens();
     RemoveUnfinishedSaves();
     LoadSettings();

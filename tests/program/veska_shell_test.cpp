@@ -17,6 +17,7 @@
 #include "fixtures/temp_folder.h"
 #include "flight/flight_record.h"
 #include "flight/replay_file.h"
+#include "graphics/hardware_output.h"
 #include "platform/settings_file.h"
 
 namespace {
@@ -244,6 +245,105 @@ TEST_F(ShellRunner, PilotEditsAreCommittedOnPageChangeAndSaved) {
     LoadSettings();
     EXPECT_STREQ(gSettings.pilot.name, c.name);
     EXPECT_EQ(gSettings.pilot.portrait, c.portrait);
+  }
+}
+
+// The preferences write their settings bytes as each control is clicked: every check box once
+// (from the defaults each turns over), one item of each radio group, the OpenGL box (offered
+// where OpenGL can be loaded), two level scales. SET DEFAULTS then puts every one back.
+TEST_F(ShellRunner, PreferencesWriteTheirBytesPerControlAndSetDefaultsRestoresThem) {
+  struct Box {
+    int32_t page, x, y;
+  };
+  // The controls' boxes by page (their places on the notebook page).
+  const Box checks[] = {{0, 444, 215}, {0, 444, 231}, {0, 530, 215}, {0, 530, 231},
+                        {1, 443, 215}, {1, 526, 215}, {1, 443, 231}, {1, 443, 262},
+                        {1, 443, 278}, {1, 510, 262}, {1, 510, 278}, {1, 573, 262},
+                        {1, 573, 278}, {1, 443, 428}, {2, 443, 205}, {2, 443, 221},
+                        {2, 531, 221}, {2, 443, 412}, {2, 443, 435}};
+  const Box radios[] = {{0, 447, 270},  // visibility Low
+                        {2, 534, 269},  // stick sensitivity Normal
+                        {2, 446, 285},  // frame rate Low
+                        {2, 446, 331},  // programmable joystick
+                        {2, 503, 383},  // 800 x 600
+                        {2, 556, 396}};  // OpenGL
+  const int32_t pageButtonY[3] = {280, 316, 352};
+  std::ostringstream script;
+  script << "wait 200\nkey enter\nwait 1000\nclick 150 316\nwait 500\n";
+  for (int32_t page = 0; page < 3; ++page) {
+    script << "click 270 " << pageButtonY[page] << "\nwait 300\n";
+    for (const Box& b : checks) {
+      if (b.page == page) script << "click " << b.x + 5 << " " << b.y + 5 << "\nwait 150\n";
+    }
+    for (const Box& b : radios) {
+      if (b.page == page) script << "click " << b.x + 5 << " " << b.y + 5 << "\nwait 150\n";
+    }
+    if (page == 1) {
+      script << "click " << 516 + 11 * 7 + 5 << " 355\nwait 150\n";  // friendly lethality 8
+      script << "click 521 417\nwait 150\n";                           // enemy SAM skill 1
+    }
+  }
+  const std::string changed = folder_.path() + "/changed.cfg";
+  const ShellRun run = RunShell(script.str(), folder_.path(), Damaged() + " --settings-out '" + changed + "'");
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  const std::string restored = folder_.path() + "/restored.cfg";
+  const ShellRun reset = RunShell(script.str() + "click 270 424\nwait 300\n", folder_.path(),
+                                  Damaged() + " --settings-out '" + restored + "'");
+  ASSERT_EQ(reset.status, 0) << Joined(reset.events);
+
+  fixtures::TempFolder read;
+  // The defaults as the runner makes them: the best render mode present.
+  gSettingsCalls.isOpenGlAvailable = IsOpenGlAvailable;
+  gSettingsCalls.isGlideAvailable = IsGlideAvailable;
+  ResetSettings();
+  const Preferences defaults = gSettings.prefs;
+  // The box turns OpenGL off where it is the default, on where it is offered, nothing otherwise.
+  const int32_t openGlClicked = defaults.renderMode == 2 ? 0 : IsOpenGlAvailable() ? 2 : defaults.renderMode;
+  auto load = [&](const std::string& file) {
+    std::ifstream from(file, std::ios::binary);
+    std::ofstream(read.path() + "/Veska.cfg", std::ios::binary) << from.rdbuf();
+    LoadSettings();
+    return gSettings.prefs;
+  };
+  struct Byte {
+    const char* what;
+    int32_t got, wanted;
+  };
+  const auto table = [&](const Preferences& c) -> std::vector<Byte> { return {
+      {"ground clutter", c.groundClutter, !defaults.groundClutter},
+      {"shadows", c.shadows, !defaults.shadows},
+      {"atmospherics", c.atmospherics, !defaults.atmospherics},
+      {"clouds and stars", c.cloudsAndStars, !defaults.cloudsAndStars},
+      {"crash", c.crashEnable, !defaults.crashEnable},
+      {"limited rounds", c.limitedRounds, !defaults.limitedRounds},
+      {"high fidelity radar", c.highFidelityRadar, !defaults.highFidelityRadar},
+      {"hydraulics", c.hydraulicsDamage, !defaults.hydraulicsDamage},
+      {"engines", c.engineDamage, !defaults.engineDamage},
+      {"avionics", c.avionicsDamage, !defaults.avionicsDamage},
+      {"weapons", c.weaponsDamage, !defaults.weaponsDamage},
+      {"radar", c.radarDamage, !defaults.radarDamage},
+      {"other", c.otherDamage, !defaults.otherDamage},
+      {"realistic missiles", c.realisticMissiles, !defaults.realisticMissiles},
+      {"radio voice", c.radioVoice, !defaults.radioVoice},
+      {"cockpit sounds", c.cockpitSounds, !defaults.cockpitSounds},
+      {"engine sounds", c.engineSounds, !defaults.engineSounds},
+      {"auto-set resolution", c.autoSetResolution, !defaults.autoSetResolution},
+      {"air start", c.airStartInNetwork, !defaults.airStartInNetwork},
+      {"visibility", c.visibility, 0},
+      {"sensitivity", c.normalSensitivity, 1},
+      {"frame rate", c.normalFrameRate, 0},
+      {"joystick", c.joystick, 1},
+      {"programmable", c.programmableJoystick, 1},
+      {"video mode", c.videoMode, 1},
+      {"render mode", c.renderMode, openGlClicked},
+      {"friendly lethality", c.friendlyLethality, 8},
+      {"enemy lethality", c.enemyLethality, defaults.enemyLethality},
+      {"SAM skill", c.enemySamSkill, 1},
+  }; };
+  for (const Byte& b : table(load(changed))) EXPECT_EQ(b.got, b.wanted) << b.what;
+  const std::vector<Byte> back = table(load(restored)), fresh = table(defaults);
+  for (size_t i = 0; i < back.size(); ++i) {
+    EXPECT_EQ(back[i].got, fresh[i].got) << back[i].what << " after SET DEFAULTS";
   }
 }
 
