@@ -5,6 +5,7 @@
 #include "platform/edit_field.h"
 #include "platform/settings_file.h"
 #include "shell/career_scoring.h"
+#include "shell/career_screen_hooks.h"
 #include "shell/credits.h"
 #include "shell/flight_launcher.h"
 #include "shell/main_menu.h"
@@ -25,6 +26,7 @@ void CreateShellScreenObjects(ScreenBase* slots[kScreenSlots]) {
   slots[kReplayLibrarySlot] = new ReplayLibraryScreen;
   slots[kMainMenuSlot] = new MainMenuScreen;
   slots[kSquadronChooserSlot] = new SquadronChooserScreen;
+  CreateCareerScreenObjects(slots);
 }
 
 namespace {
