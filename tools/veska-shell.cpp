@@ -58,12 +58,14 @@
 #include "host/headless.h"
 #include "host/host.h"
 #include "host/keys.h"
+#include "net/network_play.h"
 #include "platform/app_frame.h"
 #include "platform/archive.h"
 #include "platform/key_events.h"
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
 #include "shell/flight_launcher.h"
+#include "shell/network_session_hook.h"
 #include "shell/shell_screens.h"
 
 namespace fs = std::filesystem;
@@ -447,7 +449,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "veska-shell: the window could not be opened\n");
     status = 1;
   } else {
-    // The program's own start (main.cpp), on the headless back end.
+    // The program's own start (main.cpp's calls and order), on the headless back end.
     SetArrowCursor();
     gInShell = 1;
     gSettingsCalls.isOpenGlAvailable = IsOpenGlAvailable;
@@ -455,6 +457,8 @@ int main(int argc, char** argv) {
     gScreenManagerCalls.playIdleDemo = PlayIdleDemo;
     gAppFrameCalls.suspendFlight = SuspendFlight;
     gAppFrameCalls.resumeFlight = ResumeFlight;
+    gLauncherCalls.openNetworkSession = OpenNetworkSessionHook;
+    net::InstallNetworkPlay();
     InstallShellScreens();
     RemoveUnfinishedSaves();
     LoadSettings();

@@ -7,6 +7,7 @@
 #include "platform/settings_file.h"
 #include "platform/widgets.h"
 #include "shell/career_scoring.h"
+#include "shell/flight_launcher.h"
 #include "shell/joystick_calibration.h"
 #include "shell/main_menu.h"
 #include "shell/pilot_record.h"
@@ -329,7 +330,12 @@ void PreferencesScreen::SwitchPage(int32_t page, bool deactivateAll) {
   DrawPage();
 }
 
-void PreferencesScreen::EditNetworkSettings() { PlayBeep(); }
+void PreferencesScreen::EditNetworkSettings() {
+  // The network dialog edits the settings' session bytes; a refusal (no dialog) is heard.
+  const bool edited = gLauncherCalls.openNetworkSession != nullptr &&
+                      gLauncherCalls.openNetworkSession(gSettings.networkSettings, 0);
+  if (!edited) PlayBeep();
+}
 
 void PreferencesScreen::OnSideButton(int32_t id) {
   switch (id) {
