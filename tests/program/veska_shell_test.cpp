@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -191,7 +192,7 @@ TEST_F(ShellRunner, EveryScreenMatchesItsGoldenPicture) {
       "click 633 420\nwait 800\nshot squadron_chooser\n"
       "click 90 210\nwait 800\n"
       "click 633 360\nwait 1200\nshot replay_library\n"
-      "key down\nwait 300\nshot replay_library_unreadable\n"
+      "key down x2\nwait 300\nshot replay_library_unreadable\n"
       "key escape\nwait 500\nkey escape\nwait 500\n"
       "click 600 160\nwait 3000\nshot credits\n"
       "open 18\nwait 1200\nshot save_replay\n";
@@ -245,6 +246,47 @@ TEST_F(ShellRunner, PilotEditsAreCommittedOnPageChangeAndSaved) {
     LoadSettings();
     EXPECT_STREQ(gSettings.pilot.name, c.name);
     EXPECT_EQ(gSettings.pilot.portrait, c.portrait);
+  }
+}
+
+// The pilot record's portrait, reset prompt and roster slots, by clicks and keys: what the
+// settings file holds afterwards. Escape on the reset prompt answers it and never leaves the
+// frame.
+TEST_F(ShellRunner, PilotRecordPortraitResetAndSlots) {
+  const std::string portraitTwice = "click 556 220\nwait 100\nclick 556 220\nwait 100\n";
+  const std::string renameSlotTwo =
+      "click 510 439\nwait 200\nclick 500 200\nkey end\nkey backspace x12\ntype Sel Harrow\nwait 200\n";
+  struct Case {
+    const char* what;
+    std::string script;
+    int32_t pilot;        // the current pilot's slot afterwards
+    int32_t portrait;     // the current pilot's portrait
+    const char* slotTwo;  // the name kept in roster slot 2
+  };
+  const Case cases[] = {
+      {"the portrait cycles", portraitTwice + portraitTwice, 1, 4, "New Pilot"},
+      {"R, then Escape cancels", portraitTwice + "key r\nwait 300\nkey escape\nwait 300\n", 1, 2, "New Pilot"},
+      {"R, then CONFIRM resets", portraitTwice + "key r\nwait 300\nclick 270 424\nwait 300\n", 1, 0, "New Pilot"},
+      {"slot 2 renamed, then slot 1", renameSlotTwo + "click 493 439\nwait 300\n", 1, 0, "Sel Harrow"},
+      {"slot 2 renamed and kept", renameSlotTwo, 2, 0, "Sel Harrow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string settings = folder_.path() + "/out.cfg";
+    std::remove(settings.c_str());
+    const ShellRun run = RunShell("wait 200\nkey enter\nwait 1200\n" + c.script, folder_.path(),
+                                  Damaged() + " --settings-out '" + settings + "'");
+    ASSERT_EQ(run.status, 0) << Joined(run.events);
+    EXPECT_EQ(std::count(run.events.begin(), run.events.end(), "open 20 main-menu"), 1)
+        << Joined(run.events);
+    fixtures::TempFolder read;
+    std::ifstream from(settings, std::ios::binary);
+    std::ofstream(read.path() + "/Veska.cfg", std::ios::binary) << from.rdbuf();
+    LoadSettings();
+    EXPECT_EQ(gSettings.currentPilotNumber, c.pilot);
+    EXPECT_EQ(gSettings.pilot.portrait, c.portrait);
+    const char* slotTwo = c.pilot == 2 ? gSettings.pilot.name : gSettings.roster[1].name;
+    EXPECT_STREQ(slotTwo, c.slotTwo);
   }
 }
 
