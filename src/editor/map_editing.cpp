@@ -110,13 +110,15 @@ void MoveSelectionByStep(EditorMapScreen* map, int32_t dx, int32_t dy) {
   MissionUnit* unit = gSelectedUnit;
   MissionWaypoint* waypoint = gSelectedWaypoint;
   if (unit == nullptr || waypoint == nullptr) return;
-  const MapPoint wanted{waypoint->mapX + dx, waypoint->mapY + dy};
   if (gSelectionLevel == kSelectUnit || WaypointIndex(unit, waypoint) == 0) {
     if (gSelectionLevel != kSelectUnit && gSelectionLevel != kSelectWaypoint) return;
-    // The same move as a drag: spacing, the carrier's aircraft, the air start.
-    if (MoveUnitTo(*gEditorMission, unit, wanted)) map->needsRedraw = 1;
+    // The unit's position moves as a drag moves it: spacing, the carrier's aircraft, the air
+    // start.
+    const MapPoint p = GetUnitPosition(unit);
+    if (MoveUnitTo(*gEditorMission, unit, MapPoint{p.x + dx, p.y + dy})) map->needsRedraw = 1;
     return;
   }
+  const MapPoint wanted{waypoint->mapX + dx, waypoint->mapY + dy};
   if (gSelectionLevel != kSelectWaypoint) return;
   if (!IsLandingWaypoint(waypoint)) {
     const MapPoint to = SpacedWaypointPoint(unit, waypoint, wanted);
