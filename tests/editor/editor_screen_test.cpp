@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,12 @@ class EditorScreenTest : public editor_tests::EditorModelTest {
  protected:
   void SetUp() override {
     EditorModelTest::SetUp();
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    ASSERT_EQ(chdir(fixtures::GameFolder().c_str()), 0) << fixtures::GameFolder();
+    // A folder of its own that sees the game folder's content: loading a mission saves the
+    // settings file, which must not land in the game folder.
+    folder_ = std::make_unique<fixtures::TempFolder>();
+    for (const char* part : {"Resources", "TEXT", "Missions"}) {
+      ASSERT_EQ(symlink((fixtures::GameFolder() + "/" + part).c_str(), part), 0) << part;
+    }
     ASSERT_TRUE(host::Init(host::Backend::Headless));
     host::headless::SetIdleStep(1);
     ASSERT_TRUE(host::OpenWindow("editor", 640, 480, false));
@@ -60,7 +63,7 @@ class EditorScreenTest : public editor_tests::EditorModelTest {
       slot = nullptr;
     }
     host::Shutdown();
-    ASSERT_EQ(chdir(previous_.c_str()), 0);
+    folder_.reset();
     EditorModelTest::TearDown();
   }
 
@@ -128,7 +131,7 @@ class EditorScreenTest : public editor_tests::EditorModelTest {
   }
 
   MissionEditorScreen* frame = nullptr;
-  std::string previous_;
+  std::unique_ptr<fixtures::TempFolder> folder_;
 };
 
 TEST_F(EditorScreenTest, OpensOnANewMissionOnceAndClosesCleanly) {
@@ -225,6 +228,93 @@ TEST_F(EditorScreenTest, MeasuringChangesNothingAndPanningMovesTheView) {
   Drag(ScreenPoint{400, 300}, ScreenPoint{350, 250});
   EXPECT_EQ(Map()->centreX, x + 50);
   EXPECT_EQ(Map()->centreY, y + 50);
+}
+
+TEST_F(EditorScreenTest, AddToolsPlaceAndDragAtOnceAndWaypointsKeepTheirSpacing) {
+  ASSERT_TRUE(OpenMissionEditor(frame, nullptr));
+  OpenScreen(kMissionEditorSlot);
+  Run();
+  Key('8');  // the ship tool
+  ASSERT_EQ(GetEditorTool(), 11u);
+  const ScreenPoint press{500, 300}, release{540, 320};
+  Drag(press, release);
+  ASSERT_EQ(gEditorMission->units.size(), 15u);
+  MissionUnit* ship = gEditorMission->units.back().get();
+  EXPECT_EQ(ship->category, kCategoryShip);
+  EXPECT_EQ(gSelectedUnit, ship);
+  const MapPoint placed = ScreenToMapPoint(*Map(), release.x, release.y);
+  EXPECT_EQ(GetUnitPosition(ship).x, placed.x);
+  EXPECT_EQ(GetUnitPosition(ship).y, placed.y);
+  // Ships take one waypoint: the waypoint tool stays unavailable.
+  EXPECT_TRUE(frame->FindScreenControl(kToolWaypoint)->dimmed);
+
+  // An aircraft: a waypoint clicked 10 pixels from the selected one lands 20 pixels away.
+  Key('6');
+  Drag(ScreenPoint{300, 300}, ScreenPoint{300, 300}, 0);
+  MissionUnit* plane = gEditorMission->units.back().get();
+  ASSERT_EQ(plane->category, kCategoryAirplane);
+  Run();
+  EXPECT_FALSE(frame->FindScreenControl(kToolWaypoint)->dimmed);
+  Key('5');
+  ASSERT_EQ(GetEditorTool(), kToolWaypoint);
+  const ScreenPoint unitAt = MapToScreenPoint(*Map(), GetUnitPosition(plane).x, GetUnitPosition(plane).y);
+  Click(ScreenPoint{unitAt.x + 10, unitAt.y});
+  ASSERT_EQ(plane->waypoints.size(), 2u);
+  EXPECT_EQ(plane->waypoints[1]->mapX, GetUnitPosition(plane).x + 20);
+  EXPECT_EQ(gSelectionLevel, kSelectWaypoint);
+  EXPECT_EQ(gEditorMission->modified, 1);
+}
+
+TEST_F(EditorScreenTest, OverlappingIconsTakeTheTopOneOnAQuickClick) {
+  ASSERT_TRUE(OpenMissionEditor(frame, nullptr));
+  OpenScreen(kMissionEditorSlot);
+  Run();
+  const MapPoint centre{Map()->centreX, Map()->centreY};
+  MissionUnit* under = AddMissionUnit(*gEditorMission, kCategoryShip, centre.x, centre.y);
+  MissionUnit* over = AddMissionUnit(*gEditorMission, kCategoryShip, centre.x + 3, centre.y);
+  ClearEditorSelection();
+  Run();
+  const ScreenPoint at = MapToScreenPoint(*Map(), centre.x + 1, centre.y);
+  Click(at);
+  EXPECT_EQ(gSelectedUnit, over);
+  EXPECT_EQ(gSelectionLevel, kSelectUnit);
+  // Held past half a second: the chooser offers both; leaving it chooses nothing.
+  ClearEditorSelection();
+  Run();
+  uint64_t t = Now() + 20;
+  host::headless::QueueMouseMove(at.x, at.y, t);
+  host::headless::QueueMouseButton(true, host::kMouseLeft, at.x, at.y, t += 10);
+  host::headless::QueueKey(true, host::kVkEscape, 0, 0, t += 900);
+  host::headless::QueueKey(false, host::kVkEscape, 0, 0, t += 10);
+  host::headless::QueueMouseButton(false, host::kMouseLeft, at.x, at.y, t += 50);
+  Run(200);
+  EXPECT_EQ(gSelectedUnit, nullptr);
+  EXPECT_NE(under, nullptr);
+  // Neither was moved by the clicks.
+  EXPECT_EQ(GetUnitPosition(over).x, centre.x + 3);
+  EXPECT_EQ(GetUnitPosition(under).x, centre.x);
+}
+
+TEST_F(EditorScreenTest, ShiftClickZoomsInAndAltClickZoomsOutWithAnyTool) {
+  ASSERT_TRUE(OpenMissionEditor(frame, nullptr));
+  OpenScreen(kMissionEditorSlot);
+  Run();
+  const int32_t zoom = Map()->zoomIndex;
+  host::headless::QueueKey(true, host::kVkShift, 0, host::kModShift, Now() + 5);
+  Run(20);
+  Click(ScreenPoint{400, 250});
+  host::headless::QueueKey(false, host::kVkShift, 0, 0, Now() + 5);
+  Run(20);
+  EXPECT_EQ(Map()->zoomIndex, zoom + 1);
+  host::headless::QueueKey(true, host::kVkMenu, 0, host::kModAlt, Now() + 5);
+  Run(20);
+  Click(ScreenPoint{400, 250});
+  Click(ScreenPoint{400, 250});
+  Click(ScreenPoint{400, 250});
+  host::headless::QueueKey(false, host::kVkMenu, 0, 0, Now() + 5);
+  Run(20);
+  EXPECT_EQ(Map()->zoomIndex, 0);  // and no further
+  EXPECT_EQ(gEditorMission->units.size(), 14u);
 }
 
 // The done-when path: the full sample loaded, zoomed in, measured, a waypoint dragged, and the

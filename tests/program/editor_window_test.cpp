@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "editor/editor_map.h"
 #include "editor/mission_document.h"
 #include "fixtures/game_folder.h"
+#include "fixtures/temp_folder.h"
 #include "host/host.h"
 #include "host/sdl/sdl_test_hooks.h"
 #include "platform/app_frame.h"
@@ -38,10 +40,11 @@ class EditorWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    ASSERT_EQ(chdir(fixtures::GameFolder().c_str()), 0);
+    // The game folder's content seen from a folder of its own (loading saves the settings).
+    folder_ = std::make_unique<fixtures::TempFolder>();
+    for (const char* part : {"Resources", "TEXT", "Missions"}) {
+      ASSERT_EQ(symlink((fixtures::GameFolder() + "/" + part).c_str(), part), 0) << part;
+    }
     ASSERT_TRUE(host::Init(host::Backend::Sdl));
     up_ = true;
     ASSERT_TRUE(host::OpenWindow("Veska mission editor", 1024, 768, false));
@@ -67,7 +70,7 @@ class EditorWindow : public ::testing::Test {
     DeleteShellPalettes();
     FlushPictureCache();
     if (up_) host::Shutdown();
-    if (!previous_.empty()) EXPECT_EQ(chdir(previous_.c_str()), 0);
+    folder_.reset();
   }
   void Run(uint64_t ms) {
     const uint64_t until = host::Milliseconds() + ms;
@@ -85,7 +88,7 @@ class EditorWindow : public ::testing::Test {
   }
   MissionEditorScreen* frame_ = nullptr;
   bool up_ = false;
-  std::string previous_;
+  std::unique_ptr<fixtures::TempFolder> folder_;
 };
 
 TEST_F(EditorWindow, TheFullMissionShowsAndAWaypointDrags) {
