@@ -18,8 +18,7 @@
 #include "file_output.h"
 #include "picture_writer.h"
 
-// librsvg sets the pictures' labels through Pango and fontconfig, whose caches live to the end
-// of the process; LeakSanitizer would count them as this tool's leaks.
+// Fontconfig and GLib (under librsvg's text) keep their caches until the process ends.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {

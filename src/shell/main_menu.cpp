@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "editor/editor_frame.h"
 #include "host/keys.h"
 #include "platform/app_frame.h"
 #include "platform/clock.h"
@@ -12,7 +13,6 @@
 #include "platform/settings_file.h"
 #include "platform/widgets.h"
 #include "shell/flight_launcher.h"
-#include "shell/mission_editor_hooks.h"
 
 uint8_t gSkipFirstMenuBackground = 1;
 

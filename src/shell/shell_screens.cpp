@@ -1,5 +1,6 @@
 #include "shell/shell_screens.h"
 
+#include "editor/editor_frame.h"
 #include "platform/app_frame.h"
 #include "platform/draw_port.h"
 #include "platform/edit_field.h"
@@ -26,6 +27,7 @@ void CreateShellScreenObjects(ScreenBase* slots[kScreenSlots]) {
   slots[kReplayLibrarySlot] = new ReplayLibraryScreen;
   slots[kMainMenuSlot] = new MainMenuScreen;
   slots[kSquadronChooserSlot] = new SquadronChooserScreen;
+  CreateEditorScreens(slots);
   CreateCareerScreenObjects(slots);
 }
 

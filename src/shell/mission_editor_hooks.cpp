@@ -1,3 +1,0 @@
-#include "shell/mission_editor_hooks.h"
-
-bool OpenMissionEditor(ScreenBase*, const char*) { return false; }
