@@ -11,11 +11,13 @@
 
 #include <cstdint>
 
+#include "flight/hud.h"
 #include "platform/fixed_math.h"
 
 struct Model;
 struct ShapeFile;
 struct View3D;
+struct Viewport;
 
 constexpr int32_t kStaleValue = 0x7FFFFFFF;
 constexpr int32_t kTextFieldChars = 32;
@@ -55,17 +57,27 @@ struct Lamp {
   int16_t x, y, width, height;
 };
 
+// A point of a display in its viewport's centre-relative coordinates (y up).
+struct WeaponsPoint {
+  int32_t x, y;
+};
+constexpr int32_t kWeaponsOutlinePoints = 6;
+
 struct WeaponsDisplay {
   int32_t enabled;
-  int32_t pageShown, pageWanted;
+  int32_t pageShown, pageWanted;  // 1 engine, 2 stores, 3 seeker, 4 anti-radiation
+  HudBox cueBox;                 // seeker marks are pulled into it
   ScreenBox screenRect;          // the pane, queued for upload
   int32_t mainRect[4];           // the pane in the main viewport's coordinates
   int32_t halfHeight, halfWidth;
   int32_t ascent, advance;       // of viewport font 0
   int32_t scope;                 // S, the scope size; S/2 .. S/16 follow
   int32_t scopeHalf, scopeQuarter, scopeEighth, scopeSixteenth;
-  ShapeFile* frame;              // "MMD80"
-  int32_t fovShown;
+  WeaponsPoint stations[10];     // the stores page's station points; slot 5 the gun's
+  WeaponsPoint outline[kWeaponsOutlinePoints];  // the aircraft's outline on the stores page
+  ShapeFile* frame;              // "MMD80": the mask round the seeker picture
+  int32_t fovShown;              // of camera slot 1
+  int32_t background;            // the viewport's background colour
 };
 
 struct RadarDisplay {
@@ -149,6 +161,10 @@ void MarkNeedleStale(Needle* needle);
 // Each rendered frame while the instrument is enabled (the up-front panel while its redraw is
 // requested).
 void DrawWeaponsDisplay();
+// The stores page's label of a store index ("0-82" for G: the '0' stands for the count).
+const char* WeaponsStoreLabel(int32_t storeIndex);
+// The radar display's attitude bar for a scope of size `scope`, in the viewport's coordinates.
+void DrawAttitudeBar(Viewport* vp, int32_t scope, uint16_t pitch, uint16_t roll, int32_t colour);
 void DrawRadarDisplay();
 void DrawSituationDisplay();
 void DrawUpFrontPanel();

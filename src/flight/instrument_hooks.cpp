@@ -1,8 +1,8 @@
-// Stand-ins for the instruments' own drawing, for the weapons and radar displays, and for the
-// radar's message to the pilot, which are not built yet. The two square displays are created
-// with what the cockpit itself uses of them (their frame shapes, the ground map's view, the
-// panes' rectangles and backgrounds), so that a flight starts with every instrument in place;
-// all six instruments draw nothing yet. None of them touches the simulation's state.
+// Stand-ins for the drawing of the instruments not built yet (the radar display, the situation
+// display, the up-front panel, the engine display and the lamps) and for the radar's message to
+// the pilot. The radar display is created with what the cockpit itself uses of it (its frame
+// shapes, the ground map's view, the pane's rectangle and background), so that a flight starts
+// with every instrument in place. None of them touches the simulation's state.
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_instruments.h"
 #include "flight/hud.h"
@@ -49,23 +49,6 @@ void SquareGeometry(D* d, const CockpitPane& pane, int32_t scopeWidth) {
 
 }  // namespace
 
-WeaponsDisplay* CreateWeaponsDisplay() {
-  const FlightSettings* s = gFlightSettings;
-  if (s == nullptr) return nullptr;
-  auto* d = static_cast<WeaponsDisplay*>(AllocZeroed(int32_t(sizeof(WeaponsDisplay))));
-  if (d == nullptr) return nullptr;
-  d->frame = LoadShapeFile("MMD80", s->displayWidth, 1024, 0, 0);
-  if (d->frame == nullptr) {
-    FreeWeaponsDisplay(d);
-    return nullptr;
-  }
-  d->pageWanted = 1;
-  SquareGeometry(d, s->weaponsPane, s->radarPane.width);
-  MainRectangle(gWeaponsViewport, d->mainRect);
-  if (gWeaponsViewport != nullptr) SetViewportBackground(gWeaponsViewport, kInstrumentBackground);
-  return d;
-}
-
 RadarDisplay* CreateRadarDisplay() {
   const FlightSettings* s = gFlightSettings;
   if (s == nullptr) return nullptr;
@@ -85,9 +68,8 @@ RadarDisplay* CreateRadarDisplay() {
   return d;
 }
 
-// The weapons display, the radar display, the situation display, the up-front panel, the engine
+// The radar display, the situation display, the up-front panel, the engine
 // display and the indicator lights.
-void DrawWeaponsDisplay() {}
 void DrawRadarDisplay() {}
 void DrawSituationDisplay() {}
 void DrawUpFrontPanel() {}
