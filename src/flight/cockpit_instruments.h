@@ -80,16 +80,24 @@ struct WeaponsDisplay {
   int32_t background;            // the viewport's background colour
 };
 
+// A contact's point on the radar scope; y = -1 marks an empty point.
+struct RadarPlot {
+  int32_t x, y;
+};
+constexpr int32_t kRadarPlotPoints = 64;
+
 struct RadarDisplay {
   int32_t enabled;
-  int32_t pageShown;
+  int32_t pageShown;             // 1 status, 2 air, 3 ground, 4 standby; 0 before the first
   View3D* groundView;            // the ground map's camera
-  ShapeFile* frame;              // "MFD80"
+  ShapeFile* frame;              // "MFD80": the mask round the ground sector
   ScreenBox screenRect;
   int32_t mainRect[4];
   int32_t halfHeight, halfWidth;
   int32_t ascent, advance;
   int32_t scope, scopeHalf, scopeQuarter, scopeEighth, scopeSixteenth;
+  int32_t azimuthGoal, antennaElevation, azimuthMark, elevationMark;
+  RadarPlot plots[3][kRadarPlotPoints];  // the newest contact frame, the one before, the oldest
 };
 
 struct SituationDisplay {
