@@ -1,5 +1,5 @@
-// Stand-ins for the drawing of the instruments not built yet (the situation display, the
-// up-front panel, the engine display and the lamps) and for the radar's message to the pilot.
+// Stand-ins for the drawing of the instruments not built yet (the up-front panel, the engine
+// display and the lamps) and for the radar's message to the pilot.
 // None of them touches the simulation's state.
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_instruments.h"
@@ -12,8 +12,7 @@
 #include "graphics/viewport.h"
 #include "platform/fixed_math.h"
 
-// The situation display, the up-front panel, the engine display and the indicator lights.
-void DrawSituationDisplay() {}
+// The up-front panel, the engine display and the indicator lights.
 void DrawUpFrontPanel() {}
 void DrawIndicatorLights() {}
 void DrawEngineDisplay() {}
