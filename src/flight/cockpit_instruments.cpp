@@ -244,7 +244,10 @@ IndicatorLights* CreateIndicatorLights() {
     std::snprintf(name, sizeof name, "IND%c_%02d_OFF", char('0' + w), row.picture);
     lamp.off = static_cast<uint8_t*>(LoadArchiveMember(name));
   }
-  if (w >= 0) l->slipTravel = kSlipTravel[w];
+  if (w >= 0) {
+    l->slipTravel = kSlipTravel[w];
+    l->slipCentre = l->lamps[kSlipLamp].x;
+  }
   return l;
 }
 

@@ -144,6 +144,8 @@ struct IndicatorLights {
   int32_t enabled;
   Lamp lamps[kIndicatorLampCount];
   int32_t slipTravel;
+  int32_t slipCentre;            // the slip ball's centre x
+  int32_t slipSide, slipLift;    // the side force and lift it follows, smoothed
 };
 
 // The creation of each instrument: a zeroed object filled with its geometry, or null when
@@ -161,6 +163,20 @@ void FreeSituationDisplay(SituationDisplay* display);
 void FreeUpFrontPanel(UpFrontPanel* panel);
 void FreeEngineDisplay(EngineDisplay* display);
 void FreeIndicatorLights(IndicatorLights* lights);
+
+// The panel widgets. A field shows `text` over its width in `colour` (0: its own colour) and
+// returns 1, or returns 0 when the text is what it shows already; number and time fields format
+// the value first and queue their rectangle when they changed. A needle is drawn at the angle
+// when it differs from the one shown, restoring what was under the old one. A lamp blits its on
+// or off picture when its state changes (nothing when that picture is missing).
+int32_t DrawTextField(TextField* field, const char* text, int32_t colour);
+int32_t DrawNumberField(TextField* field, int32_t value);
+int32_t DrawTimeField(TextField* field, int32_t seconds);
+int32_t DrawNeedle(Needle* needle, int32_t angle);
+void SetLamp(Lamp* lamp, int32_t on);
+void SetAllLamps(int32_t on);
+// Queues the field's rectangle: its width in characters of its glyph set, one glyph high.
+void MarkFieldDirty(const TextField* field);
 
 // Makes every field of the panel stale (its next draw shows all of it).
 void MarkTextFieldStale(TextField* field);

@@ -239,7 +239,9 @@ TEST_F(WeaponsDisplayTest, SeekerPageFollowsTheSelectedWeapon) {
     for (const char* t : c.texts) EXPECT_NE(FindText(t), nullptr) << t;
     for (const char* t : c.absent) EXPECT_EQ(FindText(t), nullptr) << t;
     // The seeker's field of view follows the cursor's range on a television page.
-    if (c.mode == kWeaponModeTvGuided) EXPECT_EQ(display_->fovShown, c.cursorRange);
+    if (c.mode == kWeaponModeTvGuided) {
+      EXPECT_EQ(display_->fovShown, c.cursorRange);
+    }
   }
 }
 
