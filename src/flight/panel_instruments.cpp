@@ -12,6 +12,7 @@
 #include "flight/flight_start.h"
 #include "flight/hud.h"
 #include "graphics/graphics_core.h"
+#include "graphics/viewport.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
 #include "sim/radio.h"
@@ -253,6 +254,13 @@ void DrawIndicatorLights() {
   if (spooling && !(p->aircraftFlags & kAircraftHasFlown)) {
     SetAllLamps(1);
     return;
+  }
+  // Lamps reaching up into the lines the main view repaints every frame are drawn again every
+  // frame, or the view would cut them off.
+  const int32_t viewBottom =
+      gMainViewport != nullptr ? gMainViewport->originY + gMainViewport->clearLines : 0;
+  for (Lamp& lamp : l->lamps) {
+    if (lamp.y - gCockpitPanelShift < viewBottom) lamp.state = kStaleValue;
   }
   Lamp* lamp = l->lamps;
   const uint32_t damage = p->damage;
