@@ -13,6 +13,7 @@
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/hud.h"
+#include "flight/square_display.h"
 #include "graphics/camera_rigs.h"
 #include "graphics/graphics_core.h"
 #include "graphics/object_database.h"
@@ -35,7 +36,6 @@ namespace {
 constexpr int32_t kBright = 254;
 constexpr int32_t kDim = 252;
 constexpr int32_t kOldest = 251;
-constexpr uint8_t kOverlayTransparent = 240;
 constexpr uint32_t kRadarDestroyed = 0x800;
 constexpr int32_t kGroundMapDetail = 6;
 constexpr uint16_t kMonochromeVideo = 4;
@@ -467,27 +467,10 @@ RadarDisplay* CreateRadarDisplay() {
   }
   d->groundView->flags |= kMonochromeVideo;
   SetViewFieldOfView(d->groundView, kGroundMapFov);
-  d->halfHeight = s->radarPane.height / 2;
-  d->halfWidth = s->radarPane.width / 2;
-  d->ascent = GetViewportFontAscent(0);
-  d->advance = GetViewportFontAdvance(0);
-  d->scope = s->radarPane.width - 4 * d->advance;
-  d->scopeHalf = d->scope / 2;
-  d->scopeQuarter = d->scope / 4;
-  d->scopeEighth = d->scope / 8;
-  d->scopeSixteenth = d->scope / 16;
+  LayOutSquareDisplay(d, s->radarPane, s->radarPane.width);
   for (auto& plot : d->plots)
     for (RadarPlot& point : plot) point = RadarPlot{0, -1};
-  if (gRadarViewport != nullptr && gMainViewport != nullptr) {
-    int32_t left = gRadarViewport->originX, top = gRadarViewport->originY;
-    int32_t right = left + gRadarViewport->width, bottom = top + gRadarViewport->height;
-    ScreenToViewport(gMainViewport, left, top);
-    ScreenToViewport(gMainViewport, right, bottom);
-    d->mainRect[0] = left;
-    d->mainRect[1] = top;
-    d->mainRect[2] = right;
-    d->mainRect[3] = bottom;
-  }
+  PaneInMainView(gRadarViewport, d->mainRect);
   if (gRadarViewport != nullptr) SetViewportBackground(gRadarViewport, kInstrumentBackground);
   return d;
 }
@@ -504,10 +487,7 @@ void DrawRadarDisplay() {
                        : p->radar.masterMode == kRadarGround ? 3
                                                              : 4;
   if (page != d->pageShown) {
-    const int32_t background =
-        gRenderMode != 0 && gCockpitViewState < 0 ? kOverlayTransparent : kInstrumentBackground;
-    ClearViewport(vp, background);
-    SetViewportBackground(vp, background);
+    StartSquareDisplayPage(vp);
     d->pageShown = page;
   }
   switch (page) {
@@ -516,10 +496,5 @@ void DrawRadarDisplay() {
     case 3: GroundPage(f); break;
     default: Text(f, -d->halfWidth, d->halfHeight - d->ascent + 1, "STDBY"); break;
   }
-  FlushViewport(vp);
-  if (gCockpitFirstFrame == 0) {
-    const OverlayRect r{0, d->screenRect.left, d->screenRect.top, d->screenRect.right,
-                        d->screenRect.bottom};
-    AddOverlayRect(&r, gCockpitViewState == 0 ? 1u : 2u);
-  }
+  FinishSquareDisplay(vp, d->screenRect);
 }

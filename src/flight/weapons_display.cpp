@@ -10,6 +10,7 @@
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/hud.h"
+#include "flight/square_display.h"
 #include "graphics/camera_rigs.h"
 #include "graphics/graphics_core.h"
 #include "graphics/object_database.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int32_t kBright = 254;
 constexpr int32_t kDim = 252;
-constexpr uint8_t kOverlayTransparent = 240;
 constexpr int32_t kStationFov = 8190;
 constexpr int32_t kCursorRangeMin = 546, kCursorRangeMax = 2184;
 constexpr int32_t kWideFov = 1820;
@@ -395,15 +395,7 @@ WeaponsDisplay* CreateWeaponsDisplay() {
     return nullptr;
   }
   d->pageWanted = 1;
-  d->halfHeight = s->weaponsPane.height / 2;
-  d->halfWidth = s->weaponsPane.width / 2;
-  d->ascent = GetViewportFontAscent(0);
-  d->advance = GetViewportFontAdvance(0);
-  d->scope = s->radarPane.width - 4 * d->advance;
-  d->scopeHalf = d->scope / 2;
-  d->scopeQuarter = d->scope / 4;
-  d->scopeEighth = d->scope / 8;
-  d->scopeSixteenth = d->scope / 16;
+  LayOutSquareDisplay(d, s->weaponsPane, s->radarPane.width);
   const int32_t a0 = d->ascent, c0 = d->advance, w2 = d->halfWidth, h2 = d->halfHeight;
   d->cueBox = HudBox{int16_t(c0 - w2), int16_t(h2 - a0), int16_t(w2 - c0), int16_t(a0 - h2)};
 
@@ -429,16 +421,7 @@ WeaponsDisplay* CreateWeaponsDisplay() {
   d->stations[kGunSlot] = WeaponsPoint{-(3 * c0) / 2, y0 + 4 * c0};
 
   // The pane in the main viewport's coordinates, filled by the cockpit in the padlock view.
-  if (gWeaponsViewport != nullptr && gMainViewport != nullptr) {
-    int32_t left = gWeaponsViewport->originX, top = gWeaponsViewport->originY;
-    int32_t right = left + gWeaponsViewport->width, bottom = top + gWeaponsViewport->height;
-    ScreenToViewport(gMainViewport, left, top);
-    ScreenToViewport(gMainViewport, right, bottom);
-    d->mainRect[0] = left;
-    d->mainRect[1] = top;
-    d->mainRect[2] = right;
-    d->mainRect[3] = bottom;
-  }
+  PaneInMainView(gWeaponsViewport, d->mainRect);
   d->background = kInstrumentBackground;
   if (gWeaponsViewport != nullptr) SetViewportBackground(gWeaponsViewport, kInstrumentBackground);
   return d;
@@ -458,10 +441,7 @@ void DrawWeaponsDisplay() {
     SetCameraFixed(1, p->mainModel, &p->rack.stations[station].attach[0], &level);
     d->fovShown = kStationFov;
     SetCameraFov(1, kStationFov);
-    d->background = gRenderMode != 0 && gCockpitViewState < 0 ? kOverlayTransparent
-                                                              : kInstrumentBackground;
-    ClearViewport(vp, d->background);
-    SetViewportBackground(vp, d->background);
+    d->background = StartSquareDisplayPage(vp);
     d->pageShown = d->pageWanted;
   }
   switch (d->pageShown) {
@@ -471,13 +451,7 @@ void DrawWeaponsDisplay() {
     case 4: AntiRadiationPage(f); break;
     default: break;
   }
-  FlushViewport(vp);
-  if (gCockpitFirstFrame == 0) {
-    const OverlayRect r{0, d->screenRect.left, d->screenRect.top, d->screenRect.right,
-                        d->screenRect.bottom};
-    const uint32_t kind = gCockpitViewState == 0 ? 1u : 2u;
-    AddOverlayRect(&r, kind);
-  }
+  FinishSquareDisplay(vp, d->screenRect);
 }
 
 // The radar display's attitude bar: two wings of a level line turned by the roll, riding up and
