@@ -199,7 +199,9 @@ void MapPage(const Frame& f) {
       Shape& shape = d.map->shapes[i];
       if (shape.rgba != 0) shape.colour = uint8_t(AllocateColourSlot(shape.colour, shape.rgba));
       if (i == 0) {
-        FillBox(f.vp, -500, -500, 500, 500, shape.colour);
+        // The sea under the map, inside the round display's square: the viewport spans the
+        // whole lower panel, whose other instruments it must leave alone.
+        FillBox(f.vp, -h, -h, h, h, shape.colour);
         continue;
       }
       DrawShapePolygonScaled(f.vp, &shape, dx, dz, scale);
