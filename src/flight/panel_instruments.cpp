@@ -255,10 +255,12 @@ void DrawIndicatorLights() {
     SetAllLamps(1);
     return;
   }
-  // Lamps reaching up into the lines the main view repaints every frame are drawn again every
-  // frame, or the view would cut them off.
-  const int32_t viewBottom =
-      gMainViewport != nullptr ? gMainViewport->originY + gMainViewport->clearLines : 0;
+  // In the software mode the scene repaints the main view's lines every frame: lamps reaching up
+  // into them are drawn again every frame, or the view would cut them off. (In the 3D modes the
+  // scene is not in the 2D buffer, and a redraw a frame would only crowd the upload queue.)
+  const int32_t viewBottom = gRenderMode == 0 && gMainViewport != nullptr
+                                 ? gMainViewport->originY + gMainViewport->clearLines
+                                 : 0;
   for (Lamp& lamp : l->lamps) {
     if (lamp.y - gCockpitPanelShift < viewBottom) lamp.state = kStaleValue;
   }
