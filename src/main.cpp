@@ -6,6 +6,7 @@
 
 #include "graphics/hardware_output.h"
 #include "host/host.h"
+#include "net/network_play.h"
 #include "platform/app_frame.h"
 #include "platform/archive.h"
 #include "platform/key_events.h"
@@ -13,6 +14,7 @@
 #include "platform/settings_file.h"
 #include "shell/flight_launcher.h"
 #include "shell/flight_start_hooks.h"
+#include "shell/network_session_hook.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ void InstallShellCalls() {
   gScreenManagerCalls.playIdleDemo = PlayIdleDemo;
   gAppFrameCalls.suspendFlight = SuspendFlight;
   gAppFrameCalls.resumeFlight = ResumeFlight;
+  gLauncherCalls.openNetworkSession = OpenNetworkSessionHook;
+  net::InstallNetworkPlay();
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 #include "file_output.h"
 #include "picture_writer.h"
 
+// Fontconfig and GLib (under librsvg's text) keep their caches until the process ends.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
 namespace {
 
 struct Raster {

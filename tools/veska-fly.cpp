@@ -3,7 +3,7 @@
 // hash after every step, so that a flight and its replay can be compared hash by hash.
 //
 //   veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] [--loadout CODE]
-//                 [--pictures DIR [--picture-every N]] --out REPLAY TYPE MISSION
+//                 [--pictures DIR [--picture-every N]] [NETWORK] --out REPLAY TYPE MISSION
 //   veska-fly replay [--game DIR] [--slow] [--mode M] [--script FILE] [--max-steps N]
 //                    [--pictures DIR [--picture-every N]] REPLAY
 //   veska-fly verify [--game DIR] [--slow] [--mode M] [--every N] REPLAY
@@ -41,6 +41,17 @@
 // read or written (the reason on stderr, in words), 2 for a bad command line, 3 for a verified
 // replay that did not run to its end.
 //
+// Network flights (TYPE 1): NETWORK is --host or --join ADDRESS (a.b.c.d), with --port N (default
+// 28041), --name NAME (the callsign the others see), --slot N (the slot asked for, 0..3),
+// --players N (the lobby waits until that many players hold slots), --airstart (start in the
+// air) and --pace MS (each step takes at least MS real milliseconds, so that machines fly side
+// by side). The host flies MISSION; a joiner flies the host's. The flight ends after N steps in
+// all, however often it restarted after the player went down. After "points" come
+// "slot <own slot>", "player <slot> <name>" for every player, "kills <k0> <k1> <k2> <k3>" (how
+// often each slot's aircraft went down), "destroyed <names...>" (the ground objects of the
+// kill-report table) and "seen <slot> <steps> <distance>" for each other player: the steps its
+// aircraft was shown and how far it moved in them (largest axis difference, world units).
+//
 // Script: a text file, one event a line; '#' starts a comment, blank lines are skipped.
 //   key MS down|up SCAN    a key goes down or up MS milliseconds into the flight; SCAN is the
 //                          key's scan code (decimal, or hexadecimal with 0x), e.g. 0x48 the
@@ -58,10 +69,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "flight/flight_record.h"
@@ -69,11 +82,17 @@
 #include "flight/frame_loops.h"
 #include "flight/replay_file.h"
 #include "flight/start_errors.h"
+#include "graphics/object_database.h"
 #include "host/headless.h"
 #include "flight_script.h"
 #include "host/host.h"
+#include "host/net_session.h"
 #include "mission_list.h"
+#include "net/network_play.h"
+#include "net/network_player.h"
+#include "net/network_session.h"
 #include "platform/app_frame.h"
+#include "sim/aircraft_state.h"
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
 
@@ -82,18 +101,29 @@ namespace {
 int Usage(const std::string& game) {
   std::fprintf(stderr,
                "usage: veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] "
-               "[--loadout CODE] [--pictures DIR [--picture-every N]] --out REPLAY TYPE MISSION\n"
+               "[--loadout CODE] [--pictures DIR [--picture-every N]] [--host | --join ADDRESS] "
+               "[--port N] [--name NAME] [--slot N] [--players N] [--airstart] [--pace MS] "
+               "--out REPLAY TYPE MISSION\n"
                "       veska-fly replay [--game DIR] [--slow] [--mode M] [--script FILE] "
                "[--max-steps N] [--pictures DIR [--picture-every N]] REPLAY\n"
                "       veska-fly verify [--game DIR] [--slow] [--mode M] [--every N] REPLAY\n"
-               "TYPE is the mission type (0 training, 2 campaign) and MISSION its number; %s\n"
+               "TYPE is the mission type (0 training, 1 network, 2 campaign) and MISSION its "
+               "number; %s\n"
                "CODE is ten store letters A to Z, one per station (A empty, U the gun)\n",
                DescribeArchiveMissions(game.empty() ? "VeskaDemo.Dat" : game + "/VeskaDemo.Dat")
                    .c_str());
   return 2;
 }
 
+struct NetworkOptions {
+  net::NetworkSettings settings;
+  std::string name = "Talvor";
+  bool airstart = false;
+  int64_t paceMs = 0;
+};
+
 struct Options {
+  NetworkOptions network;
   bool fly = false;
   bool verify = false;
   int64_t every = 1;  // verify: the hash every N steps
@@ -115,6 +145,42 @@ bool IsLoadoutCode(const std::string& code) {
   if (code.size() != 10) return false;
   for (const char c : code) {
     if (c < 'A' || c > 'Z') return false;
+    if (c < 'A' || c > 'Z') return false;
+  }
+  return true;
+}
+
+// The network options at argv[*i] (their values taken too); false when argv[*i] is none of
+// them or its value is bad.
+bool ParseNetworkOption(int argc, char** argv, int* i, NetworkOptions* n) {
+  const std::string arg = argv[*i];
+  const bool more = *i + 1 < argc;
+  int64_t v;
+  net::NetworkSettings& s = n->settings;
+  if (arg == "--host") {
+    s.role = net::kNetworkRoleHost;
+    s.address = host::kLocalHostAddress;
+  } else if (arg == "--join" && more) {
+    s.role = net::kNetworkRoleJoin;
+    if (!host::ParseIpv4Address(argv[++*i], &s.address)) return false;
+  } else if (arg == "--port" && more && ParseWholeNumber(argv[*i + 1], 1, 65535, &v)) {
+    s.port = uint16_t(v);
+    ++*i;
+  } else if (arg == "--name" && more) {
+    n->name = argv[++*i];
+  } else if (arg == "--slot" && more && ParseWholeNumber(argv[*i + 1], 0, 3, &v)) {
+    s.wantedSlot = uint8_t(v);
+    ++*i;
+  } else if (arg == "--players" && more && ParseWholeNumber(argv[*i + 1], 1, 4, &v)) {
+    s.players = uint8_t(v);
+    ++*i;
+  } else if (arg == "--airstart") {
+    n->airstart = true;
+  } else if (arg == "--pace" && more && ParseWholeNumber(argv[*i + 1], 0, 1000, &v)) {
+    n->paceMs = v;
+    ++*i;
+  } else {
+    return false;
   }
   return true;
 }
@@ -158,6 +224,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       if (!IsLoadoutCode(o->loadout)) return false;
     } else if (o->fly && arg == "--out" && i + 1 < argc) {
       o->replay = argv[++i];
+    } else if (o->fly && arg.rfind("--", 0) == 0 && ParseNetworkOption(argc, argv, &i, &o->network)) {
     } else if (!o->fly && positional == 0 && arg[0] != '-') {
       o->replay = arg;
       ++positional;
@@ -172,6 +239,11 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     }
   }
   if (o->replay.empty()) return false;
+  // A network flight is of the network type, and only a network flight has a session.
+  if (o->fly && (o->network.settings.role != net::kNetworkRoleNone) != (o->type == 1)) return false;
+  if (o->network.settings.role != net::kNetworkRoleNone && o->network.settings.port == 0) {
+    o->network.settings.port = net::kDefaultNetworkPort;
+  }
   return o->fly ? positional == 2 : positional == 1;
 }
 
@@ -353,6 +425,75 @@ int VerifyReplay(FlightSettings* settings, FlightRecord* record) {
   return 0;
 }
 
+// What a network flight saw of the other players: the steps each one's aircraft was shown and
+// where it was first and last seen.
+struct SeenPlayer {
+  int64_t steps = 0;
+  Vector3 first{}, last{};
+};
+SeenPlayer gSeen[kNetworkSlots];
+std::chrono::steady_clock::time_point gPaceStart;
+int64_t gPaceMs = 0;
+
+void WatchNetworkPlayers(uint32_t step) {
+  for (int32_t slot = 0; slot < kNetworkSlots; ++slot) {
+    const AircraftState* a = net::gNetworkAircraft[slot];
+    if (slot == net::GetOwnPlayerSlot() || a == nullptr || a->mainModel == nullptr ||
+        (a->mainModel->flags & kModelInactive)) {
+      continue;
+    }
+    if (gSeen[slot].steps++ == 0) gSeen[slot].first = a->position;
+    gSeen[slot].last = a->position;
+  }
+  if (gPaceMs > 0) {
+    std::this_thread::sleep_until(gPaceStart + std::chrono::milliseconds(gPaceMs * step));
+  }
+}
+
+// A network flight restarts after the player goes down; its steps are counted over every pass.
+int64_t gNetworkSteps = 0;
+
+void PrintNetworkStep(uint32_t step) {
+  PrintStep(step);
+  if (++gNetworkSteps >= gStopStep && gFlightExitCode == kFlightExitNone) {
+    gFlightExitCode = kFlightExitEnd;
+  }
+  WatchNetworkPlayers(uint32_t(gNetworkSteps));
+}
+
+// Hosts or joins, and waits in the lobby until the players are there (a minute at most). The
+// flight's clock starts at 0 after it, so the script's times count from the flight's start.
+bool OpenNetworkFlight(const Options& o) {
+  if (!net::OpenNetworkSession(o.network.settings, o.network.name.c_str(), o.mission, 60000)) {
+    std::fprintf(stderr, "veska-fly: no network session\n");
+    return false;
+  }
+  host::headless::SetClock(0);
+  gPaceMs = o.network.paceMs;
+  gPaceStart = std::chrono::steady_clock::now();
+  return true;
+}
+
+void PrintNetworkResults(const FlightRecord& record) {
+  std::printf("slot %d\n", int(record.unitNumber));
+  for (int32_t slot = 0; slot < kNetworkSlots; ++slot) {
+    if (record.names[slot][0] != '\0') std::printf("player %d %.31s\n", int(slot), record.names[slot]);
+  }
+  std::printf("kills %d %d %d %d\n", int(record.resultCounters[0]), int(record.resultCounters[1]),
+              int(record.resultCounters[2]), int(record.resultCounters[3]));
+  std::printf("destroyed");
+  for (int32_t i = 0; i < net::gKillReportCount; ++i) std::printf(" %.8s", net::gKillReports[i]);
+  std::printf("\n");
+  for (int32_t slot = 0; slot < kNetworkSlots; ++slot) {
+    if (slot == record.unitNumber) continue;
+    const SeenPlayer& p = gSeen[slot];
+    const int64_t moved = std::max({std::llabs(int64_t(p.last.x) - p.first.x),
+                                    std::llabs(int64_t(p.last.y) - p.first.y),
+                                    std::llabs(int64_t(p.last.z) - p.first.z)});
+    std::printf("seen %d %" PRId64 " %" PRId64 "\n", int(slot), p.steps, moved);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -383,6 +524,12 @@ int main(int argc, char** argv) {
   }
   gAppFrameCalls.suspendFlight = SuspendFlight;
   gAppFrameCalls.resumeFlight = ResumeFlight;
+  net::InstallNetworkPlay();
+  const bool network = o.network.settings.role != net::kNetworkRoleNone;
+  if (network && !OpenNetworkFlight(o)) {
+    host::Shutdown();
+    return 1;
+  }
 
   auto record = std::make_unique<FlightRecord>();
   std::memset(record.get(), 0, sizeof(FlightRecord));
@@ -400,7 +547,8 @@ int main(int argc, char** argv) {
     InitFlightRecord(record.get(), "", o.loadout.c_str(), MakeKindCode("SV41"), 0, 0,
                      int8_t(o.type), int8_t(o.mission));
     MakeSettings(&settings, 0, o.slow, o.mode, nullptr);
-    gFlightStepObserver = PrintAndStop;
+    settings.networkAircraft = o.network.airstart ? 1 : 0;
+    gFlightStepObserver = network ? PrintNetworkStep : PrintAndStop;
   } else {
     if (!ReadReplay(o.replay, record.get(), table.get(), &haveTable)) {
       host::Shutdown();
@@ -429,11 +577,13 @@ int main(int argc, char** argv) {
     }
     std::printf("points %d %d\n", int(gLastSuccessPoints), int(gLastFailurePoints));
     PrintResults(*record);
+    if (network) PrintNetworkResults(*record);
     if (o.fly && !WriteReplayFile(record.get(), nullptr, "veska-fly", o.replay.c_str())) {
       std::fprintf(stderr, "veska-fly: cannot write %s\n", o.replay.c_str());
       status = 1;
     }
   }
+  net::ShutdownNetwork();
   host::Shutdown();
   return status;
 }

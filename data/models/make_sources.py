@@ -822,7 +822,7 @@ def theatre(folder):
     # objects of the theatre's other units follow (make_units.py writes them).
     from make_units import theatre_units
     files += theatre_units(folder)
-    for t in (0, 2):
+    for t in (0, 1, 2):  # training, network and campaign theatres
         write_db(folder, "tdb%d00.db" % t, "TDB%d00" % t, files, units=True)
 
 

@@ -321,14 +321,31 @@ int32_t PlayReplay(int32_t repeat) {
   return result;
 }
 
+namespace {
+
+// The names of the players of the slots, for the debriefing: a player who has left keeps the
+// name the flight knew (a slot no one held stays empty).
+void KeepPlayerNames(FlightRecord* record) {
+  for (int32_t slot = 0; slot < 4; ++slot) {
+    const char* name = GetPlayerName(slot);
+    if (name == nullptr || name[0] == '\0') continue;
+    std::memset(record->names[slot], 0, kFlightNameBytes);
+    std::memcpy(record->names[slot], name, strnlen(name, kFlightNameBytes - 1));
+  }
+}
+
+}  // namespace
+
 int32_t FlyNetwork() {
   gReplayRunning = 0;
   const int32_t own = GetOwnPlayerSlot();
   BroadcastTextLine(own <= 1 ? "has joined red team" : "has joined blue team");
   static const char* const kRoles[4] = {" is red leader", " is red wing", " is blue leader",
                                         " is blue wing"};
+  // Kills are counted over every pass: a restart after a kill does not forget it.
+  for (int32_t i = 0; i < kNetworkCounters; ++i) gFlightRecord->resultCounters[i] = 0;
   for (;;) {
-    ResetFlightResults(gFlightRecord, kNetworkCounters);
+    ResetFlightResults(gFlightRecord, 0);
     ClearKillReports();
     ResetPass();
     gCurrentControlFrame = ControlFrame{};
@@ -346,6 +363,7 @@ int32_t FlyNetwork() {
       std::snprintf(line, sizeof line, "%.31s%s", name, kRoles[slot]);
       ScrollCockpitMessages(line);
     }
+    KeepPlayerNames(gFlightRecord);
     if (gFlightSettings->frameStep != 0) {
       NetworkLoopFast();
     } else {
@@ -355,10 +373,12 @@ int32_t FlyNetwork() {
     const int32_t code = gFlightExitCode;
     if (code == kFlightExitRestart) BroadcastTextLine("has reset");
     if (code == kFlightExitRestart || code == kFlightExitDown) {
+      KeepPlayerNames(gFlightRecord);
       if (!RestartFlight()) return kFlightExitAbort;
       continue;
     }
     BroadcastTextLine("has left the game");
+    KeepPlayerNames(gFlightRecord);
     return code;
   }
 }

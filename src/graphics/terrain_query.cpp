@@ -192,15 +192,19 @@ bool Queryable(const Model* model, const Model* excluded) {
 //
 // A query stops at the first model of a list that holds the point, so its answer depends on the
 // list's order. The grid only tells which models of the global list can be near a point; those
-// are then visited in list order. A model is filed in every square of a hashed grid (terrain
-// cells, 64 x 64 squares folded over the world) that its square of half side `radius` about its
-// position meets; a model wider than kWideSquares squares is filed apart and visited by every
-// query. A query visits the models filed in the squares its point (and margin) meets: every model
-// within its radius (plus the margin) of the point on the x and z axes is among them, and the
-// others would fail the walk's own distance test.
+// are then visited in list order. A model is filed in every square of a hashed grid (squares of
+// 1/32 of a terrain cell, 128 x 128 of them folded over the world) that its square of half side
+// `radius` about its position meets; a model wider than kWideSquares squares is filed apart and
+// visited by every query. A query visits the models filed in the squares its point (and margin)
+// meets: every model within its radius (plus the margin) of the point on the x and z axes is
+// among them, and the others would fail the walk's own distance test.
 
-constexpr int32_t kGridSide = 64;
+constexpr int32_t kGridSide = 128;
 constexpr int64_t kWideSquares = 8;
+// Squares of 1/32 of a terrain cell (about 550 ft): vehicles parked or driving in a column stand
+// a few hundred feet apart, and squares as large as a cell put a whole depot in one list that
+// every vehicle's height query walked.
+constexpr int32_t kSquareShift = kTerrainCellShift - 5;
 
 struct GlobalEntry {
   Model* model = nullptr;
@@ -220,7 +224,7 @@ struct GlobalGrid {
 };
 GlobalGrid gGrid;
 
-int64_t SquareOf(int64_t u) { return u >> kTerrainCellShift; }
+int64_t SquareOf(int64_t u) { return u >> kSquareShift; }
 size_t SquareIndex(int64_t sx, int64_t sz) {
   return size_t((sx & (kGridSide - 1)) * kGridSide + (sz & (kGridSide - 1)));
 }

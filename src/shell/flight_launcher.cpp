@@ -241,11 +241,15 @@ void FlyMission(int32_t missionType, int32_t missionNumber) {
   }
 }
 
+void NetworkCallsign(int32_t variant, char out[kPilotNameBytes]) {
+  CopyFieldText(out, gSettings.pilot.callsign, kPilotNameBytes);
+  if (out[0] == '\0') std::strcpy(out, variant == 0 ? "Talvor One" : "Talvor");
+}
+
 void FlyNetworkMission(int32_t variant) {
   auto record = NewRecord();
   char callsign[kPilotNameBytes];
-  CopyFieldText(callsign, gSettings.pilot.callsign, sizeof callsign);
-  if (callsign[0] == '\0') std::strcpy(callsign, variant == 0 ? "Talvor One" : "Talvor");
+  NetworkCallsign(variant, callsign);
   const bool session = gLauncherCalls.openNetworkSession != nullptr &&
                        gLauncherCalls.openNetworkSession(gSettings.networkSettings, 1);
   if (session) SaveSettings();

@@ -28,6 +28,9 @@ void FlyCampaignMission();
 void FlyMission(int32_t missionType, int32_t missionNumber);
 // A network mission; variant 0 hosts, 1 joins (also the unit number of the record).
 void FlyNetworkMission(int32_t variant);
+// The callsign of a network flight: the pilot's, or "Talvor One" (variant 0) or "Talvor" when
+// the pilot has none.
+void NetworkCallsign(int32_t variant, char out[64]);
 // Replays a replay file (a Mac-style path) from the replay library.
 void PlayReplayFile(const char* path);
 // Replays one of the demonstration replays Demo1..Demo6, chosen at random.

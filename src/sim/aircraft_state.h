@@ -120,6 +120,11 @@ constexpr int32_t kGroupGearDoors = 114;
 constexpr int32_t kGroupLeftFlap = 123;
 constexpr int32_t kGroupRightFlap = 124;
 
+// Exhaust colours of polygon groups 104 and 105, an engine cold and at full speed (red in the
+// lowest byte).
+constexpr uint32_t kExhaustColdColour = 0xFF303030;
+constexpr uint32_t kExhaustHotColour = 0xFF2080FF;
+
 // One animated part of an aircraft model: its vertices are turned about the pivot, and the
 // plane normals of its polygons with them, so that the renderer's facing and plane-order tests
 // keep agreeing with where the part's faces now lie.

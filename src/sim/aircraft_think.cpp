@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr uint32_t kExhaustCold = 0xFF303030;
-constexpr uint32_t kExhaustHot = 0xFF2080FF;
 constexpr int32_t kSoundEngineStop = 14;
 constexpr int32_t kSoundLeftEngineOut = 16;
 constexpr int32_t kSoundRightEngineOut = 15;
@@ -191,10 +189,10 @@ void Engines(AircraftState* s) {
   }
   if (s->detailedModel) {
     SetGroupColourWordsCached(
-        s->detailedModel, Blend(kExhaustCold, kExhaustHot, (s->leftEngineSpeed - 50) * 256 / 50),
+        s->detailedModel, Blend(kExhaustColdColour, kExhaustHotColour, (s->leftEngineSpeed - 50) * 256 / 50),
         kGroupExhaustLeft, &s->exhaustPolygons[0]);
     SetGroupColourWordsCached(
-        s->detailedModel, Blend(kExhaustCold, kExhaustHot, (s->rightEngineSpeed - 50) * 256 / 50),
+        s->detailedModel, Blend(kExhaustColdColour, kExhaustHotColour, (s->rightEngineSpeed - 50) * 256 / 50),
         kGroupExhaustRight, &s->exhaustPolygons[1]);
   }
   s->leftAfterburner = int16_t(Towards(s->leftAfterburner, leftRunning ? s->afterburnerStage : 0, 5));
@@ -383,6 +381,8 @@ void PeriodicTask(AircraftState* s) {
 }
 
 }  // namespace
+
+void MoveAircraftParts(AircraftState* s) { MovingParts(s); }
 
 void SetAiState(AircraftState* s, int32_t mode) {
   s->aiState = int16_t(mode);

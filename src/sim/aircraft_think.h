@@ -36,6 +36,9 @@ bool SeekerTest(AircraftState* state, const Model* target, uint16_t mask, int32_
 Vector3 BombBallistics(const AircraftState* state);
 // Targeting of the selected weapon mode, once per step.
 void UpdateTargeting(AircraftState* state);
+// Gear, hook, flaps and speed brake move while their rates are non-zero (the parts turned on the
+// detailed model, the gear and hook flags following).
+void MoveAircraftParts(AircraftState* state);
 // Wheel brakes and the brake flag together.
 void SetBrakes(AircraftState* state, bool on);
 // The speed brake out or in (command 0x25); the brake flag stays while the wheel brakes are on.

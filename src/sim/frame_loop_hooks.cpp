@@ -11,5 +11,3 @@ FlightSettings* gSimSettings = nullptr;
 
 int32_t gRequestedFlightExit = 0;
 void RequestFlightExit(int32_t code) { gRequestedFlightExit = code; }
-// Network flights send their text lines through the session, which is not built yet.
-void SendPlayerDownText(const char*) {}

@@ -1,13 +1,44 @@
-// Stand-ins for the network player kind until network play is built: outside a network flight
-// no such unit takes part, so a network player is created as an idle aircraft.
+// The network player kind's handlers and the simulation's reports to network play, passed on to
+// what network play installed.
+#include "sim/damage_hooks.h"
+#include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
-
-void* CreateNetworkPlayer(UnitRecord* unit, Model**) { return NewEmptyKindState(unit); }
-void NetworkPlayerThink(UnitRecord*) {}
-int32_t NetworkPlayerHit(UnitRecord*, int32_t, int32_t) { return 0; }
-void DestroyNetworkPlayer(UnitRecord* unit) { FreeEmptyKindState(unit); }
-
 #include "sim/network_hooks.h"
 
-// No peers until network play is built: no kill is reported.
-void RecordNetworkKill(const char*) {}
+NetworkPlayCalls gNetworkPlayCalls;
+
+void* CreateNetworkPlayer(UnitRecord* unit, Model** object) {
+  if (gNetworkPlayCalls.createPlayer != nullptr) return gNetworkPlayCalls.createPlayer(unit, object);
+  return NewEmptyKindState(unit);
+}
+
+void NetworkPlayerThink(UnitRecord* unit) {
+  if (gNetworkPlayCalls.playerThink != nullptr) gNetworkPlayCalls.playerThink(unit);
+}
+
+int32_t NetworkPlayerHit(UnitRecord* unit, int32_t sourceClass, int32_t blast) {
+  if (gNetworkPlayCalls.playerHit != nullptr) {
+    return gNetworkPlayCalls.playerHit(unit, sourceClass, blast);
+  }
+  return 0;
+}
+
+void DestroyNetworkPlayer(UnitRecord* unit) {
+  if (gNetworkPlayCalls.destroyPlayer != nullptr) {
+    gNetworkPlayCalls.destroyPlayer(unit);
+  } else {
+    FreeEmptyKindState(unit);
+  }
+}
+
+void NetworkWreckThink(UnitRecord* unit) {
+  if (gNetworkPlayCalls.wreckThink != nullptr) gNetworkPlayCalls.wreckThink(unit);
+}
+
+void RecordNetworkKill(const char* modelName) {
+  if (gNetworkPlayCalls.recordKill != nullptr) gNetworkPlayCalls.recordKill(modelName);
+}
+
+void SendPlayerDownText(const char* text) {
+  if (gNetworkPlayCalls.broadcastText != nullptr) gNetworkPlayCalls.broadcastText(text);
+}

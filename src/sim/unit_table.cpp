@@ -606,3 +606,24 @@ void DamageModel(Model* model, const Vector3&, int32_t blast, int32_t sourceClas
     else if (group >= 16 && group <= 47) AddResultCounter(9);
   }
 }
+
+bool ReportsOwnDestruction(const Model* model) {
+  if (!model || !model->root) return false;
+  const int32_t group = model->root->group;
+  switch (group >= 48 && group <= 63 ? group - 32 : group) {
+    case 16:
+    case 17:
+    case 19:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+      return true;
+    case 20:
+    case 21:
+    case 31:
+      return model->unit == nullptr;
+    default:
+      return false;
+  }
+}

@@ -179,6 +179,9 @@ void FindPlayerStartUnits();
 
 // The damage entry for any 3D object; source class 3 is the player.
 void DamageModel(Model* model, const Vector3& point, int32_t blast, int32_t sourceClass);
+// True for a model whose destruction DamageModel reports to network play (RecordNetworkKill): the
+// kinds of ground object, by the group of its root polygon, that report their own kills.
+bool ReportsOwnDestruction(const Model* model);
 // A fuel depot model "FTNKxxxx" whose tank is gone no longer reacts as a target.
 void DefuseFuelModel(Model* model);
 // A damage mask with about `level` bits set per byte (level 0..8, clamped).

@@ -187,7 +187,7 @@ TEST_F(GameModelsTest, StoresDatabaseHoldsEveryStoreAndGuns) {
 }
 
 TEST_F(GameModelsTest, TheatreDatabasesHoldTheNavigationAidsAndAirbases) {
-  for (const char* member : {"TDB000", "TDB200"}) {
+  for (const char* member : {"TDB000", "TDB100", "TDB200"}) {
     SCOPED_TRACE(member);
     ObjectDatabase* db = Parse(member);
     ASSERT_NE(db, nullptr);

@@ -39,13 +39,18 @@ void LoadMissionTable(const char* member, UnitTable* table) {
   ASSERT_TRUE(decoded) << member;
 }
 
+// Every mission table of the archive: training, network and campaign.
+const char* const kMissionTables[] = {"PDB001", "PDB002", "PDB003", "PDB004", "PDB005", "PDB006",
+                                      "PDB101", "PDB102", "PDB103", "PDB104", "PDB105", "PDB106",
+                                      "PDB201", "PDB202", "PDB203", "PDB204", "PDB205"};
+bool IsNetworkTable(const char* name) { return name[3] == '1'; }
+
 TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
   // Read from the game folder as the current folder, as the game reads it, whatever the length
   // of the path to it (every member load opens the file again by that name).
   ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
   ASSERT_TRUE(OpenArchive("VeskaDemo.Dat")) << GameFolder();
-  const char* const members[] = {"PDB001", "PDB002", "PDB003", "PDB004",
-                                 "PDB005", "PDB006", "PDB201", "PDB202", "PDB203"};
+  const auto& members = kMissionTables;
   static UnitTable table;
   for (const char* name : members) {
     SCOPED_TRACE(name);
@@ -53,7 +58,9 @@ TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
     if (HasFatalFailure()) return;
     EXPECT_LE(table.hour, 23);
     EXPECT_LE(table.minute, 59);
+    // The player: SV41-00, or in a network table one network player for each slot 0..3.
     bool player = false;
+    int slots = 0;
     int units = 0;
     for (const UnitRecord& u : table.units) {
       if (u.kind == 0) break;
@@ -62,6 +69,13 @@ TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
       FormatUnitName(u.kind, u.number, unitName);
       SCOPED_TRACE(unitName);
       player = player || (u.kind == MakeKindCode("SV41") && u.number == 0);
+      if (u.kind == MakeKindCode("NETW")) {
+        EXPECT_TRUE(IsNetworkTable(name));
+        ASSERT_GE(u.number, 0);
+        ASSERT_LT(u.number, 4);
+        EXPECT_FALSE(slots & (1 << u.number));
+        slots |= 1 << u.number;
+      }
       EXPECT_NE(FindObjectKind(u.kind), nullptr);
       // Model-backed kinds come from the databases; listing them would put two units on a model.
       // The carrier is the exception: a mission lists it to have it there before the aircraft on
@@ -75,7 +89,11 @@ TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
         p += UnitInstructionLength(u.commands[p]);
       }
     }
-    EXPECT_TRUE(player);
+    if (IsNetworkTable(name)) {
+      EXPECT_EQ(slots, 0xF);
+    } else {
+      EXPECT_TRUE(player);
+    }
     EXPECT_GE(units, 3);
   }
   CloseArchive();
@@ -89,16 +107,14 @@ TEST(Missions, StructuresNameTheirMapObjects) {
   ASSERT_TRUE(OpenArchive("VeskaDemo.Dat")) << GameFolder();
   struct Object { uint32_t kind; const char* name; };
   const Object objects[] = {{MakeKindCode("BLDG"), "BLDG00"}, {MakeKindCode("FLOW"), "FLOW00"}};
-  const struct { const char* table; const char* theatre; } members[] = {
-      {"PDB001", "TDB000"}, {"PDB002", "TDB000"}, {"PDB003", "TDB000"}, {"PDB004", "TDB000"},
-      {"PDB005", "TDB000"}, {"PDB006", "TDB000"}, {"PDB201", "TDB200"}, {"PDB202", "TDB200"},
-      {"PDB203", "TDB200"}};
   static UnitTable table;
-  for (const auto& m : members) {
+  for (const char* member : kMissionTables) {
+    const struct { const char* table; std::string theatre; } m = {
+        member, std::string("TDB") + member[3] + "00"};
     SCOPED_TRACE(m.table);
     LoadMissionTable(m.table, &table);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(LoadObjectDatabase(m.theatre), 1);
+    ASSERT_EQ(LoadObjectDatabase(m.theatre.c_str()), 1);
     const std::string own = "MDB" + std::string(m.table).substr(3);
     ASSERT_EQ(LoadObjectDatabase(own.c_str()), 1);
     int32_t worth = 0;

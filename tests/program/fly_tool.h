@@ -32,19 +32,14 @@ struct ToolRun {
   std::string exit;                // "exit <code>"
   std::string points;              // "points <success> <failure>"
   std::string results;             // "results <outcome> <pilot state> <lost> <10 counters>"
-  std::vector<std::string> other;  // anything else (there should be nothing)
+  std::vector<std::string> other;  // anything else: a network flight's report, else nothing
 };
 
-// Runs veska-fly with `arguments` (quoted by the caller) on the game folder.
-inline ToolRun RunFlyTool(const std::string& arguments) {
+// Splits one run's output (read to its end) into its lines.
+inline ToolRun ReadFlyToolOutput(std::FILE* in) {
   ToolRun run;
-  std::string command = FlyTool();
-  command.insert(command.begin(), '\'');
-  command += "' " + arguments + " --game '" + GameFolder() + "' 2>/dev/null";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
   std::string line;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
+  for (int c; (c = std::fgetc(in)) != EOF;) {
     if (c != '\n') {
       line += char(c);
       continue;
@@ -62,6 +57,20 @@ inline ToolRun RunFlyTool(const std::string& arguments) {
     }
     line.clear();
   }
+  return run;
+}
+
+// The command line that runs veska-fly with `arguments` (quoted by the caller) on the game
+// folder.
+inline std::string FlyToolCommand(const std::string& arguments) {
+  return "'" + FlyTool() + "' " + arguments + " --game '" + GameFolder() + "'";
+}
+
+// Runs veska-fly with `arguments` (quoted by the caller) on the game folder.
+inline ToolRun RunFlyTool(const std::string& arguments) {
+  std::FILE* pipe = popen((FlyToolCommand(arguments) + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return ToolRun{};
+  ToolRun run = ReadFlyToolOutput(pipe);
   const int status = pclose(pipe);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;

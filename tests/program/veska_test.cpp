@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -217,6 +218,30 @@ std::vector<std::string> FolderState(const std::string& folder) {
   return state;
 }
 
+// A game folder of this test's own beside the shared one: other tests fly in the shared folder
+// at the same time and write its settings and replays, which "wrote nothing" would take for ours.
+// The large files are hard links (copies where the file system has none); the settings file is a
+// copy, since other flights rewrite the shared one.
+std::string PrivateGameFolder() {
+  namespace fs = std::filesystem;
+  const fs::path shared = GameFolder();
+  std::string pattern = (shared.parent_path() / "game-private-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return {};
+  const fs::path own = pattern;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(shared)) {
+    const fs::path to = own / fs::relative(e.path(), shared);
+    std::error_code error;
+    if (e.is_directory()) {
+      fs::create_directory(to, error);
+    } else if (e.path().filename() == "Veska.cfg" || (fs::create_hard_link(e.path(), to, error), error)) {
+      error.clear();
+      fs::copy_file(e.path(), to, error);
+    }
+    if (error) return {};
+  }
+  return own.string();
+}
+
 // Started where it cannot work, the program says why in one line and fails without writing a
 // file: outside its game folder, without a display (also when SDL would fall back to a driver
 // that shows nothing).
@@ -224,6 +249,8 @@ TEST(Program, WhereItCannotRunItSaysWhyAndWritesNothing) {
   char pattern[] = "/tmp/veska-elsewhere-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string elsewhere = pattern;
+  const std::string game = PrivateGameFolder();
+  ASSERT_FALSE(game.empty()) << "cannot copy " << GameFolder();
   struct Case {
     const char* what;
     std::string folder;
@@ -232,9 +259,9 @@ TEST(Program, WhereItCannotRunItSaysWhyAndWritesNothing) {
   };
   const Case cases[] = {
       {"outside the game folder", elsewhere, {}, "not the game folder"},
-      {"no display", GameFolder(), {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}}, "no display"},
-      {"no display, x11 asked for", GameFolder(), {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", "x11"}}, "no display"},
-      {"a driver that shows nothing", GameFolder(), {{"SDL_VIDEODRIVER", "offscreen"}}, "no display"},
+      {"no display", game, {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}}, "no display"},
+      {"no display, x11 asked for", game, {{"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", "x11"}}, "no display"},
+      {"a driver that shows nothing", game, {{"SDL_VIDEODRIVER", "offscreen"}}, "no display"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -246,6 +273,7 @@ TEST(Program, WhereItCannotRunItSaysWhyAndWritesNothing) {
     EXPECT_EQ(FolderState(c.folder), before);
   }
   rmdir(elsewhere.c_str());
+  std::filesystem::remove_all(game);
 }
 
 // A flight that cannot start (here a damaged archive) is said in one line, and the program fails.

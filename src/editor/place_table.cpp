@@ -1,4 +1,4 @@
-#include "theatre_places.h"
+#include "editor/place_table.h"
 
 #include <cctype>
 #include <cstdlib>

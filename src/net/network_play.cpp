@@ -1,0 +1,157 @@
+#include "net/network_play.h"
+
+#include <chrono>
+#include <memory>
+
+#include "host/host.h"
+#include "host/net_session.h"
+#include "net/network_player.h"
+#include "net/network_session.h"
+#include "platform/flight_input.h"
+#include "sim/network_hooks.h"
+
+namespace net {
+
+namespace {
+
+constexpr uint32_t kJoinTimeoutMs = 5000;
+constexpr uint32_t kLobbyWaitMs = 20;
+constexpr int32_t kMaxJoiners = kNetworkSlots - 1;
+constexpr uint16_t kEscapeScan = 0x01;
+// Every kind of message the lobby handles (a mask of 0 would drop them).
+constexpr int32_t kLobbyMask = kPacketTextLine | kPacketNameRequest | kPacketPlayerState;
+
+void SendChatLine(const char* text, int32_t target) { SendTextLine(target, text); }
+void ShutdownSession() { ShutdownNetwork(); }
+
+// True when the player gave up waiting: Escape, or the window's close.
+bool CancelRequested() {
+  host::Event event;
+  while (host::PollEvent(&event)) {
+    if (event.type == host::EventType::CloseRequested) return true;
+    if (event.type == host::EventType::KeyDown && event.key.scan == kEscapeScan) return true;
+  }
+  return false;
+}
+
+using Clock = std::chrono::steady_clock;
+
+int64_t MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A joiner waits for the host's welcome (its player id), a few seconds at most.
+bool AwaitWelcome(host::NetSession* session, int32_t* result) {
+  const auto start = Clock::now();
+  while (!session->IsJoined()) {
+    if (session->IsClosed() || MsSince(start) >= kJoinTimeoutMs) {
+      *result = host::DPERR_NOSESSIONS;
+      return false;
+    }
+    if (CancelRequested()) {
+      *result = host::DPERR_USERCANCEL;
+      return false;
+    }
+    session->Wait(kLobbyWaitMs);
+  }
+  return true;
+}
+
+}  // namespace
+
+void InstallNetworkPlay() {
+  NetworkPlayCalls& c = gNetworkPlayCalls;
+  c.createPlayer = CreateNetworkPlayer;
+  c.playerThink = NetworkPlayerThink;
+  c.playerHit = NetworkPlayerHit;
+  c.destroyPlayer = DestroyNetworkPlayer;
+  c.wreckThink = NetworkWreckThink;
+  c.recordKill = RecordNetworkKill;
+  c.querySession = QueryNetworkSession;
+  c.ownSlot = GetOwnPlayerSlot;
+  c.shutdown = ShutdownSession;
+  c.broadcastText = BroadcastTextLine;
+  c.playerName = PlayerNameOfSlot;
+  c.clearKillReports = ClearKillReports;
+  gFlightInputCalls.sendTextLine = SendChatLine;
+}
+
+NetworkSettings DecodeNetworkSettings(const uint32_t words[4]) {
+  NetworkSettings s;
+  const uint8_t role = uint8_t(words[0]);
+  s.role = role == kNetworkRoleHost || role == kNetworkRoleJoin ? role : uint8_t(kNetworkRoleNone);
+  const uint8_t slot = uint8_t(words[0] >> 8);
+  s.wantedSlot = slot < kNetworkSlots ? slot : 0;
+  const uint8_t players = uint8_t(words[0] >> 16);
+  s.players = players <= kNetworkSlots ? players : 0;
+  s.address = words[1];
+  s.port = words[2] <= 0xFFFF ? uint16_t(words[2]) : 0;
+  s.mission = words[3] <= 99 ? words[3] : 0;
+  return s;
+}
+
+void EncodeNetworkSettings(const NetworkSettings& s, uint32_t words[4]) {
+  words[0] = uint32_t(s.role) | uint32_t(s.wantedSlot) << 8 | uint32_t(s.players) << 16;
+  words[1] = s.address;
+  words[2] = s.port;
+  words[3] = s.mission;
+}
+
+bool PumpNetworkLobby() {
+  if (gNetworkSession == nullptr) return false;
+  uint32_t count = 0;
+  if (gNetworkSession->GetMessageCount(gOwnPlayerId, &count) != 0) count = 0;
+  for (uint32_t i = 0; i < count && gNetworkSession != nullptr; ++i) {
+    // Packets of players already flying are of no use yet.
+    PollNetwork(kLobbyMask);
+    if (PollLeftMessage()) ReceivePacket(0, nullptr);
+  }
+  return gNetworkSession != nullptr && !gNetworkSession->IsClosed();
+}
+
+bool NetworkLobbyComplete(int32_t players) {
+  return gNetworkSession != nullptr && GetOwnPlayerSlot() >= 0 &&
+         CountPlayersInUse() >= (players > 1 ? players : 1);
+}
+
+bool OpenNetworkSession(const NetworkSettings& settings, const char* callsign,
+                        int32_t shellMission, uint32_t lobbyMs) {
+  ShutdownNetwork();
+  int32_t result = host::DPERR_INVALIDPARAM;
+  std::unique_ptr<host::NetSession> session;
+  if (settings.role == kNetworkRoleHost && settings.port != 0) {
+    const uint32_t mission = settings.mission != 0 ? settings.mission : uint32_t(shellMission);
+    session = host::HostSession(settings.address, settings.port, mission, kMaxJoiners, &result);
+  } else if (settings.role == kNetworkRoleJoin && settings.port != 0) {
+    session = host::JoinSession(settings.address, settings.port, &result);
+    if (session && !AwaitWelcome(session.get(), &result)) session.reset();
+  }
+  if (!session) {
+    if (result != host::DPERR_USERCANCEL) ShowNetworkError(result);
+    return false;
+  }
+  BeginNetworkSession(std::move(session), callsign, settings.wantedSlot);
+  const auto start = Clock::now();
+  for (;;) {
+    // A lost session has shown its error box already.
+    if (!PumpNetworkLobby()) {
+      ShutdownNetwork();
+      return false;
+    }
+    if (NetworkLobbyComplete(settings.players)) return true;
+    if (CancelRequested()) {
+      result = host::DPERR_USERCANCEL;
+      break;
+    }
+    if (lobbyMs != 0 && MsSince(start) >= int64_t(lobbyMs)) {
+      result = host::DPERR_TIMEOUT;
+      break;
+    }
+    gNetworkSession->Wait(kLobbyWaitMs);
+  }
+  ShutdownNetwork();
+  if (result != host::DPERR_USERCANCEL) ShowNetworkError(result);
+  return false;
+}
+
+}  // namespace net

@@ -1,0 +1,151 @@
+// Network flights between real processes: two and then four veska-fly processes join one session
+// over ENet on 127.0.0.1 (the first hosts), fly network mission 1 for 2,000 steps side by side
+// on their autopilots, and one of them dives into the ground. Every process must have flown,
+// seen every other player's aircraft move, named the same players and counted the same kill.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/temp_folder.h"
+#include "fly_tool.h"
+
+namespace {
+
+using program_test::FlyScript;
+using program_test::FlyToolCommand;
+using program_test::ReadFlyToolOutput;
+using program_test::ToolRun;
+
+constexpr int kSteps = 2000;
+
+struct Pilot {
+  const char* name;
+  int slot;
+  bool dives;
+};
+
+// What a process reported after its points: its slot, the players, the kills, and per other
+// player how many steps its aircraft was shown and how far it moved.
+struct Report {
+  int slot = -1;
+  std::vector<std::string> players;
+  std::string kills;
+  int seenSteps[4] = {};
+  long long moved[4] = {};
+};
+
+Report Parse(const ToolRun& run) {
+  Report r;
+  for (const std::string& line : run.other) {
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    if (word == "slot") {
+      in >> r.slot;
+    } else if (word == "player") {
+      r.players.push_back(line);
+    } else if (word == "kills") {
+      r.kills = line;
+    } else if (word == "seen") {
+      int slot = -1;
+      in >> slot;
+      if (slot >= 0 && slot < 4) in >> r.seenSteps[slot] >> r.moved[slot];
+    }
+  }
+  return r;
+}
+
+// Flies the pilots together: the first hosts and waits for all of them, the others join.
+std::vector<ToolRun> FlyTogether(const std::vector<Pilot>& pilots) {
+  fixtures::TempFolder folder;
+  const int port = 20000 + int(getpid() % 20000);
+  std::string all;
+  for (size_t i = 0; i < pilots.size(); ++i) {
+    const Pilot& p = pilots[i];
+    std::string args = "fly --steps " + std::to_string(kSteps) + " --pace 4 --airstart --port " +
+                       std::to_string(port) + " --players " + std::to_string(pilots.size()) +
+                       " --name " + p.name + " --slot " + std::to_string(p.slot) +
+                       (i == 0 ? " --host" : " --join 127.0.0.1") + " --out '" + folder.path() +
+                       "/" + p.name + ".rpl' 1 1";
+    args += " --script '" + FlyScript(p.dives ? "network_dive.txt" : "network_level.txt") + "'";
+    const std::string out = folder.path() + "/" + p.name;
+    all += "( " + FlyToolCommand(args) + " > '" + out + ".out' 2> '" + out + ".err'; echo $? > '" +
+           out + ".rc' ) & ";
+    // The host listens before anyone knocks.
+    if (i == 0) all += "sleep 1; ";
+  }
+  all += "wait";
+  EXPECT_EQ(std::system(all.c_str()), 0);
+  std::vector<ToolRun> runs;
+  for (const Pilot& p : pilots) {
+    const std::string out = folder.path() + "/" + p.name;
+    ToolRun run;
+    if (std::FILE* f = std::fopen((out + ".out").c_str(), "r")) {
+      run = ReadFlyToolOutput(f);
+      std::fclose(f);
+    }
+    if (std::FILE* f = std::fopen((out + ".rc").c_str(), "r")) {
+      if (std::fscanf(f, "%d", &run.status) != 1) run.status = -1;
+      std::fclose(f);
+    }
+    runs.push_back(run);
+  }
+  return runs;
+}
+
+void ExpectOneSharedFlight(const std::vector<Pilot>& pilots, const std::vector<ToolRun>& runs) {
+  ASSERT_EQ(runs.size(), pilots.size());
+  std::vector<Report> reports;
+  int diver = -1;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(pilots[i].name);
+    EXPECT_EQ(runs[i].status, 0);
+    EXPECT_GE(runs[i].steps.size(), size_t(kSteps));
+    EXPECT_EQ(runs[i].exit, "exit 4");
+    reports.push_back(Parse(runs[i]));
+    EXPECT_EQ(reports.back().slot, pilots[i].slot);
+    if (pilots[i].dives) diver = pilots[i].slot;
+  }
+  ASSERT_GE(diver, 0);
+  std::string kills = "kills";
+  for (int s = 0; s < 4; ++s) kills += s == diver ? " 1" : " 0";
+  for (size_t i = 0; i < reports.size(); ++i) {
+    SCOPED_TRACE(pilots[i].name);
+    const Report& r = reports[i];
+    EXPECT_EQ(r.players, reports[0].players);
+    EXPECT_EQ(r.players.size(), pilots.size());
+    EXPECT_EQ(r.kills, kills);
+    for (const Pilot& other : pilots) {
+      if (other.slot == r.slot) continue;
+      SCOPED_TRACE(other.name);
+      // Shown for most of the flight and moving: a mile at least.
+      EXPECT_GT(r.seenSteps[other.slot], kSteps / 2);
+      EXPECT_GT(r.moved[other.slot], 729134);
+    }
+  }
+  for (const Pilot& p : pilots) {
+    const std::string line = "player " + std::to_string(p.slot) + " " + p.name;
+    EXPECT_NE(std::find(reports[0].players.begin(), reports[0].players.end(), line),
+              reports[0].players.end())
+        << line;
+  }
+}
+
+TEST(NetworkFlight, TwoProcessesFlyOneMissionAndCountTheSameKill) {
+  const std::vector<Pilot> pilots = {{"Alder", 0, false}, {"Birch", 2, true}};
+  ExpectOneSharedFlight(pilots, FlyTogether(pilots));
+}
+
+TEST(NetworkFlight, FourProcessesFlyOneMissionAndCountTheSameKill) {
+  const std::vector<Pilot> pilots = {
+      {"Alder", 0, false}, {"Birch", 1, true}, {"Cedar", 2, false}, {"Dogwood", 3, false}};
+  ExpectOneSharedFlight(pilots, FlyTogether(pilots));
+}
+
+}  // namespace
