@@ -205,7 +205,7 @@ def building(folder, name, shape, at, size, cls, colour=None):
 
 
 def flow_station(folder, name, at, size):
-    """A flow station FLOWnn (a pumping or transformer station, class 17: it burns) with its wreck
+    """A flow station FLOWnn (a pumping or transformer station, class 49: it burns) with its wreck
     FLOWann and its fire FLOWbnn, both hidden until it is hit."""
     r, h = size
     nn = name[4:]
@@ -213,8 +213,8 @@ def flow_station(folder, name, at, size):
     fs = Mesh()
     fs.loft("tank", [level(0, r, 12), level(h, r, 12), level(h * 1.15, r * 0.6, 12)])
     fs.box("pipes", (r, 2, -3), (r * 3, 8, 3))
-    files = [write_model(folder, fs, Sidecar(name).add("class 8").add(pos).add("root tank").add("group tank 17")
-                         .add("group pipes 17").add("colour tank 200 200 190").add("colour pipes 120 110 100"),
+    files = [write_model(folder, fs, Sidecar(name).add("class 8").add(pos).add("root tank").add("group tank 49")
+                         .add("group pipes 49").add("colour tank 200 200 190").add("colour pipes 120 110 100"),
                          name.lower())]
     fw = Mesh()
     fw.loft("wreck", [level(0, r * 1.1, 10), level(h / 6, r * 0.85, 10)])

@@ -186,6 +186,41 @@ TEST_F(Campaign, EachMissionLoadsAndRuns2000StepsWithItsUnits) {
   FreeTrigTables();
 }
 
+// The player's kills count as what they are: the root group (the unit's class) of an enemy unit
+// is never one of the friendly groups 16..47, whose destruction by the player brings a court
+// martial, and every friendly unit but the player has one of them (its model's own class would
+// count it as an enemy kill; the theatre's structures already stand in group 16).
+TEST_F(Campaign, EnemiesCountAsKillsAndFriendsAsFriends) {
+  std::vector<int> tables = {201, 202, 203, 204, 205};
+  for (const CampaignMission& c : kCampaign) tables.push_back(c.table);
+  static UnitTable table;
+  for (int number : tables) {
+    const std::string member = "PDB" + std::to_string(number);
+    SCOPED_TRACE(member);
+    auto* bytes = static_cast<uint8_t*>(LoadArchiveMember(member.c_str()));
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_TRUE(DecodeUnitTable(bytes, kUnitTableBytes, &table));
+    FreeBlock(bytes);
+    for (const UnitRecord& u : table.units) {
+      if (u.kind == 0) break;
+      SCOPED_TRACE(UnitName(u));
+      int side = -1, cls = -1;
+      for (int32_t p = 0; p + 1 < kUnitCommandBytes && IsStartOpcode(u.commands[p]);
+           p += UnitInstructionLength(u.commands[p])) {
+        if (u.commands[p] == 0x0d) side = u.commands[p + 1];
+        if (u.commands[p] == 0x0c) cls = u.commands[p + 1];
+      }
+      const bool friendlyGroup = cls >= 16 && cls <= 47;
+      if (side == 0) EXPECT_FALSE(friendlyGroup) << "class " << cls;
+      const bool player = IsOneOf(u.kind, {"SV41"}) && u.number == 0;
+      const bool structure = IsOneOf(u.kind, {"BLDG", "FLOW", "TOWR", "CARR"});
+      if (side > 0 && !player && !(structure && cls < 0)) {
+        EXPECT_TRUE(friendlyGroup) << "class " << cls;
+      }
+    }
+  }
+}
+
 // ---- the campaign table ------------------------------------------------------------------
 
 std::string SourceFolder() {
