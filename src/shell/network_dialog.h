@@ -52,8 +52,8 @@ class NetworkDialog {
   void Redraw();
   // A click on one of the card's controls; false for any other id.
   bool HandleControl(uint32_t id);
-  // Enter is OK and Escape Cancel; every other key is the card's too (the screen's shortcuts
-  // stay quiet while it is up).
+  // A key the window has (a focused field takes every key itself): Enter is OK and Escape
+  // Cancel; every other key is the card's too (the screen's shortcuts stay quiet while it is up).
   void HandleKey(uint32_t keyCode);
 
   int32_t Role() const { return role_; }
