@@ -1,7 +1,7 @@
 // The program: runs in the game folder (its current folder), opens its one window, loads or
-// creates the settings file, starts the shell and runs the main loop until the user quits, the
-// window is closed or (until the main menu exists) the first flight ends; the settings file is
-// saved on the way out.
+// creates the settings file, starts the shell (the start movies when the settings file was new,
+// then the main menu) and runs the main loop until the user quits or the window is closed; the
+// settings file is saved on the way out.
 #include <cstdio>
 
 #include "graphics/hardware_output.h"
@@ -15,6 +15,7 @@
 #include "shell/flight_launcher.h"
 #include "shell/flight_start_hooks.h"
 #include "shell/network_session_hook.h"
+#include "shell/shell_screens.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ void InstallShellCalls() {
   gAppFrameCalls.resumeFlight = ResumeFlight;
   gLauncherCalls.openNetworkSession = OpenNetworkSessionHook;
   net::InstallNetworkPlay();
+  InstallShellScreens();
 }
 
 }  // namespace
@@ -59,16 +61,6 @@ int main() {
   CreateScreens();
   RepaintAllScreens();
 
-  // Until the main menu exists, the shell starts with the first training mission and the
-  // program quits when that flight ends, by the same orderly path a close of the window takes
-  // (which saves the settings file).
-  if (!IsQuitRequested()) {
-    gMissionType = kMissionTraining;
-    gCurrentMission = 1;
-    FlyMission(kMissionTraining, 1);
-    if (!IsQuitRequested()) QuitFromOutside();
-  }
-
   while (!IsQuitRequested()) {
     // A close that came during a flight is answered before waiting for the next message: an
     // inactive window may get none.
@@ -86,6 +78,5 @@ int main() {
   }
 
   host::Shutdown();
-  // Until the main menu exists the start-up flight is the program's work: its failure is too.
-  return gLastFlightStartError != 0 ? 1 : 0;
+  return 0;
 }

@@ -168,6 +168,41 @@ std::vector<uint8_t> Quantise(const Raster& raster, const std::vector<PaletteCol
   return out;
 }
 
+// A part of a picture: the objects of a room are cut from the room's own picture, so that they
+// match what lies under them.
+Raster Crop(const Raster& source, int32_t x, int32_t y, int32_t w, int32_t h) {
+  Raster out;
+  out.width = w;
+  out.height = h;
+  out.argb.resize(size_t(w) * size_t(h));
+  for (int32_t row = 0; row < h; ++row) {
+    for (int32_t col = 0; col < w; ++col) {
+      out.argb[size_t(row) * size_t(w) + size_t(col)] =
+          source.argb[size_t(y + row) * size_t(source.width) + size_t(x + col)];
+    }
+  }
+  return out;
+}
+
+// The highlighted state of a part: brighter and warmer, as under a desk lamp, with a thin amber
+// edge that says it can be clicked.
+void Light(Raster* raster) {
+  for (int32_t y = 0; y < raster->height; ++y) {
+    for (int32_t x = 0; x < raster->width; ++x) {
+      uint32_t& p = raster->argb[size_t(y) * size_t(raster->width) + size_t(x)];
+      const bool edge = x == 0 || y == 0 || x == raster->width - 1 || y == raster->height - 1;
+      if (edge) {
+        p = 0xFFFFC040u;
+        continue;
+      }
+      const int r = int((p >> 16) & 255), g = int((p >> 8) & 255), b = int(p & 255);
+      const int nr = std::min(255, r * 13 / 10 + 34), ng = std::min(255, g * 13 / 10 + 26),
+                nb = std::min(255, b * 12 / 10 + 6);
+      p = (p & 0xFF000000u) | uint32_t(nr) << 16 | uint32_t(ng) << 8 | uint32_t(nb);
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +217,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::map<uint32_t, std::vector<PaletteColour>> palettes;
+  // A source named by several pictures (a room and the parts of it that light up) is drawn once.
+  std::map<std::string, Raster> rasters;
   std::string line, error;
   int lineNumber = 0, made = 0;
   auto fail = [&](const std::string& why) {
@@ -210,11 +247,39 @@ int main(int argc, char** argv) {
       uint32_t paletteId = 0;
       std::string option;
       if (!(fields >> paletteId)) return fail("a picture needs its palette id");
-      const bool dither = (fields >> option) && option == "dither";
+      bool dither = false, lit = false;
+      int32_t cropX = 0, cropY = 0, cropW = 0, cropH = 0;
+      while (fields >> option) {
+        if (option == "dither") {
+          dither = true;
+        } else if (option == "lit") {
+          lit = true;
+        } else if (option.rfind("crop=", 0) == 0) {
+          if (std::sscanf(option.c_str() + 5, "%d,%d,%d,%d", &cropX, &cropY, &cropW, &cropH) != 4 ||
+              cropX < 0 || cropY < 0 || cropW <= 0 || cropH <= 0) {
+            return fail("crop=X,Y,W,H wants a rectangle");
+          }
+        } else {
+          return fail("unknown option \"" + option + "\"");
+        }
+      }
       auto palette = palettes.find(paletteId);
       if (palette == palettes.end()) return fail("palette " + std::to_string(paletteId) + " is not listed above");
       Raster raster;
-      if (!Rasterise(path, &raster, &error)) return fail(error);
+      auto cached = rasters.find(path);
+      if (cached != rasters.end()) {
+        raster = cached->second;
+      } else {
+        if (!Rasterise(path, &raster, &error)) return fail(error);
+        rasters[path] = raster;
+      }
+      if (cropW > 0) {
+        if (cropX + cropW > raster.width || cropY + cropH > raster.height) {
+          return fail("the crop lies outside the source");
+        }
+        raster = Crop(raster, cropX, cropY, cropW, cropH);
+      }
+      if (lit) Light(&raster);
       std::vector<PaletteColour> table = palette->second;
       table.resize(256, PaletteColour{0, 0, 0});
       bytes = EncodeDib8(Quantise(raster, palette->second, dither), raster.width, raster.height,

@@ -19,8 +19,8 @@ class EditorMapScreen;
 class EditorSidePanelScreen;
 struct MissionDocument;
 
+// kMissionEditorSlot (21) is the screen table's own name (platform/screen_manager.h).
 enum : int32_t {
-  kMissionEditorSlot = 21,
   kEditorSidePanelSlot = 22,
   kMissionTabSlot = 24,
   kUnitTabSlot = 25,

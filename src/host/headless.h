@@ -19,6 +19,9 @@ namespace host::headless {
 void SetClock(uint64_t ms);
 // How far a poll that finds nothing moves the clock (default 1 ms; 0 freezes it).
 void SetIdleStep(uint32_t ms);
+// Called with the new time whenever the virtual clock moves, also inside the game's nested
+// loops (a scripted runner takes its pictures at their times so). Null: none. Init keeps it.
+void SetClockObserver(void (*observer)(uint64_t ms));
 
 // Queues an event that host::PollEvent returns once the clock has reached `atMs`. Events come
 // out in the order they were queued: one that is not due yet holds back those behind it. The

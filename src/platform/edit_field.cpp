@@ -9,11 +9,12 @@
 #include "host/keys.h"
 #include "platform/app_frame.h"
 #include "platform/key_events.h"
-#include "platform/pilot_table_hooks.h"
 #include "platform/text_fonts.h"
 
 EditField* gEditFields[kMaxEditFields] = {};
 int32_t gEditFieldCount = 0;
+
+bool (*gPilotNameLookup)(const char*, char*, size_t, char*, size_t) = nullptr;
 
 namespace {
 
@@ -253,7 +254,8 @@ void DeleteSelection(EditField* f) {
 void RunPilotLookup(EditField* f) {
   if (!f->lookup) return;
   char callsign[64] = {}, notes[512] = {};
-  if (!LookupBuiltinPilot(f->text.c_str(), callsign, sizeof callsign, notes, sizeof notes)) {
+  if (gPilotNameLookup == nullptr ||
+      !gPilotNameLookup(f->text.c_str(), callsign, sizeof callsign, notes, sizeof notes)) {
     return;
   }
   if (f->lookupCallsign != nullptr) SetEditText(f->lookupCallsign, callsign);

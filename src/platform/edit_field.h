@@ -103,6 +103,11 @@ void ClearEditFieldFocusNote();
 
 void InstallFileNameFilter(EditField* field);
 void InstallPilotNameLookup(EditField* nameField, EditField* callsignField, EditField* notesField);
+// What the pilot-name lookup asks after every letter typed (the pilot record's built-in table):
+// true when the name is a known pilot, his callsign and remark copied out (terminated, cut to
+// the sizes). Null: no name is known.
+extern bool (*gPilotNameLookup)(const char* name, char* callsign, size_t callsignSize,
+                                char* notes, size_t notesSize);
 
 // The field whose window is shown under screen point (x, y), null when none.
 EditField* EditFieldAt(int32_t x, int32_t y);

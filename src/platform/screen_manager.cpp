@@ -10,6 +10,7 @@
 
 ScreenBase* gScreens[kScreenSlots] = {};
 ScreenManagerCalls gScreenManagerCalls;
+void (*gScreenObserver)(int32_t slot, bool open) = nullptr;
 
 namespace {
 
@@ -25,6 +26,12 @@ bool ValidSlot(int32_t n) { return n >= 1 && n < kScreenSlots; }
 
 void ExtendDeadline() { gAttract.deadline = GetTicks() + kIdleDeadlineTicks; }
 
+void TellObserver(const ScreenBase* screen, bool open) {
+  if (gScreenObserver == nullptr) return;
+  const int32_t slot = ScreenSlotOf(screen);
+  if (slot != 0) gScreenObserver(slot, open);
+}
+
 }  // namespace
 
 ScreenBase::ScreenBase() { pane = NewControlPane(this); }
@@ -39,11 +46,13 @@ void ScreenBase::Open() {
   isOpen = 1;
   // A click that opened the screen is not a click on it.
   mouseHeld = IsMouseButtonDown() ? 1 : 0;
+  TellObserver(this, true);
 }
 
 void ScreenBase::Close() {
   DeactivatePane(pane);
   isOpen = 0;
+  TellObserver(this, false);
 }
 
 void ScreenBase::HandleControl(uint32_t) {}
@@ -179,6 +188,14 @@ void CloseAllScreens() {
 }
 
 ScreenBase* GetScreen(int32_t n) { return ValidSlot(n) ? gScreens[n] : nullptr; }
+
+int32_t ScreenSlotOf(const ScreenBase* screen) {
+  if (screen == nullptr) return 0;
+  for (int32_t n = 1; n < kScreenSlots; ++n) {
+    if (gScreens[n] == screen) return n;
+  }
+  return 0;
+}
 
 void SetScreenReturnTarget(int32_t n, int32_t target) {
   if (auto* screen = dynamic_cast<ShellScreen*>(GetScreen(n))) screen->returnTarget = target;

@@ -20,11 +20,24 @@ constexpr int32_t kScreenSlots = 48;
 constexpr int32_t kMaxScreenControls = 40;
 constexpr uint32_t kIdleDeadlineTicks = 3600;  // 60 seconds
 
-// Slots named by the manager itself.
+// The slots of the table and the screens they hold.
 enum : int32_t {
   kShellFrameSlot = 1,
+  kTrainingSlot = 2,
+  kFirstLessonClipsSlot = 3,  // lessons 0..5 in slots 3..8
+  kMoviePlayerSlot = 9,
+  kDebriefSlot = 10,
+  kLoadoutSlot = 11,
+  kPilotRecordSlot = 12,
+  kPreferencesSlot = 13,
   kCreditsSlot = 14,
+  kTheatreMapSlot = 15,
+  kBriefingSlot = 16,
+  kSingleMissionSlot = 17,
+  kSaveReplaySlot = 18,
+  kReplayLibrarySlot = 19,
   kMainMenuSlot = 20,
+  kMissionEditorSlot = 21,  // the editor's screens and command panels in 21..46
   kSquadronChooserSlot = 47,
 };
 
@@ -82,6 +95,11 @@ void SuspendShellFlight();
 void ResumeShellFlight();
 // Forgets the attract-loop state, so the next TickScreens starts a new deadline.
 void ResetAttractLoop();
+// The slot that holds `screen`; 0 when none does.
+int32_t ScreenSlotOf(const ScreenBase* screen);
+// Told of every screen of the table as it opens and closes (its slot); a scripted runner prints
+// them. Null: no one is told.
+extern void (*gScreenObserver)(int32_t slot, bool open);
 
 // The parts of the game that fill and drive the table; each is installed by its module, and a
 // null one does nothing (answers false or null).

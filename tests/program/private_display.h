@@ -11,8 +11,22 @@
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace program_test {
+
+// The head of the window system's image record, as its library lays it out (its header would
+// bring macros that clash with our names).
+struct XImageHead {
+  int width, height, xoffset, format;
+  char* data;
+  int byteOrder, bitmapUnit, bitmapBitOrder, bitmapPad, depth, bytesPerLine, bitsPerPixel;
+  unsigned long redMask, greenMask, blueMask;
+  char* objectData;
+  void* (*createImage)();
+  int (*destroyImage)(XImageHead*);
+};
+constexpr int kZPixmap = 2;
 
 // An Xvfb server started for the test (name() is empty when none could be started).
 class PrivateDisplay {
@@ -68,7 +82,13 @@ class FakeKeyboard {
     sync_ = reinterpret_cast<SyncFn>(dlsym(x11_, "XSync"));
     key_ = reinterpret_cast<KeyFn>(dlsym(xtst_, "XTestFakeKeyEvent"));
     motion_ = reinterpret_cast<MotionFn>(dlsym(xtst_, "XTestFakeMotionEvent"));
-    if (!open_ || !close_ || !keycode_ || !sync_ || !key_ || !motion_) return;
+    button_ = reinterpret_cast<ButtonFn>(dlsym(xtst_, "XTestFakeButtonEvent"));
+    getImage_ = reinterpret_cast<GetImageFn>(dlsym(x11_, "XGetImage"));
+    rootWindow_ = reinterpret_cast<RootWindowFn>(dlsym(x11_, "XDefaultRootWindow"));
+    if (!open_ || !close_ || !keycode_ || !sync_ || !key_ || !motion_ || !button_ || !getImage_ ||
+        !rootWindow_) {
+      return;
+    }
     display_ = open_(display.c_str());
   }
   ~FakeKeyboard() {
@@ -96,6 +116,32 @@ class FakeKeyboard {
     motion_(display_, 0, x, y, 0);
     sync_(display_, 0);
   }
+  // A click of the left button where the pointer is.
+  void Click() {
+    button_(display_, 1, 1, 0);
+    sync_(display_, 0);
+    Pause();
+    button_(display_, 1, 0, 0);
+    sync_(display_, 0);
+    Pause();
+  }
+  // The screen's pixels (0x00RRGGBB, rows from the top) of the area (x, y, w, h); false when
+  // the server gives no picture in the 24-bit form the tests' server uses.
+  bool Capture(int x, int y, int w, int h, std::vector<uint32_t>* pixels) {
+    XImageHead* image = getImage_(display_, rootWindow_(display_), x, y, unsigned(w),
+                                  unsigned(h), ~0ul, kZPixmap);
+    if (image == nullptr) return false;
+    const bool ok = image->bitsPerPixel == 32;
+    if (ok) {
+      pixels->assign(size_t(w) * size_t(h), 0);
+      for (int row = 0; row < h; ++row) {
+        const auto* line = reinterpret_cast<const uint32_t*>(image->data + size_t(row) * size_t(image->bytesPerLine));
+        for (int col = 0; col < w; ++col) (*pixels)[size_t(row) * size_t(w) + size_t(col)] = line[col] & 0xFFFFFFu;
+      }
+    }
+    image->destroyImage(image);
+    return ok;
+  }
 
  private:
   using OpenFn = void* (*)(const char*);
@@ -104,6 +150,10 @@ class FakeKeyboard {
   using SyncFn = int (*)(void*, int);
   using KeyFn = int (*)(void*, unsigned int, int, unsigned long);
   using MotionFn = int (*)(void*, int, int, int, unsigned long);
+  using ButtonFn = int (*)(void*, unsigned int, int, unsigned long);
+  using GetImageFn = XImageHead* (*)(void*, unsigned long, int, int, unsigned int, unsigned int,
+                                 unsigned long, int);
+  using RootWindowFn = unsigned long (*)(void*);
   static void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(80)); }
   void* x11_ = nullptr;
   void* xtst_ = nullptr;
@@ -114,6 +164,9 @@ class FakeKeyboard {
   SyncFn sync_ = nullptr;
   KeyFn key_ = nullptr;
   MotionFn motion_ = nullptr;
+  ButtonFn button_ = nullptr;
+  GetImageFn getImage_ = nullptr;
+  RootWindowFn rootWindow_ = nullptr;
 };
 
 // Keysyms of the keys the tests press.
@@ -121,5 +174,7 @@ constexpr unsigned long kKeysymControlL = 0xffe3;
 constexpr unsigned long kKeysymQ = 0x71;
 constexpr unsigned long kKeysymBackSpace = 0xff08;
 constexpr unsigned long kKeysymKeypad8 = 0xffb8;
+constexpr unsigned long kKeysymReturn = 0xff0d;
+constexpr unsigned long kKeysymEscape = 0xff1b;
 
 }  // namespace program_test

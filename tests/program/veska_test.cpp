@@ -1,5 +1,6 @@
-// The program as a user starts it: in the game folder, with a display, it opens its window and
-// keeps running until it is asked to close, then exits cleanly.
+// The program as a user starts it: in the game folder, with a display, it opens its window, shows
+// the start movies on a first start and then the main menu, and keeps running until it is asked
+// to close, then exits cleanly and keeps the settings.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -19,10 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "flight/flight_record.h"
-#include "flight/frame_loops.h"
-#include "flight/replay_file.h"
 #include "host/host.h"
+#include "fixtures/golden_png.h"
 #include "fly_tool.h"
 #include "private_display.h"
 
@@ -45,22 +44,6 @@ bool WaitForExit(pid_t child, double seconds, int* status) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
-}
-
-bool WrittenSince(const std::string& path, std::time_t since) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && info.st_mtime >= since && info.st_size > 0;
-}
-
-// The steps a replay file's log holds: the repeat counts of its entries up to the end-of-log
-// entry (each entry stands for one step more than its count). -1 when the log has no end.
-int64_t StepsInLog(const FlightRecord& record) {
-  int64_t steps = 0;
-  for (int32_t i = 0; i <= kLastUsableLogEntry; ++i) {
-    if (record.log[i].command == kEndOfLogCommand) return steps;
-    steps += int64_t(record.log[i].repeat) + 1;
-  }
-  return -1;
 }
 
 TEST(Program, OpensItsWindowAndStaysUpUntilAskedToClose) {
@@ -115,57 +98,99 @@ TEST(Program, QuitsWhenAskedWhileAnotherWindowHasTheFocus) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-// Until the main menu exists the program flies the first training mission and quits when it
-// ends: Ctrl-Q ends the flight, the last replay and the settings are written, the exit is 0,
-// and the replay, played back by veska-fly, flies every step the flight logged.
-TEST(Program, EndingTheFlightQuitsAndLeavesTheReplayAndTheSettings) {
+// A game folder of the test's own: it sees every file of the built one but has no settings file
+// and no replays of its own, as on a first start.
+class ScratchGameFolder {
+ public:
+  ScratchGameFolder() {
+    char pattern[] = "/tmp/veska-first-start-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    path_ = pattern;
+    std::vector<host::FolderEntry> entries;
+    host::ListFolder(GameFolder(), &entries);
+    for (const host::FolderEntry& e : entries) {
+      if (e.name == "Veska.cfg" || e.name == "Replays" || e.name == "Missions") continue;
+      if (symlink((GameFolder() + "/" + e.name).c_str(), (path_ + "/" + e.name).c_str()) != 0) {
+        path_.clear();
+        return;
+      }
+    }
+  }
+  ~ScratchGameFolder() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The window's picture as the shell draws it: the full-screen window on the 1280 x 1024 display
+// shows the 640 x 480 screen at twice its size, centred; the capture is taken back to 640 x 480.
+bool CaptureShell(FakeKeyboard& display, fixtures::RgbPicture* picture) {
+  std::vector<uint32_t> pixels;
+  if (!display.Capture(0, 32, 1280, 960, &pixels)) return false;
+  fixtures::RgbPicture full{1280, 960, std::move(pixels)};
+  *picture = fixtures::HalveRgbPicture(full);
+  return true;
+}
+
+// A first start in a real window: the start movies, cut short by Enter, then the main menu;
+// Enter goes to the shell frame with the pilot record, Escape back to the main menu; the
+// window's pictures match the headless ones; closing the window quits in order and writes the
+// settings file.
+TEST(Program, FirstStartShowsTheMoviesTheMainMenuAndThePilotRecord) {
   PrivateDisplay display;
   if (display.name().empty()) GTEST_SKIP() << "no display server of our own";
-  const std::time_t start = std::time(nullptr);
+  ScratchGameFolder folder;
+  ASSERT_FALSE(folder.path().empty());
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (chdir(VESKA_GAME_FOLDER) != 0) _exit(126);
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("DISPLAY", display.name().c_str(), 1);
     execl(VESKA_BINARY, VESKA_BINARY, static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
-  // Flying: the flight lasts until its end command.
-  EXPECT_FALSE(WaitForExit(child, 2.0, &status)) << "exited early with status " << status;
   FakeKeyboard keyboard(display.name());
   if (!keyboard.ok()) {
     kill(child, SIGKILL), waitpid(child, &status, 0);
     GTEST_SKIP() << "no X test extension";
   }
-  bool ended = false;
-  for (int attempt = 0; attempt < 5 && !ended; ++attempt) {
-    keyboard.Chord({program_test::kKeysymControlL, program_test::kKeysymQ});
-    ended = WaitForExit(child, 3, &status);
-  }
+  // The mouse rests on the floor of the room, over no object of any screen.
+  keyboard.MovePointer(640, 32 + 2 * 440);
+  EXPECT_FALSE(WaitForExit(child, 2.5, &status)) << "exited early with status " << status;
+  fixtures::RgbPicture movie, menu, record, back;
+  ASSERT_TRUE(CaptureShell(keyboard, &movie));
+  int64_t lit = 0;
+  for (uint32_t p : movie.pixels) lit += p != 0;
+  EXPECT_GT(lit, int64_t(movie.pixels.size()) / 4) << "no movie shows";
+  keyboard.Chord({program_test::kKeysymReturn});
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_TRUE(CaptureShell(keyboard, &menu));
+  keyboard.Chord({program_test::kKeysymReturn});
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_TRUE(CaptureShell(keyboard, &record));
+  keyboard.Chord({program_test::kKeysymEscape});
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  ASSERT_TRUE(CaptureShell(keyboard, &back));
+  // The close of the window (the window system's quit).
+  kill(child, SIGTERM);
+  const bool ended = WaitForExit(child, 10, &status);
   if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
-  ASSERT_TRUE(ended) << "the end-of-flight key did not end the program";
+  ASSERT_TRUE(ended);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::string game = VESKA_GAME_FOLDER;
-  const std::string replay = game + "/Replays/__lastreplay__.rpl";
-  ASSERT_TRUE(WrittenSince(replay, start));
-  EXPECT_TRUE(WrittenSince(game + "/Veska.cfg", start));
-
-  // The replay flies the flight again to its end: as many steps as the flight's log holds,
-  // numbered from 1.
-  auto record = std::make_unique<FlightRecord>();
-  ASSERT_EQ(ReadFlightRecord(record.get(), replay.c_str()), 1);
-  const int64_t logged = StepsInLog(*record);
-  ASSERT_GT(logged, 0) << "the log has no steps or no end";
-  const program_test::ToolRun played = program_test::RunFlyTool("replay '" + replay + "'");
-  EXPECT_EQ(played.status, 0);
-  const std::vector<std::string>& steps = played.steps;
-  ASSERT_EQ(int64_t(steps.size()), logged);
-  for (size_t i = 0; i < steps.size(); ++i) {
-    ASSERT_EQ(steps[i].substr(0, steps[i].find(' ')), std::to_string(i + 1)) << steps[i];
-  }
+  const std::string golden = fixtures::GoldenFolder(__FILE__) + "/shell";
+  fixtures::ExpectMatchesGoldenRgbPng(menu, golden, "main_menu");
+  fixtures::ExpectMatchesGoldenRgbPng(record, golden, "pilot_record");
+  fixtures::ExpectMatchesGoldenRgbPng(back, golden, "main_menu");
+  struct stat info {};
+  ASSERT_EQ(stat((folder.path() + "/Veska.cfg").c_str(), &info), 0);
+  EXPECT_EQ(int64_t(info.st_size), 13812);
 }
 
 // Runs the program in `folder` with the environment changed as given (a null value removes the
@@ -276,35 +301,50 @@ TEST(Program, WhereItCannotRunItSaysWhyAndWritesNothing) {
   std::filesystem::remove_all(game);
 }
 
-// A flight that cannot start (here a damaged archive) is said in one line, and the program fails.
-TEST(Program, AFailedStartIsSaidAndFails) {
+// A damaged settings file (longer than any) is said in one line; the game starts afresh with
+// its defaults and, when the window closes, writes a whole settings file in its place.
+TEST(Program, ADamagedSettingsFileIsSaidAndReplaced) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-  char pattern[] = "/tmp/veska-damaged-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string folder = pattern;
+  ScratchGameFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  const std::string settings = folder.path() + "/Veska.cfg";
   {
-    std::FILE* archive = std::fopen((folder + "/VeskaDemo.Dat").c_str(), "wb");
-    ASSERT_NE(archive, nullptr);
-    std::fputs("not an archive", archive);
-    std::fclose(archive);
+    std::FILE* file = std::fopen(settings.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::string junk(20000, 'x');
+    std::fwrite(junk.data(), 1, junk.size(), file);
+    std::fclose(file);
   }
-  const auto [status, said] = RunVeska(folder, {{"SDL_AUDIODRIVER", "dummy"}});
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(said.find("the data archive VeskaDemo.Dat is damaged"), std::string::npos) << said;
-  std::vector<host::FolderEntry> entries;
-  host::ListFolder(folder, &entries);
-  for (const host::FolderEntry& e : entries) {
-    const std::string path = folder + "/" + e.name;
-    if (e.isFolder) {
-      std::vector<host::FolderEntry> inside;
-      host::ListFolder(path, &inside);
-      for (const host::FolderEntry& f : inside) std::remove((path + "/" + f.name).c_str());
-      rmdir(path.c_str());
-    } else {
-      std::remove(path.c_str());
-    }
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    dup2(pipeEnds[1], 2);
+    close(pipeEnds[0]);
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
+    execl(VESKA_BINARY, VESKA_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
   }
-  rmdir(folder.c_str());
+  close(pipeEnds[1]);
+  int status = 0;
+  EXPECT_FALSE(WaitForExit(child, 2.0, &status)) << "exited early with status " << status;
+  kill(child, SIGTERM);
+  const bool ended = WaitForExit(child, 10, &status);
+  if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, size_t(n));
+  close(pipeEnds[0]);
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(said.find("Veska.cfg is longer than a settings file"), std::string::npos) << said;
+  struct stat info {};
+  ASSERT_EQ(stat(settings.c_str(), &info), 0);
+  EXPECT_EQ(int64_t(info.st_size), 13812);
 }
 
 }  // namespace

@@ -36,8 +36,15 @@ struct HeadlessState {
 };
 
 HeadlessState gHeadless;
+void (*gClockObserver)(uint64_t ms) = nullptr;
 
-void MoveClock(uint64_t ms) { gHeadless.clockMs += ms; }
+void SetClockTo(uint64_t ms) {
+  const bool moved = ms != gHeadless.clockMs;
+  gHeadless.clockMs = ms;
+  if (moved && gClockObserver != nullptr) gClockObserver(ms);
+}
+
+void MoveClock(uint64_t ms) { SetClockTo(gHeadless.clockMs + ms); }
 
 bool HeadlessInit() {
   gHeadless = HeadlessState{};
@@ -73,7 +80,7 @@ bool HeadlessTakeEvent(Event* event, uint32_t waitMs) {
     const uint64_t due = gHeadless.queue.front().atMs;
     uint64_t target = due;
     if (waitMs != backend::kWaitForever) target = std::min(due, gHeadless.clockMs + waitMs);
-    gHeadless.clockMs = std::max(gHeadless.clockMs, target);
+    SetClockTo(std::max(gHeadless.clockMs, target));
     if (!FrontDue()) return false;
   }
   *event = gHeadless.queue.front().event;
@@ -130,7 +137,9 @@ const Table& HeadlessTable() { return kHeadlessTable; }
 
 namespace headless {
 
-void SetClock(uint64_t ms) { gHeadless.clockMs = ms; }
+void SetClock(uint64_t ms) { SetClockTo(ms); }
+
+void SetClockObserver(void (*observer)(uint64_t ms)) { gClockObserver = observer; }
 
 void SetIdleStep(uint32_t ms) { gHeadless.idleStepMs = ms; }
 

@@ -1,0 +1,3 @@
+#include "shell/career_screen_hooks.h"
+
+void CreateCareerScreenObjects(ScreenBase*[kScreenSlots]) {}
