@@ -635,6 +635,17 @@ TEST_F(EditorScreenTest, InfoTabListsUnitsBySideAndChoosesOne) {
   fixtures::ExpectMatchesGoldenPng(Screenshot(), fixtures::GoldenFolder(__FILE__),
                                    "editor_info_tab");
 
+  // A target marker without a place is not listed; with one it is, under its place's name.
+  ASSERT_NE(gTargetMarkerUnit, nullptr);
+  SetTargetArea(doc, 20);
+  info->RebuildUnitList();
+  const int32_t markerLine = choices.IndexOf(reinterpret_cast<uintptr_t>(gTargetMarkerUnit));
+  ASSERT_GT(markerLine, 0);
+  EXPECT_STREQ(menu.Line(uint32_t(markerLine)), kTheatrePlaces[20].name);
+  SetTargetArea(doc, 0);
+  info->RebuildUnitList();
+  EXPECT_EQ(choices.IndexOf(reinterpret_cast<uintptr_t>(gTargetMarkerUnit)), 0);
+
   // Without enemy units the heading still opens the second column, at the end.
   for (size_t i = doc.units.size(); i-- > 0;) {
     if (doc.units[i]->side == 0) {
