@@ -120,6 +120,17 @@ bool BufferFont(FT_Face face, int cellHeight, const std::string& path) {
     }
     if (any) font.cells[c] = std::move(cell);
   }
+  // The panel fields' glyph set: the characters ' ' to 'o' again from code 176 on, with the
+  // blank glyph 208 (in place of '@') a solid cell that erases a character in the field's
+  // erase colour.
+  for (unsigned c = 32; c < 112; ++c) {
+    const unsigned code = c + 144;
+    if (code == 208) {
+      font.cells[code] = std::vector<uint8_t>(size_t(width) * cellHeight, 1);
+    } else if (!font.cells[c].empty()) {
+      font.cells[code] = font.cells[c];
+    }
+  }
   return WriteBinaryFile(path, WriteBufferFont(font));
 }
 

@@ -68,6 +68,11 @@ void QueueBox(const ScreenBox& box, uint32_t kind) {
   AddOverlayRect(&r, kind);
 }
 
+void QueueChangedArea(const Viewport* viewport) {
+  const ViewportArea& a = viewport->changed;
+  if (a.right > a.left && a.bottom > a.top) QueueBox(ScreenBox{a.left, a.top, a.right, a.bottom}, 2);
+}
+
 void UpFrontRedrawRequest() {
   if (gCockpit.upFront != nullptr) gCockpit.upFront->redrawRequest = gCockpitViewState == 0 ? 1 : 0;
 }
@@ -347,6 +352,10 @@ void DrawCockpitOverlay() {
   }
   if (gCockpit.hud != nullptr && gCockpit.hud->glass && gCockpitFirstFrame == 0) GlassPass(p);
   FlushViewport(gMainViewport);
+  // The HUD box holds most of what the main viewport draws, but not all of it (cues clipped to
+  // the cue box below it, texts beside points held at its edges): whatever the flush changed
+  // goes up with it, or the old pixels stay on the screen there in the 3D modes.
+  QueueChangedArea(gMainViewport);
   if (gInstrumentsHiddenNow == 0) PanelAndInstrumentsPass();
   if (gCockpitFirstFrame != 0) ClearOverlay();
   gCockpitFirstFrame = 0;

@@ -126,6 +126,10 @@ void ClipHudPointToRect(HudPoint* point, const HudBox& box);
 // x' = (x cos + y sin) >> 14, y' = (y cos - x sin) >> 14.
 void RotateHudPoint(HudPoint* point, int32_t cosine, int32_t sine);
 
+// The laser bomb's release time in seconds and " REL" ("-- REL" without forward speed) into
+// a buffer of at least 16 bytes.
+void FormatReleaseTime(char* text, const AircraftState& p);
+
 // The label of the pitch ladder rung at table index i (-2..72): "5" .. "90", "85" .. "0", "-5"
 // .. "-90", "-85" .. "0", "-5", with "0" and "-5" before the first entry.
 const char* PitchLadderLabel(int32_t index);

@@ -367,12 +367,7 @@ void ImpactCues(const HudFrame& f, const AircraftState& p, const HudPoint& fpm, 
   }
   SmallText(f, h.mode, "AUTO");
   char text[16];
-  if (p.speed > 0) {
-    hud::Number(text, kReleaseFormat, std::min(p.targetRange / p.speed / 20, 99));
-  } else {
-    std::strcpy(text, "--");  // no release time without forward speed
-  }
-  std::strcat(text, " REL");
+  FormatReleaseTime(text, p);
   SmallText(f, h.mode2, text);
   DrawGroundCue(f, p, fpm);
   if (p.stateFlags & kAircraftTargetDesignated) {
@@ -453,4 +448,13 @@ bool DrawHudWeaponCues(HudObject* hud, const AircraftState& p, const HudPoint& f
     case kWeaponModeLaserGuided: ImpactCues(f, p, fpm, true); return true;
     default: return false;
   }
+}
+
+void FormatReleaseTime(char* text, const AircraftState& p) {
+  if (p.speed > 0) {
+    hud::Number(text, kReleaseFormat, std::min(p.targetRange / p.speed / 20, 99));
+  } else {
+    std::strcpy(text, "--");  // no release time without forward speed
+  }
+  std::strcat(text, " REL");
 }

@@ -73,6 +73,8 @@ ShapeFile* ParseShapeFile(const uint8_t* bytes, uint32_t size, int32_t numerator
   int32_t* points = file->points;
   for (int32_t i = 0; i < count; ++i) {
     Shape& s = file->shapes[i];
+    s.rgba = uint32_t(bytes[pos]) | uint32_t(bytes[pos + 1]) << 8 | uint32_t(bytes[pos + 2]) << 16 |
+             uint32_t(bytes[pos + 3]) << 24;
     s.flags = bytes[pos + 4];
     s.colour = bytes[pos + 5];
     s.id = LoadBE16(bytes + pos + 6);

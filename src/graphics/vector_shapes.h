@@ -21,6 +21,7 @@ struct Shape {
   int16_t count;
   int32_t* points;   // count x (x, y), centre-relative with y up
   Shape* next;       // in file order; null after the last
+  uint32_t rgba;     // the colour a palette slot is found for (red lowest); 0: the palette colour
 };
 
 struct ShapeFile {

@@ -262,15 +262,29 @@ void CloseAllPolygons(OpenPolygons* o, const EdgePool* pool) {
   o->topColour = uint8_t(pool->lowSentinel->colour);
 }
 
+// What a flush writes: the pixel count, and the columns [left, right) of the line being written
+// that were touched.
+struct Written {
+  uint64_t pixels = 0;
+  int32_t left = 0, right = 0;
+};
+
 // Pixels [from, to) of the row, cut to [0, limit); counted into *written. Most runs are short:
 // up to 64 pixels they are written with a few overlapping stores rather than a call.
 inline void FillPixels(uint8_t* row, int32_t from, int32_t to, int32_t limit, uint8_t colour,
-                       uint64_t* written) {
+                       Written* written) {
   from = std::max(from, 0);
   to = std::min(to, limit);
   if (!row || to <= from) return;
   const size_t n = size_t(to - from);
-  *written += n;
+  written->pixels += n;
+  if (written->right <= written->left) {
+    written->left = from;
+    written->right = to;
+  } else {
+    written->left = std::min(written->left, from);
+    written->right = std::max(written->right, to);
+  }
   uint8_t* p = row + from;
   const uint64_t word = 0x0101010101010101ull * colour;
   if (n > 64) {
@@ -375,8 +389,10 @@ void WriteSpans(Viewport* vp) {
   };
   bool orderChanged = false;
   const uint32_t none[1] = {terminator};
-  uint64_t written = 0;
+  Written written;
   uint64_t lastLineWritten = 0;
+  int32_t changedLeft = INT32_MAX, changedRight = INT32_MIN;
+  int32_t changedTop = INT32_MAX, changedBottom = INT32_MIN;
   const auto before = [](const ActiveEdge& a, const ActiveEdge& b) {
     return int32_t(a.x) > int32_t(b.x);
   };
@@ -434,7 +450,8 @@ void WriteSpans(Viewport* vp) {
     // view) comparing costs more than writing. Either way the line ends up the same.
     const bool force = line.unknown != 0 || lastLineWritten * 2 > uint64_t(columns);
     const uint32_t* o = force || !line.previous ? none : line.previous;
-    const uint64_t writtenBefore = written;
+    const uint64_t writtenBefore = written.pixels;
+    written.left = written.right = 0;
     if (pos >= limit) {
       if (GrowBank(vp, y, &pos, &prevStart)) {
         limit = bankLimit();
@@ -491,11 +508,22 @@ void WriteSpans(Viewport* vp) {
       p = std::max(p, PixelOf(*o));
       ++o;
     }
-    lastLineWritten = written - writtenBefore;
+    lastLineWritten = written.pixels - writtenBefore;
+    if (written.right > written.left) {
+      changedLeft = std::min(changedLeft, written.left);
+      changedRight = std::max(changedRight, written.right);
+      changedTop = std::min(changedTop, y);
+      changedBottom = y + 1;
+    }
   }
-  gViewportPixelsWritten += written;
+  gViewportPixelsWritten += written.pixels;
+  if (changedRight > changedLeft) {
+    vp->changed = ViewportArea{int16_t(vp->originX + changedLeft), int16_t(vp->originY + changedTop),
+                               int16_t(vp->originX + changedRight),
+                               int16_t(vp->originY + changedBottom)};
+  }
   if (gRenderMode == 0) {
-    if (written != 0) NoteFrameSurfaceWritten();
+    if (written.pixels != 0) NoteFrameSurfaceWritten();
     UnlockFrameSurface();
   }
 }
@@ -701,6 +729,7 @@ void FlushViewport(Viewport* viewport) {
   pool->lowSentinel->colour = uint16_t(pool->background);
   pool->highSentinel->colour = uint16_t(pool->background);
   CommitPalette();
+  viewport->changed = ViewportArea{};
   WriteSpans(viewport);
   pool->nextFree = pool->first;
   viewport->bankIndex ^= 1;

@@ -73,6 +73,12 @@ struct LineEntry {
   uint32_t unknown;          // the pixels of the line are not known: the next flush writes all
 };
 
+// A rectangle of the frame buffer in screen pixels, right and bottom exclusive; empty when
+// right <= left.
+struct ViewportArea {
+  int16_t left, top, right, bottom;
+};
+
 struct Viewport {
   int16_t pitch;
   uint16_t originX, originY;
@@ -90,6 +96,7 @@ struct Viewport {
   uint32_t bankRoom[2];     // words each bank holds: a flush that needs more grows its bank
   EdgePool* pool;
   LineEntry* lines;         // height + 1 entries
+  ViewportArea changed;     // the pixels the last flush wrote lie inside it
 };
 
 constexpr int32_t kEdgePoolReserve = 513;
@@ -121,6 +128,8 @@ void ScanPolygonList(Viewport* viewport, const uint32_t* list, uint32_t words = 
 void ScanPolygonListClipped(Viewport* viewport, const uint32_t* list, uint32_t words = UINT32_MAX);
 void ScanLine(Viewport* viewport, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour);
 void ClearViewport(Viewport* viewport, int32_t colour);
+// Writes what was scanned since the last flush, and sets `changed` to the area it wrote: in the
+// 3D modes that area of the 2D buffer is what must go up to the screen for this viewport.
 void FlushViewport(Viewport* viewport);
 
 // Low-level filing used by the 2D drawing: true while the pool has room for `records` more.

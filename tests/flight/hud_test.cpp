@@ -754,3 +754,89 @@ TEST_F(HudTest, GoldenFramesOfThreeFlightStates) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a frame's overlay flush uploaded, as rectangles of the 2D buffer.
+std::vector<OverlayRect> gUploaded;
+const Device3DOps kRecordingDevice{
+    [](uint32_t*, const ScreenRect&) {},
+    [](int32_t, int32_t) -> intptr_t { return 1; },
+    [](intptr_t) {},
+    [](uint32_t&, uint32_t&, uint32_t) -> int32_t { return 1; },
+    [](uint32_t) {},
+    [] {},
+    [](intptr_t, const uint8_t*) {
+      gUploaded.push_back(OverlayRect{0, 0, 0, int16_t(gDisplayWidth), int16_t(gDisplayHeight)});
+    },
+    [](intptr_t, const uint8_t*, const OverlayRect& r) { gUploaded.push_back(r); },
+    [](int32_t, int32_t, const uint16_t*) {},
+    [] {},
+    [](const char*, int32_t) -> uint32_t { return 0; },
+    [](std::FILE*) {},
+    [](int32_t) {},
+    [](int32_t) {}};
+
+// In the 3D modes only the uploaded rectangles of the 2D buffer reach the screen: every pixel a
+// cockpit frame changes must lie in one of them, or the old picture stays on the screen there
+// (digits and ladder rungs left behind where they were). Pairs of frames of the cockpit layer
+// in which the symbols move across the whole HUD, drawn for real into the buffer.
+TEST_F(HudCueTest, EveryPixelAFrameChangesIsUploaded) {
+  gHudPainter = ViewportHudPainter();
+  SetDevice3DOverride(&kRecordingDevice);
+  SetViewportBackground(gMainViewport, 240);
+  hud_->enabled = 1;
+  struct State {
+    const char* what;
+    double pitch, roll;
+    int32_t heightFeet;
+    int16_t mode, store;
+    uint8_t selection;
+    bool lock;
+  };
+  const State states[] = {
+      {"level", 0, 0, 5000, 0, 0, 0, false},
+      {"steep dive, banked", -40, 35, 9000, 0, 0, 0, false},
+      {"steep climb", 45, -20, 3000, 0, 0, 0, false},
+      {"dive with the gun, locked", -25, 10, 4000, kWeaponModeGun, 0, 1, true},
+      {"bombs in a dive", -35, 0, 2500, kWeaponModeBombs, 7, 2, false},
+      {"heat missile locked", 5, 60, 8000, kWeaponModeHeat, 0, 1, true},
+      {"dive with the walleye", -30, -15, 6000, kWeaponModeTvGuided, kStoreTvGlideBomb, 2, false},
+  };
+  auto draw = [&](const State& s, uint32_t step) {
+    Fly(s.heightFeet, 3000, 10, s.pitch, s.roll);
+    Select(s.mode, s.store, s.selection);
+    player_->rack.ammunition = 578;
+    player_->rack.selectedCount = 2;
+    player_->radar.lockedTarget = nullptr;
+    if (s.lock) Lock();
+    gSimStep = step;
+    gUploaded.clear();
+    DrawCockpitOverlay();
+  };
+  for (const State& a : states) {
+    for (const State& b : states) {
+      if (&a == &b) continue;
+      SCOPED_TRACE(std::string(a.what) + " -> " + b.what);
+      draw(a, 8);
+      const std::vector<uint8_t> before = frame_->pixels();
+      draw(b, 12);
+      int outside = 0, firstX = -1, firstY = -1;
+      for (int y = 0; y < frame_->height(); ++y) {
+        for (int x = 0; x < frame_->width(); ++x) {
+          if (frame_->at(x, y) == before[size_t(y) * frame_->width() + x]) continue;
+          const bool uploaded = std::any_of(gUploaded.begin(), gUploaded.end(), [&](const OverlayRect& r) {
+            return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+          });
+          if (!uploaded && outside++ == 0) {
+            firstX = x;
+            firstY = y;
+          }
+        }
+      }
+      EXPECT_EQ(outside, 0) << "first at (" << firstX << ", " << firstY << ")";
+    }
+  }
+}
+
+}  // namespace
