@@ -3,14 +3,16 @@
 // hash after every step, so that a flight and its replay can be compared hash by hash.
 //
 //   veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] [--loadout CODE]
-//                 [NETWORK] --out REPLAY TYPE MISSION
-//   veska-fly replay [--game DIR] [--slow] [--mode M] [--script FILE] [--max-steps N] REPLAY
+//                 [--pictures DIR [--picture-every N]] [NETWORK] --out REPLAY TYPE MISSION
+//   veska-fly replay [--game DIR] [--slow] [--mode M] [--script FILE] [--max-steps N]
+//                    [--pictures DIR [--picture-every N]] REPLAY
 //   veska-fly verify [--game DIR] [--slow] [--mode M] [--every N] REPLAY
 //
 // The game folder (default: the current folder) holds VeskaDemo.Dat. `fly` starts a live
 // flight of mission MISSION of mission type TYPE (the archive's unit table PDB<TYPE><MISSION>,
-// as veska-sim numbers them: 0 training, missions 1 to 6; 2 the campaign; the usage lists what
-// the game folder's archive holds), runs it for N steps (default 600) unless the flight ends
+// as veska-sim numbers them: 0 training, missions 1 to 6; 2 the campaign, whose mission k of
+// stage s is mission 10 s + k, data/missions/campaign.md; the usage lists what the game folder's
+// archive holds), runs it for N steps (default 600) unless the flight ends
 // before, ends it as the pilot's "end flight" key would and writes the replay file REPLAY.
 // --loadout gives the player's stores as ten store letters, one per station ("BAGGAUGGAB"), for
 // missions whose text gives the player none (default: none). --slow flies with the 6-tick loop
@@ -21,6 +23,8 @@
 // steps. --mode draws in render mode M: 0 software (the default), 1 the Glide mode (its driver
 // library, libglide2x.so or the one VESKA_GLIDE_LIBRARY names, must be there); without a window
 // there is no OpenGL, so mode 2 cannot start. The hashes are the same in every mode.
+// --pictures writes the picture the flight last presented as a PPM file DIR/stepNNNNNN.ppm
+// after every N-th step (default 100), to look at what a flight shows; the folder must exist.
 // `verify` plays REPLAY as `replay` does but draws nothing, presents nothing and does not wait
 // for the clock, and prints the hash every N steps (default 1) and after the last step: the
 // lines it prints are those `replay` prints for those steps. Its exit status is 0 only when
@@ -98,10 +102,11 @@ namespace {
 int Usage(const std::string& game) {
   std::fprintf(stderr,
                "usage: veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] "
-               "[--loadout CODE] [--host | --join ADDRESS] [--port N] [--name NAME] [--slot N] "
-               "[--players N] [--airstart] [--pace MS] --out REPLAY TYPE MISSION\n"
+               "[--loadout CODE] [--pictures DIR [--picture-every N]] [--host | --join ADDRESS] "
+               "[--port N] [--name NAME] [--slot N] [--players N] [--airstart] [--pace MS] "
+               "--out REPLAY TYPE MISSION\n"
                "       veska-fly replay [--game DIR] [--slow] [--mode M] [--script FILE] "
-               "[--max-steps N] REPLAY\n"
+               "[--max-steps N] [--pictures DIR [--picture-every N]] REPLAY\n"
                "       veska-fly verify [--game DIR] [--slow] [--mode M] [--every N] REPLAY\n"
                "TYPE is the mission type (0 training, 1 network, 2 campaign) and MISSION its "
                "number; %s\n"
@@ -130,6 +135,8 @@ struct Options {
   std::string script;
   std::string loadout;      // fly: ten store letters, or empty for none
   std::string replay;
+  std::string pictures;     // fly, replay: the folder of the pictures, or empty for none
+  int64_t pictureEvery = 100;
   int32_t type = -1;
   int32_t mission = -1;
 };
@@ -206,6 +213,11 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (!o->fly && !o->verify && arg == "--max-steps" && i + 1 < argc) {
       if (!ParseWholeNumber(argv[++i], 1, 1000000, &v)) return false;
       o->steps = v;
+    } else if (!o->verify && arg == "--pictures" && i + 1 < argc) {
+      o->pictures = argv[++i];
+    } else if (!o->verify && arg == "--picture-every" && i + 1 < argc) {
+      if (!ParseWholeNumber(argv[++i], 1, 1000000, &v)) return false;
+      o->pictureEvery = v;
     } else if (!o->verify && arg == "--script" && i + 1 < argc) {
       o->script = argv[++i];
     } else if (o->fly && arg == "--loadout" && i + 1 < argc) {
@@ -259,6 +271,35 @@ bool LoadScript(const std::string& path, int64_t* steps) {
 
 int64_t gStopStep = 0;
 
+// --pictures: the folder and the step interval; empty for none.
+std::string gPictureFolder;
+int64_t gPictureEvery = 100;
+
+// The picture the flight presented last, as a PPM file named by the step.
+void WritePicture(uint32_t step) {
+  if (gPictureFolder.empty() || step % uint64_t(gPictureEvery) != 0) return;
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  host::CaptureScreen(&pixels, &width, &height);
+  if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height)) return;
+  char name[32];
+  std::snprintf(name, sizeof name, "/step%06u.ppm", unsigned(step));
+  std::ofstream out(gPictureFolder + name, std::ios::binary);
+  out << "P6\n" << width << ' ' << height << "\n255\n";
+  std::string row;
+  for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+    const uint32_t p = pixels[i];
+    row += char((p >> 16) & 255);
+    row += char((p >> 8) & 255);
+    row += char(p & 255);
+  }
+  out.write(row.data(), std::streamsize(row.size()));
+  if (!out) {
+    std::fprintf(stderr, "veska-fly: cannot write the picture %s%s\n", gPictureFolder.c_str(),
+                 name);
+  }
+}
+
 // The mission points after the last step; the flight's teardown is not trusted to keep them.
 bool gStepped = false;
 int32_t gLastSuccessPoints = 0;
@@ -273,6 +314,7 @@ void PrintStep(uint32_t step) {
 
 void PrintAndStop(uint32_t step) {
   PrintStep(step);
+  WritePicture(step);
   if (int64_t(step) >= gStopStep && gFlightExitCode == kFlightExitNone) {
     gFlightExitCode = kFlightExitEnd;
   }
@@ -286,6 +328,7 @@ void PrintUpToTheLimit(uint32_t step) {
     return;
   }
   PrintStep(step);
+  WritePicture(step);
 }
 
 // The replay's record and, when the file has one, the unit table its flight started from (the
@@ -462,6 +505,12 @@ int main(int argc, char** argv) {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) != nullptr) o.replay = std::string(cwd) + "/" + o.replay;
   }
+  if (!o.pictures.empty() && o.pictures[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) o.pictures = std::string(cwd) + "/" + o.pictures;
+  }
+  gPictureFolder = o.pictures;
+  gPictureEvery = o.pictureEvery;
   if (!o.script.empty() && o.script[0] != '/') {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) != nullptr) o.script = std::string(cwd) + "/" + o.script;

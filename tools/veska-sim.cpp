@@ -5,7 +5,8 @@
 //
 // TYPE and MISSION number a mission as veska-fly and the flight record do: the mission type
 // (which is also its theatre: 0 training, 2 the campaign) and its number, the archive's unit
-// table PDB<TYPE><MISSION> (the usage lists the missions the archive holds). The archive
+// table PDB<TYPE><MISSION> (the usage lists the missions the archive holds); mission k of stage s
+// of the career's campaign is mission 10 s + k of type 2. The archive
 // defaults to VeskaDemo.Dat in the current folder and must be of the version a flight takes. The
 // mission's units are loaded as a flight start loads them (trigonometric tables seeded with the
 // seed, the theatre's terrain when the archive has it, then the unit table and its databases),

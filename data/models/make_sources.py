@@ -598,7 +598,9 @@ def stores(folder):
         m.loft("barrels", [ring(cx, cy, 3, 0.06, 0.06, 6), ring(cx, cy, -1, 0.06, 0.06, 6)])
     m.loft("drum", [ring(0, 0, -1, 0.4, 0.4, 8), ring(0, 0, -2.5, 0.4, 0.4, 8)])
     m.write(os.path.join(folder, "m61a.obj"))
-    Sidecar("M61A").add("obj m61a.obj").add("class 9").add("repeat 12").add("colour * 70 70 70") \
+    # One gun model per gun of a flight: every armed aircraft, gun vehicle and patrol boat of the
+    # busiest campaign mission, and the six gun sites the theatre brings along with them.
+    Sidecar("M61A").add("obj m61a.obj").add("class 9").add("repeat 32").add("colour * 70 70 70") \
         .write(os.path.join(folder, "m61a.model"))
     files.append("m61a.model")
     write_db(folder, "stores.db", "STORES", files)

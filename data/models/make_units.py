@@ -982,7 +982,7 @@ def theatre_units(folder):
              marker(folder, "FFGA00", -6000, 3000),
              marker(folder, "DDGA00", 7000, -2500)]
     for n, (x, z) in enumerate(((-180962, 295600), (-361250, 199284), (-238735, 568845),
-                                (39466, 391953), (-193480, 364788), (-74100, 669700))):
+                                (39466, 391953), (-190000, 366500), (-74100, 669700))):
         files.append(marker(folder, "AAAS%02d" % n, x, z))
     for n, (x, z, skill) in enumerate(((-236235, 572845, 3), (-76100, 674700, 4), (-368750, 206284, 3))):
         files.append(marker(folder, "SAMS%02d" % n, x, z, skill))

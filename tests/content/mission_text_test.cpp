@@ -135,6 +135,50 @@ TEST(MissionText, ErrorsNameTheLine) {
   }
 }
 
+// The briefing's texts of the head are kept apart from the table: joined lines, paragraphs, and
+// the table the same as without them.
+TEST(MissionText, BriefingTextsOfTheHead) {
+  const std::string head = "title Merrow   Railyard\n"
+                           "place North of Merrow\n"
+                           "target The engine sheds\n"
+                           "briefing The enemy moves armour\n"
+                           "briefing   south by rail.   # a comment\n"
+                           "briefing\n"
+                           "briefing Bomb the sheds.\n"
+                           "briefing\n";
+  const std::string units = "unit SV41-00\n side 1\nend\n";
+  UnitTable with, without;
+  std::string error;
+  MissionBriefing briefing;
+  EXPECT_FALSE(AssembleMissionText(head + units + "title\n", &with, &error, &briefing));
+  EXPECT_NE(error.find("line 12: 'title' takes a text"), std::string::npos) << error;
+  ASSERT_TRUE(AssembleMissionText(head + units, &with, &error, &briefing)) << error;
+  EXPECT_EQ(briefing.title, "Merrow Railyard");
+  EXPECT_EQ(briefing.place, "North of Merrow");
+  EXPECT_EQ(briefing.target, "The engine sheds");
+  EXPECT_EQ(briefing.text, "The enemy moves armour south by rail.\nBomb the sheds.");
+  ASSERT_TRUE(AssembleMissionText(units, &without, &error, &briefing)) << error;
+  EXPECT_EQ(briefing.title, "");
+  EXPECT_EQ(briefing.text, "");
+  EXPECT_EQ(std::memcmp(&with.units[0], &without.units[0], sizeof with.units[0]), 0);
+
+  const struct { const char* text; const char* error; } cases[] = {
+      {"title A\ntitle B\n", "line 2: 'title' is given twice"},
+      {"title 1234567890123456789012345678901\n", "line 1: the title is longer than 30"},
+      {"briefing\n", "line 1: a paragraph break"},
+      {"briefing A\nbriefing\nbriefing\n", "line 3: a paragraph break"},
+      {"target\n", "line 1: 'target' takes a text"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(AssembleMissionText(std::string(c.text) + units, &with, &error, &briefing))
+        << c.text;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.text << " gave: " << error;
+  }
+  // Inside a unit the words are no briefing: "place" there is an unknown instruction.
+  EXPECT_FALSE(AssembleMissionText("unit SV41-00\n place X\nend\n", &with, &error));
+  EXPECT_NE(error.find("unknown instruction 'place'"), std::string::npos) << error;
+}
+
 TEST(MissionText, ProgramAndTableLimits) {
   std::string full = "unit SV41-00\n";
   for (int i = 0; i < 100; ++i) full += " nop 1\n";

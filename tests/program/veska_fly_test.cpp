@@ -230,6 +230,36 @@ TEST_F(VeskaFly, TheLoadoutArmsThePlayer) {
   }
 }
 
+// The pictures a flight presents are written every N steps, the same for its replay, and the
+// hashes are those of a flight without them.
+TEST_F(VeskaFly, PicturesAreWrittenEveryNSteps) {
+  const std::string replay = folder_ + "/flight.rpl";
+  const std::string pictures = folder_ + "/pictures";
+  ASSERT_EQ(mkdir(pictures.c_str(), 0700), 0);
+  const ToolRun plain = RunFlyTool("fly --steps 30 --out '" + replay + "' 0 1");
+  const ToolRun shown = RunFlyTool("fly --steps 30 --pictures '" + pictures +
+                                   "' --picture-every 15 --out '" + replay + "' 0 1");
+  ASSERT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.steps, plain.steps);
+  for (const char* name : {"/step000015.ppm", "/step000030.ppm"}) {
+    std::ifstream in(pictures + name, std::ios::binary);
+    std::string magic, width, height;
+    in >> magic >> width >> height;
+    EXPECT_EQ(magic, "P6") << name;
+    EXPECT_EQ(width + "x" + height, "1024x768") << name;
+    std::remove((pictures + name).c_str());
+  }
+  EXPECT_FALSE(std::ifstream(pictures + "/step000020.ppm").good());
+  EXPECT_EQ(
+      RunFlyTool("replay --pictures '" + pictures + "' --picture-every 30 '" + replay + "'").status,
+      0);
+  EXPECT_TRUE(std::ifstream(pictures + "/step000030.ppm").good());
+  std::remove((pictures + "/step000030.ppm").c_str());
+  rmdir(pictures.c_str());
+  EXPECT_EQ(RunFlyTool("fly --picture-every 0 --out '" + replay + "' 0 1").status, 2);
+  EXPECT_EQ(RunFlyTool("verify --pictures '" + pictures + "' '" + replay + "'").status, 2);
+}
+
 // What goes wrong is said in words: a missing replay, a game folder without its archive, a
 // mission the archive lacks, a unit of a damaged table (its name with its control characters
 // shown, not sent to the terminal); the usage says which missions there are.

@@ -23,7 +23,8 @@ struct Fixup {
 
 class Assembler {
  public:
-  Assembler(UnitTable* out, std::string* error) : table_(out), error_(error) {}
+  Assembler(UnitTable* out, std::string* error, MissionBriefing* briefing)
+      : table_(out), error_(error), briefing_(briefing) {}
 
   bool Run(const std::string& text) {
     std::istringstream lines(text);
@@ -34,13 +35,58 @@ class Assembler {
       if (hash != std::string::npos) line.erase(hash);
       std::vector<std::string> words = Split(line);
       if (words.empty()) continue;
+      if (!unit_ && IsBriefingKey(words[0])) {
+        if (!BriefingLine(words)) return false;
+        continue;
+      }
       if (!(unit_ ? UnitLine(words) : HeadLine(words))) return false;
     }
     if (unit_) return Fail("unit " + unitName_ + " has no end");
+    while (!briefing_->text.empty() && briefing_->text.back() == '\n') briefing_->text.pop_back();
     return true;
   }
 
  private:
+  static bool IsBriefingKey(const std::string& key) {
+    return key == "title" || key == "place" || key == "target" || key == "briefing";
+  }
+
+  // The words after the key, joined by single blanks.
+  static std::string Rest(const std::vector<std::string>& words) {
+    std::string out;
+    for (size_t i = 1; i < words.size(); ++i) {
+      if (i > 1) out += ' ';
+      out += words[i];
+    }
+    return out;
+  }
+
+  bool BriefingLine(const std::vector<std::string>& w) {
+    const std::string& key = w[0];
+    const std::string rest = Rest(w);
+    if (key == "briefing") {
+      std::string& text = briefing_->text;
+      if (rest.empty()) {
+        if (text.empty() || text.back() == '\n') {
+          return Fail("a paragraph break must stand between two briefing lines");
+        }
+        text += '\n';
+      } else {
+        if (!text.empty() && text.back() != '\n') text += ' ';
+        text += rest;
+      }
+      return true;
+    }
+    std::string& field = key == "title"   ? briefing_->title
+                         : key == "place" ? briefing_->place
+                                          : briefing_->target;
+    if (rest.empty()) return Fail("'" + key + "' takes a text");
+    if (!field.empty()) return Fail("'" + key + "' is given twice");
+    if (key == "title" && rest.size() > 30) return Fail("the title is longer than 30 characters");
+    field = rest;
+    return true;
+  }
+
   static std::vector<std::string> Split(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream in(line);
@@ -303,6 +349,7 @@ class Assembler {
 
   UnitTable* table_;
   std::string* error_;
+  MissionBriefing* briefing_;
   int32_t lineNumber_ = 0;
   int32_t count_ = 0;
   UnitRecord* unit_ = nullptr;
@@ -317,9 +364,15 @@ class Assembler {
 }  // namespace
 
 bool AssembleMissionText(const std::string& text, UnitTable* out, std::string* error) {
+  return AssembleMissionText(text, out, error, nullptr);
+}
+
+bool AssembleMissionText(const std::string& text, UnitTable* out, std::string* error,
+                         MissionBriefing* briefing) {
   *out = UnitTable{};
   std::string scratch;
-  Assembler assembler(out, error ? error : &scratch);
+  MissionBriefing texts;
+  Assembler assembler(out, error ? error : &scratch, &texts);
   if (!assembler.Run(text)) {
     *out = UnitTable{};
     return false;
@@ -331,6 +384,7 @@ bool AssembleMissionText(const std::string& text, UnitTable* out, std::string* e
     if (error) *error = "the mission has no units";
     return false;
   }
+  if (briefing) *briefing = texts;
   return true;
 }
 

@@ -8,6 +8,15 @@
 //   sky clear | overcast
 //   visibility clear | haze | fog
 //
+// and, for the briefing (the table does not keep them; the shell's briefing pages are made from
+// them), free texts running to the end of the line:
+//
+//   title Merrow Railyard       the mission's name (at most 30 characters)
+//   place The railyard ...      where the mission goes
+//   target Engine sheds ...     what it must destroy or defend
+//   briefing The enemy ...      the briefing; its lines join with blanks, and a "briefing" line
+//   briefing                    with no text between two others starts a new paragraph
+//
 // Then up to 100 units, each from "unit" to "end", in table order:
 //
 //   unit SV41-00                the kind's four characters and the unit's number 0..99
@@ -39,6 +48,19 @@
 // longer than the 201 command bytes, a label defined twice or never defined, two units of the
 // same name, more than 100 units, or none at all ("the mission has no units").
 bool AssembleMissionText(const std::string& text, UnitTable* out, std::string* error);
+
+// The briefing texts of a mission text's head ("" where a key is not given); paragraphs of the
+// briefing are separated by "\n".
+struct MissionBriefing {
+  std::string title;
+  std::string place;
+  std::string target;
+  std::string text;
+};
+// As above, and the briefing texts into *briefing. A title longer than 30 characters, a key given
+// twice (but "briefing") or a briefing key without text where none is due fails as a bad line.
+bool AssembleMissionText(const std::string& text, UnitTable* out, std::string* error,
+                         MissionBriefing* briefing);
 
 // The stored object database of a mission that has no models of its own (the header alone, no
 // first model): the "MDBnnn" member of missions whose objects all come from the theatre database
