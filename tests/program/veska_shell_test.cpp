@@ -472,4 +472,33 @@ TEST_F(NetworkDialogRunner, OkWritesTheSixteenBytesAndJoinsAndAFailedJoinIsSaid)
   fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), "network_dialog");
 }
 
+// The whiteboard from the main menu: its lesson tabs change the page of topics, a topic whose
+// clips the game folder does not hold plays nothing and stays on the board, and Escape goes back
+// to the main menu with the page closed first.
+TEST_F(ShellRunner, TrainingWhiteboardLessonPagesAndBack) {
+  const std::string script =
+      "wait 200\nclick 390 130\nwait 1200\nshot training\n"
+      "click 524 30\nwait 400\nclick 60 84\nwait 400\nmove 60 114\nwait 300\n"
+      "shot training_air_to_ground\n"
+      "click 218 30\nwait 400\nshot training_airstrip_landing\n"
+      "key escape\nwait 600\n";
+  const ShellRun run = RunShell(script, folder_.path(), Damaged());
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.events,
+                      {"open 20 main-menu", "close 20 main-menu", "open 2 training", "open 3 lesson",
+                       "shot training.png", "close 3 lesson", "open 7 lesson",
+                       "shot training_air_to_ground.png", "close 7 lesson", "open 4 lesson",
+                       "close 4 lesson", "close 2 training", "open 20 main-menu"},
+                      &missing))
+      << missing << " in\n" << Joined(run.events);
+  EXPECT_FALSE(Contains(run.events, "open 9 movie-player")) << Joined(run.events);
+  for (const char* name : {"training", "training_air_to_ground", "training_airstrip_landing"}) {
+    SCOPED_TRACE(name);
+    fixtures::RgbPicture picture;
+    ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/" + name + ".png", &picture));
+    fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), name);
+  }
+}
+
 }  // namespace
