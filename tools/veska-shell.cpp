@@ -35,7 +35,8 @@
 // (the settings file is saved), unless the script closed the window itself.
 //
 // Output: one line per screen opened or closed, "<ms> open <slot> <name>" or "<ms> close <slot>
-// <name>", a line "<ms> shot <file>" for each picture, and "<ms> quit" at the end.
+// <name>", a line "<ms> shot <file>" for each picture, "<ms> beep" for each refusal beep,
+// "<ms> box <caption>: <text>" for each error box shown, and "<ms> quit" at the end.
 // Exit status 0 when the script ran, 1 when the game folder or a file could not be used, 2 for
 // a bad command line or script line (the reason on stderr).
 #include <png.h>
@@ -58,6 +59,7 @@
 #include "host/headless.h"
 #include "host/host.h"
 #include "host/keys.h"
+#include "host/message_box.h"
 #include "net/network_play.h"
 #include "platform/app_frame.h"
 #include "platform/archive.h"
@@ -163,6 +165,17 @@ void TakeDueShots(uint64_t ms) {
 }
 
 void OnClock(uint64_t ms) { TakeDueShots(ms); }
+
+void PlayAndTellBeeps(uint32_t id) {
+  if (id == kBeepSound) std::printf("%" PRIu64 " beep\n", host::Milliseconds());
+  PlayMenuWave(id);
+}
+
+void PrintShownBoxes() {
+  for (const std::string& box : host::TakeShownMessageBoxes()) {
+    std::printf("%" PRIu64 " box %s\n", host::Milliseconds(), box.c_str());
+  }
+}
 
 void OnScreen(int32_t slot, bool open) {
   std::printf("%" PRIu64 " %s %d %s\n", host::Milliseconds(), open ? "open" : "close", int(slot),
@@ -459,6 +472,7 @@ int main(int argc, char** argv) {
     gAppFrameCalls.suspendFlight = SuspendFlight;
     gAppFrameCalls.resumeFlight = ResumeFlight;
     gLauncherCalls.openNetworkSession = OpenNetworkSessionHook;
+    gMenuSoundCalls.play = PlayAndTellBeeps;
     net::InstallNetworkPlay();
     InstallShellScreens();
     RemoveUnfinishedSaves();
@@ -479,6 +493,7 @@ int main(int argc, char** argv) {
         break;
       }
       TickScreens();
+      PrintShownBoxes();
       for (OpenRequest& request : gOpens) {
         if (request.slot == 0 || host::Milliseconds() < request.atMs) continue;
         CloseAllScreens();

@@ -248,6 +248,140 @@ def well(x, y, w, h):
             f"<path d='M{x+w-0.5} {y+0.5} V{y+h-0.5} H{x+0.5}' fill='none' stroke='#6a737a'/>")
 
 
+def card(x, y, w, h):
+    if w == 0:
+        return ""
+    return (f"<rect x='{x}' y='{y}' width='{w}' height='{h}' fill='#ffffff'/>"
+            f"<path d='M{x+0.5} {y+h-0.5} V{y+0.5} H{x+w-0.5}' fill='none' stroke='#15181a'/>"
+            f"<path d='M{x+w-0.5} {y+0.5} V{y+h-0.5} H{x+0.5}' fill='none' stroke='#9aa3a9'/>")
+
+
+def popup_buttons():
+    lines.append("")
+    lines.append("# Popup-menu buttons (normal, pressed, unavailable): a white card for the chosen line,")
+    lines.append("# drawn in black over it, and the arrow of the menu at the right.")
+    for w, ids in ((50, (1206, 1207, 1208)), (138, (1209, 1210, 1211)), (116, (1191, 1192, 1193))):
+        h = 17
+        for state, pid in zip(("normal", "pressed", "dimmed"), ids):
+            face = {"normal": "#ffffff", "pressed": "#d8dde0", "dimmed": "#c4c9cc"}[state]
+            arrow = {"normal": "#2b3034", "pressed": "#000000", "dimmed": "#7b8389"}[state]
+            box = "#9aa3a9" if state != "pressed" else "#7b8389"
+            body = (f"<rect width='{w}' height='{h}' fill='#0c0e0f'/>"
+                    f"<rect x='1' y='1' width='{w-2}' height='{h-2}' fill='{face}'/>"
+                    f"<rect x='{w-14}' y='1' width='13' height='{h-2}' fill='{box}'/>"
+                    f"<path d='M{w-14.5} 1 V{h-1}' stroke='#0c0e0f'/>"
+                    f"<path d='M{w-11} 7 H{w-4} L{w-7.5} 11 Z' fill='{arrow}'/>")
+            picture(pid, f"popup_{w}_{state}", w, h, body)
+
+
+def text_buttons():
+    lines.append("")
+    lines.append("# The Mission tab's Briefing and Notes switches (normal, pressed), 87 x 18.")
+    w, h = 87, 18
+    for label, ids in (("BRIEFING", (1213, 1215)), ("NOTES", (1212, 1214))):
+        for state, pid in zip(("normal", "pressed"), ids):
+            if state == "pressed":
+                body = raised(w, h, "#2b3034", "#3d444a", lit=False)
+                colour, dy = "#ffd76a", 1
+            else:
+                body = raised(w, h, "#5d656c", "#3b4146")
+                colour, dy = "#f0f3f5", 0
+            text = (f"<text x='{w/2}' y='{13+dy}' text-anchor='middle' {FONT} font-size='10' "
+                    f"font-weight='bold' fill='{colour}'>{label}</text>")
+            picture(pid, f"button_{label.lower()}_{state}", w, h, body + text)
+
+
+COMMAND_NOTES = {
+    1: (1295, "The airplane: its side, type, pilots,", "loadout, base and starting flight."),
+    2: (1296, "The vehicle column: its side,", "vehicles and objective class."),
+    3: (1299, "The ship: its side, class", "and objective class."),
+    4: (1297, "The helicopter: its side, type,", "base and starting flight."),
+    5: (1298, "The SAM site: its side, system", "and objective class."),
+    6: (1294, "The AAA site: its side", "and objective class."),
+    10: (1313, "Leaves the base's runway", "and climbs out."),
+    11: (1300, "Flies to the base and lands;", "the route ends here."),
+    12: (1304, "Climbs or descends to", "the altitude given."),
+    13: (1307, "Flies or drives at", "the speed given."),
+    14: (1305, "Turns onto", "the heading given."),
+    15: (1293, "The unit is destroyed", "on reaching the waypoint."),
+    16: (1288, "Bombs the waypoint with", "the weapon and ripple given."),
+    17: (1308, "The column shells", "the waypoint."),
+    18: (1314, "Waits at the waypoint", "for the time given."),
+    19: (1302, "Reaching the waypoint", "wins the mission."),
+    20: (1301, "Reaching the waypoint", "loses the mission."),
+    21: (1315, "Waits until another unit", "comes near."),
+    22: (1306, "The pilots fight", "as hard as given."),
+    23: (1310, "Attacks ground vehicles", "from here on."),
+    24: (1312, "Leaves ground vehicles", "alone from here on."),
+    25: (1309, "Attacks anti-aircraft sites", "from here on."),
+    26: (1311, "Leaves anti-aircraft sites", "alone from here on."),
+}
+COMMAND_NAMES = {1: "Initialize Airplane", 2: "Initialize Column", 3: "Initialize Ship",
+                 4: "Initialize Helicopter", 5: "Initialize SAM", 6: "Initialize AAA",
+                 10: "Takeoff", 11: "Fly To Base and Land", 12: "Set Altitude", 13: "Set Speed",
+                 14: "Set Heading", 15: "Explode", 16: "Bomb Waypoint", 17: "Shell Waypoint",
+                 18: "Set Timer", 19: "Mission Successful", 20: "Mission Failed", 21: "Wait Near",
+                 22: "Set Aggressiveness", 23: "Start Targetting Vehicles",
+                 24: "Stop Targetting Vehicles", 25: "Start Targetting AA", 26: "Stop Targetting AA"}
+
+
+def command_plate(title, first, second):
+    return (panel_part(257) + well(6, 8, 180, 96)
+            + f"<text x='96' y='40' text-anchor='middle' {FONT} font-size='11' font-weight='bold' "
+            f"fill='#ffd76a'>{title}</text>"
+            + f"<text x='96' y='64' text-anchor='middle' {FONT} font-size='9' fill='#c8d0d5'>{first}</text>"
+            + f"<text x='96' y='78' text-anchor='middle' {FONT} font-size='9' fill='#c8d0d5'>{second}</text>")
+
+
+def panel_part(h):
+    return ("<rect width='192' height='" + str(h) + "' fill='#353b40'/>"
+            f"<path d='M185.5 0 V{h}' stroke='#15181a'/><rect x='186' y='0' width='6' height='{h}' fill='#4b5258'/>"
+            f"<path d='M191.5 0 V{h}' stroke='#0d0f10'/><path d='M0.5 0 V{h}' stroke='#6e777e'/>")
+
+
+def unit_tab():
+    lines.append("")
+    lines.append("# The Unit tab: its header card, the route list's buttons (normal, pressed, unavailable),")
+    lines.append("# and below the list the picture of a selection without a panel, at (0, 223).")
+    header = (panel_part(40) + card(2, 2, 40, 36) + card(88, 1, 97, 38))
+    picture(1286, "unit_header", 192, 40, header)
+    glyphs = {
+        "add": "<path d='M9 4 V14 M4 9 H14' stroke='{c}' stroke-width='2.2'/>",
+        "delete": "<path d='M5 5 L13 13 M13 5 L5 13' stroke='{c}' stroke-width='2.2'/>",
+        "up": "<path d='M9 5 L14 12 H4 Z' fill='{c}'/>",
+        "down": "<path d='M9 13 L14 6 H4 Z' fill='{c}'/>",
+    }
+    for name, ids, w, h in (("add", (1265, 1263, 1264), 18, 18), ("delete", (1274, 1272, 1273), 18, 18),
+                            ("up", (1280, 1278, 1279), 18, 18), ("down", (1277, 1275, 1276), 18, 18),
+                            ("scroll_up", (1271, 1269, 1270), 149, 16),
+                            ("scroll_down", (1268, 1266, 1267), 149, 16)):
+        for state, pid in zip(("normal", "pressed", "dimmed"), ids):
+            if state == "pressed":
+                body, colour = raised(w, h, "#2b3034", "#3d444a", lit=False), "#ffd76a"
+            elif state == "dimmed":
+                body, colour = raised(w, h, "#4c5358", "#383e42"), "#6b7379"
+            else:
+                body, colour = raised(w, h, "#5d656c", "#3b4146"), "#f0f3f5"
+            if name.startswith("scroll"):
+                cx = w / 2
+                arrow = (f"<path d='M{cx} 4 L{cx+6} 11 H{cx-6} Z' fill='{colour}'/>" if name == "scroll_up"
+                         else f"<path d='M{cx} 12 L{cx+6} 5 H{cx-6} Z' fill='{colour}'/>")
+                body += arrow
+            else:
+                body += glyphs[name].replace("{c}", colour)
+            picture(pid, f"unit_{name}_{state}", w, h, body)
+    for t, (pid, first, second) in COMMAND_NOTES.items():
+        picture(pid, f"command_{t:02d}", 192, 257, command_plate(COMMAND_NAMES[t], first, second))
+    picture(1303, "command_none", 192, 257,
+            command_plate("No command", "Choose a waypoint or command", "in the route above."))
+    picture(1316, "command_waypoint", 192, 257,
+            panel_part(257) + well(6, 8, 180, 96) + card(46, 108, 100, 24)
+            + f"<text x='96' y='40' text-anchor='middle' {FONT} font-size='11' font-weight='bold' "
+            f"fill='#ffd76a'>Waypoint</text>"
+            + f"<text x='96' y='64' text-anchor='middle' {FONT} font-size='9' fill='#c8d0d5'>Drag it on the map, or add</text>"
+            + f"<text x='96' y='78' text-anchor='middle' {FONT} font-size='9' fill='#c8d0d5'>commands with the + button.</text>")
+
+
 def tabs():
     lines.append("")
     lines.append("# The side panel's tabs (normal, pressed) and each tab's panel below them, at (0, 26).")
@@ -265,17 +399,30 @@ def tabs():
                     + f"<text x='{w/2}' y='18' text-anchor='middle' {FONT} font-size='10' font-weight='bold' "
                     f"fill='{'#ffd76a' if sel else '#9aa3a9'}'>{label}</text>")
             picture(pid, f"tab_{label.lower()}_{state}", w, 26, body)
-    mission = (engraved(8, 14, "Name:") + well(38, 2, 146, 17) + engraved(8, 36, "Target:") + well(44, 22, 140, 17)
-               + engraved(8, 57, "Start time:") + well(66, 43, 50, 17) + well(124, 43, 40, 17)
-               + engraved(8, 79, "Weather:") + well(66, 65, 118, 17)
-               + engraved(8, 102, "Destroy at least", 9) + "".join(
-                   engraved(16, 122 + 22 * i, t, 9, weight="normal") + well(120, 108 + 22 * i, 40, 17)
-                   for i, t in enumerate(("Primary", "Secondary", "Tertiary", "Other")))
-               + well(8, 248, 176, 200))
-    unit = (well(8, 6, 176, 64) + engraved(8, 86, "Route") + well(8, 80, 176, 100)
-            + well(8, 192, 176, 256))
-    info = (engraved(8, 18, "Unit:") + well(44, 6, 140, 17) + well(8, 32, 176, 64)
-            + engraved(8, 114, "Photograph") + well(4, 108, 184, 180) + well(8, 300, 176, 148))
+    # The tabs' fields, popup buttons and drawn texts lie over these pictures (at (0, 26)):
+    # each place where the tab draws black text is a light card.
+    rows = "".join(
+        engraved(8, 124 + 22 * i if i < 3 else 222, "Kill", 9, weight="normal")
+        + card(104 + 14, 110 + 22 * i if i < 3 else 208, 0, 0)
+        + card(104, 110 + 22 * i if i < 3 else 208, 20, 17)
+        + engraved(128, 124 + 22 * i if i < 3 else 222, t, 9, weight="normal")
+        for i, t in enumerate(("primary", "secondary", "tertiary", "others")))
+    mission = (engraved(6, 15, "Name:") + well(38, 2, 144, 17) + engraved(6, 37, "Target:")
+               + engraved(6, 59, "Start time:") + engraved(119, 59, ":")
+               + engraved(6, 81, "Weather:")
+               + "<path d='M6 92.5 H182' stroke='#15181a'/><path d='M6 93.5 H182' stroke='#5f686e'/>"
+               + engraved(6, 104, "Kills required / available") + rows
+               + "<path d='M6 180.5 H182' stroke='#15181a' stroke-dasharray='2 2'/>"
+               + engraved(6, 198, "Other objective items", 8, weight="normal")
+               + well(8, 247, 175, 201))
+    # The header card (1286) covers the top; the route list's six rows are painted by the tab
+    # between its scroll buttons, and the command's panel or picture fills the rest from y 223.
+    unit = (engraved(6, 60, "Route") + engraved(160, 60, "Edit", 8, weight="normal")
+            + well(10, 80, 151, 115) + well(162, 63, 22, 126)
+            + "<path d='M0 195.5 H186' stroke='#15181a'/><path d='M0 196.5 H186' stroke='#5f686e'/>")
+    info = (engraved(6, 19, "Unit:") + card(4, 30, 180, 64)
+            + engraved(6, 104, "Photograph") + well(4, 108, 184, 84)
+            + engraved(6, 196, "Place") + well(0, 198, 192, 250))
     for pid, name, extra in ((1188, "mission", mission), (1187, "unit", unit), (1189, "info", info)):
         picture(pid, f"panel_{name}", 192, 454, panel(name, extra), dither=True)
 
@@ -361,6 +508,9 @@ def main():
     file_buttons()
     strip_and_column()
     tabs()
+    popup_buttons()
+    text_buttons()
+    unit_tab()
     icons()
     cursors()
     write(HERE, "pictures.txt", "\n".join(lines) + "\n")

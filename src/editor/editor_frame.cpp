@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "editor/editor_map.h"
+#include "editor/editor_tabs.h"
+#include "editor/editor_unit_tab.h"
 #include "editor/mission_document.h"
 #include "editor/mission_file.h"
 #include "editor/mission_units.h"
@@ -107,12 +109,19 @@ bool InitEditorSidePanel(EditorSidePanelScreen* panel) {
   }
   panel->area = DrawRect{0, 0, kSidePanelWidth, 480};
   panel->currentTab = kTabMission;
+  if (!SetUpEditorTabs()) {
+    TearDownEditorTabs();
+    delete panel->tabGroup;
+    panel->tabGroup = nullptr;
+    return false;
+  }
   panel->isSetUp = 1;
   return true;
 }
 
 void FreeEditorSidePanel(EditorSidePanelScreen* panel) {
   if (panel == nullptr) return;
+  TearDownEditorTabs();
   delete panel->tabGroup;
   panel->tabGroup = nullptr;
   panel->isSetUp = 0;
@@ -313,9 +322,10 @@ void ShowTabForWaypoint(bool isUnitPosition) {
   RunUnitTabIdle();
 }
 
-void CommitEditorTabEdits() {}
+void CommitEditorTabEdits() { CommitMissionTabEdits(); }
 
 void ReloadEditorTabs() {
+  ReloadMissionTab();
   for (const TabRow& row : kTabs) {
     EditorTabScreen* tab = Tab(row.slot);
     if (tab != nullptr && tab->IsScreenOpen()) tab->Redraw();
@@ -324,10 +334,9 @@ void ReloadEditorTabs() {
 }
 
 void RunUnitTabIdle() {
-  for (int32_t slot : {kUnitTabSlot, kInfoTabSlot}) {
-    EditorTabScreen* tab = Tab(slot);
-    if (tab != nullptr && tab->IsScreenOpen()) tab->needsRedraw = 1;
-  }
+  if (auto* unitTab = dynamic_cast<EditorUnitTabScreen*>(GetScreen(kUnitTabSlot))) unitTab->Idle();
+  EditorTabScreen* info = Tab(kInfoTabSlot);
+  if (info != nullptr && info->IsScreenOpen()) info->needsRedraw = 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -525,7 +534,7 @@ void CreateEditorScreens(ScreenBase* slots[kScreenSlots]) {
   slots[kMissionEditorSlot] = new MissionEditorScreen;
   slots[kEditorSidePanelSlot] = new EditorSidePanelScreen;
   slots[kEditorMapSlot] = new EditorMapScreen;
-  slots[kMissionTabSlot] = new EditorTabScreen(kTabMission);
-  slots[kUnitTabSlot] = new EditorTabScreen(kTabUnit);
-  slots[kInfoTabSlot] = new EditorTabScreen(kTabInfo);
+  slots[kMissionTabSlot] = new EditorMissionTabScreen;
+  slots[kUnitTabSlot] = new EditorUnitTabScreen;
+  slots[kInfoTabSlot] = new EditorInfoTabScreen;
 }

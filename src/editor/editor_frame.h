@@ -136,5 +136,5 @@ void SelectEditorTab(EditorSidePanelScreen* panel, uint32_t n);
 void ShowTabForWaypoint(bool isUnitPosition);
 void CommitEditorTabEdits();
 void ReloadEditorTabs();
-// The Unit tab's idle pass (its rows follow the selection); asks the open tab to redraw.
+// The Unit tab's idle pass (its rows follow the selection); the open Info tab redraws too.
 void RunUnitTabIdle();

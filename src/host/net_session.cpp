@@ -2,6 +2,11 @@
 // loopback hub of the tests.
 #include "host/net_session.h"
 
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -122,6 +127,41 @@ bool ParseIpv4Address(const char* text, uint32_t* address) {
   if (*p != '\0') return false;
   *address = value;
   return true;
+}
+
+bool ResolveIpv4Host(const char* name, uint32_t* address) {
+  if (name == nullptr) return false;
+  const size_t length = std::strlen(name);
+  if (length == 0 || length > 253) return false;
+  size_t label = 0;
+  for (size_t i = 0; i <= length; ++i) {
+    const char c = name[i];
+    if (c == '.' || c == '\0') {
+      if (label == 0 || label > 63) return false;
+      label = 0;
+      continue;
+    }
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    // A hyphen never starts or ends a label.
+    const bool hyphen = c == '-' && label > 0 && name[i + 1] != '.' && name[i + 1] != '\0';
+    if (!letter && !digit && !hyphen) return false;
+    ++label;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_DGRAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(name, nullptr, &hints, &found) != 0 || found == nullptr) return false;
+  bool ok = false;
+  for (const addrinfo* a = found; a != nullptr && !ok; a = a->ai_next) {
+    if (a->ai_family != AF_INET || a->ai_addr == nullptr) continue;
+    const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+    *address = ntohl(in->sin_addr.s_addr);
+    ok = true;
+  }
+  freeaddrinfo(found);
+  return ok;
 }
 
 // ---------------------------------------------------------------------------------------------

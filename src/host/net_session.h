@@ -151,6 +151,10 @@ std::unique_ptr<NetSession> JoinSession(uint32_t address, uint16_t port, int32_t
 // a.b.c.d as (a << 24) | (b << 16) | (c << 8) | d; false for anything else.
 bool ParseIpv4Address(const char* text, uint32_t* address);
 constexpr uint32_t kLocalHostAddress = 0x7F000001;
+// The IPv4 address of a host name (the system's resolver: the hosts file, then DNS; IPv4
+// only, since a session address is four bytes). False when the name is not one (letters,
+// digits, '-' and '.', labels of 1..63 characters, at most 253 in all) or nothing answers.
+bool ResolveIpv4Host(const char* name, uint32_t* address);
 
 // An in-process session for tests: every endpoint attached to the hub is one player, the first
 // one the host. Messages go from endpoint to endpoint at once (application packets too: the hub

@@ -1,3 +1,11 @@
 #include "shell/career_screen_hooks.h"
 
-void CreateCareerScreenObjects(ScreenBase*[kScreenSlots]) {}
+#include "shell/training.h"
+
+void CreateCareerScreenObjects(ScreenBase* slots[kScreenSlots]) {
+  slots[kTrainingSlot] = ConstructTrainingScreen();
+  for (int32_t lesson = 0; lesson < kLessons; ++lesson) {
+    slots[kFirstLessonClipsSlot + lesson] = ConstructLessonClipsScreen(lesson);
+  }
+  slots[kMoviePlayerSlot] = ConstructMoviePlayerScreen();
+}

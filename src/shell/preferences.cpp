@@ -190,6 +190,7 @@ void PreferencesScreen::Open() {
 }
 
 void PreferencesScreen::Close() {
+  network_.Hide(false);
   DeactivatePane(pages_[1]);
   DeactivatePane(pages_[2]);
   ScreenBase::Close();
@@ -248,6 +249,7 @@ void PreferencesScreen::Redraw() {
   RealizeCurrentPalette();
   DrawPicture(kSettingsMenu, 109, 249);
   DrawPage();
+  network_.Redraw();
 }
 
 void PreferencesScreen::DrawLevelMarks(int32_t row) {
@@ -261,7 +263,8 @@ void PreferencesScreen::DrawLevelMarks(int32_t row) {
 void PreferencesScreen::DrawPage() {
   SetDrawPort(&gCentredPort);
   DrawPicture(kPagePictures[page_], kPageX, kPageY);
-  DrawMenuSelection(232, 273 + 36 * page_);
+  // While the network dialog is up its button is the chosen one.
+  DrawMenuSelection(232, 273 + 36 * (network_.IsShown() ? 3 : page_));
   if (page_ == kDetailPage) DrawDetailPreview();
   if (page_ == kDifficultyPage) {
     for (int32_t row = 0; row < 5; ++row) DrawLevelMarks(row);
@@ -270,6 +273,7 @@ void PreferencesScreen::DrawPage() {
 }
 
 void PreferencesScreen::HandleControl(uint32_t id) {
+  if (network_.HandleControl(id)) return;
   PictureButton* button = FindScreenControl(id);
   Preferences& o = gSettings.prefs;
   if (uint8_t* byte = CheckByte(id)) {
@@ -331,13 +335,25 @@ void PreferencesScreen::SwitchPage(int32_t page, bool deactivateAll) {
 }
 
 void PreferencesScreen::EditNetworkSettings() {
-  // The network dialog edits the settings' session bytes; a refusal (no dialog) is heard.
+  // The session layer edits the settings' session bytes in its dialog over this screen (its OK
+  // stores and saves them); a refusal (no dialog) is heard.
   const bool edited = gLauncherCalls.openNetworkSession != nullptr &&
                       gLauncherCalls.openNetworkSession(gSettings.networkSettings, 0);
   if (!edited) PlayBeep();
 }
 
+void PreferencesScreen::ShowNetworkDialog(const uint32_t words[4]) {
+  // The card is modal: the page's controls wait under it.
+  network_.Show(words, pages_[page_]);
+  EraseMenuSelection();
+  DrawMenuSelection(232, 273 + 36 * 3);
+}
+
 void PreferencesScreen::OnSideButton(int32_t id) {
+  if (network_.IsShown()) {
+    PlayBeep();
+    return;
+  }
   switch (id) {
     case 1: HostPilotRecordScreen(); return;
     case 3: HostTheatreMapScreen(); return;
@@ -355,6 +371,10 @@ void PreferencesScreen::OnSideButton(int32_t id) {
 }
 
 bool PreferencesScreen::HandleEvent(KeyEvent event) {
+  if (network_.IsShown()) {
+    network_.HandleKey(event.keyCode);
+    return true;
+  }
   switch (event.keyCode) {
     case host::kVkUp: SwitchPage(page_ - 1, true); return true;
     case host::kVkDown: SwitchPage(page_ + 1, true); return true;
@@ -371,6 +391,10 @@ bool PreferencesScreen::HandleEvent(KeyEvent event) {
 
 void PreferencesScreen::Idle() {
   ScreenBase::Idle();
+  if (network_.IsShown()) {
+    if (!IsMouseOverEditField() && !IsEditClickPending()) SetArrowCursor();
+    return;
+  }
   if (page_ != kDifficultyPage || !IsMouseButtonDown()) return;
   SetDrawPort(&gCentredPort);
   const MousePoint mouse = GetMousePosition();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "shell/network_dialog.h"
 #include "shell/shell_screens.h"
 
 struct ControlPane;
@@ -48,6 +49,9 @@ class PreferencesScreen : public ShellSubScreen {
   void SyncControls();
   void DrawPage();
   int32_t Page() const { return page_; }
+  // The network session dialog over the screen (the NETWORK button's), its fields from `words`.
+  void ShowNetworkDialog(const uint32_t words[4]);
+  NetworkDialog& Network() { return network_; }
 
  private:
   void SwitchPage(int32_t page, bool deactivateAll);
@@ -56,6 +60,7 @@ class PreferencesScreen : public ShellSubScreen {
 
   int32_t page_ = kDetailPage;
   ControlPane* pages_[3] = {};
+  NetworkDialog network_{this};
 };
 
 // The three preview strips of the detail page, by the detail options.

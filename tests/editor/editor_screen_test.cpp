@@ -12,7 +12,10 @@
 
 #include "editor/editor_frame.h"
 #include "editor/editor_map.h"
+#include "editor/editor_tabs.h"
+#include "editor/editor_unit_tab.h"
 #include "editor/mission_document.h"
+#include "editor/place_table.h"
 #include "editor_test_support.h"
 #include "fixtures/game_folder.h"
 #include "fixtures/golden_png.h"
@@ -21,6 +24,8 @@
 #include "host/host.h"
 #include "host/keys.h"
 #include "platform/app_frame.h"
+#include "platform/containers.h"
+#include "platform/edit_field.h"
 #include "platform/draw_port.h"
 #include "platform/key_events.h"
 #include "platform/screen_manager.h"
@@ -389,6 +394,424 @@ TEST_F(EditorScreenTest, LoadedMissionWaypointDragAndGoldenPicture) {
   Map()->Redraw();
   fixtures::ExpectMatchesGoldenPng(Screenshot(), fixtures::GoldenFolder(__FILE__),
                                    "editor_full_mission");
+}
+
+
+// A popup choice as the button hands it to its screen: the chosen line, then the click.
+void ChooseLine(ScreenBase* screen, uint32_t id, uint32_t line) {
+  PictureButton* button = screen->FindScreenControl(id);
+  ASSERT_NE(button, nullptr) << id;
+  ASSERT_NE(GetButtonPopupMenu(button), nullptr) << id;
+  button->menuChoice = line;
+  screen->HandleControl(id);
+}
+
+TEST_F(EditorScreenTest, MissionTabChoicesReachTheDocumentAtOnceAndTextsOnCommit) {
+  ASSERT_TRUE(OpenMissionEditor(frame, "TALVOR:MISSIONS:fulldeck.msn"));
+  OpenScreen(kMissionEditorSlot);
+  Run();
+  auto* tab = dynamic_cast<EditorMissionTabScreen*>(GetScreen(kMissionTabSlot));
+  ASSERT_NE(tab, nullptr);
+  ASSERT_TRUE(tab->IsScreenOpen());
+  MissionDocument& doc = *gEditorMission;
+  EXPECT_EQ(tab->targetAreaMenu->Count(), 22);
+  EXPECT_STREQ(tab->targetAreaMenu->Line(1), "No target");
+  EXPECT_STREQ(tab->targetAreaMenu->Line(2), kTheatrePlaces[13].name);
+  EXPECT_STREQ(tab->FindScreenControl(kMissionWeatherButton)->label,
+               tab->weatherMenu->Line(doc.weather));
+
+  // (button, line) -> the field it sets.
+  struct Case {
+    uint32_t id, line;
+    uint32_t MissionDocument::*field;
+    uint32_t value;
+    const char* label;
+  };
+  const Case cases[] = {
+      {kMissionHourButton, 8, &MissionDocument::hour, 7, "7"},
+      {kMissionHourButton, 24, &MissionDocument::hour, 23, "23"},
+      {kMissionMinuteButton, 4, &MissionDocument::minute, 30, "30"},
+      {kMissionMinuteButton, 1, &MissionDocument::minute, 0, "0"},
+      {kMissionWeatherButton, 4, &MissionDocument::weather, 4, "Fog"},
+      {kMissionWeatherButton, 5, &MissionDocument::weather, 5, "Obscured"},
+  };
+  for (const Case& c : cases) {
+    doc.modified = 0;
+    const uint32_t hour = doc.hour, minute = doc.minute;
+    ChooseLine(tab, c.id, c.line);
+    EXPECT_EQ(doc.*c.field, c.value) << c.id << " line " << c.line;
+    EXPECT_STREQ(tab->FindScreenControl(c.id)->label, c.label);
+    EXPECT_EQ(doc.modified, 1);
+    if (c.id == kMissionHourButton) {
+      EXPECT_EQ(doc.minute, minute);
+    }
+    if (c.id == kMissionMinuteButton) {
+      EXPECT_EQ(doc.hour, hour);
+    }
+  }
+  // No choice (the menu left) changes nothing.
+  doc.modified = 0;
+  ChooseLine(tab, kMissionWeatherButton, 0);
+  EXPECT_EQ(doc.weather, 5u);
+  EXPECT_EQ(doc.modified, 0);
+
+  // Required kills: "A" down to "0"; line k stands for A - k + 1, and a count above what the
+  // units provide comes down to it on the next redraw.
+  for (uint32_t c = 1; c <= 4; ++c) {
+    const uint32_t available = CountObjectiveItems(doc, c);
+    StringList* menu = tab->requiredMenus[c - 1];
+    ASSERT_EQ(menu->Count(), available + 1) << c;
+    char top[12];
+    std::snprintf(top, sizeof top, "%u", available);
+    EXPECT_STREQ(menu->Line(1), top);
+    EXPECT_STREQ(menu->Line(available + 1), "0");
+    ChooseLine(tab, kMissionRequiredButton + c - 1, available + 1);
+    EXPECT_EQ(GetRequiredCount(doc, c), 0u);
+    ChooseLine(tab, kMissionRequiredButton + c - 1, 1);
+    EXPECT_EQ(GetRequiredCount(doc, c), available);
+    SetRequiredCount(doc, c, available + 5);
+  }
+  tab->Redraw();
+  for (uint32_t c = 1; c <= 4; ++c) EXPECT_EQ(GetRequiredCount(doc, c), CountObjectiveItems(doc, c));
+
+  // The texts reach the document only when committed, and an unchanged text marks nothing.
+  char name[kMissionNameBytes];
+  std::snprintf(name, sizeof name, "%s", doc.name);
+  doc.modified = 0;
+  CommitEditorTabEdits();
+  EXPECT_EQ(doc.modified, 0);
+  SetEditText(tab->nameField, "Operation Night Heron");
+  SetEditText(tab->notesField, "Escort stays high.");
+  SetEditText(tab->briefingField, "Strike the rail yard at dawn.");
+  EXPECT_STREQ(doc.name, name);
+  CommitEditorTabEdits();
+  EXPECT_STREQ(doc.name, "Operation Night Heron");
+  EXPECT_STREQ(doc.notes, "Escort stays high.");
+  EXPECT_STREQ(doc.briefing, "Strike the rail yard at dawn.");
+  EXPECT_EQ(doc.modified, 1);
+
+  // Briefing and Notes share the field's place: one shows at a time.
+  tab->HandleControl(kMissionNotesButton);
+  EXPECT_TRUE(tab->notesField->visible);
+  EXPECT_FALSE(tab->briefingField->visible);
+  tab->HandleControl(kMissionBriefingButton);
+  EXPECT_FALSE(tab->notesField->visible);
+  EXPECT_TRUE(tab->briefingField->visible);
+
+  // A minute between the steps shows the step below it after a reload.
+  doc.minute = 35;
+  ReloadEditorTabs();
+  EXPECT_STREQ(tab->FindScreenControl(kMissionMinuteButton)->label, "30");
+  EXPECT_EQ(tab->minuteMenu->Selected(), 4u);
+
+  tab->Redraw();
+  fixtures::ExpectMatchesGoldenPng(Screenshot(), fixtures::GoldenFolder(__FILE__),
+                                   "editor_mission_tab");
+}
+
+TEST_F(EditorScreenTest, MissionTabTargetAreaMovesTheMarkerAndNoTargetLeavesIt) {
+  ASSERT_TRUE(OpenMissionEditor(frame, nullptr));
+  OpenScreen(kMissionEditorSlot);
+  Run();
+  auto* tab = dynamic_cast<EditorMissionTabScreen*>(GetScreen(kMissionTabSlot));
+  MissionDocument& doc = *gEditorMission;
+  MissionUnit* marker = gTargetMarkerUnit;
+  ASSERT_NE(marker, nullptr);
+
+  ChooseLine(tab, kMissionTargetButton, 5);  // place 16
+  EXPECT_EQ(doc.targetArea, 16u);
+  EXPECT_EQ(GetTargetPlace(marker), 16u);
+  EXPECT_EQ(marker->objectiveClass, 0u);
+  EXPECT_EQ(marker->side, kTheatrePlaces[16].side);
+  EXPECT_EQ(gSelectedUnit, marker);
+  const MapPoint placed = GetUnitPosition(marker);
+  EXPECT_EQ(placed.x, PlaceMapPoint(16).x);
+  EXPECT_EQ(placed.y, PlaceMapPoint(16).y);
+  EXPECT_EQ(Map()->needsRedraw, 1);
+  EXPECT_STREQ(tab->FindScreenControl(kMissionTargetButton)->label, kTheatrePlaces[16].name);
+
+  ChooseLine(tab, kMissionTargetButton, 1);
+  EXPECT_EQ(doc.targetArea, 0u);
+  EXPECT_EQ(GetTargetPlace(marker), 0u);
+  EXPECT_EQ(marker->objectiveClass, 0u);
+  EXPECT_EQ(GetUnitPosition(marker).x, placed.x);
+  EXPECT_EQ(GetUnitPosition(marker).y, placed.y);
+
+  // Committing writes the menu's line back: the area stays as chosen.
+  CommitEditorTabEdits();
+  EXPECT_EQ(doc.targetArea, 0u);
+}
+
+TEST_F(EditorScreenTest, InfoTabListsUnitsBySideAndChoosesOne) {
+  ASSERT_TRUE(OpenMissionEditor(frame, "TALVOR:MISSIONS:fulldeck.msn"));
+  OpenScreen(kMissionEditorSlot);
+  Run();
+  MissionDocument& doc = *gEditorMission;
+  // Two friendly aircraft of one kind, the later-added one numbered first in the list.
+  MissionUnit* a = AddMissionUnit(doc, kCategoryAirplane, 1200, 1200);
+  MissionUnit* b = AddMissionUnit(doc, kCategoryAirplane, 1260, 1200);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  SetMissionUnitKind(doc, a, 12);
+  SetMissionUnitKind(doc, b, 12);
+  std::swap(a->number, b->number);
+  ClearEditorSelection();
+
+  SelectEditorTab(frame->sidePanel, kTabInfo);
+  auto* info = dynamic_cast<EditorInfoTabScreen*>(GetScreen(kInfoTabSlot));
+  ASSERT_NE(info, nullptr);
+  ASSERT_TRUE(info->IsScreenOpen());
+  EXPECT_STREQ(info->FindScreenControl(kInfoUnitButton)->label, "No unit selected");
+
+  const StringList& menu = *info->unitMenu;
+  LinkedList& choices = *info->unitChoices;
+  ASSERT_EQ(int32_t(menu.Count()), choices.Count());
+  EXPECT_STREQ(menu.Line(1), "Friendly");
+  EXPECT_EQ(menu.Flag0(1), 0);
+  int32_t enemyLine = 0;
+  size_t listed = 0;
+  const MissionUnit* previous = nullptr;
+  for (int32_t n = 2; n <= choices.Count(); ++n) {
+    const auto* unit = reinterpret_cast<const MissionUnit*>(choices.At(n));
+    if (unit == nullptr) {
+      EXPECT_EQ(enemyLine, 0);
+      enemyLine = n;
+      previous = nullptr;
+      continue;
+    }
+    ++listed;
+    EXPECT_EQ(unit->side != 0, enemyLine == 0) << menu.Line(uint32_t(n));
+    EXPECT_FALSE(unit->category == kCategoryTarget && GetTargetPlace(unit) == 0);
+    if (previous != nullptr) {
+      EXPECT_TRUE(previous->kind < unit->kind ||
+                  (previous->kind == unit->kind && previous->number <= unit->number))
+          << menu.Line(uint32_t(n - 1)) << " before " << menu.Line(uint32_t(n));
+    }
+    char text[StringList::kTextSize];
+    InfoUnitLineText(unit, text, sizeof text);
+    EXPECT_STREQ(menu.Line(uint32_t(n)), text);
+    previous = unit;
+  }
+  ASSERT_GT(enemyLine, 0);
+  EXPECT_STREQ(menu.Line(uint32_t(enemyLine)), "Enemy");
+  EXPECT_EQ(menu.Flag0(uint32_t(enemyLine)), 0);
+  EXPECT_EQ(menu.Flag3(uint32_t(enemyLine)), 1);
+  size_t placeless = 0;
+  for (const auto& u : doc.units) placeless += u->category == kCategoryTarget && GetTargetPlace(u.get()) == 0;
+  EXPECT_EQ(listed, doc.units.size() - placeless);
+  const int32_t lineA = choices.IndexOf(reinterpret_cast<uintptr_t>(a));
+  const int32_t lineB = choices.IndexOf(reinterpret_cast<uintptr_t>(b));
+  EXPECT_LT(lineB, lineA);
+  char expected[StringList::kTextSize];
+  std::snprintf(expected, sizeof expected, "%s %d", KindLongName(12), b->number);
+  EXPECT_STREQ(menu.Line(uint32_t(lineB)), expected);
+
+  // Choosing a unit selects it and centres the map on it; choosing it again changes nothing.
+  const int32_t numberA = a->number, numberB = b->number;
+  ChooseLine(info, kInfoUnitButton, uint32_t(lineA));
+  EXPECT_EQ(gSelectedUnit, a);
+  EXPECT_EQ(info->needsRedraw, 1);
+  EXPECT_EQ(Map()->needsRedraw, 1);
+  Run();
+  EXPECT_EQ(info->needsRedraw, 0);
+  // Selecting moves the unit to the end of the drawing order, and no number changes.
+  EXPECT_EQ(doc.units.back().get(), a);
+  EXPECT_EQ(a->number, numberA);
+  EXPECT_EQ(b->number, numberB);
+  EXPECT_STREQ(info->FindScreenControl(kInfoUnitButton)->label, menu.Line(menu.Selected()));
+  const MissionUnit* last = doc.units.back().get();
+  const int32_t centreX = Map()->centreX;
+  ChooseLine(info, kInfoUnitButton, uint32_t(choices.IndexOf(reinterpret_cast<uintptr_t>(a))));
+  EXPECT_EQ(doc.units.back().get(), last);
+  EXPECT_EQ(Map()->centreX, centreX);
+
+  // The headings' lines choose nothing.
+  ChooseLine(info, kInfoUnitButton, 1);
+  EXPECT_EQ(gSelectedUnit, a);
+
+  // With the carrier selected: its icon, side, kind and armament over the panel.
+  SelectUnit(doc, UnitOfKind(kKindCarrier));
+  info->Redraw();
+  fixtures::ExpectMatchesGoldenPng(Screenshot(), fixtures::GoldenFolder(__FILE__),
+                                   "editor_info_tab");
+
+  // A target marker without a place is not listed; with one it is, under its place's name.
+  ASSERT_NE(gTargetMarkerUnit, nullptr);
+  SetTargetArea(doc, 20);
+  info->RebuildUnitList();
+  const int32_t markerLine = choices.IndexOf(reinterpret_cast<uintptr_t>(gTargetMarkerUnit));
+  ASSERT_GT(markerLine, 0);
+  EXPECT_STREQ(menu.Line(uint32_t(markerLine)), kTheatrePlaces[20].name);
+  SetTargetArea(doc, 0);
+  info->RebuildUnitList();
+  EXPECT_EQ(choices.IndexOf(reinterpret_cast<uintptr_t>(gTargetMarkerUnit)), 0);
+
+  // Without enemy units the heading still opens the second column, at the end.
+  for (size_t i = doc.units.size(); i-- > 0;) {
+    if (doc.units[i]->side == 0) {
+      if (doc.units[i].get() == gTargetMarkerUnit) gTargetMarkerUnit = nullptr;
+      doc.units.erase(doc.units.begin() + std::ptrdiff_t(i));
+    }
+  }
+  info->RebuildUnitList();
+  EXPECT_STREQ(menu.Line(menu.Count()), "Enemy");
+  EXPECT_EQ(menu.Flag3(menu.Count()), 1);
+}
+
+
+std::vector<uint32_t> CommandTypes(const MissionWaypoint* waypoint) {
+  std::vector<uint32_t> types;
+  for (const auto& c : waypoint->commands) types.push_back(c->type);
+  return types;
+}
+
+TEST_F(EditorScreenTest, UnitTabShowsTheRouteAddsScrollsAndMovesCommands) {
+  ASSERT_TRUE(OpenMissionEditor(frame, nullptr));
+  OpenScreen(kMissionEditorSlot);
+  Run();
+  MissionDocument& doc = *gEditorMission;
+  auto* tab = dynamic_cast<EditorUnitTabScreen*>(GetScreen(kUnitTabSlot));
+  ASSERT_NE(tab, nullptr);
+
+  // Selecting a unit opens the Unit tab on its Initialize row, with the Initialize picture.
+  MissionUnit* unit = AddMissionUnit(doc, kCategoryAirplane, 900, 900);
+  ASSERT_NE(unit, nullptr);
+  ClearEditorSelection();
+  SelectUnit(doc, unit);
+  gSelectionLevel = kSelectUnit;
+  Run();
+  ASSERT_TRUE(tab->IsScreenOpen());
+  ASSERT_EQ(tab->rows.size(), 2u);
+  char text[80];
+  EditorUnitTabScreen::RowText(tab->rows[0], text, sizeof text);
+  EXPECT_STREQ(text, "   Goto Waypoint 0");
+  EditorUnitTabScreen::RowText(tab->rows[1], text, sizeof text);
+  EXPECT_STREQ(text, " Initialize Airplane");
+  EXPECT_EQ(tab->selectedRowWaypoint, 0);
+  EXPECT_EQ(tab->selectedRowCommand, 0);
+  EXPECT_EQ(tab->panelPicture, CommandPanelPicture(kCommandInitAirplane));
+  EXPECT_FALSE(tab->FindScreenControl(kUnitAddCommandButton)->dimmed);
+  EXPECT_FALSE(tab->FindScreenControl(kUnitDeleteButton)->dimmed);  // an added unit
+
+  // Fly To Base and Land: a new last waypoint at a base, with no row of its own.
+  ChooseLine(tab, kUnitAddCommandButton, kCommandLand - 9);
+  ASSERT_EQ(unit->waypoints.size(), 2u);
+  MissionWaypoint* landing = GetUnitWaypoint(unit, 1);
+  EXPECT_EQ(CommandTypes(landing), std::vector<uint32_t>{kCommandLand});
+  EXPECT_EQ(gSelectedCommand, FirstCommand(landing));
+  EXPECT_EQ(gSelectionLevel, kSelectCommand);
+  Run();
+  for (const UnitTabRow& row : tab->rows) EXPECT_FALSE(row.waypoint == landing && row.command == nullptr);
+  EditorUnitTabScreen::RowText(tab->rows.back(), text, sizeof text);
+  EXPECT_STREQ(text, "   Fly To Base and Land");
+  EXPECT_EQ(doc.modified, 1);
+  // Its line is greyed now that the route has one.
+  tab->PrepareCommandMenu();
+  EXPECT_EQ(tab->commandMenu->Flag0(kCommandLand - 9), 0);
+
+  // Commands go in after the selected row: five Set Speed after the Initialize command make
+  // eight rows; down scrolls until the last row is the sixth shown.
+  MissionWaypoint* start = GetUnitWaypoint(unit, 0);
+  SelectWaypoint(start);
+  gSelectionLevel = kSelectUnit;
+  Run();
+  for (int i = 0; i < 5; ++i) {
+    ChooseLine(tab, kUnitAddCommandButton, kCommandSetSpeed - 9);
+    Run();
+  }
+  ChooseLine(tab, kUnitAddCommandButton, kCommandExplode - 9);
+  Run();
+  EXPECT_EQ(CommandTypes(start),
+            (std::vector<uint32_t>{kCommandInitAirplane, kCommandSetSpeed, kCommandSetSpeed,
+                                   kCommandSetSpeed, kCommandSetSpeed, kCommandSetSpeed,
+                                   kCommandExplode}));
+  ASSERT_EQ(tab->rows.size(), 9u);
+  // The new command is selected and kept in view.
+  const std::vector<const UnitTabRow*> shown = tab->VisibleRows();
+  bool seen = false;
+  for (const UnitTabRow* row : shown) seen |= row->command == gSelectedCommand;
+  EXPECT_TRUE(seen);
+  while (tab->CanScrollUp()) tab->HandleControl(kUnitScrollUpButton);
+  EXPECT_EQ(tab->VisibleRows().front(), &tab->rows[0]);
+  EXPECT_FALSE(tab->FindScreenControl(kUnitScrollDownButton)->dimmed);
+  int steps = 0;
+  while (tab->CanScrollDown()) {
+    tab->HandleControl(kUnitScrollDownButton);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(tab->VisibleRows().back(), &tab->rows.back());
+  EXPECT_TRUE(tab->FindScreenControl(kUnitScrollDownButton)->dimmed);
+
+  // Moving: the Explode goes up one place, then down past the end into the landing waypoint is
+  // refused (a landing keeps its first place), and the Initialize command never moves.
+  MissionCommand* bang = GetWaypointCommand(start, 7);
+  gSelectedWaypoint = start;
+  gSelectedCommand = bang;
+  gSelectionLevel = kSelectCommand;
+  Run();
+  EXPECT_TRUE(tab->CanMoveUp());
+  EXPECT_FALSE(tab->CanMoveDown());
+  tab->HandleControl(kUnitMoveUpButton);
+  EXPECT_EQ(GetWaypointCommand(start, 6), bang);
+  Run();
+  EXPECT_TRUE(tab->CanMoveDown());
+  tab->HandleControl(kUnitMoveDownButton);
+  EXPECT_EQ(GetWaypointCommand(start, 7), bang);
+  MissionCommand* speed = GetWaypointCommand(start, 2);
+  gSelectedCommand = speed;
+  Run();
+  EXPECT_FALSE(tab->CanMoveUp());  // above it is the Initialize command
+  gSelectedCommand = GetWaypointCommand(start, 1);
+  gSelectionLevel = kSelectCommand;
+  Run();
+  EXPECT_EQ(gSelectionLevel, kSelectUnit);  // the Initialize command stands for the unit
+  EXPECT_FALSE(tab->CanMoveDown());
+
+  // A command moves across waypoints: from the last place of one to the first of the next.
+  MissionWaypoint* middle = InsertWaypoint(unit, 1100, 1000, 0);
+  ASSERT_EQ(GetUnitWaypoint(unit, 1), middle);
+  gSelectedWaypoint = start;
+  gSelectedCommand = bang;
+  gSelectionLevel = kSelectCommand;
+  Run();
+  ASSERT_TRUE(tab->CanMoveDown());
+  tab->HandleControl(kUnitMoveDownButton);
+  EXPECT_EQ(CommandTypes(middle), std::vector<uint32_t>{kCommandExplode});
+  EXPECT_EQ(gSelectedWaypoint, middle);
+  Run();
+  ASSERT_TRUE(tab->CanMoveUp());
+  tab->HandleControl(kUnitMoveUpButton);
+  EXPECT_TRUE(middle->commands.empty());
+  EXPECT_EQ(start->commands.back().get(), bang);
+
+  // A click on a row selects its waypoint or command.
+  Run();
+  while (tab->CanScrollUp()) tab->HandleControl(kUnitScrollUpButton);
+  Run();
+  Click(ScreenPoint{60, 107 + 16 * 2 + 8});  // the third row: the first Set Speed
+  EXPECT_EQ(gSelectedCommand, speed);
+  EXPECT_EQ(gSelectionLevel, kSelectCommand);
+  Click(ScreenPoint{60, 107 + 8});  // the waypoint's own row
+  EXPECT_EQ(gSelectionLevel, kSelectWaypoint);
+  EXPECT_EQ(gSelectedCommand, nullptr);
+  Run();
+  EXPECT_EQ(tab->panelPicture, kWaypointPanelPicture);
+  tab->Redraw();
+  fixtures::ExpectMatchesGoldenPng(Screenshot(), fixtures::GoldenFolder(__FILE__),
+                                   "editor_unit_tab");
+
+  // The player's aircraft takes no new commands; a built-in unit can't be deleted from its row.
+  MissionUnit* player = UnitOfKind(kKindPlayer);
+  ASSERT_NE(player, nullptr);
+  SelectUnit(doc, player);
+  gSelectionLevel = kSelectUnit;
+  Run();
+  EXPECT_TRUE(tab->FindScreenControl(kUnitAddCommandButton)->dimmed);
+  EXPECT_TRUE(tab->FindScreenControl(kUnitDeleteButton)->dimmed);
+  const size_t units = doc.units.size();
+  tab->HandleControl(kUnitDeleteButton);
+  EXPECT_EQ(doc.units.size(), units);
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 // every screen of the menu shell, the screens open and close in the order the user's choices
 // ask for, and each screen's picture matches its golden picture (kept at half size in
 // golden/shell/; VESKA_UPDATE_GOLDEN=1 writes them anew after a deliberate change of the art).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -391,6 +395,113 @@ TEST_F(ShellRunner, PreferencesWriteTheirBytesPerControlAndSetDefaultsRestoresTh
   const std::vector<Byte> back = table(load(restored)), fresh = table(defaults);
   for (size_t i = 0; i < back.size(); ++i) {
     EXPECT_EQ(back[i].got, fresh[i].got) << back[i].what << " after SET DEFAULTS";
+  }
+}
+
+// The preferences' network dialog: the script opens it from the NETWORK button, picks the role,
+// types the host's address and port, picks a mission. A bad address and a bad port are refused
+// with a beep and write nothing, nor does Cancel; OK writes the 16 bytes as network play reads
+// them, saves them and joins, and a join nobody answers (a UDP port of this test's that never
+// replies, on 127.0.0.1) brings the error box and the dialog back.
+class NetworkDialogRunner : public ShellRunner {
+ protected:
+  void SetUp() override {
+    ShellRunner::SetUp();
+    silent_ = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(silent_, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(silent_, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(getsockname(silent_, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    port_ = ntohs(at.sin_port);
+  }
+  void TearDown() override {
+    if (silent_ >= 0) close(silent_);
+  }
+  // The network bytes of a settings file the runner left.
+  std::vector<uint32_t> NetworkBytes(const std::string& file) {
+    fixtures::TempFolder read;
+    std::ifstream from(file, std::ios::binary);
+    std::ofstream(read.path() + "/Veska.cfg", std::ios::binary) << from.rdbuf();
+    LoadSettings();
+    return std::vector<uint32_t>(gSettings.networkSettings, gSettings.networkSettings + 4);
+  }
+  int silent_ = -1;
+  uint16_t port_ = 0;
+};
+
+// Preferences, then its NETWORK button; Join (which focuses the address, all of it selected).
+constexpr const char* kOpenNetworkDialog =
+    "wait 200\nkey enter\nwait 1000\nclick 150 316\nwait 500\n"
+    "click 270 388\nwait 400\nclick 453 208\nwait 200\n";
+// The port field emptied and `port` typed.
+std::string TypePort(const std::string& port) {
+  return "click 508 264\nwait 100\nkey end\nwait 100\nkey backspace x6\nwait 300\ntype " + port +
+         "\nwait 300\n";
+}
+constexpr const char* kOk = "click 577 432\nwait 400\n";
+
+TEST_F(NetworkDialogRunner, RefusedFieldsAndCancelWriteNothing) {
+  const std::string script = std::string(kOpenNetworkDialog) + "type 999.1.1.1\nwait 300\n" + kOk +
+                             "click 453 194\nwait 200\nclick 453 208\nwait 200\n"
+                             "type not_a;host\nwait 300\n" + kOk +
+                             "click 453 194\nwait 200\nclick 453 208\nwait 200\n"
+                             "type 127.0.0.1\nwait 300\n" + TypePort("80") + kOk +
+                             "wait 200\nshot network_refused\n"
+                             "click 485 432\nwait 400\n";
+  const std::string left = folder_.path() + "/left.cfg";
+  const ShellRun run = RunShell(script, folder_.path(), Damaged() + " --settings-out '" + left + "'");
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  EXPECT_EQ(std::count(run.events.begin(), run.events.end(), "beep"), 3) << Joined(run.events);
+  for (const std::string& e : run.events) EXPECT_NE(e.rfind("box ", 0), 0u) << e;
+  EXPECT_EQ(NetworkBytes(left), (std::vector<uint32_t>{0, 0, 0, 0}));
+}
+
+TEST_F(NetworkDialogRunner, OkWritesTheSixteenBytesAndJoinsAndAFailedJoinIsSaid) {
+  // The dialog's picture with a fixed port, then the port of the silent socket.
+  const std::string script = std::string(kOpenNetworkDialog) + "type 127.0.0.1\nwait 300\n" +
+                             TypePort("28041") + "click 453 341\nwait 300\nshot network_dialog\n" +
+                             TypePort(std::to_string(port_)) + kOk + "wait 1000\nshot network_failed\n";
+  const std::string left = folder_.path() + "/left.cfg";
+  const ShellRun run = RunShell(script, folder_.path(), Damaged() + " --settings-out '" + left + "'");
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  EXPECT_TRUE(Contains(run.events, "box Error: Network Error: DPERR_NOSESSIONS")) << Joined(run.events);
+  EXPECT_EQ(std::count(run.events.begin(), run.events.end(), "beep"), 0) << Joined(run.events);
+  // Join (role 2, slot 0, no players to wait for), 127.0.0.1, the port, mission 4.
+  EXPECT_EQ(NetworkBytes(left), (std::vector<uint32_t>{2, 0x7F000001, port_, 4}));
+  fixtures::RgbPicture picture;
+  ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/network_dialog.png", &picture));
+  fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), "network_dialog");
+}
+
+// The whiteboard from the main menu: its lesson tabs change the page of topics, a topic whose
+// clips the game folder does not hold plays nothing and stays on the board, and Escape goes back
+// to the main menu with the page closed first.
+TEST_F(ShellRunner, TrainingWhiteboardLessonPagesAndBack) {
+  const std::string script =
+      "wait 200\nclick 390 130\nwait 1200\nshot training\n"
+      "click 524 30\nwait 400\nclick 60 84\nwait 400\nmove 60 114\nwait 300\n"
+      "shot training_air_to_ground\n"
+      "click 218 30\nwait 400\nshot training_airstrip_landing\n"
+      "key escape\nwait 600\n";
+  const ShellRun run = RunShell(script, folder_.path(), Damaged());
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.events,
+                      {"open 20 main-menu", "close 20 main-menu", "open 2 training", "open 3 lesson",
+                       "shot training.png", "close 3 lesson", "open 7 lesson",
+                       "shot training_air_to_ground.png", "close 7 lesson", "open 4 lesson",
+                       "close 4 lesson", "close 2 training", "open 20 main-menu"},
+                      &missing))
+      << missing << " in\n" << Joined(run.events);
+  EXPECT_FALSE(Contains(run.events, "open 9 movie-player")) << Joined(run.events);
+  for (const char* name : {"training", "training_air_to_ground", "training_airstrip_landing"}) {
+    SCOPED_TRACE(name);
+    fixtures::RgbPicture picture;
+    ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/" + name + ".png", &picture));
+    fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), name);
   }
 }
 

@@ -1,0 +1,100 @@
+// The training whiteboard in a real window under Xvfb: the window's pixels (read back from the
+// renderer) are the picture the headless runner keeps as its golden, and a click on a lesson tab
+// sent through SDL's own queue turns the page.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "fixtures/game_folder.h"
+#include "fixtures/golden_png.h"
+#include "host/host.h"
+#include "host/sdl/sdl_test_hooks.h"
+#include "platform/app_frame.h"
+#include "platform/draw_port.h"
+#include "platform/edit_field.h"
+#include "platform/key_events.h"
+#include "platform/screen_manager.h"
+#include "platform/text_fonts.h"
+#include "shell/career_screen_hooks.h"
+#include "shell/training.h"
+
+// The window system's libraries keep allocations to the end that LeakSanitizer cannot
+// attribute; the screens' own code is leak-checked by their headless module tests.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+// The headless runner's golden pictures of the shell screens.
+std::string ShellGoldenFolder() {
+  return (std::filesystem::path(__FILE__).parent_path().parent_path() / "program/golden/shell").string();
+}
+
+class TrainingWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    previous_ = cwd;
+    ASSERT_EQ(chdir(fixtures::GameFolder().c_str()), 0);
+    ASSERT_TRUE(host::Init(host::Backend::Sdl));
+    up_ = true;
+    ASSERT_TRUE(host::OpenWindow("Veska shell", 640, 480, false));
+    gInShell = 1;
+    gQuitRequested = 0;
+    SetArrowCursor();
+    InitShell();
+    UpdateShellPorts();
+    CreateCareerScreenObjects(gScreens);
+  }
+  void TearDown() override {
+    CloseAllScreens();
+    for (ScreenBase*& slot : gScreens) delete slot, slot = nullptr;
+    FreeAllEditFields();
+    DeleteCachedFonts();
+    DeleteShellPalettes();
+    DeleteBackBuffer();
+    FlushPictureCache();
+    if (up_) host::Shutdown();
+    if (!previous_.empty()) EXPECT_EQ(chdir(previous_.c_str()), 0);
+  }
+  void Run(uint64_t ms) {
+    const uint64_t until = host::Milliseconds() + ms;
+    while (host::Milliseconds() < until) {
+      PumpOneMessage();
+      TickScreens();
+      host::Delay(2);
+    }
+  }
+  static fixtures::RgbPicture Window() {
+    host::PresentNow();
+    fixtures::RgbPicture p;
+    EXPECT_TRUE(host::sdl::ReadWindowPixelsForTest(&p.pixels, &p.width, &p.height));
+    return p;
+  }
+  bool up_ = false;
+  std::string previous_;
+};
+
+TEST_F(TrainingWindow, TheWhiteboardShowsAndATabTurnsThePage) {
+  OpenScreen(kTrainingSlot);
+  Run(600);
+  const fixtures::RgbPicture board = Window();
+  ASSERT_EQ(board.width, 640);
+  fixtures::ExpectMatchesGoldenRgbPng(board, ShellGoldenFolder(), "training");
+  const int32_t x = gCentredPort.originX + 218, y = gCentredPort.originY + 30;
+  host::sdl::InjectMouseMotionForTest(x, y, 0, 0);
+  host::sdl::InjectMouseButtonForTest(true, 1, x, y);
+  host::sdl::InjectMouseButtonForTest(false, 1, x, y);
+  Run(400);
+  auto* training = dynamic_cast<TrainingScreen*>(GetScreen(kTrainingSlot));
+  ASSERT_NE(training, nullptr);
+  EXPECT_EQ(training->shownPage(), kFirstLessonClipsSlot + 1);
+  EXPECT_TRUE(GetScreen(kFirstLessonClipsSlot + 1)->IsScreenOpen());
+  EXPECT_FALSE(GetScreen(kFirstLessonClipsSlot)->IsScreenOpen());
+}
+
+}  // namespace
