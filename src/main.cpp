@@ -23,9 +23,11 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 
 void InstallShellCalls() {
-  // The preferences offer the 3D render modes whose devices are present.
+  // The preferences offer the 3D render modes whose devices are present; a new settings file
+  // takes OpenGL only on graphics hardware.
   gSettingsCalls.isOpenGlAvailable = IsOpenGlAvailable;
   gSettingsCalls.isGlideAvailable = IsGlideAvailable;
+  gSettingsCalls.isOpenGlOnHardware = host::OpenGlRendersOnHardware;
   gScreenManagerCalls.playIdleDemo = PlayIdleDemo;
   gAppFrameCalls.suspendFlight = SuspendFlight;
   gAppFrameCalls.resumeFlight = ResumeFlight;

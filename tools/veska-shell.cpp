@@ -467,6 +467,7 @@ int main(int argc, char** argv) {
     gInShell = 1;
     gSettingsCalls.isOpenGlAvailable = IsOpenGlAvailable;
     gSettingsCalls.isGlideAvailable = IsGlideAvailable;
+    gSettingsCalls.isOpenGlOnHardware = host::OpenGlRendersOnHardware;
     gScreenManagerCalls.playIdleDemo = PlayIdleDemo;
     gAppFrameCalls.suspendFlight = SuspendFlight;
     gAppFrameCalls.resumeFlight = ResumeFlight;

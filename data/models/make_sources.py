@@ -446,6 +446,10 @@ SV41_COLOURS = {
 }
 
 
+# The texture table entries the 3D cards put on the S/V-41's groups.
+SV41_TEXTURES = (("hull", 150), ("wingl", 152), ("wingr", 152), ("fin", 9), ("canopy", 190))
+
+
 def sv41(folder):
     os.makedirs(folder, exist_ok=True)
     for detailed, base in ((False, "sv41"), (True, "sv41h")):
@@ -470,6 +474,10 @@ def sv41(folder):
         colours(sc, {g: c for g, c in cols.items() if g in {f for f, _ in m.faces}})
         sc.add("unlit navred").add("unlit navgreen").add("double navred").add("double navgreen")
         sc.add("whole attach").add("whole numtens").add("whole numunits")
+        sc.add("# The skin of the 3D cards (texture table entries): panelled grey over the hull, plain")
+        sc.add("# panels on the wings, the squadron's badge on the fin, tinted glass over the cockpit.")
+        for g, t in SV41_TEXTURES:
+            sc.add("texture %s %d" % (g, t))
         sc.write(os.path.join(folder, base + ".model"))
 
     # Shadows: flat outlines just above the ground.
@@ -706,6 +714,8 @@ def theatre(folder):
         Sidecar("RUNW%sA" % nn).add("obj runway.obj").add("class 2").add("position %d 0 %d" % (x, z)) \
             .add("surface runway 4").add("surface apron 4").add("group marks 4") \
             .add("colour runway 60 60 62").add("colour marks 235 235 235").add("colour apron 110 110 105") \
+            .add("# On the 3D cards: asphalt on the runway, concrete slabs on the apron.") \
+            .add("texture runway 34").add("texture apron 66") \
             .write(os.path.join(folder, "runw%s.model" % nn))
         Sidecar(BUILDINGS[place]).add("obj hangar.obj").add("class 8").add("position %d 0 %d" % (x, z)) \
             .add("root roof").add("group roof 16").add("group tower 16").add("group cab 16") \
@@ -714,30 +724,34 @@ def theatre(folder):
         ils_sidecar("ILS" + nn, (x, z)).write(os.path.join(folder, "ils%s.model" % nn))
         base_sidecar("BASE" + nn, (x, z)).write(os.path.join(folder, "base%s.model" % nn))
         files += ["runw%s.model" % nn, "bldg%s.model" % nn, "ils%s.model" % nn, "base%s.model" % nn]
-    # Control tower: a shaft and a glazed cab; the nearer level carries the turning radar bar
-    # (group 100) on the cab roof. Beside each airbase's building, north of it.
+    # Control tower: a shaft, a glazed cab and the turning radar bar (group 100) on the cab roof.
+    # One model with no nearer level: the tower's blink light and turning bar belong to the first
+    # level of detail, which would otherwise be the nearer one only, so the light would go out
+    # (and the bar stop) beyond its distance and jump in height at the switch. Beside each
+    # airbase's building, north of it.
     t = Mesh()
     t.box("shaft", (-15, 0, -15), (15, 80, 15))
     t.box("cab", (-22, 80, -22), (22, 96, 22))
+    t.box("radar", (-12, 97, -1.5), (12, 101, 1.5))
     t.write(os.path.join(folder, "tower.obj"))
-    tn = Mesh()
-    tn.box("shaft", (-15, 0, -15), (15, 80, 15))
-    tn.box("cab", (-22, 80, -22), (22, 96, 22))
-    tn.box("radar", (-12, 97, -1.5), (12, 101, 1.5))
-    tn.write(os.path.join(folder, "tower_near.obj"))
     TOWER = (W / 2 + 1000, 900)
 
     def tower_sidecar(sc):
         return sc.add("class 8").add("root shaft").add("group shaft 16").add("group cab 16") \
             .add("colour shaft 190 185 170").add("colour cab 40 70 90")
 
-    # Approach lights south of the runway's southern threshold: the light bar at the threshold
-    # (100), the approach line toward the south (101) and the wing bars (102).
+    # Visual approach slope indicator: three bars of light boxes on the left of the runway at the
+    # touchdown zone (500 feet past the southern threshold), seen by an approach from the south:
+    # the downwind bar (100), the middle bar (101) and the upwind bar (102), each six lights in
+    # two staggered rows along a low housing. The lights are the housing's six vertices, the
+    # first of each bar on one line along the runway, so that the bearing from the middle bar's
+    # first light to the downwind bar's is the approach heading.
     v = Mesh()
-    south = -L / 2
-    v.face_toward("bar", [v.vert((-60, 1, south)), v.vert((60, 1, south)), v.vert((60, 1, south - 4)), v.vert((-60, 1, south - 4))], (0, 1, 0))
-    v.face_toward("line", [v.vert((-2, 1, south - 100)), v.vert((2, 1, south - 100)), v.vert((2, 1, south - 2400)), v.vert((-2, 1, south - 2400))], (0, 1, 0))
-    v.face_toward("wings", [v.vert((-150, 1, south - 1000)), v.vert((150, 1, south - 1000)), v.vert((150, 1, south - 1004)), v.vert((-150, 1, south - 1004))], (0, 1, 0))
+    touchdown = -L / 2 + 500
+    edge = -W / 2 - 40
+    for group, z in (("downwind", touchdown - 350), ("middle", touchdown + 350), ("upwind", touchdown + 1050)):
+        lights = [(edge, z), (edge - 50, z - 3), (edge - 100, z - 3), (edge - 150, z), (edge - 100, z + 3), (edge - 50, z + 3)]
+        v.face_toward(group, [v.vert((x, 3, zz)) for x, zz in lights], (0, 1, 0))
     v.write(os.path.join(folder, "vasi.obj"))
 
     for k, (place, xf, zf) in enumerate(AIRBASES):
@@ -745,11 +759,11 @@ def theatre(folder):
         nn = "%02d" % k
         tower_sidecar(Sidecar("TOWR" + nn).add("obj tower.obj")
                       .add("position %d 0 %d" % (x + TOWER[0] * 120, z + TOWER[1] * 120))
-                      .add("lod 240000 towr%sn.model" % nn)).write(os.path.join(folder, "towr%s.model" % nn))
-        tower_sidecar(Sidecar("TWRNEAR").add("obj tower_near.obj").add("group radar 100")
-                      .add("colour radar 220 220 220")).write(os.path.join(folder, "towr%sn.model" % nn))
-        Sidecar("VASI" + nn).add("obj vasi.obj").add("class 0").add("flags hidden").add("position %d 0 %d" % (x, z)) \
-            .add("group bar 100").add("group line 101").add("group wings 102").add("double *") \
+                      .add("group radar 100").add("colour radar 220 220 220")) \
+            .write(os.path.join(folder, "towr%s.model" % nn))
+        Sidecar("VASI" + nn).add("obj vasi.obj").add("class 0").add("position %d 0 %d" % (x, z)) \
+            .add("group downwind 100").add("group middle 101").add("group upwind 102") \
+            .add("colour * 70 70 66").add("double *") \
             .write(os.path.join(folder, "vasi%s.model" % nn))
         files += ["towr%s.model" % nn, "vasi%s.model" % nn]
 
@@ -778,8 +792,9 @@ def theatre(folder):
     fw.loft("wreck", [level(0, 34, 10), level(6, 26, 10)])
     fw.write(os.path.join(folder, "flow_wreck.obj"))
     ff = Mesh()
-    # The flame: a ring just below the ground under a tip high above it; the hanging ring sinks
-    # as the fire grows.
+    # The flame: a ring just below the ground under a tip high above it; the tip and the upper
+    # ring rise as the fire grows. The wreck and the fire take the station's height when they
+    # appear (inactive models are not settled on the ground when the map loads).
     ff.loft("fire", [level(-2, 28, 8), level(40, 20, 8), [(0, 110, 0)]])
     ff.write(os.path.join(folder, "flow_fire.obj"))
     station = "position %d 0 %d" % (RANGE[0] * 120, (RANGE[1] + 140) * 120)

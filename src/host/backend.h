@@ -63,6 +63,9 @@ struct Table {
   void (*CloseGl)();
   void (*SwapGl)();
   GlScreenArea (*GlArea)();
+  // The GL_RENDERER of the display's OpenGL, into `name`; false when the display has no direct
+  // rendering (then no driver is loaded) or no context can be made. Called with a window open.
+  bool (*GlRenderer)(char* name, int size);
 
   // Opens the audio device: its mixer calls MixVoices (below) from its own thread. False when
   // there is none; the voices then move with the clock. Called with the voices made.

@@ -2,7 +2,10 @@
 // mouse state kept from the events taken, and the present rule. The back end chosen by Init
 // supplies the window, the events and the clock through its table (backend.h).
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "host/audio_internal.h"
@@ -375,6 +378,23 @@ GlScreenArea GetGlScreenArea() {
 
 void SwapGlBuffers() {
   if (Started() && gState.glOpen) gState.table->SwapGl();
+}
+
+bool IsSoftwareGlRenderer(const char* name) {
+  if (name == nullptr || name[0] == '\0') return true;
+  std::string lower(name);
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "software"}) {
+    if (lower.find(soft) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool OpenGlRendersOnHardware() {
+  if (!Started() || !gState.windowOpen) return false;
+  char name[256] = {};
+  if (!gState.table->GlRenderer(name, int(sizeof name))) return false;
+  return !IsSoftwareGlRenderer(name);
 }
 
 void CaptureScreen(std::vector<uint32_t>* pixels, int* width, int* height) {

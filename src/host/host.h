@@ -222,6 +222,16 @@ GlScreenArea GetGlScreenArea();
 // Called once per frame by the OpenGL back end.
 void SwapGlBuffers();
 
+// Whether OpenGL on the window's display runs on graphics hardware: the display renders
+// directly and the GL_RENDERER of a context made there names no software rasteriser. A display
+// without direct rendering (Xvfb, a remote one) answers false without loading any OpenGL driver;
+// otherwise a hidden window's context is made and released. False without a window. Headless:
+// always false. Used to choose the render mode of a new settings file.
+bool OpenGlRendersOnHardware();
+// Whether a GL_RENDERER string names a software rasteriser (llvmpipe, softpipe, swrast, or a
+// renderer that calls itself software); a null or empty name counts as one.
+bool IsSoftwareGlRenderer(const char* name);
+
 // ---------------------------------------------------------------------------------------------
 // Shared libraries loaded at run time, by file name (searched as the system searches) or path
 

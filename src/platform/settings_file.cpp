@@ -28,6 +28,15 @@ bool OpenGlOffered() {
   return gSettingsCalls.isOpenGlAvailable != nullptr && gSettingsCalls.isOpenGlAvailable();
 }
 
+// The mode a new settings file starts in: the 3D card, else OpenGL where it runs on graphics
+// hardware; a software OpenGL draws the same picture far slower than the software mode.
+uint8_t DefaultRenderMode() {
+  if (GlideOffered()) return 1;
+  const bool hardware =
+      gSettingsCalls.isOpenGlOnHardware != nullptr && gSettingsCalls.isOpenGlOnHardware();
+  return OpenGlOffered() && hardware ? 2 : 0;
+}
+
 }  // namespace
 
 bool IsRedFlagAvailable() {
@@ -372,7 +381,7 @@ void ResetOptions() {
   o.bindingMarker = kBindingMarker;
   o.videoMode = 0;
   o.autoSetResolution = 1;
-  o.renderMode = GlideOffered() ? 1 : OpenGlOffered() ? 2 : 0;
+  o.renderMode = DefaultRenderMode();
   o.hudColour = 0;
 }
 
@@ -449,7 +458,7 @@ bool ValidateSettings() {
   // The input mode is the sum of the two device flags (0..2); the render mode picks a back end.
   if (o.joystick > 1) o.joystick = 0;
   if (o.programmableJoystick > 1) o.programmableJoystick = 0;
-  if (o.renderMode > 2) o.renderMode = GlideOffered() ? 1 : OpenGlOffered() ? 2 : 0;
+  if (o.renderMode > 2) o.renderMode = DefaultRenderMode();
 
   MissionResult& r = s.lastResult;
   bool keep = false;

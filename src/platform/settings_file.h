@@ -206,6 +206,7 @@ void DeriveCurrentMission();
 struct SettingsCalls {
   bool (*isGlideAvailable)() = nullptr;    // the Glide driver library can be loaded
   bool (*isOpenGlAvailable)() = nullptr;   // OpenGL can be used
+  bool (*isOpenGlOnHardware)() = nullptr;  // OpenGL runs on graphics hardware, not a software one
   bool (*isRedFlagAvailable)() = nullptr;  // the Red Flag missions are offered (never, here)
   void (*setTheatreMapType)(int32_t type) = nullptr;  // the theatre map screen's mission type
   void (*drawShellHeaderPictures)() = nullptr;        // the shell frame's header

@@ -575,8 +575,10 @@ void RunAircraftCommand(AircraftState* s) {
   const bool first = s->instructionStep == 0;
   bool jumped = false;
   // The waits that leave the AI idle let it patrol while they wait, and hold while it is busy
-  // with an attack, so that the program goes on only once the AI is back on patrol.
-  const bool patrols = LeavesAiIdle(in.opcode);
+  // with an attack, so that the program goes on only once the AI is back on patrol. The player
+  // flies the player's aircraft: its program's waits only watch (a patrol would hold its speed
+  // with the throttle).
+  const bool patrols = LeavesAiIdle(in.opcode) && !IsPlayer(s);
   if (patrols && s->aiState == kAiIdle) SetAiState(s, kAiPatrol);
   const bool done = RunInstruction(s, in, first, &jumped) && (!patrols || s->aiState == kAiPatrol);
   if (!done) {

@@ -126,6 +126,11 @@ void FlightDynamics(AircraftState* s) {
   int32_t P = s->stickPitch;
   if ((s->nav.approachCoupling == 0 || airborne) && L > 0) {
     int32_t T = vSquaredScaled > 0 ? int32_t(int64_t(LF) * kOneG / vSquaredScaled) : LF / 2;
+    // The trim asks for the angle that bears one g; the thin air up high bears less at the same
+    // angle (the lift's altitude factor, step 9), so the trim asks that much more there. Without
+    // it a trimmed aircraft hands-off above a few thousand feet sinks into an ever steeper dive.
+    const int32_t thin = HalveWithAltitude(1 << 14, y);
+    if (thin > 0) T = int32_t(int64_t(T) * (1 << 14) / thin);
     if (T > LF / 2) T = LF / 2;
     P += (T - F) * 128 / L;
     if (s->nav.engagedMode == 0) {

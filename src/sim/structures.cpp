@@ -2,6 +2,7 @@
 
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
+#include "graphics/placement.h"
 #include "graphics/scene_grid.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
@@ -56,8 +57,9 @@ void HideFromCollisions(Model* model) {
   if (model->flags & kModelInCollisionList) RemoveModelFromCollisionGrid(model);
 }
 
-// The fire column grows downward from its top: its hanging vertices move down and the radius
-// grows with them.
+// The fire column rises from its base: the vertices above the base move up and the radius grows
+// with them. (The base stays on the ground; moving the lower vertices down instead would grow
+// the column into the ground under the station.)
 void GrowFire(StructureState* s) {
   Model* m = s->model;
   if (!m || m->radius >= kStructureFireMaxRadius) return;
@@ -67,10 +69,18 @@ void GrowFire(StructureState* s) {
     const int32_t count = m->vertexSet->count;
     for (int32_t i = 0; i < count; ++i) {
       ModelVertex& v = m->vertexSet->vertices[i];
-      if (v.y < 0) v.y -= r;
+      if (v.y > 0) v.y += r;
     }
   }
   m->radius += r;
+}
+
+// The wreck and the fire of a flow station wait inactive, and a map's load settles only the
+// active models on the ground: they stood at the height they were stored at (sea level, under
+// the range's ground). When they appear they stand where the station stood, on its ground.
+void TakeThePlaceOf(Model* shown, const Model* station) {
+  SetModelPosition(shown, Vector3{shown->position.x, station->position.y, shown->position.z});
+  RefileModelInScene(shown);
 }
 
 // One instruction of the reduced program; the position moves past it when it completed.
@@ -194,10 +204,11 @@ int32_t StructureHit(UnitRecord* unit, int32_t, int32_t blast) {
   if (s->flags & kStructureReported) return 0;
   s->flags |= kStructureReported;
   if (unit->kind == kFlowKind) {
-    HideFromCollisions(s->model);
-    if (Model* wreck = FindModelNumbered("FLOWa00", unit->number)) RefileModelInScene(wreck);
+    Model* station = s->model;
+    HideFromCollisions(station);
+    if (Model* wreck = FindModelNumbered("FLOWa00", unit->number)) TakeThePlaceOf(wreck, station);
     if (Model* fire = FindModelNumbered("FLOWb00", unit->number)) {
-      RefileModelInScene(fire);
+      TakeThePlaceOf(fire, station);
       s->model = fire;
       unit->object = fire;
       fire->unit = unit;

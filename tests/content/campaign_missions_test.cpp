@@ -168,7 +168,9 @@ TEST_F(Campaign, EachMissionLoadsAndRuns2000StepsWithItsUnits) {
     ASSERT_NE(player->object, nullptr);
     EXPECT_TRUE(player->flags & kUnitAirborne);
     GetTerrainHeightUnderPoint(player->object->position);
-    if (c.sea) EXPECT_LT(gHeightQueryRawHeight, 0) << "the flight starts over land";
+    if (c.sea) {
+      EXPECT_LT(gHeightQueryRawHeight, 0) << "the flight starts over land";
+    }
 
     for (int32_t step = 0; step < kSteps; ++step) StepSimulation();
     EXPECT_EQ(gSimStep, uint32_t(kSteps));
@@ -211,7 +213,9 @@ TEST_F(Campaign, EnemiesCountAsKillsAndFriendsAsFriends) {
         if (u.commands[p] == 0x0c) cls = u.commands[p + 1];
       }
       const bool friendlyGroup = cls >= 16 && cls <= 47;
-      if (side == 0) EXPECT_FALSE(friendlyGroup) << "class " << cls;
+      if (side == 0) {
+        EXPECT_FALSE(friendlyGroup) << "class " << cls;
+      }
       const bool player = IsOneOf(u.kind, {"SV41"}) && u.number == 0;
       const bool structure = IsOneOf(u.kind, {"BLDG", "FLOW", "TOWR", "CARR"});
       if (side > 0 && !player && !(structure && cls < 0)) {
@@ -354,7 +358,7 @@ TEST_F(Campaign, TheTableAgreesWithTheMissionsAndTheirTexts) {
     ASSERT_TRUE(DecodeUnitTable(bytes, kUnitTableBytes, &stored));
     FreeBlock(bytes);
     EXPECT_EQ(std::memcmp(&stored.units, &fromText.units, sizeof stored.units), 0);
-    char time[8];
+    char time[16];
     std::snprintf(time, sizeof time, "%02u:%02u", unsigned(stored.hour), unsigned(stored.minute));
     EXPECT_EQ(row[4], time);
     EXPECT_EQ(briefing.title, row[6]);

@@ -89,12 +89,12 @@ std::map<int, int> Groups(const Model* m) {
 std::string Missing(const std::map<int, int>& groups, std::initializer_list<int> wanted) {
   std::string missing;
   for (int g : wanted) {
-    if (!groups.count(g)) missing += " " + std::to_string(g);
+    if (!groups.count(g)) missing.append(" ").append(std::to_string(g));
   }
   return missing;
 }
 
-std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string Two(int n) { return n < 10 ? std::string("0").append(std::to_string(n)) : std::to_string(n); }
 
 TEST_F(GameModelsTest, WorldSceneDatabasesHoldTheSceneModels) {
   for (const char* member : {"STDOBJ", "STDOBJ.3D"}) {
@@ -206,6 +206,34 @@ TEST_F(GameModelsTest, TheatreDatabasesHoldTheNavigationAidsAndAirbases) {
       Model* base = Named(db, "BASE" + Two(k)).at(0);
       EXPECT_EQ(Missing(Groups(base), {1, 2, 5, 104, 27, 30, 24}), "");
       EXPECT_GE(Groups(base)[104], 1);
+      // The approach lights are drawn (a hidden model draws no lights either): three bars of
+      // six lights each, beside the runway (wider than its half width of 75 feet), their first
+      // lights on one line along it, the downwind bar's south of the middle bar's, so that the
+      // approach heading points south, the way the approach comes in.
+      ASSERT_EQ(Named(db, "VASI" + Two(k)).size(), 1u);
+      Model* vasi = Named(db, "VASI" + Two(k)).at(0);
+      EXPECT_EQ(vasi->flags & kModelHidden, 0);
+      ModelVertex first[3] = {};
+      for (int g = 0; g < 3; ++g) {
+        uint16_t indices[64];
+        const int32_t n = ListGroupVertices(indices, 64, vasi, 100 + g);
+        ASSERT_GE(n, 6) << "bar " << g;
+        for (int i = 1; i < 6; ++i) EXPECT_EQ(indices[i], indices[0] + i) << "bar " << g;
+        first[g] = vasi->vertexSet->vertices[indices[0]];
+        for (int i = 0; i < 6; ++i) {
+          EXPECT_GT(std::abs(vasi->vertexSet->vertices[indices[i]].x), 75 * 120) << "bar " << g;
+        }
+      }
+      EXPECT_EQ(first[0].x, first[1].x);
+      EXPECT_EQ(first[1].x, first[2].x);
+      EXPECT_LT(first[0].z, first[1].z);
+      EXPECT_LT(first[1].z, first[2].z);
+      // The tower's blink light and turning bar (group 100) belong to its first level of detail:
+      // one model, so that they show from every distance.
+      ASSERT_EQ(Named(db, "TOWR" + Two(k)).size(), 1u);
+      Model* tower = Named(db, "TOWR" + Two(k)).at(0);
+      EXPECT_EQ(tower->firstSubModel, nullptr);
+      EXPECT_EQ(Missing(Groups(tower), {100}), "");
     }
     // Every airbase has its building at its place.
     for (int i = 1; i < kPlaceCount; ++i) {

@@ -80,7 +80,9 @@ TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
       // Model-backed kinds come from the databases; listing them would put two units on a model.
       // The carrier is the exception: a mission lists it to have it there before the aircraft on
       // its deck, and its creation refuses the second unit of its name.
-      if (u.kind != MakeKindCode("CARR")) EXPECT_FALSE(IsModelUnitKind(u.kind));
+      if (u.kind != MakeKindCode("CARR")) {
+        EXPECT_FALSE(IsModelUnitKind(u.kind));
+      }
       EXPECT_NE(u.kind, MakeKindCode("MG33"));
       EXPECT_LE(u.appearance, 100u);
       EXPECT_EQ(u.commandPosition, 0);

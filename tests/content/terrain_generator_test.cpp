@@ -81,6 +81,26 @@ TEST(TerrainGenerator, EveryPlaneComesFromTheQuantisedHeights) {
   EXPECT_GT(slopes, 100);  // hills, not a flat sheet
 }
 
+// Water's colours stand only on water: a cell whose ground is land (not the water surface) never
+// shows the sea's or the river's blue, and every place's own cell (the ranges and targets) shows
+// land.
+TEST(TerrainGenerator, LandNeverWearsTheColourOfWater) {
+  const GeneratedTerrain& t = Theatre();
+  int banks = 0;
+  for (int ix = 0; ix < 256; ++ix) {
+    for (int iz = 0; iz < 256; ++iz) {
+      const TerrainCell& c = Cell(t, ix, iz);
+      const bool waterColour = c.colour == kColourDeepSea || c.colour == kColourSea ||
+                               c.colour == kColourShallows || c.colour == kColourRiver;
+      if ((c.surface >> 4) != kSurfaceWaterType) {
+        EXPECT_FALSE(waterColour) << ix << " " << iz << " colour " << int(c.colour);
+        banks += c.colour == kColourMeadow && (c.surface >> 4) == kSurfaceHills;
+      }
+    }
+  }
+  EXPECT_GT(banks, 0) << "the river banks are there, as land";
+}
+
 // The game's height query over the generated map meets each triangle's outer corners and the
 // cell centre at their root heights (up to the normal's rounding).
 TEST(TerrainGenerator, HeightQueryMeetsTheRootsAtTheTriangleCorners) {

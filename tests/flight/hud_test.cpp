@@ -364,7 +364,9 @@ TEST_F(HudTest, FlightPathMarkerFollowsTheVelocityAndBlinksAtItsLimits) {
     Draw();
     v = TextsNamed("v");
     ASSERT_EQ(v.size(), step & 4 ? 1u : 0u) << step;
-    if (!v.empty()) EXPECT_EQ(v[0].x, 90);
+    if (!v.empty()) {
+      EXPECT_EQ(v[0].x, 90);
+    }
   }
 }
 

@@ -64,6 +64,10 @@ ModelSpec TerrainTileSpec() {
   return m;
 }
 
+// "P12": a letter and a number. (Appended rather than prepended: gcc 12 warns of a false
+// overlap in the prepending operator+.)
+std::string Numbered(const char* letter, int32_t i) { return std::string(letter).append(std::to_string(i)); }
+
 ModelSpec PointModel(const std::string& name, int8_t modelClass, int32_t radius) {
   ModelSpec m;
   m.name = name;
@@ -296,19 +300,19 @@ TEST_F(SceneGridTest, ListsAreOrderedByClassThenFartherFirst) {
 TEST_F(SceneGridTest, PoolOf600NodesFilesNoMoreAndReusesFreedNodes) {
   std::vector<ModelSpec> models;
   for (int32_t i = 0; i < kSceneNodeCount + 5; ++i) {
-    models.push_back(PointModel("P" + std::to_string(i), 3, 100000));
+    models.push_back(PointModel(Numbered("P", i), 3, 100000));
   }
   Load(models);
   Camera(At(12.5, 12.5, 60000));
   for (int32_t i = 0; i < kSceneNodeCount + 5; ++i) {
-    Place(("P" + std::to_string(i)).c_str(), At(12.5 + (i % 20) * 0.01, 12.5 + (i / 20) * 0.001));
+    Place(Numbered("P", i).c_str(), At(12.5 + (i % 20) * 0.01, 12.5 + (i / 20) * 0.001));
   }
   RebuildSceneGrid();
   EXPECT_EQ(FreeSceneNodeCount(), 0);
   int32_t filed = 0;
   Model* unfiled = nullptr;
   for (int32_t i = 0; i < kSceneNodeCount + 5; ++i) {
-    Model* m = FindModel(("P" + std::to_string(i)).c_str());
+    Model* m = FindModel(Numbered("P", i).c_str());
     if (FindSceneNode(m) != nullptr) {
       ++filed;
     } else {
@@ -343,11 +347,11 @@ TEST_F(SceneGridTest, UnloadingADatabaseReturnsItsNodes) {
 
 TEST_F(SceneGridTest, IncrementalScanTakesTwentyModelsAFrame) {
   std::vector<ModelSpec> models;
-  for (int32_t i = 0; i < 50; ++i) models.push_back(PointModel("S" + std::to_string(i), 3, 100000));
+  for (int32_t i = 0; i < 50; ++i) models.push_back(PointModel(Numbered("S", i), 3, 100000));
   Load(models);
   Camera(At(12.5, 12.5, 60000));
   for (int32_t i = 0; i < 50; ++i) {
-    Place(("S" + std::to_string(i)).c_str(), At(12.5 + i * 0.001, 12.5));
+    Place(Numbered("S", i).c_str(), At(12.5 + i * 0.001, 12.5));
   }
   UpdateSceneGrid();
   EXPECT_LE(kSceneNodeCount - FreeSceneNodeCount(), kNewModelsPerFrame);
@@ -358,10 +362,10 @@ TEST_F(SceneGridTest, IncrementalScanTakesTwentyModelsAFrame) {
 
 TEST_F(SceneGridTest, CameraJumpRebuildsInTheSameFrame) {
   std::vector<ModelSpec> models;
-  for (int32_t i = 0; i < 30; ++i) models.push_back(PointModel("J" + std::to_string(i), 3, 100000));
+  for (int32_t i = 0; i < 30; ++i) models.push_back(PointModel(Numbered("J", i), 3, 100000));
   Load(models);
   for (int32_t i = 0; i < 30; ++i)
-    Place(("J" + std::to_string(i)).c_str(), At(30.5 + i * 0.001, 12.5));
+    Place(Numbered("J", i).c_str(), At(30.5 + i * 0.001, 12.5));
   View3D view{};
   view.position = At(12.5, 12.5, 60000);
   SyncSceneCamera(&view);
@@ -381,12 +385,12 @@ TEST_F(SceneGridTest, CameraJumpRebuildsInTheSameFrame) {
 TEST_F(SceneGridTest, AttachedModelsFollowTheirParentAndTheTableHas32Rows) {
   std::vector<ModelSpec> models = {PointModel("PARENT", 3, 1000)};
   for (int32_t i = 0; i < kAttachedModelRows + 1; ++i) {
-    models.push_back(PointModel("K" + std::to_string(i), 3, 1000));
+    models.push_back(PointModel(Numbered("K", i), 3, 1000));
   }
   Load(models);
   Model* parent = Place("PARENT", At(5, 5, 70000));
   for (int32_t i = 0; i < kAttachedModelRows + 1; ++i) {
-    AttachModel(FindModel(("K" + std::to_string(i)).c_str()), parent, 10, 20, 30);
+    AttachModel(FindModel(Numbered("K", i).c_str()), parent, 10, 20, 30);
   }
   const AttachedModelEntry* rows = GetAttachedModels();
   EXPECT_EQ(rows[kAttachedModelRows - 1].model, FindModel("K0"));  // highest free row first

@@ -217,3 +217,30 @@ TEST(HostKeys, ScanCodesMapToVirtualKeysAndDirectInputCodes) {
 }
 
 }  // namespace
+
+// The render mode's default rests on this: a software rasteriser's name in any spelling.
+TEST(HostOpenGl, SoftwareRasterisersAreKnownByTheirRendererNames) {
+  struct Case {
+    const char* name;
+    bool software;
+  };
+  const Case cases[] = {
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Mesa DRI swrast", true},
+      {"Software Rasterizer", true},
+      {"Apple Software Renderer", true},
+      {"", true},
+      {nullptr, true},
+      {"AMD Radeon RX 580 (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::IsSoftwareGlRenderer(c.name), c.software) << (c.name ? c.name : "null");
+  }
+}
+
+TEST_F(HeadlessHost, TheHeadlessMachineHasNoHardwareOpenGl) {
+  EXPECT_FALSE(host::OpenGlRendersOnHardware());
+}

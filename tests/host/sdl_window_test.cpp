@@ -124,6 +124,8 @@ TEST_F(SdlWindow, TheSoftwareModePresentsWithoutAnOpenGlDriver) {
   Settle();
   // Under Xvfb there is no direct rendering: the window surface takes the picture.
   EXPECT_TRUE(host::sdl::PresentsThroughWindowSurfaceForTest());
+  // Nor does asking whether OpenGL would run on hardware load a driver: it would not.
+  EXPECT_FALSE(host::OpenGlRendersOnHardware());
   EXPECT_EQ(OpenGlDriversMapped(), std::vector<std::string>{});
 }
 

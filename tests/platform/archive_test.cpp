@@ -205,7 +205,7 @@ TEST_F(ArchiveTest, BadHeadsDoNotOpen) {
 TEST_F(ArchiveTest, FullDirectoryOpens) {
   std::vector<RawArchiveEntry> entries;
   for (int i = 0; i < kArchiveMaxMembers; ++i) {
-    entries.push_back(RawEntry("M" + std::to_string(i), kArchiveHeadBytes + uint32_t(i), 1));
+    entries.push_back(RawEntry(std::string("M").append(std::to_string(i)), kArchiveHeadBytes + uint32_t(i), 1));
   }
   std::vector<uint8_t> data(kArchiveMaxMembers);
   for (int i = 0; i < kArchiveMaxMembers; ++i) data[i] = uint8_t(i);
@@ -278,7 +278,7 @@ TEST(ArchiveWriterTest, RefusesBadNamesDuplicatesAndA601stMember) {
   ASSERT_TRUE(writer.Add("SAME", Bytes("x"), &error));
   EXPECT_FALSE(writer.Add("SAME", Bytes("y"), &error));
   for (int i = 1; i < kArchiveMaxMembers; ++i) {
-    ASSERT_TRUE(writer.Add("M" + std::to_string(i), {}, &error)) << error;
+    ASSERT_TRUE(writer.Add(std::string("M").append(std::to_string(i)), {}, &error)) << error;
   }
   EXPECT_FALSE(writer.Add("ONEMORE", {}, &error));
   EXPECT_EQ(writer.MemberCount(), size_t(kArchiveMaxMembers));

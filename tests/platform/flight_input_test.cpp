@@ -2,8 +2,9 @@
 // motion and buttons, and a scripted joystick; the later parts of the flight are stubs here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -682,6 +683,40 @@ TEST_F(ChatLine, ApostropheIsNoPrefixInANetworkFlight) {
 
 }  // namespace
 
+namespace {
+
+// A key row of the page: "| key | 0xHH | command | what it does |" (the scan code in two
+// upper-case hexadecimal digits, the command in decimal).
+bool ParseKeyRow(const std::string& line, std::string* key, int* scan, int* command) {
+  if (line.size() < 4 || line.compare(0, 2, "| ") != 0 || line.compare(line.size() - 2, 2, " |") != 0) {
+    return false;
+  }
+  std::vector<std::string> cells;
+  const std::string inner = line.substr(2, line.size() - 4);
+  for (size_t at = 0;;) {
+    const size_t bar = inner.find(" | ", at);
+    cells.push_back(inner.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+    if (bar == std::string::npos) break;
+    at = bar + 3;
+  }
+  if (cells.size() != 4 || cells[0].empty() || cells[3].empty()) return false;
+  const std::string& code = cells[1];
+  if (code.size() != 4 || code.compare(0, 2, "0x") != 0 ||
+      !std::all_of(code.begin() + 2, code.end(), [](char c) { return std::isdigit(c) || (c >= 'A' && c <= 'F'); })) {
+    return false;
+  }
+  const std::string& number = cells[2];
+  if (number.empty() || !std::all_of(number.begin(), number.end(), [](char c) { return std::isdigit(c); })) {
+    return false;
+  }
+  *key = cells[0];
+  *scan = std::stoi(code.substr(2), nullptr, 16);
+  *command = std::stoi(number);
+  return true;
+}
+
+}  // namespace
+
 // docs/keys.md lists every key of the table once with the command it gives: each row of the page
 // names a key the table gives that command for, and each command of the table has its row.
 TEST(KeysPage, ListsEveryKeyOfTheTableWithItsCommand) {
@@ -693,12 +728,10 @@ TEST(KeysPage, ListsEveryKeyOfTheTableWithItsCommand) {
   std::string line;
   int rows = 0;
   while (std::getline(page, line)) {
-    std::smatch m;
-    if (!std::regex_match(line, m, std::regex(R"(\| (.+) \| 0x([0-9A-F]{2}) \| (\d+) \| .+ \|)"))) continue;
+    std::string key;
+    int scan = 0, command = 0;
+    if (!ParseKeyRow(line, &key, &scan, &command)) continue;
     ++rows;
-    const std::string key = m[1];
-    const int scan = std::stoi(m[2], nullptr, 16);
-    const int command = std::stoi(m[3]);
     const int column = key.rfind("Shift+", 0) == 0                         ? 1
                        : key.rfind("Ctrl+", 0) == 0                        ? 2
                        : key.size() > 7 && key.substr(key.size() - 7) == " (hold)" ? 3

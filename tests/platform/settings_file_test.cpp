@@ -144,13 +144,29 @@ TEST_F(SettingsTest, AMissingFileGivesDefaultsAndConsecutiveSerials) {
   EXPECT_EQ(gCurrentMission, 1);
 }
 
+// OpenGL is the default only on graphics hardware: a software rasteriser (as under Xvfb) keeps
+// the software mode, though OpenGL stays offered.
 TEST_F(SettingsTest, RenderModeDefaultFollowsTheAvailableDrivers) {
-  gSettingsCalls.isOpenGlAvailable = [] { return true; };
-  ResetOptions();
-  EXPECT_EQ(gSettings.prefs.renderMode, 2);
-  gSettingsCalls.isGlideAvailable = [] { return true; };
-  ResetOptions();
-  EXPECT_EQ(gSettings.prefs.renderMode, 1);
+  struct Case {
+    bool glide, openGl, hardware;
+    uint8_t mode;
+  };
+  const Case cases[] = {
+      {false, false, false, 0}, {false, true, false, 0}, {false, true, true, 2},
+      {false, false, true, 0},  {true, true, false, 1},  {true, true, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.glide) + std::to_string(c.openGl) + std::to_string(c.hardware));
+    gSettingsCalls.isGlideAvailable = c.glide ? +[] { return true; } : nullptr;
+    gSettingsCalls.isOpenGlAvailable = c.openGl ? +[] { return true; } : nullptr;
+    gSettingsCalls.isOpenGlOnHardware = c.hardware ? +[] { return true; } : +[] { return false; };
+    ResetOptions();
+    EXPECT_EQ(gSettings.prefs.renderMode, c.mode);
+    gSettings.prefs.renderMode = 7;
+    ValidateSettings();
+    EXPECT_EQ(gSettings.prefs.renderMode, c.mode) << "an unknown stored mode";
+    EXPECT_EQ(IsRenderModeOffered(2), c.openGl);
+  }
 }
 
 TEST_F(SettingsTest, ThePreferencesChooseOnlyARenderModeThatIsOffered) {

@@ -63,7 +63,9 @@ inline ToolRun ReadFlyToolOutput(std::FILE* in) {
 // The command line that runs veska-fly with `arguments` (quoted by the caller) on the game
 // folder.
 inline std::string FlyToolCommand(const std::string& arguments) {
-  return "'" + FlyTool() + "' " + arguments + " --game '" + GameFolder() + "'";
+  // Appended piece by piece: gcc 12 warns of a false overlap when a literal is prepended.
+  return std::string("'").append(FlyTool()).append("' ").append(arguments).append(" --game '")
+      .append(GameFolder()).append("'");
 }
 
 // Runs veska-fly with `arguments` (quoted by the caller) on the game folder.

@@ -144,7 +144,9 @@ class ShellGallery : public ::testing::Test {
     DeleteBackBuffer();
     FlushPictureCache();
     if (up_) host::Shutdown();
-    if (!previous_.empty()) EXPECT_EQ(chdir(previous_.c_str()), 0);
+    if (!previous_.empty()) {
+      EXPECT_EQ(chdir(previous_.c_str()), 0);
+    }
   }
   // Shell passes for `ms` of the clock, the counter kept up as the movie player keeps it.
   void Run(uint64_t ms) {

@@ -191,11 +191,12 @@ bool SmokeGrey(uint32_t p) {
   return std::abs(Red(p) - Green(p)) < 20 && std::abs(Green(p) - Blue(p)) < 20 && b > 90 && b < 600;
 }
 // Pixels that pass the test in the part of the frame around the range: from 200 pixels above
-// its buildings to 80 below them, 200 to either side.
+// its buildings to 200 below them (the ripple's first bombs fall short of them, nearer the
+// camera), 200 to either side.
 template <typename Test>
 int Count(const Picture& p, const Replay& r, Test test) {
   int n = 0;
-  for (int y = std::max(0, r.targetY - 200); y < std::min(p.height, r.targetY + 80); ++y) {
+  for (int y = std::max(0, r.targetY - 200); y < std::min(p.height, r.targetY + 200); ++y) {
     for (int x = std::max(0, r.targetX - 200); x < std::min(p.width, r.targetX + 200); ++x) {
       n += test(p.at(x, y));
     }

@@ -82,6 +82,7 @@ struct Plan {
   bool hook = false;            // lowers the hook for the approach (a carrier's wires)
   int32_t type = 0;             // mission type: 0 training, 2 campaign
   bool underFire = false;       // flies at a defended target until a missile is fired at it
+  const char* points = nullptr; // veska-fly's points line at the end (null: not checked)
 };
 
 // Names the case in test output (gtest would print the plan's bytes).
@@ -257,7 +258,7 @@ class Pilot {
         if (plan_.hook && !(s->aircraftFlags & kAircraftHookDown)) return Press(kKeyHook);
         if (s->speed < 2531 && !(s->aircraftFlags & kAircraftFlapsDown) && s->flapRate == 0)
           return Press(kKeyFlaps);
-        if (!HoldSpeed(s, s->stallSpeed + 400, 60)) return;
+        if (!HoldSpeed(s, s->stallSpeed + 350, 60)) return;
         if (!airborne) {
           flight_->touchdownStep = step;
           phase_ = Phase::kRollOut;
@@ -371,7 +372,15 @@ class TrainingRoute : public ::testing::TestWithParam<Plan> {
     EXPECT_EQ(b.steps, a.steps);
     EXPECT_EQ(b.exit, a.exit);
     EXPECT_EQ(replay.steps, a.steps);
+    if (points_ != nullptr) {
+      // A lesson flown to its end is passed: the success points stand, the stop after the
+      // landing adds no failure; the replay reaches the same points.
+      EXPECT_EQ(a.points, points_);
+      EXPECT_EQ(replay.points, points_);
+      EXPECT_EQ(a.results.rfind("results 2 0 0", 0), 0u) << a.results;
+    }
   }
+  const char* points_ = nullptr;
 
   std::string folder_;
 };
@@ -394,6 +403,7 @@ TEST_P(TrainingRoute, FliesToTheEndWithARepeatableHash) {
   // Every waypoint of the route is passed, in turn.
   EXPECT_EQ(flight.passed, plan.route);
   const StepState& last = flight.steps.back();
+  points_ = plan.points;
   EXPECT_FALSE(last.stateFlags & kAircraftKilled);
   EXPECT_EQ(last.damage, 0u);
   if (plan.approach) {
@@ -454,9 +464,12 @@ TEST_P(TrainingRoute, FliesToTheEndWithARepeatableHash) {
 // of campaign 3 flies at the defended bridge until the battery fires at it.
 INSTANTIATE_TEST_SUITE_P(
     Missions, TrainingRoute,
-    ::testing::Values(Plan{1, true, {1, 2, 3, 4}, 2531, 720000, true, true, 0, 9000},
-                      Plan{2, false, {}, 0, 720000, true, true, 0, 6000},
-                      Plan{3, true, {1, 2, 3, 4}, 2531, 720000, true, true, 0, 9000, true, true},
+    ::testing::Values(Plan{1, true, {1, 2, 3, 4}, 2531, 720000, true, true, 0, 9000, false, false,
+                           0, false, "points 100 0"},
+                      Plan{2, false, {}, 0, 720000, true, true, 0, 6000, false, false, 0, false,
+                           "points 100 0"},
+                      Plan{3, true, {1, 2, 3, 4}, 2531, 720000, true, true, 0, 9000, true, true, 0,
+                           false, "points 100 0"},
                       Plan{4, false, {1, 2, 3, 4, 5}, 3500, 1440000, false, false, 0, 9000},
                       Plan{6, false, {1, 2}, 3000, 1440000, false, false, 0, 6000},
                       Plan{5, false, {}, 3000, 720000, false, false, 0, 3000, false, false, 2, true}),

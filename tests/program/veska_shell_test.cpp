@@ -165,7 +165,9 @@ TEST_F(ShellRunner, MainMenuKeysAndObjects) {
     wanted.insert(wanted.end(), c.then.begin(), c.then.end());
     std::string missing;
     EXPECT_TRUE(InOrder(run.events, wanted, &missing)) << missing << " in\n" << Joined(run.events);
-    if (c.never[0] != '\0') EXPECT_FALSE(Contains(run.events, c.never)) << Joined(run.events);
+    if (c.never[0] != '\0') {
+      EXPECT_FALSE(Contains(run.events, c.never)) << Joined(run.events);
+    }
   }
 }
 
@@ -339,9 +341,11 @@ TEST_F(ShellRunner, PreferencesWriteTheirBytesPerControlAndSetDefaultsRestoresTh
   ASSERT_EQ(reset.status, 0) << Joined(reset.events);
 
   fixtures::TempFolder read;
-  // The defaults as the runner makes them: the best render mode present.
+  // The defaults as the runner makes them: the best render mode present (on the runner's
+  // headless machine OpenGL, where it can be loaded, is never on graphics hardware).
   gSettingsCalls.isOpenGlAvailable = IsOpenGlAvailable;
   gSettingsCalls.isGlideAvailable = IsGlideAvailable;
+  gSettingsCalls.isOpenGlOnHardware = [] { return false; };
   ResetSettings();
   const Preferences defaults = gSettings.prefs;
   // The box turns OpenGL off where it is the default, on where it is offered, nothing otherwise.

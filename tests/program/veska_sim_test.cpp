@@ -26,8 +26,9 @@ struct SimRun {
 
 SimRun RunSim(const std::string& arguments) {
   SimRun run;
-  const std::string command = "'" + SimTool() + "' --archive '" + GameFolder() +
-                              "/VeskaDemo.Dat' " + arguments + " 2>/dev/null";
+  const std::string command = std::string("'").append(SimTool()).append("' --archive '")
+                                  .append(GameFolder()).append("/VeskaDemo.Dat' ")
+                                  .append(arguments).append(" 2>/dev/null");
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   std::string line;

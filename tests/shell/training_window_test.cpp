@@ -59,7 +59,9 @@ class TrainingWindow : public ::testing::Test {
     DeleteBackBuffer();
     FlushPictureCache();
     if (up_) host::Shutdown();
-    if (!previous_.empty()) EXPECT_EQ(chdir(previous_.c_str()), 0);
+    if (!previous_.empty()) {
+      EXPECT_EQ(chdir(previous_.c_str()), 0);
+    }
   }
   void Run(uint64_t ms) {
     const uint64_t until = host::Milliseconds() + ms;

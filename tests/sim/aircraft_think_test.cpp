@@ -4,6 +4,7 @@
 
 #include "fixtures/sim_harness.h"
 #include "fixtures/weapons_harness.h"
+#include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
 #include "sim/frame_loop_hooks.h"
@@ -124,6 +125,25 @@ TEST(CommandExecutor, ScoreInstructionsCountOncePerAircraft) {
   EXPECT_EQ(gMissionSuccessPoints, 7);
   EXPECT_EQ(gMissionFailurePoints, 0);
   EXPECT_EQ(f.Position(), 12);
+}
+
+// A wait in an AI pilot's program lets it patrol meanwhile; in the player's own program it only
+// watches (a training lesson's "stopped after flying" score): the AI never takes the throttle.
+TEST(CommandExecutor, ThePlayersWaitsLeaveTheFlyingToThePlayer) {
+  for (const bool player : {false, true}) {
+    SCOPED_TRACE(player ? "player" : "AI");
+    Flight f({0x2e, 3, 0x3c, 100}, kSV41, player ? 0 : 2);
+    ASSERT_NE(f.s, nullptr);
+    ASSERT_EQ(gPlayerAircraft == f.s, player);
+    f.s->throttle = 77;
+    f.world.Step(40);
+    EXPECT_EQ(f.Position(), 6) << "not at 3000 feet";
+    EXPECT_EQ(f.s->aiState, player ? kAiIdle : kAiPatrol);
+    if (player) {
+      EXPECT_EQ(f.s->throttle, 77);
+    }
+    EXPECT_EQ(gMissionSuccessPoints, 0);
+  }
 }
 
 TEST(CommandExecutor, ResetClearsStateAndFollowsTheOperandAtItsTarget) {

@@ -107,7 +107,9 @@ TEST_F(Effects, EveryPoolHoldsItsModelsAndRecords) {
       for (int32_t i = 0; i < p.count; ++i) {
         ASSERT_NE(p.models[i], nullptr) << i;
         EXPECT_FALSE(Active(p.models[i])) << i;
-        if (i > 0) EXPECT_NE(p.models[i], p.models[i - 1]);
+        if (i > 0) {
+          EXPECT_NE(p.models[i], p.models[i - 1]);
+        }
         EXPECT_EQ(std::string(p.models[i]->name, 7), p.prefix);
       }
     }
@@ -256,7 +258,9 @@ TEST_F(Effects, LongEffectsEndOnTime) {
     AdvanceEffects();
     EXPECT_EQ(Active(cloud), a.cloud);
     EXPECT_EQ(Active(fireball), a.fireball);
-    if (a.rise >= 0) EXPECT_EQ(fireball->position.y - cloud->position.y, a.rise);
+    if (a.rise >= 0) {
+      EXPECT_EQ(fireball->position.y - cloud->position.y, a.rise);
+    }
   }
   // On water the blast throws up a splash instead.
   StartNuclearExplosion(kSurfaceWater, kGround);

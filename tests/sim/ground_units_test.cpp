@@ -47,9 +47,8 @@ GunVehicleState* GunOf(UnitRecord* u) { return static_cast<GunVehicleState*>(u->
 
 // side, start at waypoint 0, then the rest of the program.
 std::vector<uint8_t> Program(uint8_t side, std::vector<uint8_t> rest) {
-  std::vector<uint8_t> p = {0x0d, side, 0x11, 0};
-  p.insert(p.end(), rest.begin(), rest.end());
-  return p;
+  rest.insert(rest.begin(), {0x0d, side, 0x11, 0});
+  return rest;
 }
 
 class GroundUnits : public ::testing::Test {

@@ -33,9 +33,8 @@ SamSiteState* SamOf(UnitRecord* u) { return static_cast<SamSiteState*>(u->state)
 
 // An enemy site at the harness place: skill, start there.
 std::vector<uint8_t> Site(uint8_t skill, std::vector<uint8_t> rest = {}) {
-  std::vector<uint8_t> p = {0x0d, 0, 0x0f, skill, 0x11, 0};
-  p.insert(p.end(), rest.begin(), rest.end());
-  return p;
+  rest.insert(rest.begin(), {0x0d, 0, 0x0f, skill, 0x11, 0});
+  return rest;
 }
 
 // A friendly F16C flying north, thousands of feet above the ground, `distance` north of `from`.

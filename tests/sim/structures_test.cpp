@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
+#include "graphics/placement.h"
 #include "sim/cockpit_hooks.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
@@ -120,12 +123,19 @@ TEST_F(StructuresTest, FlowStationBurnsOnce) {
   ASSERT_TRUE(station && wreck && fire);
   wreck->flags |= kModelInactive;
   fire->flags |= kModelInactive;
+  // Inactive at the map's load, they were never settled: stored at sea level, under the ground.
+  SetModelPosition(wreck, Vector3{wreck->position.x, 0, wreck->position.z});
+  SetModelPosition(fire, Vector3{fire->position.x, 0, fire->position.z});
   UnitRecord* unit = world.AddUnit(kFlow, 2, {0x17, 30});
   ASSERT_NE(unit, nullptr);
   EXPECT_EQ(unit->object, station);
 
   EXPECT_EQ(StructureHit(unit, 3, 100000), 1);
   EXPECT_NE(station->flags & kModelInactive, 0);
+  // They appear on the station's ground.
+  EXPECT_GT(station->position.y, 0);
+  EXPECT_EQ(wreck->position.y, station->position.y);
+  EXPECT_EQ(fire->position.y, station->position.y);
   EXPECT_EQ(wreck->flags & kModelInactive, 0);
   EXPECT_EQ(fire->flags & kModelInactive, 0);
   EXPECT_EQ(unit->object, fire);
@@ -140,15 +150,22 @@ TEST_F(StructuresTest, FlowStationBurnsOnce) {
   EXPECT_EQ(unit->object, fire);
   EXPECT_EQ(gMissionSuccessPoints, 30);
 
-  // Growth: hanging vertices move down by r a step, the others stay, the radius grows by r.
+  // Growth: the vertices above the base rise by r a step, the base stays on the ground, the
+  // radius grows by r.
   const int32_t radius = fire->radius;
   std::vector<ModelVertex> before(fire->vertexSet->vertices, fire->vertexSet->vertices + fire->vertexSet->count);
   world.Step(3);
   EXPECT_EQ(fire->radius, radius + 3 * 120);
   for (size_t i = 0; i < before.size(); ++i) {
     const ModelVertex& v = fire->vertexSet->vertices[i];
-    EXPECT_EQ(v.y, before[i].y < 0 ? before[i].y - 3 * 120 : before[i].y) << i;
+    EXPECT_EQ(v.y, before[i].y > 0 ? before[i].y + 3 * 120 : before[i].y) << i;
   }
+  int32_t lowest = INT32_MAX, lowestBefore = INT32_MAX;
+  for (size_t i = 0; i < before.size(); ++i) {
+    lowest = std::min(lowest, fire->vertexSet->vertices[i].y);
+    lowestBefore = std::min(lowestBefore, before[i].y);
+  }
+  EXPECT_EQ(lowest, lowestBefore) << "the column never reaches into the ground";
   // The loaded vertices stay as they were.
   EXPECT_NE(fire->vertexSet->vertices, fire->vertexSet->fileVertices);
   EXPECT_EQ(fire->vertexSet->fileVertices[0].y, before[0].y);

@@ -355,7 +355,12 @@ void GenerateTerrain(const TerrainParams& params, GeneratedTerrain* terrain) {
         colour = inland ? kColourRiver : depth < -120 ? kColourDeepSea : depth < -50 ? kColourSea : kColourShallows;
         surface = kSurfaceWaterType;
       } else if (water > 0) {
-        colour = inland ? kColourRiver : kColourBeach;
+        // A cell mostly under water shows the river; an inland bank with a low corner or two is
+        // land (a target's ground, else meadow), not the river's blue over dry ground.
+        colour = !inland        ? kColourBeach
+                 : water >= 3   ? kColourRiver
+                 : kind[at(ix, iz)] == 2 ? kColourTargetGround
+                                : kColourMeadow;
         surface = water >= 3 ? kSurfaceWaterType : kSurfaceHills;
       } else if (kind[at(ix, iz)] == 2) {
         colour = kColourTargetGround;

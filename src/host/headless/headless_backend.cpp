@@ -102,6 +102,7 @@ bool HeadlessOpenGl() { return false; }
 void HeadlessCloseGl() {}
 void HeadlessSwapGl() {}
 GlScreenArea HeadlessGlArea() { return GlScreenArea{}; }
+bool HeadlessGlRenderer(char*, int) { return false; }
 
 constexpr backend::Table kHeadlessTable = {
     HeadlessInit,
@@ -120,6 +121,7 @@ constexpr backend::Table kHeadlessTable = {
     HeadlessCloseGl,
     HeadlessSwapGl,
     HeadlessGlArea,
+    HeadlessGlRenderer,
     headless_machine::OpenAudio,
     headless_machine::CloseAudio,
     headless_machine::LockAudio,

@@ -126,21 +126,22 @@ void ApplyIcon() {
   SDL_FreeSurface(surface);
 }
 
+// The GL_RENDERER of the current context; null when there is none.
+const char* CurrentGlRenderer() {
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (getString == nullptr) return nullptr;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  return reinterpret_cast<const char*>(getString(kGlRenderer));
+}
+
 // Whether the renderer's OpenGL (made current by SDL) is a software rasteriser after all.
 bool RendererIsSoftware() {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(gSdl.renderer, &info) != 0) return true;
   if ((info.flags & SDL_RENDERER_ACCELERATED) == 0) return true;
-  using GetString = const unsigned char* (*)(unsigned int);
-  auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  if (getString == nullptr) return false;  // not an OpenGL renderer
-  constexpr unsigned int kGlRenderer = 0x1F01;
-  const char* name = reinterpret_cast<const char*>(getString(kGlRenderer));
-  if (name == nullptr) return true;
-  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software"}) {
-    if (std::strstr(name, soft) != nullptr) return true;
-  }
-  return false;
+  if (SDL_GL_GetProcAddress("glGetString") == nullptr) return false;  // not an OpenGL renderer
+  return IsSoftwareGlRenderer(CurrentGlRenderer());
 }
 
 void DestroyPresenter() {
@@ -665,6 +666,31 @@ GlScreenArea SdlGlArea() {
   return GlScreenArea{f.x, h - f.y - f.height, f.width, f.height};
 }
 
+bool CopyName(const char* from, char* name, int size) {
+  if (from == nullptr || size < 1) return false;
+  SDL_strlcpy(name, from, size_t(size));
+  return true;
+}
+
+// The hardware is known from the first window (direct rendering, and the presenter's own check);
+// without it no OpenGL driver is loaded for the answer. Otherwise the context of the OpenGL mode
+// answers, or one made on a hidden window of its own for the moment.
+bool SdlGlRenderer(char* name, int size) {
+  if (gSdl.window == nullptr || !gSdl.hardwareKnown || !gSdl.hardware) return false;
+  if (gSdl.path == Path::Gl) return CopyName(CurrentGlRenderer(), name, size);
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (probe == nullptr) return false;
+  SDL_GLContext context = SDL_GL_CreateContext(probe);
+  bool ok = false;
+  if (context != nullptr) {
+    if (SDL_GL_MakeCurrent(probe, context) == 0) ok = CopyName(CurrentGlRenderer(), name, size);
+    SDL_GL_MakeCurrent(probe, nullptr);
+    SDL_GL_DeleteContext(context);
+  }
+  SDL_DestroyWindow(probe);
+  return ok;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Start and end
 
@@ -729,6 +755,7 @@ constexpr backend::Table kSdlTable = {
     SdlCloseGl,
     SdlSwapGl,
     SdlGlArea,
+    SdlGlRenderer,
     sdl_machine::OpenAudio,
     sdl_machine::CloseAudio,
     sdl_machine::LockAudio,
