@@ -4,37 +4,16 @@
 // settings file is saved on the way out.
 #include <cstdio>
 
-#include "graphics/hardware_output.h"
 #include "host/host.h"
-#include "net/network_play.h"
 #include "platform/app_frame.h"
 #include "platform/archive.h"
-#include "platform/key_events.h"
-#include "platform/screen_manager.h"
-#include "platform/settings_file.h"
-#include "shell/flight_launcher.h"
 #include "shell/flight_start_hooks.h"
-#include "shell/network_session_hook.h"
-#include "shell/shell_screens.h"
+#include "shell/shell_program.h"
 
 namespace {
 
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
-
-void InstallShellCalls() {
-  // The preferences offer the 3D render modes whose devices are present; a new settings file
-  // takes OpenGL only on graphics hardware.
-  gSettingsCalls.isOpenGlAvailable = IsOpenGlAvailable;
-  gSettingsCalls.isGlideAvailable = IsGlideAvailable;
-  gSettingsCalls.isOpenGlOnHardware = host::OpenGlRendersOnHardware;
-  gScreenManagerCalls.playIdleDemo = PlayIdleDemo;
-  gAppFrameCalls.suspendFlight = SuspendFlight;
-  gAppFrameCalls.resumeFlight = ResumeFlight;
-  gLauncherCalls.openNetworkSession = OpenNetworkSessionHook;
-  net::InstallNetworkPlay();
-  InstallShellScreens();
-}
 
 }  // namespace
 
@@ -54,29 +33,8 @@ int main() {
     host::Shutdown();
     return 1;
   }
-  SetArrowCursor();
-  gInShell = 1;
-  InstallShellCalls();
-  RemoveUnfinishedSaves();
-  LoadSettings();
-  InitShell();
-  CreateScreens();
-  RepaintAllScreens();
-
-  while (!IsQuitRequested()) {
-    // A close that came during a flight is answered before waiting for the next message: an
-    // inactive window may get none.
-    if (IsCloseRequested()) {
-      QuitFromOutside();
-      break;
-    }
-    if (gInShell) TrackDisplayChanges();
-    PumpOneMessage();
-    if (IsCloseRequested()) {
-      QuitFromOutside();
-      break;
-    }
-    TickScreens();
+  StartShellProgram();
+  while (!IsQuitRequested() && RunShellPass()) {
   }
 
   host::Shutdown();

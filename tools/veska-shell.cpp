@@ -68,6 +68,7 @@
 #include "platform/settings_file.h"
 #include "shell/flight_launcher.h"
 #include "shell/network_session_hook.h"
+#include "shell/shell_program.h"
 #include "shell/shell_screens.h"
 
 namespace fs = std::filesystem;
@@ -462,37 +463,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "veska-shell: the window could not be opened\n");
     status = 1;
   } else {
-    // The program's own start (main.cpp's calls and order), on the headless back end.
-    SetArrowCursor();
-    gInShell = 1;
-    gSettingsCalls.isOpenGlAvailable = IsOpenGlAvailable;
-    gSettingsCalls.isGlideAvailable = IsGlideAvailable;
-    gSettingsCalls.isOpenGlOnHardware = host::OpenGlRendersOnHardware;
-    gScreenManagerCalls.playIdleDemo = PlayIdleDemo;
-    gAppFrameCalls.suspendFlight = SuspendFlight;
-    gAppFrameCalls.resumeFlight = ResumeFlight;
-    gLauncherCalls.openNetworkSession = OpenNetworkSessionHook;
+    // The program's own start and main loop, on the headless back end; beeps are also told.
     gMenuSoundCalls.play = PlayAndTellBeeps;
-    net::InstallNetworkPlay();
-    InstallShellScreens();
-    RemoveUnfinishedSaves();
-    LoadSettings();
-    InitShell();
-    CreateScreens();
-    RepaintAllScreens();
+    StartShellProgram();
     const uint64_t end = script.endMs + kTailMs;
     while (!IsQuitRequested()) {
-      if (IsCloseRequested()) {
-        QuitFromOutside();
-        break;
-      }
-      if (gInShell) TrackDisplayChanges();
-      PumpOneMessage();
-      if (IsCloseRequested()) {
-        QuitFromOutside();
-        break;
-      }
-      TickScreens();
+      if (!RunShellPass()) break;
       PrintShownBoxes();
       for (OpenRequest& request : gOpens) {
         if (request.slot == 0 || host::Milliseconds() < request.atMs) continue;
