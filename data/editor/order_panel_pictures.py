@@ -61,7 +61,6 @@ def order_panels(m):
     # Takeoff: the clearance box at (54, 270) with its label below it, (56, 292) 106 x 13.
     save(1313, "takeoff", "Takeoff",
          m.engraved(8, y(262), "Tower", 8, weight="normal")
-         + m.well(50, y(266), 22, 22)
          + m.engraved(56, y(292) + 10, "Request clearance", 9, weight="normal")
          + "<path d='M6 " + str(y(316) + 0.5) + " H180' stroke='#15181a' stroke-dasharray='2 2'/>",
          ["Rolls from the parking place to", "the runway and climbs out. With", "clearance it waits for the tower."])

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "editor/order_panels.h"
 #include "editor_test_support.h"
 #include "fixtures/game_folder.h"
+#include "fixtures/golden_png.h"
 #include "fixtures/temp_folder.h"
 #include "host/headless.h"
 #include "host/host.h"
@@ -132,6 +134,31 @@ class OrderPanelTest : public editor_tests::EditorModelTest {
   static const char* Label(ScreenBase* panel, uint32_t id) { return panel->FindScreenControl(id)->label; }
   static StringList* MenuOf(ScreenBase* panel, uint32_t id) {
     return GetButtonPopupMenu(panel->FindScreenControl(id));
+  }
+
+  // The panel's part of the screen, (0, 223) to (192, 480), in the editor palette's colours.
+  static fixtures::IndexedPicture PanelPicture() {
+    ShellPalette palette;
+    bool present = false;
+    EXPECT_TRUE(ReadPaletteResource(kEditorPalette, &palette, &present));
+    fixtures::IndexedPicture picture;
+    picture.width = 192;
+    picture.height = 480 - kCommandPanelTop;
+    const host::Surface32 s = host::LockSurface32();
+    std::unordered_map<uint32_t, uint8_t> cache;
+    for (int y = kCommandPanelTop; y < 480; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
+        const uint32_t rgb = s.pixels[size_t(y) * size_t(s.pitch) + size_t(x)] & 0xFFFFFF;
+        auto it = cache.find(rgb);
+        if (it == cache.end()) it = cache.emplace(rgb, NearestColourIndex(palette.entries, 256, rgb)).first;
+        picture.pixels.push_back(it->second);
+      }
+    }
+    host::UnlockSurface32(false);
+    for (const RgbColour& c : palette.entries) {
+      picture.palette.push_back(uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16 | 0xFF000000u);
+    }
+    return picture;
   }
 
   MissionEditorScreen* frame_ = nullptr;
@@ -467,7 +494,10 @@ TEST_F(OrderPanelTest, BombWeaponsComeFromTheLoadoutAndThePictureFollowsTheTarge
     MapPoint to;
     uint32_t category;
   };
-  for (const Onto& onto : {Onto{dunmere, kCategoryAirbase}, Onto{GetUnitPosition(marker), kCategoryTarget}}) {
+  // A bridge has no place picture: the card names it beside its icon.
+  const MapPoint merrow = PlaceMapPoint(11);
+  for (const Onto& onto : {Onto{dunmere, kCategoryAirbase}, Onto{GetUnitPosition(marker), kCategoryTarget},
+                           Onto{merrow, kCategoryTarget}}) {
     SCOPED_TRACE(onto.category);
     SetWaypointPosition(waypoint, onto.to.x + 40, onto.to.y);
     CentreMapOn(GetEditorMap(), onto.to.x, onto.to.y);
@@ -481,6 +511,8 @@ TEST_F(OrderPanelTest, BombWeaponsComeFromTheLoadoutAndThePictureFollowsTheTarge
     EXPECT_EQ(panel->pickedUnit, target);
     EXPECT_EQ(panel->panelPicture, 1360u);
   }
+  panel->Redraw();
+  fixtures::ExpectMatchesGoldenPng(PanelPicture(), fixtures::GoldenFolder(__FILE__), "order_bomb_bridge");
 }
 
 }  // namespace
