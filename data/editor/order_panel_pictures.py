@@ -125,7 +125,7 @@ def order_panels(m):
     save(1360, "bomb_target", "Bomb Waypoint", bomb + target_card(), notes)
 
     # Shell Waypoint: no controls.
-    shell = (m.engraved(8, y(262), "The column's guns open fire on", 9, weight="normal")
+    shell = (m.engraved(8, y(262), "The unit's guns open fire on", 9, weight="normal")
              + m.engraved(8, y(276), "the waypoint when it comes in", 9, weight="normal")
              + m.engraved(8, y(290), "range.", 9, weight="normal"))
     save(1308, "shell", "Shell Waypoint", shell + no_target(), [])
