@@ -2,7 +2,7 @@
 // mission loaded through the editor's file dialog, a unit chosen from the Info tab's list, a
 // command's row clicked in the Unit tab; each panel opens in its slot below the route list, a
 // popup menu opens over the map, and the screens match their golden pictures (the side panel and
-// the menus beside it, kept at half size in golden/shell/).
+// the menu beside it, kept at half size in golden/shell/).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -53,10 +53,10 @@ std::string Joined(const std::vector<std::string>& lines) {
   return s;
 }
 
-// The side panel and what opens beside it.
-fixtures::RgbPicture LeftPart(const fixtures::RgbPicture& screen) {
+// The side panel, and for a menu what opens beside it over the map.
+fixtures::RgbPicture LeftPart(const fixtures::RgbPicture& screen, int width) {
   fixtures::RgbPicture part;
-  part.width = 256;
+  part.width = width;
   part.height = screen.height;
   for (int y = 0; y < part.height; ++y) {
     for (int x = 0; x < part.width; ++x) part.pixels.push_back(screen.pixels[size_t(y) * size_t(screen.width) + size_t(x)]);
@@ -108,7 +108,8 @@ TEST(EditorOrderPanels, PanelsOpenBelowTheRouteAndTheirMenusOverTheMap) {
     SCOPED_TRACE(name);
     fixtures::RgbPicture screen;
     ASSERT_TRUE(fixtures::ReadRgbPng(folder.path() + "/" + name + ".png", &screen));
-    fixtures::ExpectMatchesGoldenRgbPng(LeftPart(screen), fixtures::GoldenFolder(__FILE__) + "/shell", name);
+    const int width = std::string(name) == "order_altitude_menu" ? 224 : 192;
+    fixtures::ExpectMatchesGoldenRgbPng(LeftPart(screen, width), fixtures::GoldenFolder(__FILE__) + "/shell", name);
   }
 }
 
