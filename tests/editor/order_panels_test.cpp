@@ -314,6 +314,24 @@ TEST_F(OrderPanelTest, CheckBoxesStoreTheirFlagAndLandingMovesTheWaypointToTheBa
   const MapPoint ship = GetUnitPosition(FindMissionUnit(*doc_, kCategoryCarrier, -1, -1));
   EXPECT_EQ(deck->mapX, ship.x);
   EXPECT_EQ(deck->mapY, ship.y);
+
+  // Five starts and the Tomcat's landing fill the deck: a second Tomcat flying in finds the
+  // carrier's line greyed, until the first one lands elsewhere.
+  MissionUnit* second = AddMissionUnit(*doc_, kCategoryAirplane, 1900, 900);
+  ASSERT_NE(second, nullptr);
+  SetMissionUnitKind(*doc_, second, 9);
+  SelectUnit(*doc_, second);
+  MissionWaypoint* secondDeck = InsertWaypoint(second, 1950, 950, -1);
+  ASSERT_NE(secondDeck, nullptr);
+  ASSERT_NE(AddCommand(*doc_, secondDeck, kCommandLand, 1), nullptr);
+  panel = Show(second, secondDeck, FirstCommand(secondDeck));
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(MenuOf(panel, kLandBaseButton)->Flag0(1), 0);
+  EXPECT_EQ(MenuOf(panel, kLandBaseButton)->Flag0(2), 1);
+  panel = Show(tomcat, deck, FirstCommand(deck));
+  Choose(panel, kLandBaseButton, 2);
+  panel = Show(second, secondDeck, FirstCommand(secondDeck));
+  EXPECT_EQ(MenuOf(panel, kLandBaseButton)->Flag0(1), 1);
 }
 
 TEST_F(OrderPanelTest, MostMenusGreyWhatWouldNotLieAboveTheLeast) {
