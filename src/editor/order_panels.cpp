@@ -6,6 +6,7 @@
 
 #include "editor/editor_geometry.h"
 #include "editor/editor_map.h"
+#include "editor/initialize_panels.h"
 #include "editor/loadout_table.h"
 #include "editor/mission_document.h"
 #include "editor/mission_units.h"
@@ -26,8 +27,6 @@ void SetFlag(MissionCommand* c, bool on) { c->params[1] = (c->params[1] & ~kFlag
 // Wait Near's "any" unit number, stored in an unsigned slot.
 constexpr uint32_t kAnyUnitNumber = 0xFFFFFFFFu;
 
-const char* const kLandingBaseNames[8] = {"USS Enterprise", "Tarsley", "Brennick", "Ostmar International",
-                                          "Varro Ridge", "Pellith", "Dunmere", "Astel Ford"};
 const char* const kExplodeSizes[4] = {"Small     ", "Medium    ", "Large     ", "Nuke      "};
 const char* const kAggressivenessLines[4] = {"High", "Medium", "Low", "None"};
 const uint32_t kMinuteTable[kTimerMinuteCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 15, 20, 25, 30};
@@ -119,7 +118,7 @@ void LandPanel::LoadCommand() {
   const MissionDocument& doc = *gEditorMission;
   const MissionUnit* unit = gSelectedUnit;
   StringList* menu = Menu(kLandBaseButton);
-  Fill(menu, kLandingBaseNames, 8);
+  for (uint32_t b = 1; b <= 8; ++b) menu->Add(StartBaseName(b));
   // The unit's own landing never counts against the base it lands at.
   for (uint32_t b = 1; b <= 8; ++b) menu->SetFlag0(b, LandingStatus(doc, unit->kind, b, unit) == kBaseFree);
   if (command->landingBase >= 1 && command->landingBase <= 8) ChooseLine(kLandBaseButton, command->landingBase);
@@ -132,17 +131,9 @@ void LandPanel::StoreCommand() {
   const uint32_t base = ChosenLine(kLandBaseButton);
   if (base >= 1 && base <= 8) {
     command->landingBase = base;
-    bool moved = true;
-    MapPoint at{gSelectedWaypoint->mapX, gSelectedWaypoint->mapY};
-    if (base == 1) {
-      // Without a carrier in the mission the waypoint stays where it is.
-      const MissionUnit* carrier = FindMissionUnit(*gEditorMission, kCategoryCarrier, -1, -1);
-      moved = carrier != nullptr;
-      if (moved) at = GetUnitPosition(carrier);
-    } else {
-      at = PlaceMapPoint(base);
-    }
-    if (moved) SetWaypointPosition(gSelectedWaypoint, at.x, at.y);
+    // Without a carrier in the mission the waypoint stays where it is.
+    MapPoint at{0, 0};
+    if (BaseStartPoint(*gEditorMission, base, &at)) SetWaypointPosition(gSelectedWaypoint, at.x, at.y);
     if (EditorMapScreen* map = GetEditorMap()) {
       CentreMapOn(map, gSelectedWaypoint->mapX, gSelectedWaypoint->mapY);
       map->needsRedraw = 1;
