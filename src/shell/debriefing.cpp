@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graphics/graphics_core.h"
+#include "host/host.h"
 #include "platform/app_frame.h"
 #include "platform/clock.h"
 #include "platform/draw_port.h"
@@ -54,7 +55,7 @@ bool ReadRawFile(const char* macPath, std::string* out) {
   out->clear();
   char path[1024];
   if (!TranslateMacPath(path, sizeof path, macPath)) return false;
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = host::OpenFile(path, "rb");
   if (file == nullptr) return false;
   char chunk[4096];
   size_t n;

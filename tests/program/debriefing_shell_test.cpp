@@ -145,8 +145,7 @@ TEST_F(DebriefShell, AReplayWhoseUnitCannotBeCreatedEndsInTheErrorReport) {
   const std::string replays = folder_.path() + "/replays";
   ASSERT_TRUE(folder_.MakeFolders("replays"));
   auto record = std::make_unique<FlightRecord>();
-  record->missionType = 0;
-  record->missionNumber = 1;
+  InitFlightRecord(record.get(), "Dana", "BAAAAUAAAB", 0, 0, 1, 0, 1);
   auto table = std::make_unique<UnitTable>();
   table->units[0].kind = uint32_t('S') << 24 | uint32_t('A') << 16 | uint32_t('M') << 8 | 'Q';
   table->units[0].number = 4;

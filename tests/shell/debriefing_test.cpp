@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/game_folder.h"
 #include "fixtures/headless_window.h"
 #include "fixtures/temp_folder.h"
 #include "flight/flight_record.h"
@@ -139,6 +140,8 @@ class DebriefFolder : public fixtures::HeadlessShellTest {
     Write("rescue.txt", "rescued");
     Write("promote.txt", "promoted");
     Write("npromote.txt", "same rank");
+    // The game's own pictures: a missing one would beep.
+    ASSERT_EQ(symlink((fixtures::GameFolder() + "/Resources").c_str(), (folder_.path() + "/Resources").c_str()), 0);
     ASSERT_EQ(chdir(folder_.path().c_str()), 0);
   }
   void TearDown() override {
@@ -331,7 +334,9 @@ TEST_F(DebriefScreenTest, ThePrinterFeedsOneLineEveryThirtyFiveTicks) {
   EXPECT_FALSE(Debrief()->printing());
   EXPECT_EQ(Debrief()->printedLines(), total);
   EXPECT_EQ(Debrief()->sheetTop(), kSheetBottom - 16 * total);
-  ASSERT_EQ(heard.size(), size_t(2 * total));
+  std::string all;
+  for (auto& h : heard) all += std::to_string(h.first) + ":" + std::to_string(h.second) + " ";
+  ASSERT_EQ(heard.size(), size_t(2 * total)) << all;
   for (int32_t line = 0; line < total; ++line) {
     SCOPED_TRACE(line);
     EXPECT_EQ(heard[2 * line], std::make_pair(uint32_t(35 * line), kPrinterMotorSound));
@@ -367,7 +372,9 @@ TEST_F(DebriefScreenTest, SpaceFinishesAtOnceAndADeadPilotGetsHisCall) {
     EXPECT_FALSE(Debrief()->printing());
     EXPECT_EQ(Debrief()->printedLines(), Debrief()->totalLines());
     EXPECT_EQ(gSounds, c.after);
-    if (c.after.size() == 2) EXPECT_GE(GetTicks() - before, kDeadPilotPauseTicks);
+    if (c.after.size() == 2) {
+      EXPECT_GE(GetTicks() - before, kDeadPilotPauseTicks);
+    }
     host::headless::QueueKey(false, 0x20, 0x39);
     PumpOneMessage();
     CloseAllScreens();
@@ -390,7 +397,9 @@ TEST_F(DebriefScreenTest, SaveReplayIsOfferedOnlyForAWrittenReplayThatIsStillThe
     gSettings.lastResult = Result(kResultCampaign, kPilotActive);
     gSettings.lastResult.replayWritten = c.written;
     unlink("Replays/__lastreplay__.rpl");
-    if (c.file) ASSERT_TRUE(folder_.WriteFile("Replays/__lastreplay__.rpl", "replay"));
+    if (c.file) {
+      ASSERT_TRUE(folder_.WriteFile("Replays/__lastreplay__.rpl", "replay"));
+    }
     OpenScreen(kDebriefSlot);
     PictureButton* save = Debrief()->FindScreenControl(kDebriefSaveReplay);
     EXPECT_EQ(save->enabled != 0, c.offered);
@@ -465,11 +474,13 @@ TEST_F(DebriefScreenTest, AFlownMissionIsDebriefedFromItsResult) {
     return kFlightExitDown;
   };
   gMissionType = kMissionCampaign;
+  CopyFieldText(gSettings.pilot.name, "Dana Kell", sizeof gSettings.pilot.name);
+  gSettings.pilot.squadron = 1;
+  gSettings.pilot.rank = 2;
   FlyMission(kMissionCampaign, 5);
   ASSERT_TRUE(Debrief()->isOpen);
   EXPECT_TRUE(Debrief()->printing());
-  EXPECT_EQ(std::string(Debrief()->text()).substr(0, 24), "dbfpactv:Capt.|New Pilot");
-  EXPECT_NE(std::string(Debrief()->text()).find("|won five|"), std::string::npos);
+  EXPECT_EQ(std::string(Debrief()->text()).substr(0, 34), "dbfpactv:Capt.|Dana Kell|won five|");
   EXPECT_NE(std::string(Debrief()->text()).find(" 2 0 1"), std::string::npos);
 }
 
