@@ -116,7 +116,7 @@ class DebriefShell : public ::testing::Test {
 TEST_F(DebriefShell, ThePrinterFeedsOutTheLastCampaignFlight) {
   int status = -1;
   const auto events = RunShell(
-      "wait 200\nclick 560 240\nwait 1100\nshot debrief_printing\nkey space\nwait 400\n"
+      "wait 200\nclick 560 240\nwait 2600\nshot debrief_printing\nkey space\nwait 400\n"
       "shot debrief_campaign\nkey escape\nwait 500\n",
       folder_.path(), Settings(Campaign(kPilotActive)), &status);
   ASSERT_EQ(status, 0) << Joined(events);
