@@ -69,6 +69,9 @@ class DebriefWindow : public ::testing::Test {
   void Run(uint64_t ms) {
     const uint64_t until = host::Milliseconds() + ms;
     while (host::Milliseconds() < until) {
+      // Other tests' windows share the display and may take the focus; an inactive shell waits
+      // for the next event before it goes on (a dead pilot's pause among them).
+      if (!IsAppActive()) host::sdl::InjectWindowEventForTest(host::sdl::WindowEventForTest::FocusGained);
       PumpOneMessage();
       TickScreens();
       host::Delay(2);
@@ -117,6 +120,7 @@ TEST_F(DebriefWindow, ACrashedCareerFlightIsScoredAndDebriefed) {
   EXPECT_GT(debrief->printedLines(), 0);
   EXPECT_TRUE(debrief->printing());
   host::sdl::InjectKeyForTest(true, 44, 0, false);  // Space
+  host::sdl::InjectWindowEventForTest(host::sdl::WindowEventForTest::FocusGained);
   Run(300);
   host::sdl::InjectKeyForTest(false, 44, 0, false);
   Run(300);
