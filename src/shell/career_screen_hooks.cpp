@@ -1,5 +1,6 @@
 #include "shell/career_screen_hooks.h"
 
+#include "shell/loadout.h"
 #include "shell/training.h"
 
 void CreateCareerScreenObjects(ScreenBase* slots[kScreenSlots]) {
@@ -8,4 +9,5 @@ void CreateCareerScreenObjects(ScreenBase* slots[kScreenSlots]) {
     slots[kFirstLessonClipsSlot + lesson] = ConstructLessonClipsScreen(lesson);
   }
   slots[kMoviePlayerSlot] = ConstructMoviePlayerScreen();
+  slots[kLoadoutSlot] = ConstructLoadoutScreen();
 }
