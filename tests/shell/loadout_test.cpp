@@ -181,6 +181,7 @@ struct Flown {
   int calls = 0;
   int32_t type = -1, number = -1;
   std::string loadout;
+  int32_t result = 0;
 } gFlown;
 
 int32_t StandInFlight(FlightSettings*, FlightRecord* record) {
@@ -188,7 +189,7 @@ int32_t StandInFlight(FlightSettings*, FlightRecord* record) {
   gFlown.type = record->missionType;
   gFlown.number = record->missionNumber;
   gFlown.loadout = record->loadout;
-  return 0;
+  return gFlown.result;
 }
 
 std::vector<uint32_t> gSounds;
@@ -461,6 +462,25 @@ TEST_F(LoadoutScreenTest, TheFlyCommandsStartTheMissionTypesFlightWithTheChosenS
     }
     EXPECT_EQ(Letters(gSettings.pilot.loadout), "BAAAQAAAA");
     CloseAllScreens();
+  }
+}
+
+// A flight that was flown, or that could not start, ends back in the frame while there is no
+// debriefing to show.
+TEST_F(LoadoutScreenTest, AFlightEndsBackInTheFrameWithoutADebriefing) {
+  for (int32_t result : {int32_t(kFlightExitEnd), int32_t(kFlightExitDown), -5}) {
+    SCOPED_TRACE(result);
+    gFlown = Flown{};
+    gFlown.result = result;
+    for (int32_t type : {kMissionTraining, kMissionCampaign}) {
+      gMissionType = type;
+      OpenInFrame();
+      EXPECT_TRUE(Loadout()->HandleEvent(Key('F')));
+      EXPECT_TRUE(Frame()->isOpen);
+      EXPECT_TRUE(Loadout()->isOpen);
+      CloseAllScreens();
+    }
+    EXPECT_EQ(gFlown.calls, 2);
   }
 }
 

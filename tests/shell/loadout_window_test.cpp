@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "flight/frame_loops.h"
 #include "host/host.h"
 #include "host/sdl/sdl_test_hooks.h"
+#include "program/flight_setup.h"
+#include "program/private_display.h"
 #include "platform/app_frame.h"
 #include "platform/draw_port.h"
 #include "platform/edit_field.h"
@@ -76,6 +79,11 @@ class LoadoutWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    // A display of the test's own: a flight waits while its window is not the active one, and
+    // on a shared display another test's window may be.
+    display_ = std::make_unique<program_test::PrivateDisplay>();
+    if (display_->name().empty()) GTEST_SKIP() << "no display server of our own";
+    privateDisplay_ = std::make_unique<program_test::ScopedEnv>("DISPLAY", display_->name());
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     previous_ = cwd;
@@ -114,6 +122,8 @@ class LoadoutWindow : public ::testing::Test {
     DeleteBackBuffer();
     FlushPictureCache();
     if (up_) host::Shutdown();
+    privateDisplay_.reset();
+    display_.reset();
     if (!previous_.empty()) {
       EXPECT_EQ(chdir(previous_.c_str()), 0);
     }
@@ -140,6 +150,8 @@ class LoadoutWindow : public ::testing::Test {
   bool up_ = false;
   std::string previous_;
   fs::path scratch_;
+  std::unique_ptr<program_test::PrivateDisplay> display_;
+  std::unique_ptr<program_test::ScopedEnv> privateDisplay_;
 };
 
 TEST_F(LoadoutWindow, StoresChosenOnTheGridAreOnTheAircraftInTheFlightThatFollows) {
