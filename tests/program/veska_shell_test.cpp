@@ -548,3 +548,33 @@ TEST_F(ShellRunner, LoadoutGridPresetsAndRefusal) {
     fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), name);
   }
 }
+
+// The stores chosen on the loadout go with the flight its F key starts: the weapons display's
+// stores page (its S key) shows the AIM-9 on station 1, the Snakeyes on station 3 and the tank
+// on station 5, and nothing on station 7, which refused the AGM-62. Ctrl+Q ends the flight and
+// the frame comes back with the loadout.
+TEST_F(ShellRunner, TheLoadoutsStoresFlyWithTheFlightItStarts) {
+  ResetSettings();
+  gSettings.pilot.missionType = kMissionCampaign;
+  std::vector<uint8_t> bytes(kSettingsFileBytes);
+  ASSERT_TRUE(EncodeSettings(gSettings, bytes.data(), bytes.size()));
+  const std::string settings = folder_.path() + "/campaign.cfg";
+  std::ofstream(settings, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                  std::streamsize(bytes.size()));
+  const std::string script =
+      "wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\n"
+      "click 525 230\nwait 100\nclick 569 406\nwait 100\nclick 547 362\nwait 100\n"
+      "click 591 285\nwait 300\nkey f\nwait 3000\nkey s\nwait 1000\nshot loadout_flight_stores\n"
+      "key q ctrl\nwait 3000\n";
+  const ShellRun run = RunShell(script, folder_.path(), "--settings '" + settings + "'");
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.events,
+                      {"open 11 loadout", "beep", "close 1 shell-frame", "close 11 loadout",
+                       "shot loadout_flight_stores.png", "open 1 shell-frame", "open 11 loadout"},
+                      &missing))
+      << missing << " in\n" << Joined(run.events);
+  fixtures::RgbPicture picture;
+  ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/loadout_flight_stores.png", &picture));
+  fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), "loadout_flight_stores");
+}
