@@ -120,15 +120,13 @@ def display():
     pts = " ".join(f"{x},{y}" for x, y in outline)
     b.append(f'<polygon points="{pts}" fill="#0f2c14" stroke="{DIM}" stroke-width="1.2" '
              'stroke-linejoin="round"/>\n')
-    # Canopy, twin fins and the wing fold lines.
+    # Canopy and twin fins.
     b.append(f'<ellipse cx="104" cy="28" rx="4" ry="10" fill="#123a1a" stroke="{GREEN}" '
              'stroke-width="0.8"/>\n')
     for sx in (1, -1):
         x = lambda v: 104 + sx * v
         b.append(f'<path d="M{x(6)} 100 L{x(13)} 116 L{x(14)} 124" fill="none" stroke="{GREEN}" '
                  'stroke-width="1.4"/>\n')
-        b.append(f'<path d="M{x(70)} 56 L{x(72)} 88" fill="none" stroke="{DIM}" '
-                 'stroke-width="0.6" stroke-dasharray="2,2"/>\n')
     # A frame for each station where its icon stands.
     for i, (px, py) in enumerate(STATIONS):
         x, y = px - 109, py - 249
