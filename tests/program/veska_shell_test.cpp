@@ -552,7 +552,7 @@ TEST_F(ShellRunner, LoadoutGridPresetsAndRefusal) {
 // The stores chosen on the loadout go with the flight its F key starts: the weapons display's
 // stores page (its S key) shows the AIM-9 on station 1, the Snakeyes on station 3 and the tank
 // on station 5, and nothing on station 7, which refused the AGM-62. Ctrl+Q ends the flight and
-// the frame comes back with the loadout.
+// the debriefing follows.
 TEST_F(ShellRunner, TheLoadoutsStoresFlyWithTheFlightItStarts) {
   ResetSettings();
   gSettings.pilot.missionType = kMissionCampaign;
@@ -571,7 +571,7 @@ TEST_F(ShellRunner, TheLoadoutsStoresFlyWithTheFlightItStarts) {
   std::string missing;
   EXPECT_TRUE(InOrder(run.events,
                       {"open 11 loadout", "beep", "close 1 shell-frame", "close 11 loadout",
-                       "shot loadout_flight_stores.png", "open 1 shell-frame", "open 11 loadout"},
+                       "shot loadout_flight_stores.png", "open 10 debriefing"},
                       &missing))
       << missing << " in\n" << Joined(run.events);
   fixtures::RgbPicture picture;
