@@ -559,17 +559,19 @@ bool PhotographPlace(Camera& cam, const Entry& e, Picture* out) {
   Vector3 eye{}, target{x, ground, z};
   double fov = 0;
   if (e.shot == Shot::Base) {
-    // An oblique view across the field from the sun's side.
+    // An oblique view across the field from the sun's side, the land beyond it and the sky
+    // along the top.
     fov = 40;
-    const double distance = 0.42 * kCell, up = Radians(22);
+    const double distance = 0.2 * kCell, up = Radians(7);
     const double h = sun + Radians(15);
     eye = Vector3{x + int32_t(std::sin(h) * std::cos(up) * distance), ground + int32_t(std::sin(up) * distance),
                   z + int32_t(std::cos(h) * std::cos(up) * distance)};
+    target.y += int32_t(distance * 0.06);
   } else {
     // Looking steeply down, from the sun's side so that the shadows fall away.
     fov = 50;
     // A place whose buildings the theatre does not hold is shown with the land round it.
-    const int32_t least = place.type == PlaceType::Airbase ? 4500 * 120 : mission != nullptr ? 700 * 120 : 5000 * 120;
+    const int32_t least = place.type == PlaceType::Airbase ? 2600 * 120 : mission != nullptr ? 700 * 120 : 5000 * 120;
     const int32_t extent = PlaceExtent(place, least);
     const double cropFov = 2 * std::atan(std::tan(Radians(fov / 2)) * kPlaceWidth / (kPlaceHeight * 4.0 / 3.0));
     const double distance = extent / (0.8 * std::tan(cropFov / 2));
