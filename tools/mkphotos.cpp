@@ -229,7 +229,8 @@ void Caption(Picture* p, const char* text, int32_t x, int32_t y, int32_t pixels,
 bool WritePicture(const Picture& p, const std::string& folder, uint32_t id) {
   const std::string path = folder + "/" + std::to_string(id) + ".bmp";
   std::string error;
-  return WriteBinaryFile(path, EncodeBmpFile(EncodeDib24(p.rgb, p.width, p.height)), &error) ||
+  // A bitmap resource is the DIB alone, without a file header.
+  return WriteBinaryFile(path, EncodeDib24(p.rgb, p.width, p.height), &error) ||
          Fail(error);
 }
 
