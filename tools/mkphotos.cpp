@@ -72,6 +72,7 @@ struct Entry {
   double bearing = 0, elevation = 0, zoom = 1;
   int32_t hour = 12;
   int32_t place = 0;  // for land and site units: the place they stand near
+  int32_t like = 0;   // for a place without buildings of its own: whose buildings stand in
   int32_t line = 0;
 };
 
@@ -115,6 +116,9 @@ bool ReadList(const std::string& path, std::vector<Entry>* out) {
       e.shot = word == "base" ? Shot::Base : Shot::Place;
       if (!(fields >> e.id >> e.place) || e.place < 1 || e.place >= kPlaceCount) {
         return Fail(where + ": a " + word + " line needs an id and a place number");
+      }
+      if (fields >> e.like && (e.like < 1 || e.like >= kPlaceCount || e.like == e.place)) {
+        return Fail(where + ": bad place whose buildings stand in");
       }
       if (e.shot == Shot::Base && kTheatrePlaces[e.place].type != PlaceType::Airbase) {
         return Fail(where + ": place " + std::to_string(e.place) + " is not an airbase");
@@ -524,14 +528,15 @@ int32_t FindPlaceDatabase(const TheatrePlace& place) {
   return best;
 }
 
-// How far the place's objects reach from its centre (world units), at least `least`.
-int32_t PlaceExtent(const TheatrePlace& place, int32_t least) {
+// How far the objects of `items`' kind reach from the place's centre (world units), at least
+// `least`.
+int32_t PlaceExtent(const TheatrePlace& place, const TheatrePlace& items, int32_t least) {
   double reach = least;
   for (ObjectDatabase* db = gObjectDatabases; db != nullptr; db = db->next) {
     for (Model* m = db->firstModel; m != nullptr; m = m->next) {
       if (m->flags & (kModelInactive | kModelHidden)) continue;
       const double d = Distance2(m, PlaceWorldX(place), PlaceWorldZ(place));
-      if (d < 1.2 * kCell && IsPlaceItem(place, m)) {
+      if (d < 1.2 * kCell && IsPlaceItem(items, m)) {
         reach = std::max(reach, std::min(d + m->radius, 0.9 * kCell));
       }
     }
@@ -545,10 +550,39 @@ std::string Upper(const char* text) {
   return s;
 }
 
+// A copy of the database that holds the buildings of `like` (a mission's, or the theatre's for
+// an airbase), its buildings moved to stand at `place` on the ground there and every other
+// model of it left out of the picture. Null when there is none.
+ObjectDatabase* BorrowBuildings(const TheatrePlace& place, const TheatrePlace& like) {
+  int32_t loaded = 0;
+  if (like.type == PlaceType::Airbase) {
+    loaded = LoadNumberedDatabase("TDB000", 200);
+  } else if (const int32_t number = FindPlaceDatabase(like); number != 0) {
+    loaded = LoadNumberedDatabase("MDB000", number);
+  }
+  if (loaded != 1) return nullptr;
+  ObjectDatabase* db = gObjectDatabases;
+  const int32_t dx = PlaceWorldX(place) - PlaceWorldX(like), dz = PlaceWorldZ(place) - PlaceWorldZ(like);
+  for (Model* m = db->firstModel; m != nullptr; m = m->next) {
+    if (m->flags & kModelInSceneGrid) RemoveModelFromScene(m);
+    if ((m->flags & (kModelInactive | kModelHidden)) || Distance2(m, PlaceWorldX(like), PlaceWorldZ(like)) > 1.2 * kCell) {
+      m->flags |= kModelInactive;
+      continue;
+    }
+    SetModelPositionOnGround(m, nullptr, Vector3{m->position.x + dx, 0, m->position.z + dz});
+    RefileModelInScene(m);
+  }
+  return db;
+}
+
 bool PhotographPlace(Camera& cam, const Entry& e, Picture* out) {
   const TheatrePlace& place = kTheatrePlaces[e.place];
+  const TheatrePlace& items = kTheatrePlaces[e.like != 0 ? e.like : e.place];
   ObjectDatabase* mission = nullptr;
-  if (place.type != PlaceType::Airbase) {
+  if (e.like != 0) {
+    mission = BorrowBuildings(place, items);
+    if (mission == nullptr) return Fail("no buildings of " + std::string(items.name) + " to borrow");
+  } else if (place.type != PlaceType::Airbase) {
     if (const int32_t number = FindPlaceDatabase(place); number != 0) {
       if (LoadNumberedDatabase("MDB000", number) == 1) mission = gObjectDatabases;
     }
@@ -572,8 +606,8 @@ bool PhotographPlace(Camera& cam, const Entry& e, Picture* out) {
     // Looking steeply down, from the sun's side so that the shadows fall away.
     fov = 50;
     // A place whose buildings the theatre does not hold is shown with the land round it.
-    const int32_t least = place.type == PlaceType::Airbase ? 2600 * 120 : mission != nullptr ? 700 * 120 : 5000 * 120;
-    const int32_t extent = PlaceExtent(place, least);
+    const int32_t least = items.type == PlaceType::Airbase ? 2600 * 120 : mission != nullptr ? 700 * 120 : 5000 * 120;
+    const int32_t extent = PlaceExtent(place, items, least);
     const double cropFov = 2 * std::atan(std::tan(Radians(fov / 2)) * kPlaceWidth / (kPlaceHeight * 4.0 / 3.0));
     const double distance = extent / (0.8 * std::tan(cropFov / 2));
     const double up = Radians(64);

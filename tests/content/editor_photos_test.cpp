@@ -94,31 +94,42 @@ TEST_F(EditorPhotos, EveryPictureTheInfoTabDrawsIsThereAtItsFramesSize) {
 }
 
 // A photograph whose model was not drawn, or drawn out of frame, is sky or sea or ground from
-// side to side: the middle of the picture then matches its edges row by row.
+// side to side: the middle of the picture then matches its edges row by row. A place's picture
+// without its buildings (or taken from inside a cloud) is a plain field with hardly an edge.
 TEST_F(EditorPhotos, EachPictureShowsItsSubject) {
   for (const Wanted& w : InfoTabPictures()) {
     DibPicture p;
     ASSERT_TRUE(Load(w.id, &p)) << w.id;
     ASSERT_EQ(p.rgb.size(), size_t(p.width) * size_t(p.height));
     auto at = [&](int32_t x, int32_t y) { return p.rgb[size_t(y) * size_t(p.width) + size_t(x)]; };
-    int32_t differing = 0, counted = 0;
-    for (int32_t y = p.height / 4; y < p.height * 3 / 4; ++y) {
-      for (int32_t x = p.width / 3; x < p.width * 2 / 3; ++x) {
-        const int32_t edge = std::min(Difference(at(x, y), at(2, y)), Difference(at(x, y), at(p.width - 3, y)));
-        differing += edge > 60;
-        ++counted;
+    if (w.height == kPhotoHeight) {
+      int32_t differing = 0, counted = 0;
+      for (int32_t y = p.height / 4; y < p.height * 3 / 4; ++y) {
+        for (int32_t x = p.width / 3; x < p.width * 2 / 3; ++x) {
+          const int32_t edge = std::min(Difference(at(x, y), at(2, y)), Difference(at(x, y), at(p.width - 3, y)));
+          differing += edge > 60;
+          ++counted;
+        }
+      }
+      EXPECT_GT(differing * 100, counted * 5) << w.id << " (" << w.what << ") looks empty";
+      continue;
+    }
+    // Inside the print's corner marks, above its caption.
+    constexpr int32_t kCaption = 17, kMargin = 12;
+    int32_t edges = 0;
+    for (int32_t y = kMargin; y < p.height - kCaption - kMargin; ++y) {
+      for (int32_t x = kMargin; x < p.width - kMargin; ++x) {
+        edges += Difference(at(x, y), at(x + 2, y)) > 45 || Difference(at(x, y), at(x, y + 2)) > 45;
       }
     }
-    EXPECT_GT(differing * 100, counted * 5) << w.id << " (" << w.what << ") looks empty";
-    if (w.height == kPlaceHeight) {
-      // The print's caption under the picture: dark, with the place's name light on it.
-      int32_t light = 0;
-      for (int32_t y = kPlaceHeight - 14; y < kPlaceHeight - 2; ++y) {
-        for (int32_t x = 4; x < kPlaceWidth / 2; ++x) light += Channel(at(x, y), 8) > 150;
-      }
-      EXPECT_GT(light, 40) << w.id << " (" << w.what << ") has no caption";
-      EXPECT_LT(Channel(at(1, kPlaceHeight - 2), 8), 60u) << w.id;
+    EXPECT_GT(edges, 150) << w.id << " (" << w.what << ") looks empty";
+    // The caption under the picture: dark, with the place's name light on it.
+    int32_t light = 0;
+    for (int32_t y = kPlaceHeight - 14; y < kPlaceHeight - 2; ++y) {
+      for (int32_t x = 4; x < kPlaceWidth / 2; ++x) light += Channel(at(x, y), 8) > 150;
     }
+    EXPECT_GT(light, 40) << w.id << " (" << w.what << ") has no caption";
+    EXPECT_LT(Channel(at(1, kPlaceHeight - 2), 8), 60u) << w.id;
   }
 }
 
