@@ -185,7 +185,9 @@ Picture Shrink(const std::vector<uint32_t>& screen, double left, double top, dou
 }
 
 // The print: a touch more contrast and warmth than the renderer's flat shades, the corners a
-// little darker, as a photograph of the time came back from the laboratory.
+// little darker and a fine grain (from a hash of the pixel's place, so the same every time),
+// as a photograph of the time came back from the laboratory. The grain also keeps the smooth
+// shades from banding in the picture's 256 colours.
 void Develop(Picture* p, double vignette) {
   const double cx = (p->width - 1) / 2.0, cy = (p->height - 1) / 2.0;
   const double reach = std::hypot(cx, cy);
@@ -197,12 +199,15 @@ void Develop(Picture* p, double vignette) {
       const double r = std::hypot(x - cx, y - cy) / reach;
       const double shade = 1.0 - vignette * r * r;
       const double warm[3] = {1.03, 1.0, 0.95};
+      uint32_t hash = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+      hash = (hash ^ (hash >> 13)) * 1274126177u;
+      const double grain = double((hash >> 16) & 255) / 255.0 * 7.0 - 3.5;
       uint32_t out = 0;
       for (int i = 0; i < 3; ++i) {
         double v = grey + (c[i] - grey) * 0.92;       // slightly muted colour
         v = 255.0 * std::pow(std::max(v, 0.0) / 255.0, 0.82);  // the shadows opened up
         v = (v - 128.0) * 1.08 + 128.0;               // a little more contrast
-        v = v * warm[i] * shade;
+        v = v * warm[i] * shade + grain;
         out = out << 8 | uint32_t(std::clamp(std::lround(v), 0L, 255L));
       }
       px = out;
@@ -230,11 +235,78 @@ void Caption(Picture* p, const char* text, int32_t x, int32_t y, int32_t pixels,
   gOverrideDc = nullptr;
 }
 
+// The picture in 256 colours of its own, as the game's pictures are kept: the colours are cut
+// into boxes (the box with the widest spread of one channel split at its median, until there
+// are 256), each box's mean is a palette entry and its pixels take that entry.
+std::vector<uint8_t> QuantiseMedianCut(const Picture& p, std::vector<PaletteColour>* palette) {
+  const size_t n = p.rgb.size();
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
+  auto channel = [&](uint32_t pixel, int c) { return int32_t((p.rgb[pixel] >> (16 - 8 * c)) & 255); };
+  struct Box {
+    size_t begin, end;
+    int32_t spread, axis;
+  };
+  auto measure = [&](Box& b) {
+    int32_t low[3] = {255, 255, 255}, high[3] = {0, 0, 0};
+    for (size_t i = b.begin; i < b.end; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        low[c] = std::min(low[c], channel(order[i], c));
+        high[c] = std::max(high[c], channel(order[i], c));
+      }
+    }
+    b.spread = -1;
+    for (int c = 0; c < 3; ++c) {
+      if (high[c] - low[c] > b.spread) {
+        b.spread = high[c] - low[c];
+        b.axis = c;
+      }
+    }
+  };
+  std::vector<Box> boxes{{0, n, 0, 0}};
+  measure(boxes[0]);
+  while (boxes.size() < 256) {
+    size_t widest = 0;
+    for (size_t i = 1; i < boxes.size(); ++i) {
+      if (boxes[i].spread > boxes[widest].spread) widest = i;
+    }
+    Box& b = boxes[widest];
+    if (b.spread <= 0 || b.end - b.begin < 2) break;
+    const int axis = b.axis;
+    const size_t middle = b.begin + (b.end - b.begin) / 2;
+    std::nth_element(order.begin() + ptrdiff_t(b.begin), order.begin() + ptrdiff_t(middle),
+                     order.begin() + ptrdiff_t(b.end), [&](uint32_t x, uint32_t y) {
+                       const int32_t cx = channel(x, axis), cy = channel(y, axis);
+                       return cx != cy ? cx < cy : x < y;
+                     });
+    Box upper{middle, b.end, 0, 0};
+    b.end = middle;
+    measure(b);
+    measure(upper);
+    boxes.push_back(upper);
+  }
+  std::vector<uint8_t> indices(n, 0);
+  palette->clear();
+  for (size_t k = 0; k < boxes.size(); ++k) {
+    uint64_t sum[3] = {0, 0, 0};
+    for (size_t i = boxes[k].begin; i < boxes[k].end; ++i) {
+      for (int c = 0; c < 3; ++c) sum[c] += uint64_t(channel(order[i], c));
+      indices[order[i]] = uint8_t(k);
+    }
+    const uint64_t count = std::max<uint64_t>(1, boxes[k].end - boxes[k].begin);
+    palette->push_back(PaletteColour{uint8_t((sum[0] + count / 2) / count), uint8_t((sum[1] + count / 2) / count),
+                                     uint8_t((sum[2] + count / 2) / count)});
+  }
+  return indices;
+}
+
 bool WritePicture(const Picture& p, const std::string& folder, uint32_t id) {
   const std::string path = folder + "/" + std::to_string(id) + ".bmp";
   std::string error;
+  std::vector<PaletteColour> palette;
+  const std::vector<uint8_t> indices = QuantiseMedianCut(p, &palette);
   // A bitmap resource is the DIB alone, without a file header.
-  return WriteBinaryFile(path, EncodeDib24(p.rgb, p.width, p.height), &error) ||
+  return WriteBinaryFile(path, EncodeDib8(indices, p.width, p.height, palette), &error) ||
          Fail(error);
 }
 
