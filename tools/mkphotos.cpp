@@ -385,9 +385,10 @@ Vector3 LevelGround(int32_t x, int32_t z, int32_t radius) {
 // ---------------------------------------------------------------------------------------------
 // Units
 
-// The parts of a unit that the flight shows in the software renderer: its hull or body and the
-// parts set round it (towers, a missile site's radar and launchers); not the wakes, shadows,
-// wrecks, seats, hidden markers or the 3D cards' versions.
+// The parts of a unit that the flight shows in the software renderer: its hull or body, a gun
+// vehicle's turret and the parts set round it (towers, a missile site's radar and launchers);
+// not the wakes, shadows, wrecks, seats, hidden markers or the 3D cards' versions. The body
+// comes first.
 std::vector<Model*> VisibleParts(const ObjectDatabase* db, const Entry& e) {
   std::vector<Model*> parts;
   for (Model* m = db->firstModel; m != nullptr; m = m->next) {
@@ -396,6 +397,11 @@ std::vector<Model*> VisibleParts(const ObjectDatabase* db, const Entry& e) {
     const std::string n = name;
     if (n == e.database) {
       parts.insert(parts.begin(), m);
+      continue;
+    }
+    // A gun vehicle's turret rides on its hull (the flight shows it from the start).
+    if (n == e.database + "a") {
+      parts.push_back(m);
       continue;
     }
     if (m->flags & (kModelInactive | kModelHidden)) continue;
@@ -456,8 +462,14 @@ bool PhotographUnit(Camera& cam, const Entry& e, Picture* out) {
     Model* m = parts[i];
     Vector3 turned{0, 0, 0};
     InverseRotateVectorScaled(&turned, offsets[i], attitude);
-    const Vector3 at{anchor.x + turned.x, anchor.y + turned.y, anchor.z + turned.z};
-    if (e.setting == "land" || e.setting == "site") {
+    Vector3 at{anchor.x + turned.x, anchor.y + turned.y, anchor.z + turned.z};
+    const bool turret = i > 0 && ModelNameEquals(m, (e.database + "a").c_str());
+    if (turret) {
+      // On the hull where the hull now stands.
+      at = Vector3{parts[0]->position.x + turned.x, parts[0]->position.y + turned.y,
+                   parts[0]->position.z + turned.z};
+      SetModelPosition(m, at);
+    } else if (e.setting == "land" || e.setting == "site") {
       SetModelPositionOnGround(m, nullptr, at);
     } else {
       SetModelPosition(m, at);
