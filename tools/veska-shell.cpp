@@ -31,12 +31,16 @@
 //   open SLOT        every screen closed and screen SLOT opened, as the screen that leads to it
 //                    would (for screens whose way in belongs to a part not built yet, such as
 //                    the save-replay dialog 18 after the debriefing)
+//   save NAME        the mission editor's open mission, its Mission tab's texts committed as New
+//                    and Load commit them, written as the mission file NAME (in the --out
+//                    folder) for a test to read back; the editor itself writes no mission files
 // After the last command the shell runs 100 ms more and quits as a close of the window does
 // (the settings file is saved), unless the script closed the window itself.
 //
 // Output: one line per screen opened or closed, "<ms> open <slot> <name>" or "<ms> close <slot>
 // <name>", a line "<ms> shot <file>" for each picture, "<ms> beep" for each refusal beep,
-// "<ms> box <caption>: <text>" for each error box shown, and "<ms> quit" at the end.
+// "<ms> box <caption>: <text>" for each error box shown, "<ms> save <file>" for each mission
+// written, and "<ms> quit" at the end.
 // Exit status 0 when the script ran, 1 when the game folder or a file could not be used, 2 for
 // a bad command line or script line (the reason on stderr).
 #include <png.h>
@@ -54,9 +58,12 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_frame.h"
+#include "editor/mission_document.h"
 #include "flight/flight_start.h"
 #include "graphics/hardware_output.h"
 #include "host/headless.h"
+#include "mission_file_writer.h"
 #include "host/host.h"
 #include "host/keys.h"
 #include "host/message_box.h"
@@ -277,6 +284,36 @@ struct OpenRequest {
 };
 std::vector<OpenRequest> gOpens;
 
+// Mission files the script writes, at their times.
+struct SaveRequest {
+  uint64_t atMs;
+  std::string path;
+  bool done = false;
+};
+std::vector<SaveRequest> gSaves;
+bool gSaveFailed = false;
+
+void SaveDueMissions(uint64_t ms) {
+  for (SaveRequest& save : gSaves) {
+    if (save.done || ms < save.atMs) continue;
+    save.done = true;
+    bool ok = false;
+    if (gEditorMission != nullptr) {
+      CommitEditorTabEdits();
+      const std::vector<uint8_t> bytes = EncodeMissionFile(*gEditorMission);
+      std::ofstream file(save.path, std::ios::binary);
+      file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+      ok = bool(file.flush());
+    }
+    if (!ok) {
+      std::fprintf(stderr, "veska-shell: no open mission could be written to %s\n", save.path.c_str());
+      gSaveFailed = true;
+      continue;
+    }
+    std::printf("%" PRIu64 " save %s\n", ms, fs::path(save.path).filename().c_str());
+  }
+}
+
 bool Fail(int line, const std::string& what) {
   std::fprintf(stderr, "veska-shell: script line %d: %s\n", line, what.c_str());
   return false;
@@ -354,6 +391,12 @@ bool ReadScript(const std::string& text, const std::string& outDir, Script* scri
       int32_t slot = 0;
       if (!(words >> slot) || slot < 1 || slot >= kScreenSlots) return Fail(number, "open needs a screen slot 1..47");
       gOpens.push_back(OpenRequest{now, slot});
+    } else if (command == "save") {
+      std::string name;
+      if (!(words >> name) || name.find('/') != std::string::npos) {
+        return Fail(number, "save needs a file name (without folders)");
+      }
+      gSaves.push_back(SaveRequest{now, (fs::path(outDir) / name).string()});
     } else if (command == "close") {
       host::headless::QueueClose(now);
       script->closes = true;
@@ -476,6 +519,7 @@ int main(int argc, char** argv) {
         OpenScreen(request.slot);
         request.slot = 0;
       }
+      SaveDueMissions(host::Milliseconds());
       if (!script.closes && host::Milliseconds() >= end && host::headless::PendingEvents() == 0) {
         TakeDueShots(host::Milliseconds());
         QuitFromOutside();
@@ -495,5 +539,5 @@ int main(int argc, char** argv) {
     }
   }
   if (fresh) fs::remove_all(scratch, error);
-  return status != 0 ? status : gShotFailed ? 1 : 0;
+  return status != 0 ? status : (gShotFailed || gSaveFailed) ? 1 : 0;
 }
