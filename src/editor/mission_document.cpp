@@ -258,7 +258,11 @@ void RenumberKind(MissionDocument& doc, uint32_t kind) {
                    [](const MissionUnit* a, const MissionUnit* b) { return a->id < b->id; });
   if (group != kKindPlayer) {
     int32_t next = 0;
-    for (MissionUnit* unit : members) unit->number = next++;
+    for (MissionUnit* unit : members) {
+      unit->number = next++;
+      // An airbase's place follows from its number, and with it the items its place holds.
+      unit->placeItems = CountPlaceItems(unit);
+    }
     return;
   }
   // The player's aircraft and the two wingmen hold 0, 1 and 2; every other S/V-41 follows.

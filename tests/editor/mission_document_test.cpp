@@ -150,6 +150,13 @@ TEST_F(MissionDocumentTest, ObjectiveItemsCountVehiclesAndPlaceItems) {
   SetObjectiveClass(bridge, 3);
   EXPECT_EQ(CountUnitObjectiveItems(bridge, 3), 3u);
   EXPECT_EQ(CountObjectiveItems(doc, 3), 3u);
+  // An airbase is the one item of its place from the start, as it is after a load: its place
+  // follows from the number it gets only once it is in the mission.
+  MissionUnit* airbase = FindMissionUnitById(doc, 2);
+  ASSERT_EQ(airbase->category, kCategoryAirbase);
+  SetObjectiveClass(airbase, 1);
+  EXPECT_EQ(CountUnitObjectiveItems(airbase, 1), 1u);
+  EXPECT_EQ(CountObjectiveItems(doc, 1), 2u);
 }
 
 TEST_F(MissionDocumentTest, DeletionByLevel) {
