@@ -19,7 +19,11 @@ struct Builder {
       ok = false;
       return nullptr;
     }
-    if (kind != unit->kind) SetMissionUnitKind(doc, unit, kind);
+    if (kind != unit->kind) {
+      SetMissionUnitKind(doc, unit, kind);
+      // The armament shown is the kind's, not the one the category's first kind carries.
+      SetArmamentText(unit);
+    }
     return unit;
   }
 
