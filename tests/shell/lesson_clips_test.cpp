@@ -36,6 +36,72 @@ const char* const kClips[] = {
     "A512", "A513",
     "A601", "A602", "A603", "A604", "B605", "A606", "A607", "A608", "A609", "A610", "A611"};
 
+// A clip flight's text: what it films, and every line it refuses with the line named (a clip
+// that could not be filmed, a close-up outside the picture, a view key that would change one of
+// the pilot's keys, a keys file outside its folder).
+TEST(LessonClips, ClipFlightTextsAndTheLinesTheyRefuse) {
+  const std::string good =
+      "flight 0 5 BAGGAUGGAB\nkey 1000 down 0x0E\nkey 1100 up 0x0E\nstop 600\n"
+      "view 40 chase\nclip B501 50 249\ntitle Stores Overview\ncrop 54 322 160 120\n"
+      "caption 60 S shows the stores page.  # a comment\ncaption 150\n";
+  ClipFlight flight;
+  std::string error;
+  ASSERT_TRUE(ParseClipFlight(good, ClipSources(), &flight, &error)) << error;
+  EXPECT_EQ(flight.type, 0);
+  EXPECT_EQ(flight.mission, 5);
+  EXPECT_EQ(flight.stores, "BAGGAUGGAB");
+  EXPECT_EQ(flight.stop, 600);
+  ASSERT_EQ(flight.clips.size(), 1u);
+  const LessonClip& c = flight.clips[0];
+  EXPECT_EQ(c.kind, 'B');
+  EXPECT_EQ(c.lesson, 5);
+  EXPECT_EQ(c.topic, 1);
+  EXPECT_EQ(c.Frames(), 200);
+  EXPECT_EQ(c.Width(), 288);
+  EXPECT_EQ(c.cropX + c.cropW, 214);
+  ASSERT_EQ(c.captions.size(), 2u);
+  EXPECT_EQ(c.captions[0].text, "S shows the stores page.");
+  EXPECT_EQ(c.captions[1].text, "");
+  // The pilot's two key events and the view key's press and release, in time order.
+  ASSERT_EQ(flight.keys.size(), 4u);
+  EXPECT_EQ(flight.keys[2].ms, 2002u);
+  EXPECT_EQ(flight.keys[2].scan, 0x04);
+  for (size_t i = 1; i < flight.keys.size(); ++i) EXPECT_LE(flight.keys[i - 1].ms, flight.keys[i].ms);
+
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"clip C501 50 249", "line 5: not a clip"},
+      {"clip A701 50 249", "line 5: not a clip"},
+      {"clip A516 50 249", "line 5: not a clip"},
+      {"clip A501 250 249", "line 5: not a clip"},
+      {"clip A501 50 700\ntitle x", "the clip A501 ends after the flight's stop"},
+      {"clip A501 50 249", "the clip A501 has no title"},
+      {"clip A501 50 249\ntitle x\ncrop 600 0 100 100", "line 7: the crop is not inside"},
+      {"clip A501 50 249\ntitle x\ncaption 300 late", "line 7: the caption is outside its clip"},
+      {"clip A501 50 249\ntitle x\ncaption 90 b\ncaption 80 a", "line 8: the captions are not in step order"},
+      {"view 20 chase", "the key pressed at step 20 comes too near the pilot's key at 1000 ms"},
+      {"view 30 sideways", "line 5: no such view"},
+      {"press 30 0x2A alt", "line 5: the modifier is not shift or ctrl"},
+      {"keys ../clips/strike.txt", "line 5: not a keys file of the keys folder"},
+      {"keys no_such.keys", "line 5: the keys file can't be read"},
+      {"title x", "line 5: no clip above this line"},
+      {"flight 0 6", "line 5: not a flight"},
+      {"fly 0 6", "line 5: not a line of a clip flight"},
+  };
+  const std::string head = "flight 0 5\nkey 1000 down 0x0E\nkey 1100 up 0x0E\nstop 600\n";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.line);
+    error.clear();
+    EXPECT_FALSE(ParseClipFlight(head + k.line + "\n", ClipSources(), &flight, &error));
+    EXPECT_EQ(error.rfind(k.error, 0), 0u) << error;
+  }
+  EXPECT_FALSE(ParseClipFlight("stop 600\n", ClipSources(), &flight, &error));
+  EXPECT_EQ(error, "no flight line");
+}
+
 TEST(LessonClips, EveryTopicHasOneClipThatOpensWithItsSizeAndLength) {
   std::vector<ClipFlight> flights;
   std::vector<std::string> files;
