@@ -107,8 +107,12 @@ TEST_F(TrainingWindow, TheWhiteboardShowsAndATabTurnsThePage) {
 // one here, so the frame it stands on is not fixed). The picture is left in the test's temporary
 // folder to look at.
 TEST_F(TrainingWindow, ATopicsClipPlaysOnTheTelevision) {
+  // The focus a desktop gives the window (Xvfb has no window manager to give it): without it the
+  // player switches itself off.
+  host::sdl::InjectWindowEventForTest(host::sdl::WindowEventForTest::FocusGained);
   OpenScreen(kTrainingSlot);
   Run(600);
+  ASSERT_TRUE(IsAppActive());
   const int32_t x = gCentredPort.originX + 60, y = gCentredPort.originY + 114;  // Takeoff Roll
   host::sdl::InjectMouseMotionForTest(x, y, 0, 0);
   host::sdl::InjectMouseButtonForTest(true, 1, x, y);
