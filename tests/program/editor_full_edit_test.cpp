@@ -60,7 +60,9 @@ std::string Row(int r) {
   return s + Click(60, 115 + 16 * (std::min(r, 6) - 1));
 }
 const std::string kMissionTab = Click(40, 13), kUnitTab = Click(97, 13), kInfoTab = Click(160, 13);
-const std::string kAddCommand = "", kDelete = Click(170, 132), kMoveUp = Click(170, 153);
+const std::string kDelete = Click(170, 132), kMoveUp = Click(170, 153);
+// The Unit tab's Add Command button: its menu offers the order commands the unit may take there.
+constexpr int kAddX = 164, kAddY = 91;
 
 // The place of a unit among the choosable lines of the Info tab's list: friendly units, then
 // enemy ones, each by kind and number.
@@ -218,7 +220,10 @@ TEST(EditorFullEdit, EveryTabAndPanelEditReachesTheSavedMissionAndNothingElseCha
   Cmd(falcon, 1, 3)->params[2] = 150;
   script += kMoveUp;
   std::swap(falcon->waypoints[1]->commands[1], falcon->waypoints[1]->commands[2]);
-  script += Row(4) + Pick(164, 91, 10) + Pick(20, 284, 1);
+  // At a waypoint of its own, an aircraft with a takeoff and a landing is offered Set Altitude,
+  // Set Speed, Set Heading, Explode, Bomb Waypoint, Set Timer, the two endings, Wait Near and
+  // then Set Aggressiveness; the new command goes first at the waypoint.
+  script += Row(4) + Pick(kAddX, kAddY, 10) + Pick(20, 284, 1);
   MissionCommand* aggressive = AddCommand(want, falcon->waypoints[1].get(), kCommandSetAggressiveness, 1);
   ASSERT_NE(aggressive, nullptr);
   aggressive->params[1] = 3;
@@ -256,7 +261,7 @@ TEST(EditorFullEdit, EveryTabAndPanelEditReachesTheSavedMissionAndNothingElseCha
   ASSERT_TRUE(BaseStartPoint(want, 3, &brennickPoint));
   SetWaypointPosition(falcon->waypoints[0].get(), brennickPoint.x, brennickPoint.y);
 
-  // The Fishbed waits for the first friendly S/V-41 within a closer range, no longer picks its
+  // The Fishbed waits for friendly S/V-41 number 1 to come closer than before, no longer sets its
   // aggressiveness, and waits for a different time.
   script += Choose(want, fishbed) + Row(5) + Pick(54, 267, 3) + Pick(130, 288, 3) + Pick(106, 309, 5);
   MissionCommand* wait = Cmd(fishbed, 1, 1);
@@ -278,15 +283,16 @@ TEST(EditorFullEdit, EveryTabAndPanelEditReachesTheSavedMissionAndNothingElseCha
   SetArmamentText(airStart);
   script += Choose(want, ship) + Row(2) + Pick(78, 266, 1);
   SetUnitSide(ship, 1);
-  SetObjectiveClass(ship, 0);
+  SetObjectiveClass(ship, 0);  // an objective belongs to a side: a change of side clears it
 
   // The enemy column explodes bigger; the friendly one shells its road waypoint.
   script += Choose(want, columns[0]) + Row(5) + Pick(97, 267, 2);
   Cmd(columns[0], 1, 2)->params[1] = 2;
-  script += Choose(want, columns[1]) + Row(3) + Pick(164, 91, 4);
+  // A column is offered Set Speed, Set Heading, Explode, then Shell Waypoint.
+  script += Choose(want, columns[1]) + Row(3) + Pick(kAddX, kAddY, 4);
   ASSERT_NE(AddCommand(want, columns[1]->waypoints[1].get(), kCommandShellWaypoint, 1), nullptr);
 
-  script += "shot full_edit\nsave edited.msn\nwait 200\n";
+  script += "save edited.msn\nwait 200\n";
   int status = -1;
   const std::string output = RunShell(script, folder.path(), settings, &status);
   ASSERT_EQ(status, 0) << output;
