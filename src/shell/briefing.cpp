@@ -6,6 +6,7 @@
 
 #include "editor/editor_frame.h"
 #include "editor/mission_document.h"
+#include "host/host.h"
 #include "host/keys.h"
 #include "platform/app_frame.h"
 #include "platform/clock.h"
@@ -174,7 +175,7 @@ void ReadCampaignNotes(int32_t mission, char* buffer, size_t size) {
                 mission < 10 ? "TALVOR:Notes:notes20%d.txt" : "TALVOR:Notes:notes2%d.txt",
                 int(mission));
   char path[1024];
-  std::FILE* file = TranslateMacPath(path, sizeof path, name) ? std::fopen(path, "r") : nullptr;
+  std::FILE* file = TranslateMacPath(path, sizeof path, name) ? host::OpenFile(path, "rb") : nullptr;
   if (file == nullptr) {
     GetStringLine(kNoMissionLine, buffer, size);
     return;
