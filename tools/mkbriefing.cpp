@@ -608,7 +608,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "mkbriefing: cannot write the charts of type %d %s\n", type, error.c_str());
       return 1;
     }
-    list << "picture " << kLarge[type] << " " << large << " 1022\n";
+    list << "picture " << kLarge[type] << " " << large << " 1022 dither\n";
     list << "picture " << kPage[type] << " " << page << " 1022 dither\n";
   }
 
@@ -620,7 +620,7 @@ int main(int argc, char** argv) {
     if (second != 0) {
       const std::string two = "page_" + std::to_string(second) + ".svg";
       if (!WriteText(out + "/" + two, SecondPage(heading, b), &error)) return false;
-      list << "picture " << second << " " << two << " 1022\n";
+      list << "picture " << second << " " << two << " 1022 dither\n";
     }
     return true;
   };

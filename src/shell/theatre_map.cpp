@@ -164,6 +164,9 @@ void TheatreMapScreen::ChooseType(int32_t type) {
   if (type == shownType_ || type < 0 || type > 4) return;
   if (type == kMissionRedFlag && !IsRedFlagAvailable()) return;
   EraseMenuSelection();
+  // The outline's erase cuts into the label beside it: the menu is drawn again under the new one.
+  SetDrawPort(&gCentredPort);
+  DrawPicture(kTheatreMenu, 109, 249);
   shownType_ = type;
   zoomed_ = 0;
   TakeLargeMap();

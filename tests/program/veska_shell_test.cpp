@@ -505,14 +505,15 @@ TEST_F(ShellRunner, TrainingWhiteboardLessonPagesAndBack) {
   }
 }
 
-// The theatre map from the shell frame: its page with the small chart, a click that zooms into
-// the chart, the THEATER menu's campaign type, then the briefing of the campaign mission with
-// its pages turned by the page-curl corner, and the single missions with their practice stamp.
+// The theatre map from the shell frame: a new pilot's training chart, the campaign type and a
+// click that zooms into its chart, then the briefing of the stage's first campaign mission with
+// its page turned by the page-curl corner, and the single missions with their practice stamp.
 TEST_F(ShellRunner, TheatreMapBriefingAndSingleMissions) {
   const std::string script =
       "wait 200\nclick 520 120\nwait 1200\n"
       "click 150 350\nwait 400\nmove 300 200\nwait 200\nshot theatre_map\n"
-      "click 560 240\nwait 400\nmove 300 200\nwait 200\nshot theatre_map_zoomed\n"
+      "click 270 352\nwait 400\nclick 560 240\nwait 400\nmove 300 200\nwait 200\n"
+      "shot theatre_map_zoomed\n"
       "click 150 386\nwait 400\nclick 250 318\nwait 400\nmove 300 200\nwait 200\nshot briefing\n"
       "click 606 432\nwait 600\nmove 300 200\nwait 200\nshot briefing_page_2\n"
       "click 150 422\nwait 400\nmove 300 200\nwait 200\nshot single_mission\n"
