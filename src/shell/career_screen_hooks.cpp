@@ -7,7 +7,9 @@
 #include "platform/settings_file.h"
 #include "shell/briefing.h"
 #include "shell/career_scoring.h"
+#include "shell/debriefing.h"
 #include "shell/flight_launcher.h"
+#include "shell/loadout.h"
 #include "shell/shell_frame.h"
 #include "shell/theatre_map.h"
 #include "shell/training.h"
@@ -44,6 +46,9 @@ void CreateCareerScreenObjects(ScreenBase* slots[kScreenSlots]) {
     slots[kFirstLessonClipsSlot + lesson] = ConstructLessonClipsScreen(lesson);
   }
   slots[kMoviePlayerSlot] = ConstructMoviePlayerScreen();
+  slots[kDebriefSlot] = ConstructDebriefScreen();
+  InstallDebriefCalls();
+  slots[kLoadoutSlot] = ConstructLoadoutScreen();
   slots[kTheatreMapSlot] = ConstructTheatreMapScreen();
   slots[kBriefingSlot] = ConstructMissionBriefingScreen();
   slots[kSingleMissionSlot] = ConstructSingleMissionScreen();
