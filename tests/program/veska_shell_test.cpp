@@ -588,6 +588,40 @@ TEST_F(ShellRunner, TrainingTopicPlaysItsClipInTheMoviePlayer) {
   fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), "training_movie_player");
 }
 
+// The theatre map from the shell frame: a new pilot's training chart, the campaign type and a
+// click that zooms into its chart, then the briefing of the stage's first campaign mission with
+// its page turned by the page-curl corner, and the single missions with their practice stamp.
+TEST_F(ShellRunner, TheatreMapBriefingAndSingleMissions) {
+  const std::string script =
+      "wait 200\nclick 520 120\nwait 1200\n"
+      "click 150 350\nwait 400\nmove 300 200\nwait 200\nshot theatre_map\n"
+      "click 270 352\nwait 400\nclick 560 240\nwait 400\nmove 300 200\nwait 200\n"
+      "shot theatre_map_zoomed\n"
+      "click 150 386\nwait 400\nclick 250 318\nwait 400\nmove 300 200\nwait 200\nshot briefing\n"
+      "click 606 432\nwait 600\nmove 300 200\nwait 200\nshot briefing_page_2\n"
+      "click 150 422\nwait 400\nmove 300 200\nwait 200\nshot single_mission\n"
+      "key escape\nwait 600\n";
+  const ShellRun run = RunShell(script, folder_.path(), Damaged());
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.events,
+                      {"open 1 shell-frame", "open 12 pilot-record", "close 12 pilot-record",
+                       "open 15 theatre-map", "shot theatre_map.png", "shot theatre_map_zoomed.png",
+                       "close 15 theatre-map", "open 16 briefing", "shot briefing.png",
+                       "shot briefing_page_2.png", "close 16 briefing", "open 17 single-mission",
+                       "shot single_mission.png", "close 17 single-mission", "open 20 main-menu"},
+                      &missing))
+      << missing << " in\n" << Joined(run.events);
+  EXPECT_FALSE(Contains(run.events, "beep")) << Joined(run.events);
+  for (const char* name : {"theatre_map", "theatre_map_zoomed", "briefing", "briefing_page_2",
+                           "single_mission"}) {
+    SCOPED_TRACE(name);
+    fixtures::RgbPicture picture;
+    ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/" + name + ".png", &picture));
+    fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), name);
+  }
+}
+
 }  // namespace
 
 // The loadout from the frame's FLIGHT tab: clicks on the grid arm the nine stations, a row the

@@ -149,7 +149,7 @@ TEST_F(LauncherTest, ACampaignFlightCarriesThePilotAndThePreferences) {
   EXPECT_EQ(gFlight.inShellDuring, 0);
   EXPECT_EQ(gInShell, 1);
   EXPECT_EQ(gFlight.missionType, kMissionCampaign);
-  EXPECT_EQ(gFlight.missionNumber, 6);
+  EXPECT_EQ(gFlight.missionNumber, 22);  // mission 6 is the second of stage 2: table 22
   EXPECT_EQ(gFlight.unitNumber, 0);
   EXPECT_EQ(gFlight.squadron, 4);
   EXPECT_EQ(gFlight.callsign, "Hawk");
@@ -273,7 +273,9 @@ TEST_F(LauncherTest, MissionRouting) {
     gFlight.outcome = 3;
     FlyMission(c.type, c.number);
     EXPECT_EQ(gFlight.missionType, c.wantRecordType) << c.type << " " << c.result;
-    EXPECT_EQ(gFlight.missionNumber, c.number) << c.type << " " << c.result;
+    // Campaign mission 17 (the first of stage 5) flies table 51.
+    const int32_t wantNumber = c.type == kMissionCampaign ? 51 : c.number;
+    EXPECT_EQ(gFlight.missionNumber, wantNumber) << c.type << " " << c.result;
     EXPECT_EQ(gSettings.lastResult.kind, c.wantKind) << c.type << " " << c.result;
     EXPECT_EQ(gLog, c.wantLog) << c.type << " " << c.result;
     EXPECT_EQ(LastReplayExists(), c.result > 0);

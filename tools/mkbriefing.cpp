@@ -1,0 +1,684 @@
+// mkbriefing <terrain params> <missions folder> <pages file> <shell palette> <out folder>: makes
+// the sources of the theatre map and briefing pictures that are drawn from the game's own data,
+// and the list that mkpictures turns into the shell's pictures:
+//   - the theatre charts, drawn from the generated terrain (the sea by depth, the land in height
+//     tints with hill shading, rivers, forests, the coast), with the places of the place table
+//     over them: large_<type>.png (1000 x 796, the zoomed map) and small_<type>.png (181 x 144,
+//     the THEATER page's map) for the training (0), network (1) and campaign (2) missions, each
+//     showing what matters for its missions;
+//   - the THEATER pages 480, 482 and 283 (the small chart on a notebook page);
+//   - the briefing pages of the 28 campaign missions from the head lines of careerNN.txt (title,
+//     place, target, briefing, time, sky, visibility; page 1 carries a cut of the chart round the
+//     player's target waypoint), and those of the training and network missions from the pages
+//     file (the same head lines, by "mission training N" or "mission network N");
+//   - pictures.txt, the list of all of them in the shell palette (1022).
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/place_table.h"
+#include "file_output.h"
+#include "graphics/terrain_map.h"
+#include "obj_reader.h"
+#include "terrain_generator.h"
+
+// Fontconfig (under cairo's text) keeps its caches until the process ends.
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+// The charts' extent in feet (world z grows northward, the chart's y downward).
+constexpr double kChartLeftFeet = -680000, kChartTopFeet = 722000;
+constexpr int kLargeWidth = 1000, kLargeHeight = 796;
+constexpr double kLargeFeetPerPixel = 960;
+constexpr int kSmallWidth = 181, kSmallHeight = 144;
+
+struct Rgb {
+  double r, g, b;
+};
+Rgb Mix(Rgb a, Rgb b, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+class Theatre {
+ public:
+  explicit Theatre(const GeneratedTerrain& t) : t_(t) {}
+  const TerrainCell& Cell(int64_t ix, int64_t iz) const {
+    return t_.cells[size_t(ix & 255) * 256 + size_t(iz & 255)];
+  }
+  // Feet above the sea at a point given in feet, between the corners around it.
+  double HeightFeet(double xFeet, double zFeet) const {
+    const double fx = xFeet * 120 / kTerrainCellSize, fz = zFeet * 120 / kTerrainCellSize;
+    const int64_t ix = int64_t(std::floor(fx)), iz = int64_t(std::floor(fz));
+    const double u = fx - double(ix), v = fz - double(iz);
+    auto h = [&](int64_t cx, int64_t cz) { return TerrainRootHeight(Cell(cx, cz).cornerRoot) / 120.0; };
+    return (h(ix, iz) * (1 - u) + h(ix + 1, iz) * u) * (1 - v) +
+           (h(ix, iz + 1) * (1 - u) + h(ix + 1, iz + 1) * u) * v;
+  }
+  double Share(double xFeet, double zFeet, uint8_t colour) const {
+    const double fx = xFeet * 120 / kTerrainCellSize - 0.5, fz = zFeet * 120 / kTerrainCellSize - 0.5;
+    const int64_t ix = int64_t(std::floor(fx)), iz = int64_t(std::floor(fz));
+    const double u = fx - double(ix), v = fz - double(iz);
+    auto c = [&](int64_t cx, int64_t cz) { return Cell(cx, cz).colour == colour ? 1.0 : 0.0; };
+    return (c(ix, iz) * (1 - u) + c(ix + 1, iz) * u) * (1 - v) +
+           (c(ix, iz + 1) * (1 - u) + c(ix + 1, iz + 1) * u) * v;
+  }
+
+ private:
+  const GeneratedTerrain& t_;
+};
+
+// Height tints of a printed aeronautical chart.
+Rgb LandTint(double feet) {
+  struct Stop {
+    double feet;
+    Rgb colour;
+  };
+  static const Stop stops[] = {{0, {222, 214, 170}},   {60, {176, 200, 140}},
+                               {1000, {200, 208, 146}}, {2500, {222, 204, 146}},
+                               {4000, {206, 170, 116}}, {5500, {178, 142, 104}},
+                               {7000, {206, 198, 188}}, {8000, {246, 244, 240}}};
+  if (feet <= stops[0].feet) return stops[0].colour;
+  for (size_t i = 1; i < std::size(stops); ++i) {
+    if (feet <= stops[i].feet) {
+      return Mix(stops[i - 1].colour, stops[i].colour,
+                 (feet - stops[i - 1].feet) / (stops[i].feet - stops[i - 1].feet));
+    }
+  }
+  return stops[std::size(stops) - 1].colour;
+}
+
+// The chart's ground: width x height pixels of feetPerPixel from the chart's top-left corner,
+// as cairo's 0xFFRRGGBB words.
+std::vector<uint32_t> DrawGround(const Theatre& theatre, int width, int height, double feetX,
+                                 double feetY) {
+  std::vector<double> h(size_t(width) * size_t(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      h[size_t(y) * size_t(width) + size_t(x)] = theatre.HeightFeet(
+          kChartLeftFeet + (x + 0.5) * feetX, kChartTopFeet - (y + 0.5) * feetY);
+    }
+  }
+  auto at = [&](int x, int y) {
+    return h[size_t(std::clamp(y, 0, height - 1)) * size_t(width) + size_t(std::clamp(x, 0, width - 1))];
+  };
+  std::vector<uint32_t> out(h.size());
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const double feet = at(x, y);
+      const double fx = kChartLeftFeet + (x + 0.5) * feetX, fz = kChartTopFeet - (y + 0.5) * feetY;
+      Rgb c;
+      const bool shore = (feet < 0) != (at(x - 1, y) < 0) || (feet < 0) != (at(x, y - 1) < 0);
+      if (feet < 0) {
+        c = Mix(Rgb{170, 206, 228}, Rgb{96, 146, 196}, -feet / 1200.0);
+        c = Mix(c, Rgb{120, 170, 214}, theatre.Share(fx, fz, kColourRiver));
+      } else {
+        c = LandTint(feet);
+        c = Mix(c, Rgb{128, 168, 100}, theatre.Share(fx, fz, kColourForest) * 0.5);
+        c = Mix(c, Rgb{84, 140, 200}, theatre.Share(fx, fz, kColourRiver) * 0.8);
+        const double dx = at(x + 1, y) - at(x - 1, y), dy = at(x, y + 1) - at(x, y - 1);
+        const double shade = std::clamp(1.0 + (-dx - dy) * 0.5 / feetX, 0.8, 1.12);
+        c = Rgb{c.r * shade, c.g * shade, c.b * shade};
+      }
+      if (shore) c = Rgb{52, 92, 140};
+      auto byte = [](double v) { return uint32_t(std::clamp(int(v + 0.5), 0, 255)); };
+      out[size_t(y) * size_t(width) + size_t(x)] = 0xFF000000u | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+    }
+  }
+  return out;
+}
+
+struct Chart {
+  int width, height;
+  double feetX, feetY;
+  double X(double xFeet) const { return (xFeet - kChartLeftFeet) / feetX; }
+  double Y(double zFeet) const { return (kChartTopFeet - zFeet) / feetY; }
+};
+
+void Colour(cairo_t* cr, uint32_t rgb, double alpha = 1) {
+  cairo_set_source_rgba(cr, (rgb >> 16 & 255) / 255.0, (rgb >> 8 & 255) / 255.0, (rgb & 255) / 255.0,
+                        alpha);
+}
+
+void Label(cairo_t* cr, const std::string& text, double x, double y, double size, uint32_t rgb) {
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, size);
+  cairo_move_to(cr, x, y);
+  cairo_text_path(cr, text.c_str());
+  Colour(cr, 0xF4F0E0, 0.85);
+  cairo_set_line_width(cr, 2.4);
+  cairo_stroke_preserve(cr);
+  Colour(cr, rgb);
+  cairo_fill(cr);
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+constexpr uint32_t kFriendly = 0x1C3C9C, kEnemy = 0xA81C1C, kNeutral = 0x5A2A7A;
+
+// The places over the ground. Type 0 (training): the friendly fields, the carrier and the training
+// range; 1 (network): every field as a team's base; 2 (campaign): everything, the enemy's targets
+// in red.
+void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
+  const double scale = large ? 1.0 : 0.35;
+  // A faint grid of 20-mile squares, as printed on the chart.
+  if (large) {
+    Colour(cr, 0x4A6A8A, 0.25);
+    cairo_set_line_width(cr, 1);
+    for (double f = -600000; f <= 300000; f += 105600) {
+      cairo_move_to(cr, std::floor(chart.X(f)) + 0.5, 0);
+      cairo_line_to(cr, std::floor(chart.X(f)) + 0.5, chart.height);
+    }
+    for (double f = 0; f <= 800000; f += 105600) {
+      cairo_move_to(cr, 0, std::floor(chart.Y(f)) + 0.5);
+      cairo_line_to(cr, chart.width, std::floor(chart.Y(f)) + 0.5);
+    }
+    cairo_stroke(cr);
+  }
+  if (type == 0 && large) {
+    // The range north of Tarsley where the students drop their practice stores.
+    const double x = chart.X(20000), y = chart.Y(330000);
+    Colour(cr, 0xC06010, 0.9);
+    cairo_set_line_width(cr, 1.5);
+    const double dashes[] = {5, 3};
+    cairo_set_dash(cr, dashes, 2, 0);
+    cairo_rectangle(cr, x, y, chart.X(120000) - x, chart.Y(280000) - y);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
+    Label(cr, "TRAINING RANGE", x + 4, y - 4, 10, 0xC06010);
+  }
+  for (int n = 1; n < kPlaceCount; ++n) {
+    const TheatrePlace& p = kTheatrePlaces[n];
+    const double x = chart.X(p.xFeet), y = chart.Y(p.zFeet);
+    const bool friendly = p.side == 1;
+    if (type == 0 && !friendly) continue;
+    if (type == 1 && p.type != PlaceType::Airbase) continue;
+    const uint32_t rgb = type == 1 ? kNeutral : friendly ? kFriendly : kEnemy;
+    std::string name = p.name;
+    switch (p.type) {
+      case PlaceType::Airbase: {
+        cairo_set_line_width(cr, 1.6 * std::max(scale, 0.6));
+        Colour(cr, rgb);
+        cairo_arc(cr, x, y, 6 * std::max(scale, 0.45), 0, 2 * M_PI);
+        if (large) {
+          cairo_stroke(cr);
+          cairo_move_to(cr, x - 4.5, y + 3);
+          cairo_line_to(cr, x + 4.5, y - 3);
+          cairo_stroke(cr);
+          const size_t cut = name.find(" airbase");
+          if (cut != std::string::npos) name.resize(cut);
+          Label(cr, Upper(name), x + 9, y + 4, 10, rgb);
+        } else {
+          cairo_fill(cr);
+        }
+        break;
+      }
+      case PlaceType::Carrier:
+        if (type == 1) break;
+        Colour(cr, kFriendly);
+        if (large) {
+          cairo_move_to(cr, x - 8, y);
+          cairo_line_to(cr, x - 4, y - 3);
+          cairo_line_to(cr, x + 8, y - 3);
+          cairo_line_to(cr, x + 6, y + 3);
+          cairo_line_to(cr, x - 6, y + 3);
+          cairo_close_path(cr);
+          cairo_fill(cr);
+          Label(cr, "CARRIER GROUP", x + 11, y + 4, 9, kFriendly);
+        } else {
+          cairo_rectangle(cr, x - 2, y - 1, 4, 2);
+          cairo_fill(cr);
+        }
+        break;
+      case PlaceType::Bridge:
+        if (!large) break;
+        Colour(cr, 0x202020);
+        cairo_set_line_width(cr, 1.2);
+        cairo_move_to(cr, x - 3, y - 4);
+        cairo_line_to(cr, x - 3, y + 4);
+        cairo_move_to(cr, x + 3, y - 4);
+        cairo_line_to(cr, x + 3, y + 4);
+        cairo_stroke(cr);
+        Label(cr, Upper(name), x + 6, y - 5, 8, 0x303030);
+        break;
+      case PlaceType::TargetArea:
+        if (friendly || type != 2) break;
+        Colour(cr, kEnemy);
+        if (large) {
+          cairo_set_line_width(cr, 1.4);
+          cairo_rectangle(cr, x - 4.5, y - 4.5, 9, 9);
+          cairo_move_to(cr, x - 4.5, y - 4.5);
+          cairo_line_to(cr, x + 4.5, y + 4.5);
+          cairo_move_to(cr, x + 4.5, y - 4.5);
+          cairo_line_to(cr, x - 4.5, y + 4.5);
+          cairo_stroke(cr);
+          if (name.rfind("Enemy ", 0) == 0) name = name.substr(6);
+          Label(cr, Upper(name), x + 7, y + 12, 8, kEnemy);
+        } else {
+          cairo_rectangle(cr, x - 1.5, y - 1.5, 3, 3);
+          cairo_fill(cr);
+        }
+        break;
+      case PlaceType::FriendlySite:
+        if (!large || n != 32) break;  // downtown Ostmar names the city
+        Label(cr, "OSTMAR", x + 8, y + 14, 10, 0x303030);
+        break;
+    }
+  }
+  if (large) {
+    // The chart's legend box in the corner.
+    Colour(cr, 0xF4F0E0, 0.9);
+    cairo_rectangle(cr, 6, 6, 200, 34);
+    cairo_fill(cr);
+    Colour(cr, 0x203040);
+    cairo_set_line_width(cr, 1);
+    cairo_rectangle(cr, 6.5, 6.5, 199, 33);
+    cairo_stroke(cr);
+    const char* title = type == 0 ? "VESKA - TRAINING AREA" : type == 1 ? "VESKA - NETWORK FIELDS"
+                                                                         : "VESKA - THEATER OF OPERATIONS";
+    Label(cr, title, 12, 20, 9, 0x203040);
+    // A scale bar of 20 miles.
+    const double bar = 105600 / chart.feetX;
+    Colour(cr, 0x203040);
+    cairo_rectangle(cr, 12, 28, bar, 4);
+    cairo_fill(cr);
+    Label(cr, "20 MILES", 17 + bar, 33, 8, 0x203040);
+  }
+}
+
+bool DrawChart(const Theatre& theatre, int type, bool large, const std::string& path) {
+  const Chart chart = large ? Chart{kLargeWidth, kLargeHeight, kLargeFeetPerPixel, kLargeFeetPerPixel}
+                            : Chart{kSmallWidth, kSmallHeight,
+                                    kLargeFeetPerPixel * kLargeWidth / kSmallWidth,
+                                    kLargeFeetPerPixel * kLargeHeight / kSmallHeight};
+  std::vector<uint32_t> ground = DrawGround(theatre, chart.width, chart.height, chart.feetX, chart.feetY);
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(ground.data()), CAIRO_FORMAT_ARGB32, chart.width, chart.height,
+      chart.width * 4);
+  cairo_t* cr = cairo_create(surface);
+  DrawPlaces(cr, chart, type, large);
+  cairo_destroy(cr);
+  const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(surface);
+  return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pages
+
+struct Briefing {
+  std::string title, place, target, time, sky, visibility, kind;
+  std::vector<std::string> text;  // the briefing's lines ("" a paragraph break)
+  double targetX = 0, targetZ = 0;
+  bool hasTarget = false;
+};
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r"), b = s.find_last_not_of(" \t\r");
+  return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
+}
+
+double Feet(const std::string& word) { return std::strtod(word.c_str(), nullptr); }
+
+// Reads the head lines of one mission; `first` the line to start at; stops at the next
+// "mission" line of a pages file.
+void ReadHead(const std::vector<std::string>& lines, size_t first, Briefing* b) {
+  bool inPlayer = false, playerDone = false;
+  for (size_t i = first; i < lines.size(); ++i) {
+    std::string line = lines[i];
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.resize(hash);
+    std::istringstream in(line);
+    std::string key;
+    in >> key;
+    std::string rest;
+    std::getline(in, rest);
+    rest = Trim(rest);
+    if (key == "mission" && i > first) return;
+    if (key == "title") b->title = rest;
+    if (key == "place") b->place = rest;
+    if (key == "target") b->target = rest;
+    if (key == "kind") b->kind = rest;
+    if (key == "time") b->time = rest;
+    if (key == "sky") b->sky = rest;
+    if (key == "visibility") b->visibility = rest;
+    if (key == "briefing") b->text.push_back(rest);
+    if (key == "chart") {
+      // Where page 1's chart cut is centred, in feet (a pages file's missions have no route).
+      std::istringstream at(rest);
+      std::string x, z;
+      at >> x >> z;
+      b->targetX = Feet(x), b->targetZ = Feet(z), b->hasTarget = true;
+    }
+    if (key == "unit" && !playerDone) inPlayer = true;
+    if (key == "end" && inPlayer) inPlayer = false, playerDone = true;
+    if (key == "wp" && inPlayer) {
+      // The player's target waypoint (the third) marks the chart cut of page 1.
+      std::istringstream wp(rest);
+      std::string n, x, y, z;
+      wp >> n >> x >> y >> z;
+      if (n == "2") b->targetX = Feet(x), b->targetZ = Feet(z), b->hasTarget = true;
+    }
+  }
+}
+
+std::string Escaped(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
+
+// Words into lines of at most `columns` characters (a longer word stands alone).
+std::vector<std::string> Wrap(const std::string& text, size_t columns) {
+  std::vector<std::string> out;
+  std::istringstream words(text);
+  std::string word, line;
+  while (words >> word) {
+    if (!line.empty() && line.size() + 1 + word.size() > columns) {
+      out.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+constexpr int kPageWidth = 190, kPageHeight = 308;
+const char* kMono = "Liberation Mono, DejaVu Sans Mono, monospace";
+const char* kSans = "Liberation Sans, DejaVu Sans, sans-serif";
+
+std::string PageStart() {
+  std::ostringstream s;
+  s << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\""
+    << kPageWidth << "\" height=\"" << kPageHeight << "\" viewBox=\"0 0 " << kPageWidth << " "
+    << kPageHeight << "\">\n"
+    << "<defs><linearGradient id=\"paper\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"1\"><stop offset=\"0\" "
+       "stop-color=\"#f2ead2\"/><stop offset=\"1\" stop-color=\"#ddd2b2\"/></linearGradient></defs>\n"
+    << "<rect width=\"" << kPageWidth << "\" height=\"" << kPageHeight << "\" fill=\"url(#paper)\"/>\n";
+  for (int y = 51; y < 290; y += 11) {
+    s << "<line x1=\"4\" y1=\"" << y << "\" x2=\"186\" y2=\"" << y
+      << "\" stroke=\"#b8c8d8\" stroke-width=\"0.7\"/>\n";
+  }
+  s << "<line x1=\"22\" y1=\"0\" x2=\"22\" y2=\"" << kPageHeight
+    << "\" stroke=\"#d89a9a\" stroke-width=\"0.7\"/>\n";
+  return s.str();
+}
+
+std::string Text(double x, double y, const std::string& text, int size, const char* family,
+                 const char* weight, const char* fill, const char* anchor = "start") {
+  std::ostringstream s;
+  s << "<text x=\"" << x << "\" y=\"" << y << "\" font-family=\"" << family << "\" font-size=\""
+    << size << "\" font-weight=\"" << weight << "\" fill=\"" << fill << "\" text-anchor=\""
+    << anchor << "\">" << Escaped(text) << "</text>\n";
+  return s.str();
+}
+
+// Lines of typed text from y on, 10 pixels apart, at most `until`; answers the y after them.
+double Typed(std::ostringstream& s, const std::vector<std::string>& lines, double x, double y,
+             double until) {
+  for (const std::string& l : lines) {
+    if (y > until) break;
+    s << Text(x, y, l, 8, kMono, "normal", "#1e1e30");
+    y += 10;
+  }
+  return y;
+}
+
+std::string Weather(const Briefing& b) {
+  std::string w = b.sky.empty() ? "clear" : b.sky;
+  if (!b.visibility.empty() && b.visibility != "clear") w += ", " + b.visibility;
+  return Upper(w);
+}
+
+std::string HeaderText(const std::string& heading, const Briefing& b) {
+  std::ostringstream s;
+  s << Text(95, 17, heading, 9, kSans, "bold", "#2a2a40", "middle");
+  std::vector<std::string> title = Wrap(Upper(b.title), 24);
+  double y = 31;
+  for (const std::string& t : title) {
+    s << Text(95, y, t, 10, kSans, "bold", "#7a1a14", "middle");
+    y += 11;
+  }
+  return s.str();
+}
+
+std::vector<std::string> BriefingLines(const Briefing& b);
+
+std::string FirstPage(const std::string& heading, const Briefing& b, const std::string& chart,
+                      bool withBriefing) {
+  std::ostringstream s;
+  s << PageStart() << HeaderText(heading, b);
+  double y = 46;
+  if (b.hasTarget) {
+    // A cut of the chart round the target, 174 x 92, with the target ringed.
+    const double cx = (b.targetX - kChartLeftFeet) / kLargeFeetPerPixel;
+    const double cy = (kChartTopFeet - b.targetZ) / kLargeFeetPerPixel;
+    const double left = std::clamp(cx - 87, 0.0, double(kLargeWidth - 174));
+    const double top = std::clamp(cy - 46, 0.0, double(kLargeHeight - 92));
+    s << "<svg x=\"8\" y=\"" << y << "\" width=\"174\" height=\"92\" viewBox=\"" << left << " " << top
+      << " 174 92\"><image x=\"0\" y=\"0\" width=\"" << kLargeWidth << "\" height=\"" << kLargeHeight
+      << "\" xlink:href=\"" << chart << "\" href=\"" << chart << "\"/>"
+      << "<circle cx=\"" << cx << "\" cy=\"" << cy
+      << "\" r=\"11\" fill=\"none\" stroke=\"#c01010\" stroke-width=\"2\"/></svg>\n"
+      << "<rect x=\"7.5\" y=\"" << y - 0.5 << "\" width=\"175\" height=\"93\" fill=\"none\" "
+         "stroke=\"#303040\"/>\n";
+    y += 104;
+  }
+  struct Field {
+    const char* label;
+    std::string value;
+  };
+  const Field fields[] = {{"PLACE", b.place}, {"TIME", b.time}, {"WEATHER", Weather(b)},
+                          {"TARGET", b.target}, {"TYPE", b.kind}};
+  for (const Field& f : fields) {
+    if (f.value.empty()) continue;
+    s << Text(8, y, f.label, 7, kSans, "bold", "#34344a");
+    y += 9;
+    y = Typed(s, Wrap(f.value, 34), 10, y, 286) + 3;
+  }
+  if (withBriefing) Typed(s, BriefingLines(b), 8, y + 8, 286);
+  s << "</svg>\n";
+  return s.str();
+}
+
+std::vector<std::string> BriefingLines(const Briefing& b) {
+  std::vector<std::string> lines;
+  std::string paragraph;
+  auto flush = [&] {
+    if (paragraph.empty()) return;
+    for (const std::string& l : Wrap(paragraph, 34)) lines.push_back(l);
+    lines.push_back("");
+    paragraph.clear();
+  };
+  for (const std::string& t : b.text) {
+    if (t.empty()) {
+      flush();
+    } else {
+      paragraph += (paragraph.empty() ? "" : " ") + t;
+    }
+  }
+  flush();
+  return lines;
+}
+
+std::string SecondPage(const std::string& heading, const Briefing& b) {
+  std::ostringstream s;
+  s << PageStart() << HeaderText(heading, b);
+  Typed(s, BriefingLines(b), 8, 58, 286);
+  s << "</svg>\n";
+  return s.str();
+}
+
+// The THEATER page of a type: the small chart in its window with the page's title and legend.
+std::string TheatrePage(int type) {
+  static const char* kTitles[3] = {"TRAINING AREA", "NETWORK FIELDS", "THEATER OF OPERATIONS"};
+  std::ostringstream s;
+  s << PageStart() << Text(95, 17, "VESKA", 9, kSans, "bold", "#2a2a40", "middle")
+    << Text(95, 31, kTitles[type], 10, kSans, "bold", "#7a1a14", "middle")
+    << "<rect x=\"3.5\" y=\"38.5\" width=\"182\" height=\"145\" fill=\"none\" stroke=\"#303040\"/>\n"
+    << "<image x=\"4\" y=\"39\" width=\"181\" height=\"144\" xlink:href=\"small_" << type
+    << ".png\" href=\"small_" << type << ".png\"/>\n";
+  double y = 198;
+  auto legend = [&](const char* colour, const char* what) {
+    s << "<circle cx=\"14\" cy=\"" << y - 3 << "\" r=\"3\" fill=\"" << colour << "\"/>\n"
+      << Text(22, y, what, 7, kSans, "bold", "#34344a");
+    y += 11;
+  };
+  if (type == 0) {
+    legend("#1c3c9c", "Friendly airfields and carrier");
+  } else if (type == 1) {
+    legend("#5a2a7a", "Fields the two teams fly from");
+  } else {
+    legend("#1c3c9c", "Friendly airfields and carrier");
+    legend("#a81c1c", "Enemy airfields and targets");
+  }
+  y += 6;
+  const char* hint[] = {"Click the map to look closer;", "drag the close view to move it,",
+                        "click beside it to go back."};
+  for (const char* h : hint) {
+    s << Text(10, y, h, 8, kMono, "normal", "#1e1e30");
+    y += 10;
+  }
+  s << "</svg>\n";
+  return s.str();
+}
+
+bool WriteText(const std::string& path, const std::string& text, std::string* error) {
+  return WriteBinaryFile(path, reinterpret_cast<const uint8_t*>(text.data()), text.size(), error);
+}
+
+bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
+  std::string text;
+  if (!ReadTextFile(path, &text)) return false;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines->push_back(line);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6) {
+    std::fprintf(stderr,
+                 "usage: mkbriefing <terrain params> <missions folder> <pages file> <shell palette> <out>\n");
+    return 2;
+  }
+  const std::string missions = argv[2], out = argv[5];
+  std::string text, error;
+  TerrainParams params;
+  if (!ReadTextFile(argv[1], &text) || !ParseTerrainParams(text, &params, &error)) {
+    std::fprintf(stderr, "mkbriefing: %s: cannot read the terrain parameters %s\n", argv[1], error.c_str());
+    return 1;
+  }
+  std::string palette;
+  if (!ReadTextFile(argv[4], &palette) || !WriteText(out + "/1022.gpl", palette, &error)) {
+    std::fprintf(stderr, "mkbriefing: the palette %s: %s\n", argv[4], error.c_str());
+    return 1;
+  }
+  GeneratedTerrain terrain;
+  GenerateTerrain(params, &terrain);
+  const Theatre theatre(terrain);
+  std::ostringstream list;
+  list << "# Made by mkbriefing: the theatre charts and the briefing pages.\npalette 1022 1022.gpl\n";
+  static const uint32_t kLarge[3] = {479, 481, 285}, kPage[3] = {480, 482, 283};
+  for (int type = 0; type < 3; ++type) {
+    const std::string large = "large_" + std::to_string(type) + ".png";
+    const std::string page = "page_" + std::to_string(kPage[type]) + ".svg";
+    if (!DrawChart(theatre, type, true, out + "/" + large) ||
+        !DrawChart(theatre, type, false, out + "/small_" + std::to_string(type) + ".png") ||
+        !WriteText(out + "/" + page, TheatrePage(type), &error)) {
+      std::fprintf(stderr, "mkbriefing: cannot write the charts of type %d %s\n", type, error.c_str());
+      return 1;
+    }
+    list << "picture " << kLarge[type] << " " << large << " 1022 dither\n";
+    list << "picture " << kPage[type] << " " << page << " 1022 dither\n";
+  }
+
+  auto pages = [&](const Briefing& b, const std::string& heading, uint32_t first, uint32_t second,
+                   const std::string& chart) {
+    const std::string one = "page_" + std::to_string(first) + ".svg";
+    if (!WriteText(out + "/" + one, FirstPage(heading, b, chart, second == 0), &error)) return false;
+    list << "picture " << first << " " << one << " 1022 dither\n";
+    if (second != 0) {
+      const std::string two = "page_" + std::to_string(second) + ".svg";
+      if (!WriteText(out + "/" + two, SecondPage(heading, b), &error)) return false;
+      list << "picture " << second << " " << two << " 1022 dither\n";
+    }
+    return true;
+  };
+  for (int m = 1; m <= 28; ++m) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/career%02d.txt", m);
+    std::vector<std::string> lines;
+    if (!ReadLines(missions + name, &lines)) {
+      std::fprintf(stderr, "mkbriefing: cannot read %s%s\n", missions.c_str(), name);
+      return 1;
+    }
+    Briefing b;
+    ReadHead(lines, 0, &b);
+    const uint32_t first = m == 28 ? 356 : uint32_t(299 + 2 * m), second = m == 28 ? 355 : first + 1;
+    const std::string heading = "CAMPAIGN MISSION " + std::to_string(m) + "  -  STAGE " +
+                                std::to_string((m - 1) / 4 + 1);
+    if (!pages(b, heading, first, second, "large_2.png")) {
+      std::fprintf(stderr, "mkbriefing: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  std::vector<std::string> lines;
+  if (!ReadLines(argv[3], &lines)) {
+    std::fprintf(stderr, "mkbriefing: cannot read %s\n", argv[3]);
+    return 1;
+  }
+  static const uint32_t kTraining[6][2] = {{436, 420}, {421, 422}, {423, 424},
+                                           {425, 426}, {427, 428}, {429, 430}};
+  static const uint32_t kNetwork[6] = {431, 432, 433, 434, 435, 419};
+  int made = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::istringstream in(lines[i]);
+    std::string key, kind;
+    int n = 0;
+    if (!(in >> key) || key != "mission") continue;
+    if (!(in >> kind >> n) || n < 1 || n > 6 || (kind != "training" && kind != "network")) {
+      std::fprintf(stderr, "mkbriefing: %s line %zu: \"mission training|network 1..6\"\n", argv[3], i + 1);
+      return 1;
+    }
+    Briefing b;
+    ReadHead(lines, i, &b);
+    const bool training = kind == "training";
+    const std::string heading = (training ? "TRAINING MISSION " : "NETWORK MISSION ") + std::to_string(n);
+    const uint32_t first = training ? kTraining[n - 1][0] : kNetwork[n - 1];
+    const uint32_t second = training ? kTraining[n - 1][1] : 0;
+    if (!pages(b, heading, first, second, training ? "large_0.png" : "large_1.png")) {
+      std::fprintf(stderr, "mkbriefing: %s\n", error.c_str());
+      return 1;
+    }
+    ++made;
+  }
+  if (made != 12) {
+    std::fprintf(stderr, "mkbriefing: %s holds %d of the 12 training and network missions\n", argv[3], made);
+    return 1;
+  }
+  if (!WriteText(out + "/pictures.txt", list.str(), &error)) {
+    std::fprintf(stderr, "mkbriefing: %s\n", error.c_str());
+    return 1;
+  }
+  return 0;
+}
