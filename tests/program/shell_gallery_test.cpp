@@ -245,6 +245,9 @@ TEST_F(ShellGallery, InARealWindow) {
   const int32_t ox = gCentredPort.originX, oy = gCentredPort.originY;
   for (uint32_t id : {kStop, kPlay}) {
     const int32_t x = ox + 250 + 16 * int32_t(id - 2) + 6, y = oy + kButtonsY + 6;
+    // Other tests' windows share the display and may take the focus, which stops the movie and
+    // holds the shell: give it back as a desktop would.
+    if (!IsAppActive()) host::sdl::InjectWindowEventForTest(host::sdl::WindowEventForTest::FocusGained);
     // Both at once: the held push button pumps the window's messages until the release.
     host::sdl::InjectMouseMotionForTest(x, y, 0, 0);
     host::sdl::InjectMouseButtonForTest(true, 1, x, y);

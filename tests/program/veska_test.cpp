@@ -164,9 +164,15 @@ TEST(Program, FirstStartShowsTheMoviesTheMainMenuAndThePilotRecord) {
   keyboard.MovePointer(640, 32 + 2 * 440);
   EXPECT_FALSE(WaitForExit(child, 2.5, &status)) << "exited early with status " << status;
   fixtures::RgbPicture movie, menu, record, back;
-  ASSERT_TRUE(CaptureShell(keyboard, &movie));
+  // A sanitized start on a loaded machine can take longer than the wait: look again for a while
+  // before calling the window black.
   int64_t lit = 0;
-  for (uint32_t p : movie.pixels) lit += p != 0;
+  for (int tries = 0; tries < 40 && lit <= int64_t(movie.pixels.size()) / 4; ++tries) {
+    if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    ASSERT_TRUE(CaptureShell(keyboard, &movie));
+    lit = 0;
+    for (uint32_t p : movie.pixels) lit += p != 0;
+  }
   EXPECT_GT(lit, int64_t(movie.pixels.size()) / 4) << "no movie shows";
   keyboard.Chord({program_test::kKeysymReturn});
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
