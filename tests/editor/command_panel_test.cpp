@@ -504,6 +504,19 @@ TEST_F(PanelTest, BasesAndParkingPlacesFollowTheRoomLeft) {
   EXPECT_EQ(InitializeCommand(parked[2])->params[2], 2u);
   EXPECT_EQ(GetUnitPosition(parked[2]).x, PlaceMapPoint(2).x);
   EXPECT_EQ(panel->Menu(5)->Flag0(1), 0);
+  // A base with no room left at all (as a file may hold it): the start goes to the next base
+  // with room, and the aircraft with it.
+  for (uint32_t slot : {1u, 1u, 2u, 2u, 3u, 3u, 3u, 3u}) {
+    MissionUnit* unit = AddMissionUnit(doc, kCategoryAirplane, 700, 700);
+    InitializeCommand(unit)->params[1] = 4;
+    InitializeCommand(unit)->params[2] = slot;
+  }
+  InitializeCommand(parked[0])->params[1] = 4;
+  InitializeCommand(parked[0])->params[2] = 1;
+  ShowUnit(parked[0]);
+  EXPECT_EQ(InitializeCommand(parked[0])->params[1], 2u);
+  EXPECT_EQ(GetUnitPosition(parked[0]).x, PlaceMapPoint(2).x);
+  EXPECT_EQ(GetUnitPosition(parked[0]).y, PlaceMapPoint(2).y);
   // A base out of the table (from a file) is an air start.
   InitializeCommand(parked[1])->params[1] = 9;
   panel = ShowUnit(parked[1]);
