@@ -464,6 +464,17 @@ TEST_F(PanelTest, ClearingTheAirStartParksAtTheNearestBaseOfTheSide) {
     EXPECT_TRUE(panel->FindScreenControl(5)->visible);
     EXPECT_FALSE(panel->FindScreenControl(9)->visible);
     EXPECT_STREQ(panel->FindScreenControl(5)->label, StartBaseName(base));
+    if (c.kind == 8 && c.side == 1 && c.base == 3) {
+      // Dragged off its base it starts in the air, and its panel shows it so: a later choice in
+      // the panel keeps the air start.
+      ASSERT_TRUE(MoveUnitTo(doc, unit, MapPoint{at.x + 40, at.y + 40}));
+      EXPECT_TRUE(panel->IsChecked(15));
+      EXPECT_FALSE(panel->FindScreenControl(5)->visible);
+      Choose(panel, 4, 2);
+      EXPECT_EQ(init->params[1], 0u);
+      EXPECT_EQ(GetUnitPosition(unit).x, at.x + 40);
+      continue;
+    }
     // Checking it again is an air start where it stands.
     SetButtonState(panel->FindScreenControl(15), kCheckBoxChecked);
     panel->HandleControl(15);
