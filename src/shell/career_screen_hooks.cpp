@@ -1,5 +1,7 @@
 #include "shell/career_screen_hooks.h"
 
+#include "shell/debriefing.h"
+#include "shell/loadout.h"
 #include "shell/training.h"
 
 void CreateCareerScreenObjects(ScreenBase* slots[kScreenSlots]) {
@@ -8,4 +10,7 @@ void CreateCareerScreenObjects(ScreenBase* slots[kScreenSlots]) {
     slots[kFirstLessonClipsSlot + lesson] = ConstructLessonClipsScreen(lesson);
   }
   slots[kMoviePlayerSlot] = ConstructMoviePlayerScreen();
+  slots[kDebriefSlot] = ConstructDebriefScreen();
+  InstallDebriefCalls();
+  slots[kLoadoutSlot] = ConstructLoadoutScreen();
 }

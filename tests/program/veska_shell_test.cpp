@@ -545,3 +545,75 @@ TEST_F(ShellRunner, EditorCommandPanelsOpenForTheSelectedUnit) {
 }
 
 }  // namespace
+
+// The loadout from the frame's FLIGHT tab: clicks on the grid arm the nine stations, a row the
+// campaign forbids is refused with the beep, AIR - AIR recalls its preset, Escape goes back to
+// the pilot record and the stores are still there when the loadout opens again.
+TEST_F(ShellRunner, LoadoutGridPresetsAndRefusal) {
+  // A pilot in the campaign: its first mission forbids the B-57.
+  ResetSettings();
+  gSettings.pilot.missionType = kMissionCampaign;
+  std::vector<uint8_t> bytes(kSettingsFileBytes);
+  ASSERT_TRUE(EncodeSettings(gSettings, bytes.data(), bytes.size()));
+  const std::string settings = folder_.path() + "/campaign.cfg";
+  std::ofstream(settings, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                  std::streamsize(bytes.size()));
+  const std::string script =
+      "wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\nshot loadout\n"
+      "click 525 230\nwait 100\nclick 536 241\nwait 100\nclick 547 329\nwait 100\n"
+      "click 558 252\nwait 100\nclick 569 406\nwait 100\nclick 580 252\nwait 100\n"
+      "click 591 329\nwait 100\nclick 602 241\nwait 100\nclick 613 230\nwait 300\n"
+      "shot loadout_stores\n"
+      "click 536 384\nwait 300\n"
+      "click 300 382\nwait 600\nshot loadout_air_to_air\n"
+      "key escape\nwait 600\nclick 633 186\nwait 800\nshot loadout_again\n";
+  const ShellRun run = RunShell(script, folder_.path(), "--settings '" + settings + "'");
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.events,
+                      {"open 1 shell-frame", "open 12 pilot-record", "close 12 pilot-record",
+                       "open 11 loadout", "shot loadout.png", "shot loadout_stores.png", "beep",
+                       "shot loadout_air_to_air.png", "close 11 loadout", "open 12 pilot-record",
+                       "close 12 pilot-record", "open 11 loadout", "shot loadout_again.png"},
+                      &missing))
+      << missing << " in\n" << Joined(run.events);
+  int beeps = 0;
+  for (const std::string& e : run.events) beeps += e == "beep";
+  EXPECT_EQ(beeps, 1) << Joined(run.events);
+  for (const char* name : {"loadout", "loadout_stores", "loadout_air_to_air", "loadout_again"}) {
+    SCOPED_TRACE(name);
+    fixtures::RgbPicture picture;
+    ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/" + name + ".png", &picture));
+    fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), name);
+  }
+}
+
+// The stores chosen on the loadout go with the flight its F key starts: the weapons display's
+// stores page (its S key) shows the AIM-9 on station 1, the Snakeyes on station 3 and the tank
+// on station 5, and nothing on station 7, which refused the AGM-62. Ctrl+Q ends the flight and
+// the frame comes back with the loadout.
+TEST_F(ShellRunner, TheLoadoutsStoresFlyWithTheFlightItStarts) {
+  ResetSettings();
+  gSettings.pilot.missionType = kMissionCampaign;
+  std::vector<uint8_t> bytes(kSettingsFileBytes);
+  ASSERT_TRUE(EncodeSettings(gSettings, bytes.data(), bytes.size()));
+  const std::string settings = folder_.path() + "/campaign.cfg";
+  std::ofstream(settings, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                  std::streamsize(bytes.size()));
+  const std::string script =
+      "wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\n"
+      "click 525 230\nwait 100\nclick 569 406\nwait 100\nclick 547 362\nwait 100\n"
+      "click 591 285\nwait 300\nkey f\nwait 3000\nkey s\nwait 1000\nshot loadout_flight_stores\n"
+      "key q ctrl\nwait 3000\n";
+  const ShellRun run = RunShell(script, folder_.path(), "--settings '" + settings + "'");
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.events,
+                      {"open 11 loadout", "beep", "close 1 shell-frame", "close 11 loadout",
+                       "shot loadout_flight_stores.png", "open 1 shell-frame", "open 11 loadout"},
+                      &missing))
+      << missing << " in\n" << Joined(run.events);
+  fixtures::RgbPicture picture;
+  ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/loadout_flight_stores.png", &picture));
+  fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), "loadout_flight_stores");
+}
