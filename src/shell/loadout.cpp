@@ -259,10 +259,6 @@ void LoadoutScreen::LaunchFlight(int32_t variant) {
     PlayBeep();
     OpenScreen(kShellFrameSlot);
   }
-  // Until the debriefing is built a flown flight (or one that failed to start) has no screen to
-  // end on: the frame comes back.
-  ScreenBase* frame = GetScreen(kShellFrameSlot);
-  if (!IsScreenBuilt(kDebriefSlot) && frame != nullptr && !frame->isOpen) OpenScreen(kShellFrameSlot);
 }
 
 void LoadoutScreen::Cancel() {

@@ -225,6 +225,31 @@ TEST_F(ShellRunner, EveryScreenMatchesItsGoldenPicture) {
   }
 }
 
+// In the mission editor's Info tab, units chosen from its list show their photographs: an
+// airbase seen across its field, the player's S/V-41 in flight.
+TEST_F(ShellRunner, EditorInfoTabShowsTheChosenUnitsPhotograph) {
+  // The list opens under its button; its lines are 18 pixels apart from y 62.
+  const std::string choose = "down 110 40\nwait 200\nmove 100 %d\nwait 100\nup 100 %d\nwait 500\n";
+  auto line = [&](int y) {
+    char text[128];
+    std::snprintf(text, sizeof text, choose.c_str(), y, y);
+    return std::string(text);
+  };
+  const std::string script = "wait 300\nkey m\nwait 1000\nclick 160 13\nwait 500\n" + line(62) +
+                             "shot editor_info_airbase\n" + line(188) + "shot editor_info_sv41\n";
+  const ShellRun run = RunShell(script, folder_.path(), Damaged());
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.events, {"open 21 mission-editor", "open 26 mission-editor"}, &missing))
+      << missing << " in\n" << Joined(run.events);
+  for (const char* name : {"editor_info_airbase", "editor_info_sv41"}) {
+    SCOPED_TRACE(name);
+    fixtures::RgbPicture picture;
+    ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/" + name + ".png", &picture));
+    fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), name);
+  }
+}
+
 // The pilot's name, callsign and notes are kept when the page changes and saved at the end; a
 // hidden name gives its portrait; a field emptied by the user does not erase the pilot's name.
 TEST_F(ShellRunner, PilotEditsAreCommittedOnPageChangeAndSaved) {
@@ -591,7 +616,7 @@ TEST_F(ShellRunner, LoadoutGridPresetsAndRefusal) {
 // The stores chosen on the loadout go with the flight its F key starts: the weapons display's
 // stores page (its S key) shows the AIM-9 on station 1, the Snakeyes on station 3 and the tank
 // on station 5, and nothing on station 7, which refused the AGM-62. Ctrl+Q ends the flight and
-// the frame comes back with the loadout.
+// the debriefing follows.
 TEST_F(ShellRunner, TheLoadoutsStoresFlyWithTheFlightItStarts) {
   ResetSettings();
   gSettings.pilot.missionType = kMissionCampaign;
@@ -610,7 +635,7 @@ TEST_F(ShellRunner, TheLoadoutsStoresFlyWithTheFlightItStarts) {
   std::string missing;
   EXPECT_TRUE(InOrder(run.events,
                       {"open 11 loadout", "beep", "close 1 shell-frame", "close 11 loadout",
-                       "shot loadout_flight_stores.png", "open 1 shell-frame", "open 11 loadout"},
+                       "shot loadout_flight_stores.png", "open 10 debriefing"},
                       &missing))
       << missing << " in\n" << Joined(run.events);
   fixtures::RgbPicture picture;

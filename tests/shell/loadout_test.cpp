@@ -465,9 +465,9 @@ TEST_F(LoadoutScreenTest, TheFlyCommandsStartTheMissionTypesFlightWithTheChosenS
   }
 }
 
-// A flight that was flown, or that could not start, ends back in the frame while there is no
-// debriefing to show.
-TEST_F(LoadoutScreenTest, AFlightEndsBackInTheFrameWithoutADebriefing) {
+// A flight that was flown, or that could not start, ends in the debriefing (its report or the
+// error report), with the loadout and the frame closed behind it.
+TEST_F(LoadoutScreenTest, AFlightEndsInTheDebriefing) {
   for (int32_t result : {int32_t(kFlightExitEnd), int32_t(kFlightExitDown), -5}) {
     SCOPED_TRACE(result);
     gFlown = Flown{};
@@ -476,8 +476,9 @@ TEST_F(LoadoutScreenTest, AFlightEndsBackInTheFrameWithoutADebriefing) {
       gMissionType = type;
       OpenInFrame();
       EXPECT_TRUE(Loadout()->HandleEvent(Key('F')));
-      EXPECT_TRUE(Frame()->isOpen);
-      EXPECT_TRUE(Loadout()->isOpen);
+      ASSERT_NE(GetScreen(kDebriefSlot), nullptr);
+      EXPECT_TRUE(GetScreen(kDebriefSlot)->isOpen);
+      EXPECT_FALSE(Loadout()->isOpen);
       CloseAllScreens();
     }
     EXPECT_EQ(gFlown.calls, 2);
