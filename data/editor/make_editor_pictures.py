@@ -8,6 +8,9 @@ hostile ones. The generated files are the sources a modder edits; run this again
 them afresh.
 """
 import os
+import sys
+
+import order_panel_pictures
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PIC = os.path.join(HERE, "pictures")
@@ -295,19 +298,8 @@ def text_buttons():
 
 
 COMMAND_NOTES = {
-    10: (1313, "Leaves the base's runway", "and climbs out."),
-    11: (1300, "Flies to the base and lands;", "the route ends here."),
-    12: (1304, "Climbs or descends to", "the altitude given."),
-    13: (1307, "Flies or drives at", "the speed given."),
-    14: (1305, "Turns onto", "the heading given."),
-    15: (1293, "The unit is destroyed", "on reaching the waypoint."),
-    16: (1288, "Bombs the waypoint with", "the weapon and ripple given."),
-    17: (1308, "The column shells", "the waypoint."),
-    18: (1314, "Waits at the waypoint", "for the time given."),
     19: (1302, "Reaching the waypoint", "wins the mission."),
     20: (1301, "Reaching the waypoint", "loses the mission."),
-    21: (1315, "Waits until another unit", "comes near."),
-    22: (1306, "The pilots fight", "as hard as given."),
     23: (1310, "Attacks ground vehicles", "from here on."),
     24: (1312, "Leaves ground vehicles", "alone from here on."),
     25: (1309, "Attacks anti-aircraft sites", "from here on."),
@@ -600,6 +592,7 @@ def main():
     unit_tab()
     check_boxes()
     initialize_panels()
+    order_panel_pictures.order_panels(sys.modules[__name__])
     icons()
     cursors()
     write(HERE, "pictures.txt", "\n".join(lines) + "\n")
