@@ -220,6 +220,17 @@ void RedrawUnitViews() {
   if (auto* tab = dynamic_cast<EditorUnitTabScreen*>(GetScreen(kUnitTabSlot))) tab->needsRedraw = 1;
 }
 
+void RefreshShownCommandPanel() {
+  auto* tab = dynamic_cast<EditorUnitTabScreen*>(GetScreen(kUnitTabSlot));
+  auto* panel = tab != nullptr ? dynamic_cast<CommandPanel*>(tab->currentPanel) : nullptr;
+  if (panel == nullptr) return;
+  if (panel->IsScreenOpen()) {
+    panel->Redraw();
+  } else {
+    panel->LoadCommand();
+  }
+}
+
 bool BuildCommandPanelPopups() {
   for (int32_t slot = kFirstCommandPanelSlot; slot <= kLastCommandPanelSlot; ++slot) {
     auto* panel = dynamic_cast<CommandPanel*>(GetScreen(slot));

@@ -130,6 +130,9 @@ uint32_t AppearanceOfLine(uint32_t line);
 // unit's side, kind or place).
 void RedrawUnitViews();
 
+// The panel the Unit tab shows loads its command again and redraws (after the command was
+// changed from outside the panel, as a drag off a base makes an air start).
+void RefreshShownCommandPanel();
 // Every command panel of the screen table: set-up and tear-down of the Unit tab.
 bool BuildCommandPanelPopups();
 void FreeCommandPanelPopups();

@@ -168,7 +168,7 @@ bool FlyerPanel::IsAirStart() const {
   return IsChecked(layout.airStart);
 }
 
-bool FlyerPanel::MoveToBase(uint32_t base) {
+bool FlyerPanel::MoveToBase(uint32_t base, bool centre) {
   MissionUnit* unit = gSelectedUnit;
   MapPoint at{0, 0};
   if (base == 1 && FindMissionUnit(Doc(), kCategoryCarrier, -1, -1) == nullptr) {
@@ -183,7 +183,7 @@ bool FlyerPanel::MoveToBase(uint32_t base) {
     MarkModified();
   }
   if (EditorMapScreen* map = GetEditorMap()) {
-    CentreMapOn(map, at.x, at.y);
+    if (centre) CentreMapOn(map, at.x, at.y);
     map->needsRedraw = 1;
   }
   return true;
@@ -300,7 +300,12 @@ void FlyerPanel::LoadCommand() {
   uint32_t& base = p[l.baseParam];
   uint32_t& place = p[l.placeParam];
   if (base > 8) base = 0;
-  if (base != 0 && !helicopter) SettleBaseStart(doc, unit, &base, &place);
+  if (base != 0 && !helicopter) {
+    // A start the re-check moves to another base stands there (the map stays where it is).
+    const uint32_t stored = base;
+    SettleBaseStart(doc, unit, &base, &place);
+    if (base != 0 && base != stored) MoveToBase(base, false);
+  }
   if (base != 0 && helicopter) place = base == 1 ? kCarrierHelipad : kHelipad;
   const bool air = base == 0;
   for (uint32_t id = l.altitudeMin; id <= l.headingMax; ++id) ShowControl(id, air);
@@ -385,7 +390,7 @@ void FlyerPanel::StoreCommand() {
     p[l.placeParam] = 0;
   }
   // A start the re-check moved to another base stands there.
-  if (p[l.baseParam] != 0 && p[l.baseParam] != oldBase && oldBase != 0) MoveToBase(p[l.baseParam]);
+  if (p[l.baseParam] != 0 && p[l.baseParam] != oldBase && oldBase != 0) MoveToBase(p[l.baseParam], true);
   SetArmamentText(unit);
   UpdateUnitIcon(unit);
 }
@@ -403,7 +408,7 @@ void FlyerPanel::OnPopupChoice(uint32_t id, uint32_t k, bool redraw) {
     SetObjectiveClass(unit, 0);
     LoadCommand();
   } else if (id == l.base && !helicopter) {
-    if (!unit->fixed && command->params[l.baseParam] != 0) MoveToBase(command->params[l.baseParam]);
+    if (!unit->fixed && command->params[l.baseParam] != 0) MoveToBase(command->params[l.baseParam], true);
   }
   if (helicopter && id == l.base) {
     Redraw();
@@ -450,7 +455,7 @@ void FlyerPanel::OnButton(uint32_t id) {
     base = 0;
     place = 0;
   }
-  if (base != 0) MoveToBase(base);
+  if (base != 0) MoveToBase(base, true);
   if (IsScreenOpen()) {
     LoadCommand();
     SetDrawPort(&gScreenPort);

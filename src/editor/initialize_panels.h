@@ -64,8 +64,9 @@ class FlyerPanel : public CommandPanel {
 
  private:
   bool IsAirStart() const;
-  // Moves the unit's position to where a start at base stands; false when it can't.
-  bool MoveToBase(uint32_t base);
+  // Moves the unit's position to where a start at base stands (and with `centre` the map
+  // there); false when it can't.
+  bool MoveToBase(uint32_t base, bool centre);
   void DrawStartPicture();
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "editor/command_panel.h"
 #include "editor/editor_frame.h"
 #include "editor/editor_map.h"
 #include "editor/mission_document.h"
@@ -100,6 +101,8 @@ bool MoveUnitTo(MissionDocument& doc, MissionUnit* unit, MapPoint wanted) {
     if (init != nullptr && init->params[1] != 0) {
       init->params[1] = 0;
       RunUnitTabIdle();
+      // Its panel shows the air start, so that the panel's next store keeps it.
+      RefreshShownCommandPanel();
     }
   }
   SetMissionModified(doc, true);

@@ -464,6 +464,17 @@ TEST_F(PanelTest, ClearingTheAirStartParksAtTheNearestBaseOfTheSide) {
     EXPECT_TRUE(panel->FindScreenControl(5)->visible);
     EXPECT_FALSE(panel->FindScreenControl(9)->visible);
     EXPECT_STREQ(panel->FindScreenControl(5)->label, StartBaseName(base));
+    if (c.kind == 8 && c.side == 1 && c.base == 3) {
+      // Dragged off its base it starts in the air, and its panel shows it so: a later choice in
+      // the panel keeps the air start.
+      ASSERT_TRUE(MoveUnitTo(doc, unit, MapPoint{at.x + 40, at.y + 40}));
+      EXPECT_TRUE(panel->IsChecked(15));
+      EXPECT_FALSE(panel->FindScreenControl(5)->visible);
+      Choose(panel, 4, 2);
+      EXPECT_EQ(init->params[1], 0u);
+      EXPECT_EQ(GetUnitPosition(unit).x, at.x + 40);
+      continue;
+    }
     // Checking it again is an air start where it stands.
     SetButtonState(panel->FindScreenControl(15), kCheckBoxChecked);
     panel->HandleControl(15);
@@ -504,6 +515,19 @@ TEST_F(PanelTest, BasesAndParkingPlacesFollowTheRoomLeft) {
   EXPECT_EQ(InitializeCommand(parked[2])->params[2], 2u);
   EXPECT_EQ(GetUnitPosition(parked[2]).x, PlaceMapPoint(2).x);
   EXPECT_EQ(panel->Menu(5)->Flag0(1), 0);
+  // A base with no room left at all (as a file may hold it): the start goes to the next base
+  // with room, and the aircraft with it.
+  for (uint32_t slot : {1u, 1u, 2u, 2u, 3u, 3u, 3u, 3u}) {
+    MissionUnit* unit = AddMissionUnit(doc, kCategoryAirplane, 700, 700);
+    InitializeCommand(unit)->params[1] = 4;
+    InitializeCommand(unit)->params[2] = slot;
+  }
+  InitializeCommand(parked[0])->params[1] = 4;
+  InitializeCommand(parked[0])->params[2] = 1;
+  ShowUnit(parked[0]);
+  EXPECT_EQ(InitializeCommand(parked[0])->params[1], 2u);
+  EXPECT_EQ(GetUnitPosition(parked[0]).x, PlaceMapPoint(2).x);
+  EXPECT_EQ(GetUnitPosition(parked[0]).y, PlaceMapPoint(2).y);
   // A base out of the table (from a file) is an air start.
   InitializeCommand(parked[1])->params[1] = 9;
   panel = ShowUnit(parked[1]);
