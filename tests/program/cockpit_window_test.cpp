@@ -1,5 +1,6 @@
 // The fighter sweep of the campaign flown live in a real window (under Xvfb in the test run) at
-// 640 x 480, from the cockpit with the instrument panel raised, the radar in
+// 640 x 480 and at 1024 x 768 (each in a test process of its own, as CTest runs them), from the
+// cockpit with the instrument panel raised, the radar in
 // its air mode and the situation display on its map, the keys pressed in the window as a player
 // presses them. Two frames some seconds apart show every display with live values: the radar's
 // contacts and the map move. The X server's pictures of the screen are written as PPM files to
@@ -126,14 +127,16 @@ int Changed(const Shot& a, const Shot& b, const Box& at, int x0, int y0, int x1,
   return n;
 }
 
-TEST(CockpitWindow, TheFighterSweepShowsEveryDisplayLiveAt640) {
+class CockpitWindow : public testing::TestWithParam<int32_t> {};
+
+TEST_P(CockpitWindow, TheFighterSweepShowsEveryDisplayLive) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   program_test::PrivateDisplay display;
   if (display.name().empty()) GTEST_SKIP() << "no display server of our own";
   program_test::FakeKeyboard keyboard(display.name());
   if (!keyboard.ok()) GTEST_SKIP() << "no X test extension";
   keyboard.MovePointer(kScreenWidth / 2, kScreenHeight / 2);
-  const int32_t size = 0;
+  const int32_t size = GetParam();
   static constexpr int kWidths[3] = {640, 800, 1024}, kHeights[3] = {480, 600, 768};
   const int width = kWidths[size], height = kHeights[size];
   Flown run;
@@ -191,5 +194,10 @@ TEST(CockpitWindow, TheFighterSweepShowsEveryDisplayLiveAt640) {
                     width / 2 + half, situation.top - shift + situation.height),
             50);
 }
+
+INSTANTIATE_TEST_SUITE_P(DisplaySizes, CockpitWindow, testing::Values(0, 2),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                           return info.param == 0 ? std::string("At640") : std::string("At1024");
+                         });
 
 }  // namespace
