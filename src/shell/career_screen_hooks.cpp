@@ -1,5 +1,6 @@
 #include "shell/career_screen_hooks.h"
 
+#include "shell/debriefing.h"
 #include "shell/training.h"
 
 void CreateCareerScreenObjects(ScreenBase* slots[kScreenSlots]) {
@@ -8,4 +9,6 @@ void CreateCareerScreenObjects(ScreenBase* slots[kScreenSlots]) {
     slots[kFirstLessonClipsSlot + lesson] = ConstructLessonClipsScreen(lesson);
   }
   slots[kMoviePlayerSlot] = ConstructMoviePlayerScreen();
+  slots[kDebriefSlot] = ConstructDebriefScreen();
+  InstallDebriefCalls();
 }

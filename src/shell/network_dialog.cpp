@@ -19,7 +19,7 @@
 namespace {
 
 constexpr uint32_t kCard = 453, kOk = 455, kOkPressed = 456;
-constexpr uint32_t kCancel = 443, kCancelPressed = 444;
+constexpr uint32_t kCancel = 2443, kCancelPressed = 2444;
 constexpr uint32_t kEmptySquare = 219, kCrossedSquare = 217;
 constexpr int32_t kX = kNetworkDialogX, kY = kNetworkDialogY;
 const RgbColour kPaper{232, 228, 208};
