@@ -1,6 +1,7 @@
 #include "shell/career_screen_hooks.h"
 
 #include "shell/debriefing.h"
+#include "shell/loadout.h"
 #include "shell/training.h"
 
 void CreateCareerScreenObjects(ScreenBase* slots[kScreenSlots]) {
@@ -11,4 +12,5 @@ void CreateCareerScreenObjects(ScreenBase* slots[kScreenSlots]) {
   slots[kMoviePlayerSlot] = ConstructMoviePlayerScreen();
   slots[kDebriefSlot] = ConstructDebriefScreen();
   InstallDebriefCalls();
+  slots[kLoadoutSlot] = ConstructLoadoutScreen();
 }

@@ -629,7 +629,7 @@ TEST_F(EditorScreenTest, InfoTabListsUnitsBySideAndChoosesOne) {
   ChooseLine(info, kInfoUnitButton, 1);
   EXPECT_EQ(gSelectedUnit, a);
 
-  // With the carrier selected: its icon, side, kind and armament over the panel.
+  // With the carrier selected: its icon, side, kind, armament and photograph over the panel.
   SelectUnit(doc, UnitOfKind(kKindCarrier));
   info->Redraw();
   fixtures::ExpectMatchesGoldenPng(Screenshot(), fixtures::GoldenFolder(__FILE__),
@@ -642,6 +642,11 @@ TEST_F(EditorScreenTest, InfoTabListsUnitsBySideAndChoosesOne) {
   const int32_t markerLine = choices.IndexOf(reinterpret_cast<uintptr_t>(gTargetMarkerUnit));
   ASSERT_GT(markerLine, 0);
   EXPECT_STREQ(menu.Line(uint32_t(markerLine)), kTheatrePlaces[20].name);
+  // Selected, a target shows its place's reconnaissance picture where a unit shows its photo.
+  SelectUnit(doc, gTargetMarkerUnit);
+  info->Redraw();
+  fixtures::ExpectMatchesGoldenPng(Screenshot(), fixtures::GoldenFolder(__FILE__),
+                                   "editor_info_tab_place");
   SetTargetArea(doc, 0);
   info->RebuildUnitList();
   EXPECT_EQ(choices.IndexOf(reinterpret_cast<uintptr_t>(gTargetMarkerUnit)), 0);

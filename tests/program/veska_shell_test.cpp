@@ -225,6 +225,31 @@ TEST_F(ShellRunner, EveryScreenMatchesItsGoldenPicture) {
   }
 }
 
+// In the mission editor's Info tab, units chosen from its list show their photographs: an
+// airbase seen across its field, the player's S/V-41 in flight.
+TEST_F(ShellRunner, EditorInfoTabShowsTheChosenUnitsPhotograph) {
+  // The list opens under its button; its lines are 18 pixels apart from y 62.
+  const std::string choose = "down 110 40\nwait 200\nmove 100 %d\nwait 100\nup 100 %d\nwait 500\n";
+  auto line = [&](int y) {
+    char text[128];
+    std::snprintf(text, sizeof text, choose.c_str(), y, y);
+    return std::string(text);
+  };
+  const std::string script = "wait 300\nkey m\nwait 1000\nclick 160 13\nwait 500\n" + line(62) +
+                             "shot editor_info_airbase\n" + line(188) + "shot editor_info_sv41\n";
+  const ShellRun run = RunShell(script, folder_.path(), Damaged());
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.events, {"open 21 mission-editor", "open 26 mission-editor"}, &missing))
+      << missing << " in\n" << Joined(run.events);
+  for (const char* name : {"editor_info_airbase", "editor_info_sv41"}) {
+    SCOPED_TRACE(name);
+    fixtures::RgbPicture picture;
+    ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/" + name + ".png", &picture));
+    fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), name);
+  }
+}
+
 // The pilot's name, callsign and notes are kept when the page changes and saved at the end; a
 // hidden name gives its portrait; a field emptied by the user does not erase the pilot's name.
 TEST_F(ShellRunner, PilotEditsAreCommittedOnPageChangeAndSaved) {
@@ -506,3 +531,75 @@ TEST_F(ShellRunner, TrainingWhiteboardLessonPagesAndBack) {
 }
 
 }  // namespace
+
+// The loadout from the frame's FLIGHT tab: clicks on the grid arm the nine stations, a row the
+// campaign forbids is refused with the beep, AIR - AIR recalls its preset, Escape goes back to
+// the pilot record and the stores are still there when the loadout opens again.
+TEST_F(ShellRunner, LoadoutGridPresetsAndRefusal) {
+  // A pilot in the campaign: its first mission forbids the B-57.
+  ResetSettings();
+  gSettings.pilot.missionType = kMissionCampaign;
+  std::vector<uint8_t> bytes(kSettingsFileBytes);
+  ASSERT_TRUE(EncodeSettings(gSettings, bytes.data(), bytes.size()));
+  const std::string settings = folder_.path() + "/campaign.cfg";
+  std::ofstream(settings, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                  std::streamsize(bytes.size()));
+  const std::string script =
+      "wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\nshot loadout\n"
+      "click 525 230\nwait 100\nclick 536 241\nwait 100\nclick 547 329\nwait 100\n"
+      "click 558 252\nwait 100\nclick 569 406\nwait 100\nclick 580 252\nwait 100\n"
+      "click 591 329\nwait 100\nclick 602 241\nwait 100\nclick 613 230\nwait 300\n"
+      "shot loadout_stores\n"
+      "click 536 384\nwait 300\n"
+      "click 300 382\nwait 600\nshot loadout_air_to_air\n"
+      "key escape\nwait 600\nclick 633 186\nwait 800\nshot loadout_again\n";
+  const ShellRun run = RunShell(script, folder_.path(), "--settings '" + settings + "'");
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.events,
+                      {"open 1 shell-frame", "open 12 pilot-record", "close 12 pilot-record",
+                       "open 11 loadout", "shot loadout.png", "shot loadout_stores.png", "beep",
+                       "shot loadout_air_to_air.png", "close 11 loadout", "open 12 pilot-record",
+                       "close 12 pilot-record", "open 11 loadout", "shot loadout_again.png"},
+                      &missing))
+      << missing << " in\n" << Joined(run.events);
+  int beeps = 0;
+  for (const std::string& e : run.events) beeps += e == "beep";
+  EXPECT_EQ(beeps, 1) << Joined(run.events);
+  for (const char* name : {"loadout", "loadout_stores", "loadout_air_to_air", "loadout_again"}) {
+    SCOPED_TRACE(name);
+    fixtures::RgbPicture picture;
+    ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/" + name + ".png", &picture));
+    fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), name);
+  }
+}
+
+// The stores chosen on the loadout go with the flight its F key starts: the weapons display's
+// stores page (its S key) shows the AIM-9 on station 1, the Snakeyes on station 3 and the tank
+// on station 5, and nothing on station 7, which refused the AGM-62. Ctrl+Q ends the flight and
+// the debriefing follows.
+TEST_F(ShellRunner, TheLoadoutsStoresFlyWithTheFlightItStarts) {
+  ResetSettings();
+  gSettings.pilot.missionType = kMissionCampaign;
+  std::vector<uint8_t> bytes(kSettingsFileBytes);
+  ASSERT_TRUE(EncodeSettings(gSettings, bytes.data(), bytes.size()));
+  const std::string settings = folder_.path() + "/campaign.cfg";
+  std::ofstream(settings, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                  std::streamsize(bytes.size()));
+  const std::string script =
+      "wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\n"
+      "click 525 230\nwait 100\nclick 569 406\nwait 100\nclick 547 362\nwait 100\n"
+      "click 591 285\nwait 300\nkey f\nwait 3000\nkey s\nwait 1000\nshot loadout_flight_stores\n"
+      "key q ctrl\nwait 3000\n";
+  const ShellRun run = RunShell(script, folder_.path(), "--settings '" + settings + "'");
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.events,
+                      {"open 11 loadout", "beep", "close 1 shell-frame", "close 11 loadout",
+                       "shot loadout_flight_stores.png", "open 10 debriefing"},
+                      &missing))
+      << missing << " in\n" << Joined(run.events);
+  fixtures::RgbPicture picture;
+  ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/loadout_flight_stores.png", &picture));
+  fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), "loadout_flight_stores");
+}
