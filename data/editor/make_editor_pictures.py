@@ -8,6 +8,9 @@ hostile ones. The generated files are the sources a modder edits; run this again
 them afresh.
 """
 import os
+import sys
+
+import order_panel_pictures
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PIC = os.path.join(HERE, "pictures")
@@ -260,7 +263,10 @@ def popup_buttons():
     lines.append("")
     lines.append("# Popup-menu buttons (normal, pressed, unavailable): a white card for the chosen line,")
     lines.append("# drawn in black over it, and the arrow of the menu at the right.")
-    for w, ids in ((50, (1206, 1207, 1208)), (138, (1209, 1210, 1211)), (116, (1191, 1192, 1193))):
+    # Widths: 50 for numbers, 138 for place names, 82 for the panels' two columns of choices,
+    # 174 for the loadout line, 58 for the minimum and maximum pairs side by side.
+    for w, ids in ((50, (1206, 1207, 1208)), (138, (1209, 1210, 1211)), (82, (1191, 1192, 1193)),
+                   (174, (1218, 1217, 1216)), (58, (1319, 1318, 1317))):
         h = 17
         for state, pid in zip(("normal", "pressed", "dimmed"), ids):
             face = {"normal": "#ffffff", "pressed": "#d8dde0", "dimmed": "#c4c9cc"}[state]
@@ -292,25 +298,8 @@ def text_buttons():
 
 
 COMMAND_NOTES = {
-    1: (1295, "The airplane: its side, type, pilots,", "loadout, base and starting flight."),
-    2: (1296, "The vehicle column: its side,", "vehicles and objective class."),
-    3: (1299, "The ship: its side, class", "and objective class."),
-    4: (1297, "The helicopter: its side, type,", "base and starting flight."),
-    5: (1298, "The SAM site: its side, system", "and objective class."),
-    6: (1294, "The AAA site: its side", "and objective class."),
-    10: (1313, "Leaves the base's runway", "and climbs out."),
-    11: (1300, "Flies to the base and lands;", "the route ends here."),
-    12: (1304, "Climbs or descends to", "the altitude given."),
-    13: (1307, "Flies or drives at", "the speed given."),
-    14: (1305, "Turns onto", "the heading given."),
-    15: (1293, "The unit is destroyed", "on reaching the waypoint."),
-    16: (1288, "Bombs the waypoint with", "the weapon and ripple given."),
-    17: (1308, "The column shells", "the waypoint."),
-    18: (1314, "Waits at the waypoint", "for the time given."),
     19: (1302, "Reaching the waypoint", "wins the mission."),
     20: (1301, "Reaching the waypoint", "loses the mission."),
-    21: (1315, "Waits until another unit", "comes near."),
-    22: (1306, "The pilots fight", "as hard as given."),
     23: (1310, "Attacks ground vehicles", "from here on."),
     24: (1312, "Leaves ground vehicles", "alone from here on."),
     25: (1309, "Attacks anti-aircraft sites", "from here on."),
@@ -380,6 +369,96 @@ def unit_tab():
             f"fill='#ffd76a'>Waypoint</text>"
             + f"<text x='96' y='64' text-anchor='middle' {FONT} font-size='9' fill='#c8d0d5'>Drag it on the map, or add</text>"
             + f"<text x='96' y='78' text-anchor='middle' {FONT} font-size='9' fill='#c8d0d5'>commands with the + button.</text>")
+
+
+def label(x, y, text, size=9, anchor="start", weight="bold"):
+    """A panel label engraved in the metal at the control's row (y: the control's top)."""
+    return engraved(x, y + 12, text, size, anchor, weight)
+
+
+def title(text):
+    return (f"<text x='96' y='15' text-anchor='middle' {FONT} font-size='10' font-weight='bold' "
+            f"fill='#ffd76a'>{text}</text>"
+            "<path d='M6 19.5 H180' stroke='#15181a'/><path d='M6 20.5 H180' stroke='#5f686e'/>")
+
+
+def note(y, first, second):
+    return (well(6, y, 174, 36)
+            + f"<text x='93' y='{y+15}' text-anchor='middle' {FONT} font-size='8' fill='#c8d0d5'>{first}</text>"
+            + f"<text x='93' y='{y+28}' text-anchor='middle' {FONT} font-size='8' fill='#c8d0d5'>{second}</text>")
+
+
+def appears(left, right, y):
+    """The appearance chance's words around its popup: Unit appears [ 80% ] of the time."""
+    return (engraved(left, y + 6, "Unit", 8) + engraved(left, y + 15, "appears", 8)
+            + engraved(right, y + 12, "of the time", 8, weight="normal"))
+
+
+def check_boxes():
+    lines.append("")
+    lines.append("# The command panels' check boxes (clear, checked, unavailable), 13 x 13; the label")
+    lines.append("# beside one is part of the panel's picture and counts as the box.")
+    for state, pid in (("clear", 1321), ("checked", 1322), ("dimmed", 1323)):
+        face = "#c4c9cc" if state == "dimmed" else "#ffffff"
+        body = (f"<rect width='13' height='13' fill='#0c0e0f'/>"
+                f"<rect x='1' y='1' width='11' height='11' fill='{face}'/>"
+                "<path d='M1.5 11.5 V1.5 H11.5' fill='none' stroke='#7b8389'/>")
+        if state == "checked":
+            body += "<path d='M3 6.5 L5.5 9.5 L10.5 3' fill='none' stroke='#000000' stroke-width='2'/>"
+        picture(pid, f"check_{state}", 13, 13, body)
+
+
+def initialize_panels():
+    """The Initialize panels at (0, 223), 192 x 257: labels beside the popup buttons the panel
+    lays over them (control y - 223 is the row here). The aircraft and helicopter panels end at
+    y 406, where the air-start (1320) or base-start (1324) part follows."""
+    lines.append("")
+    lines.append("# The Initialize-command panels at (0, 223), and the lower part of the aircraft and")
+    lines.append("# helicopter panels at (0, 406): an air start's ranges or a base start's place.")
+    air = (panel_part(257) + title("Aircraft")
+           + label(8, 22, "Side:") + label(8, 43, "Type:") + label(8, 64, "Objective:")
+           + label(8, 84, "Pilots:")
+           + engraved(9, 115, "Loadout:") + appears(8, 133, 142)
+           + engraved(70, 176, "Starts in the air", 9, weight="normal"))
+    picture(1295, "init_airplane", 192, 257, air)
+    heli = (panel_part(257) + title("Helicopter")
+            + label(8, 22, "Side:") + label(8, 43, "Type:") + label(8, 64, "Objective:")
+            + "<path d='M6 96.5 H180' stroke='#15181a'/><path d='M6 97.5 H180' stroke='#5f686e'/>"
+            + appears(8, 135, 110)
+            + engraved(70, 171, "Starts in the air", 9, weight="normal"))
+    picture(1297, "init_helicopter", 192, 257, heli)
+    ranges = (panel_part(74) + "<path d='M0 0.5 H186' stroke='#15181a'/>"
+              + engraved(56, 10, "Lowest", 8, weight="normal")
+              + engraved(114, 10, "Highest", 8, weight="normal")
+              + label(4, 13, "Altitude", 8) + label(4, 34, "Speed", 8) + label(4, 55, "Heading", 8))
+    picture(1320, "init_air_start", 192, 74, ranges)
+    parked = (panel_part(74) + "<path d='M0 0.5 H186' stroke='#15181a'/>"
+              + label(8, 12, "Base:") + label(8, 33, "Parking:")
+              + f"<text x='93' y='67' text-anchor='middle' {FONT} font-size='8' fill='#9aa3a9'>"
+              "Parked: a Takeoff command starts it.</text>")
+    picture(1324, "init_base_start", 192, 74, parked)
+    rows = "".join(engraved(8, 64 + 21 * i + 12, str(i + 1), 9) for i in range(8))
+    column = (panel_part(257) + title("Vehicle column") + label(4, 29, "Side")
+              + engraved(24, 59, "Vehicle", 8, weight="normal")
+              + engraved(107, 59, "Objective", 8, weight="normal") + rows + appears(8, 135, 234))
+    picture(1296, "init_column", 192, 257, column)
+    ship = (panel_part(257) + title("Ship")
+            + label(8, 43, "Side:") + label(8, 64, "Class:") + label(8, 85, "Objective:")
+            + appears(8, 139, 106)
+            + note(140, "Ships sail their route at their", "own speed and defend themselves."))
+    picture(1299, "init_ship", 192, 257, ship)
+    sam = (panel_part(257) + title("SAM site")
+           + label(8, 43, "Side:") + label(8, 64, "System:") + label(8, 85, "Objective:")
+           + appears(8, 135, 106) + engraved(58, 140, "Experienced crews", 9, weight="normal")
+           + note(160, "Experienced crews switch their", "radars off to avoid detection."))
+    picture(1298, "init_sam", 192, 257, sam)
+    aaa = (panel_part(257) + title("AAA site")
+           + label(8, 43, "Side:") + label(8, 64, "Objective:") + appears(8, 139, 85)
+           + note(120, "Guns fire at aircraft that", "come within a mile."))
+    picture(1294, "init_aaa", 192, 257, aaa)
+    place = (panel_part(257) + title("Place")
+             + label(8, 43, "Objective:") + card(4, 62, 178, 191))
+    picture(1385, "init_place", 192, 257, place)
 
 
 def tabs():
@@ -511,6 +590,9 @@ def main():
     popup_buttons()
     text_buttons()
     unit_tab()
+    check_boxes()
+    initialize_panels()
+    order_panel_pictures.order_panels(sys.modules[__name__])
     icons()
     cursors()
     write(HERE, "pictures.txt", "\n".join(lines) + "\n")

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "editor/command_panel.h"
 #include "editor/editor_map.h"
 #include "editor/editor_tabs.h"
 #include "editor/editor_unit_tab.h"
@@ -537,4 +538,6 @@ void CreateEditorScreens(ScreenBase* slots[kScreenSlots]) {
   slots[kMissionTabSlot] = new EditorMissionTabScreen;
   slots[kUnitTabSlot] = new EditorUnitTabScreen;
   slots[kInfoTabSlot] = new EditorInfoTabScreen;
+  CreateInitializePanels(slots);
+  CreateOrderPanels(slots);
 }

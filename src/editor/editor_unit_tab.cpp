@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "editor/command_panel.h"
 #include "editor/editor_geometry.h"
 #include "editor/editor_map.h"
 #include "editor/editor_tabs.h"
@@ -80,8 +81,7 @@ EditorUnitTabScreen::~EditorUnitTabScreen() { TearDown(); }
 
 bool EditorUnitTabScreen::SetUp() {
   if (isSetUp) return false;
-  // The command panels' own menus come with the panels; until then every command shows its
-  // picture.
+  if (!BuildCommandPanelPopups()) return false;
   commandMenu = new StringList;
   for (uint32_t type = kFirstOrderType; type <= kCommandTypeCount; ++type) {
     commandMenu->Add(CommandTypeName(type));
@@ -102,6 +102,8 @@ bool EditorUnitTabScreen::SetUp() {
 
 void EditorUnitTabScreen::TearDown() {
   SetButtonPopupMenu(FindScreenControl(kUnitAddCommandButton), nullptr);
+  if (currentPanel != nullptr && currentPanel->IsScreenOpen()) currentPanel->Close();
+  FreeCommandPanelPopups();
   delete commandMenu;
   commandMenu = nullptr;
   rows.clear();
@@ -357,10 +359,19 @@ void EditorUnitTabScreen::PrepareCommandMenu() {
 }
 
 void EditorUnitTabScreen::ShowSelectedCommandPanel() {
-  if (gSelectedCommand != seenCommand) {
-    if (currentPanel != nullptr) currentPanel->Close();
-    // The command panels are a later piece of the editor; every command shows its picture.
-    currentPanel = nullptr;
+  // The panel follows the command, and its type too: a command made where a deleted one stood
+  // is another command even at the same address.
+  const int32_t slot = GetCommandPanel(gSelectedCommand);
+  auto* wanted = slot != 0 ? dynamic_cast<CommandPanel*>(GetScreen(slot)) : nullptr;
+  if (gSelectedCommand != seenCommand || wanted != currentPanel) {
+    if (currentPanel != nullptr && currentPanel->IsScreenOpen()) currentPanel->Close();
+    if (auto* shown = dynamic_cast<CommandPanel*>(currentPanel)) shown->command = nullptr;
+    currentPanel = wanted;
+    if (wanted != nullptr) {
+      wanted->command = gSelectedCommand;
+      wanted->LoadCommand();
+      if (IsScreenOpen()) wanted->Open();
+    }
   }
   panelPicture = gSelectionLevel == kSelectWaypoint ? kWaypointPanelPicture
                                                    : CommandPanelPicture(GetCommandType(gSelectedCommand));

@@ -9,6 +9,7 @@
 #include "editor/editor_frame.h"
 #include "editor/editor_map.h"
 #include "editor/mission_document.h"
+#include "editor/order_panels.h"
 #include "platform/app_frame.h"
 #include "platform/clock.h"
 #include "platform/containers.h"
@@ -314,6 +315,8 @@ void DragSelectedWaypoint(EditorMapScreen* map, const ScreenPoint* offset, bool 
       SetWaypointPosition(waypoint, to.x, to.y);
       Modified();
     }
+    // A Bomb or Shell Waypoint panel shows what lies under the waypoint as it moves.
+    RunUnitPickPanelIdle();
     map->Redraw();
     PumpOneMessage();
   }

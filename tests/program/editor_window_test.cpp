@@ -145,11 +145,23 @@ TEST_F(EditorWindow, TheFullMissionShowsAndAWaypointDrags) {
   EXPECT_EQ(p.at(at.x, at.y), 0x6C6C6Cu);
   // The Exit button sits at the right edge of the wider screen.
   EXPECT_NE(p.at(1024 - 45 + 20, 12), p.at(700, 12));
+
+  // The waypoint's Set Altitude: its panel below the route list, with its popup buttons' white
+  // faces where the panel's picture leaves room for them, on the side panel at the screen's left.
+  MissionCommand* altitude = FirstCommand(climb);
+  ASSERT_EQ(GetCommandType(altitude), kCommandSetAltitude);
+  SelectCommand(altitude);
+  gSelectionLevel = kSelectCommand;
+  Run(300);
+  const Picture panel = Window();
+  EXPECT_EQ(panel.at(72 + 36, 267 + 8), 0xFFFFFFu);
+  EXPECT_EQ(panel.at(131 + 36, 267 + 8), 0xFFFFFFu);
+  EXPECT_NE(panel.at(40, 267 + 8), 0xFFFFFFu);
   if (const char* dump = std::getenv("VESKA_FRAME_DUMP")) {
     std::FILE* f = std::fopen((std::string(dump) + "/editor_window.ppm").c_str(), "wb");
     if (f != nullptr) {
-      std::fprintf(f, "P6\n%d %d\n255\n", p.width, p.height);
-      for (uint32_t c : p.pixels) {
+      std::fprintf(f, "P6\n%d %d\n255\n", panel.width, panel.height);
+      for (uint32_t c : panel.pixels) {
         const unsigned char rgb[3] = {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)};
         std::fwrite(rgb, 1, 3, f);
       }

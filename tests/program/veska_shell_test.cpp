@@ -530,6 +530,43 @@ TEST_F(ShellRunner, TrainingWhiteboardLessonPagesAndBack) {
   }
 }
 
+
+// The mission editor's command panels from the main menu's M: the player's aircraft with its
+// fixed fields, a SAM site and an aircraft placed with the tools, the aircraft parked at the
+// nearest base by clearing its air start, a bridge's target panel and a vehicle column's eight
+// slots, each panel below the Unit tab's route (golden pictures in golden/editor/).
+TEST_F(ShellRunner, EditorCommandPanelsOpenForTheSelectedUnit) {
+  const std::string script =
+      "wait 200\nkey m\nwait 800\n"
+      "click 336 352\nwait 400\nshot editor_player_panel\n"
+      "click 431 12\nwait 200\nclick 450 300\nwait 400\nshot editor_sam_panel\n"
+      "click 331 12\nwait 200\nclick 520 200\nwait 400\n"
+      "click 59 393\nwait 400\nshot editor_airplane_base_start\n"
+      "click 206 12\nwait 200\nclick 352 252\nwait 400\nshot editor_target_panel\n"
+      "click 356 12\nwait 200\nclick 420 420\nwait 400\nshot editor_column_panel\n";
+  const ShellRun run = RunShell(script, folder_.path(), Damaged());
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.events,
+                      {"open 21 mission-editor", "open 27 mission-editor",
+                       "shot editor_player_panel.png", "close 27 mission-editor",
+                       "open 31 mission-editor", "shot editor_sam_panel.png",
+                       "close 31 mission-editor", "open 27 mission-editor",
+                       "shot editor_airplane_base_start.png", "open 33 mission-editor",
+                       "shot editor_target_panel.png", "open 29 mission-editor",
+                       "shot editor_column_panel.png"},
+                      &missing))
+      << missing << " in\n" << Joined(run.events);
+  EXPECT_FALSE(Contains(run.events, "beep")) << Joined(run.events);
+  for (const char* name : {"editor_player_panel", "editor_sam_panel", "editor_airplane_base_start",
+                           "editor_target_panel", "editor_column_panel"}) {
+    SCOPED_TRACE(name);
+    fixtures::RgbPicture picture;
+    ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/" + name + ".png", &picture));
+    fixtures::ExpectMatchesGoldenRgbPng(picture, fixtures::GoldenFolder(__FILE__) + "/editor", name);
+  }
+}
+
 }  // namespace
 
 // The loadout from the frame's FLIGHT tab: clicks on the grid arm the nine stations, a row the

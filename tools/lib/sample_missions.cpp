@@ -91,7 +91,12 @@ bool BuildFull(MissionDocument& doc) {
   // The Tomcat flies a patrol and lands back on the deck.
   b.Command(b.Waypoint(tomcat, P(2050, 850)), kCommandSetAltitude);
   b.Land(tomcat, 1);
-  // The Falcon takes off, climbs, bombs the railyard and lands at Brennick.
+  // The Falcon takes off, climbs, bombs the railyard and lands at Brennick, carrying Strike A
+  // (a pair of Mk82 bombs).
+  if (falcon != nullptr) {
+    InitializeCommand(falcon)->params[4] = 11;
+    SetArmamentText(falcon);
+  }
   b.Command(GetUnitWaypoint(falcon, 0), kCommandTakeoff);
   MissionWaypoint* climb = b.Waypoint(falcon, P(1500, 760));
   b.Command(climb, kCommandSetAltitude);
