@@ -1,9 +1,10 @@
-// mkfonts <font file> <folder> [<symbols>]: rasterises a TrueType face into the flight's fonts and
-// writes the members FONT078, FONT098, FONT128 (viewport outline fonts) and FONT9, FONT12 (buffer
-// fonts) into <folder>. Glyphs are rendered as one-bit bitmaps (no smoothing: the game draws
-// single palette colours), so the output depends only on the face, the sizes below and the
-// head-up display's symbols (symbol_glyphs.h), which take the place of their characters in the
-// outline fonts.
+// mkfonts <font file> <folder> [<symbols> [<pixel glyphs>]]: rasterises a TrueType face into the
+// flight's fonts and writes the members FONT078, FONT098, FONT128 (viewport outline fonts) and
+// FONT9, FONT12 (buffer fonts) into <folder>. Glyphs are rendered as one-bit bitmaps (no
+// smoothing: the game draws single palette colours), so the output depends only on the face, the
+// sizes below, the head-up display's symbols (symbol_glyphs.h), which take the place of their
+// characters in the outline fonts, and the letters set by hand for the smallest size
+// (pixel_glyphs.h), which take the place of the face's letters in the fonts of their size.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -16,6 +17,7 @@
 
 #include "file_output.h"
 #include "font_writer.h"
+#include "pixel_glyphs.h"
 #include "symbol_glyphs.h"
 
 namespace {
@@ -45,15 +47,24 @@ bool Render(FT_Face face, unsigned code, GlyphBitmap* out, int32_t* advance) {
   return true;
 }
 
+// A letter at `pixels` pixels: the hand-set glyph of that size when there is one (it keeps the
+// face's advance), else the face's.
+bool RenderLetter(FT_Face face, unsigned code, int pixels, const std::vector<PixelGlyph>& set,
+                  GlyphBitmap* out, int32_t* advance) {
+  if (!Render(face, code, out, advance)) return false;
+  if (const GlyphBitmap* own = FindPixelGlyph(set, pixels, char(code))) *out = *own;
+  return true;
+}
+
 bool OutlineFont(FT_Face face, int pixels, const std::vector<SymbolSource>& symbols,
-                 const std::string& path) {
+                 const std::vector<PixelGlyph>& set, const std::string& path) {
   if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels))) return false;
   OutlineFontSource font;
   font.glyphs.resize(127);
   int32_t advance = 0;
   for (unsigned c = 33; c < 127; ++c) {
     int32_t a = 0;
-    if (Render(face, c, &font.glyphs[c], &a) && a > advance) advance = a;
+    if (RenderLetter(face, c, pixels, set, &font.glyphs[c], &a) && a > advance) advance = a;
   }
   font.advance = advance;
   // The ascent is the height of the capitals above the baseline.
@@ -72,30 +83,47 @@ bool OutlineFont(FT_Face face, int pixels, const std::vector<SymbolSource>& symb
   return WriteBinaryFile(path, WriteViewportFont(font));
 }
 
-bool ReadSymbols(const char* path, std::vector<SymbolSource>* symbols) {
+bool ReadText(const char* path, std::string* text) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "mkfonts: cannot read %s\n", path);
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string error;
-  if (!ParseSymbolText(text.str(), symbols, &error)) {
+  std::stringstream all;
+  all << in.rdbuf();
+  *text = all.str();
+  return true;
+}
+
+bool ReadPixelGlyphs(const char* path, std::vector<PixelGlyph>* glyphs) {
+  std::string text, error;
+  if (!ReadText(path, &text)) return false;
+  if (!ParsePixelGlyphText(text, glyphs, &error)) {
     std::fprintf(stderr, "mkfonts: %s: %s\n", path, error.c_str());
     return false;
   }
   return true;
 }
 
-bool BufferFont(FT_Face face, int cellHeight, const std::string& path) {
+bool ReadSymbols(const char* path, std::vector<SymbolSource>* symbols) {
+  std::string text, error;
+  if (!ReadText(path, &text)) return false;
+  if (!ParseSymbolText(text, symbols, &error)) {
+    std::fprintf(stderr, "mkfonts: %s: %s\n", path, error.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool BufferFont(FT_Face face, int cellHeight, const std::vector<PixelGlyph>& set,
+                const std::string& path) {
   if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(cellHeight))) return false;
   const int ascender = int((face->size->metrics.ascender + 63) >> 6);
   std::vector<GlyphBitmap> glyphs(128);
   int32_t width = 0;
   for (unsigned c = 32; c < 127; ++c) {
     int32_t a = 0;
-    if (Render(face, c, &glyphs[c], &a) && a > width) width = a;
+    if (RenderLetter(face, c, cellHeight, set, &glyphs[c], &a) && a > width) width = a;
   }
   BufferFontSource font;
   for (int r = 0; r < 3; ++r) {
@@ -137,12 +165,14 @@ bool BufferFont(FT_Face face, int cellHeight, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: mkfonts <font file> <folder> [<symbols>]\n");
+  if (argc < 3 || argc > 5) {
+    std::fprintf(stderr, "usage: mkfonts <font file> <folder> [<symbols> [<pixel glyphs>]]\n");
     return 2;
   }
   std::vector<SymbolSource> symbols;
-  if (argc == 4 && !ReadSymbols(argv[3], &symbols)) return 1;
+  if (argc >= 4 && !ReadSymbols(argv[3], &symbols)) return 1;
+  std::vector<PixelGlyph> set;
+  if (argc == 5 && !ReadPixelGlyphs(argv[4], &set)) return 1;
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   if (FT_Init_FreeType(&library) || FT_New_Face(library, argv[1], 0, &face)) {
@@ -150,12 +180,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string folder = argv[2];
-  // Outline fonts for the head-up display and instruments of the three display widths, and
-  // buffer fonts for the 640/800 and 1024 wide 2D buffers.
-  const bool ok = OutlineFont(face, 9, symbols, folder + "/FONT078") &&
-                  OutlineFont(face, 11, symbols, folder + "/FONT098") &&
-                  OutlineFont(face, 14, symbols, folder + "/FONT128") &&
-                  BufferFont(face, 9, folder + "/FONT9") && BufferFont(face, 12, folder + "/FONT12");
+  // Outline fonts for the head-up display and instruments, and buffer fonts for the 640/800 and
+  // 1024 wide 2D buffers. The instruments' layouts are made for small fonts: the weapons
+  // display's thirteen engine rows fit its pane at 640 wide only with capitals of at most six
+  // pixels in font 0, and its two value columns stay inside it at 1024 wide only with an advance
+  // of at most six pixels in font 1.
+  const bool ok = OutlineFont(face, 8, symbols, set, folder + "/FONT078") &&
+                  OutlineFont(face, 10, symbols, set, folder + "/FONT098") &&
+                  OutlineFont(face, 14, symbols, set, folder + "/FONT128") &&
+                  BufferFont(face, 9, set, folder + "/FONT9") &&
+                  BufferFont(face, 12, set, folder + "/FONT12");
   FT_Done_Face(face);
   FT_Done_FreeType(library);
   if (!ok) {

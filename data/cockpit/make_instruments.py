@@ -99,10 +99,11 @@ def masks():
         clipped.append((max(-half + 1, min(half - 1, x)), max(-half + 1, min(half - 1, y))))
     write("MFD80", "Mask of the radar display's ground sector (drawn in colour 12).",
           [(1, 12, "fill", square_minus(half, clipped))])
-    ring = circle(113)
-    write("HSI80", "Frame over the situation display's map: the mask round the round display\n"
-          "(its colour is set to the display's background), the bezel and the lubber line.",
-          [(1, 246, "fill", square_minus(116, ring)),
+    inner = [(-115, 115), (-115, -115), (115, -115), (115, 115)]
+    write("HSI80", "Frame over the situation display's map: the edge of the map's square (its colour is set\n"
+          "to the display's background), the bezel ring of the compass and the lubber line. The\n"
+          "square's corners stay open: the range scale and the steering texts stand there.",
+          [(1, 246, "fill", square_minus(117, inner)),
            (2, 252, "loop", circle(113, steps=64)[:-1]),
            (3, 254, "line", [(0, 113), (0, 101)])])
 

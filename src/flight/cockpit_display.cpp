@@ -175,11 +175,25 @@ void GlassPass(const AircraftState& p) {
   }
 }
 
+// The panel picture has painted over a display's pane: the pane's next flush writes every line
+// again rather than only what changed since its last frame, or the picture would stay wherever
+// the display's content stood still (a label, a frame line).
+void RepaintPane(Viewport* vp) {
+  if (vp == nullptr) return;
+  const int32_t lines = vp->clearLines;
+  SetViewportClearLines(vp, 0);
+  SetViewportClearLines(vp, lines);
+}
+
 void PanelAndInstrumentsPass() {
   const uint8_t* picture = InCockpit() ? gCockpitPictures.panels[gCockpitViewState] : nullptr;
   if (gCockpitFirstFrame != 0 && picture != nullptr) {
     DrawRleSprite(picture, -gCockpitPanelShift,
                   int32_t(gCockpitPictures.panelBytes[gCockpitViewState]));
+    // The two square displays fill their panes. (The situation display's viewport spans the
+    // whole lower panel: it writes only what it draws.)
+    RepaintPane(gWeaponsViewport);
+    RepaintPane(gRadarViewport);
     AddOverlayRect(nullptr, 0);
   } else if (gOverlayDirect != 0 && gCockpitViewState > 0) {
     AddOverlayRect(nullptr, 0);

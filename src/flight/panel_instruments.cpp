@@ -196,7 +196,16 @@ void DrawUpFrontPanel() {
   }
   const int32_t mode = u->mode >= 0 && u->mode <= 5 ? u->mode : 0;
   const UpFrontMode& m = kUpFrontModes[mode];
-  DrawTextField(&u->title, m.title, 0);
+  // The approach (mode 2) and navigation-station (mode 3) pages name the station the aircraft is
+  // tuned to: its three-letter identifier follows "ON ". The copy stops at the title's end.
+  char title[8];
+  std::snprintf(title, sizeof title, "%s", m.title);
+  if (mode == 2 || mode == 3) {
+    const char* channel = p->nav.identifier;
+    for (size_t i = 0; i < sizeof p->nav.identifier && channel[i] != '\0' && 3 + i < 6; ++i)
+      title[3 + i] = channel[i];
+  }
+  DrawTextField(&u->title, title, 0);
   const int32_t autopilot = p->nav.engagedMode;
   for (int32_t i = 0; i < kUpFrontOptions; ++i) {
     char option[8];

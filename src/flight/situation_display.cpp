@@ -72,8 +72,11 @@ void TurnedLine(const Frame& f, const Turn& t, int32_t x1, int32_t y1, int32_t x
   Line(f, a.x, a.y, b.x, b.y, colour);
 }
 
-// Moves the viewport's origin to (x, y) of the display's own centre-relative coordinates.
-void Origin(const Frame& f, int32_t x, int32_t y) { SetViewportCentre(f.vp, -x, y); }
+// Moves the viewport's origin by the offset (dx, dy) as SetViewportCentre takes it: dy up, dx to
+// the left. The ball's and the threat ring's offsets are kept that way, so that they stand right
+// of the map (the ball over the slip indicator, the ring beside it, the standby dials below)
+// and leave the engine display on the left of the panel alone.
+void Origin(const Frame& f, int32_t dx, int32_t dy) { SetViewportCentre(f.vp, dx, dy); }
 
 void AircraftSymbol(const Frame& f, int32_t angle, int32_t colour) {
   const int32_t h = f.d->half, ch = f.d->charHeight, e = h / 16, q = h / 4;
@@ -286,7 +289,10 @@ void DrawSituationDisplay() {
   if (d == nullptr || vp == nullptr || p == nullptr || gFlightSettings == nullptr) return;
   const Frame f{d, vp, p, gFlightSettings->largeInstruments != 0 ? 1 : 0};
   if (d->page != d->pageDrawn) {
-    ClearViewport(vp, kCleared);
+    // The viewport spans the whole lower panel: only the round display's square is cleared, so
+    // that the other page's texts go and the engine display and the dials beside it stay.
+    FillBox(vp, -d->half, -d->half, d->half, d->half, kCleared);
+    FlushViewport(vp);
     d->pageDrawn = d->page;
   }
   if (d->page == 1) CompassPage(f);

@@ -173,6 +173,22 @@ TEST_F(PanelTest, UpFrontModesAndTheAutopilotMark) {
   gRadioRequest = 3;
   DrawUpFrontPanel();
   EXPECT_EQ(Shown(u.radioRequest), "G");
+  // The approach and station pages name the station the navigation is tuned to; the other pages
+  // keep their titles. An identifier without its ending NUL still fills only the title.
+  struct Station {
+    int32_t mode;
+    char identifier[4];
+    const char* title;
+  };
+  const Station stations[] = {{2, "BRP", "ON BRP"}, {3, "E65", "ON E65"}, {1, "E65", "ON    "},
+                              {3, {'A', 'B', 'C', 'D'}, "ON ABC"}, {2, "", "ON  00"}};
+  for (const Station& c : stations) {
+    SCOPED_TRACE(c.title);
+    std::memcpy(player_->nav.identifier, c.identifier, sizeof c.identifier);
+    SelectCockpitUpFrontMode(c.mode);
+    DrawUpFrontPanel();
+    EXPECT_EQ(Shown(u.title), c.title);
+  }
 }
 
 TEST_F(PanelTest, EngineDisplayShowsTheGaugesFuelAndTime) {

@@ -189,9 +189,10 @@ TEST_F(SituationDisplayTest, GoldenPicturesOfTheCompassAndMap) {
     for (int i = 0; i < 3; ++i) Draw();
     const Viewport* vp = gSituationViewport;
     fixtures::IndexedPicture picture;
-    // From the threat ring on the left to the right edge of the round display.
-    const int32_t left = 40, top = 0;
-    picture.width = vp->width / 2 + display_->half + 8 - left;
+    // From the left edge of the round display to the threat ring on the right, past the ball.
+    const int32_t left = vp->width / 2 - display_->half - 8, top = 0;
+    const int32_t ringRight = vp->width / 2 - display_->ringX + display_->ringLengths[5] + 8;
+    picture.width = ringRight - left;
     picture.height = vp->height;
     for (int y = top; y < top + picture.height; ++y)
       for (int x = left; x < left + picture.width; ++x) picture.pixels.push_back(frame_->at(x, y));

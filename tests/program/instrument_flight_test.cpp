@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/golden_png.h"
 #include "fixtures/headless_window.h"
 #include "fixtures/software_window.h"
 #include "flight/cockpit_display.h"
@@ -102,6 +103,16 @@ TEST(InstrumentFlight, EveryDisplayShowsLiveValuesInTheFighterSweep) {
   EXPECT_GT(Changed(gFirst.frame, gSecond.frame, situation.left, situation.top - shift,
                     situation.left + situation.width, 480),
             200);
+  // The whole raised panel of the first frame, below the strip of the view ahead over the glare
+  // shield, at half size: every display, the lamps, the engine display and the dials.
+  fixtures::RgbPicture panel;
+  const int top = 44;
+  panel.width = gFirst.frame.width;
+  panel.height = gFirst.frame.height - top;
+  for (int y = top; y < gFirst.frame.height; ++y)
+    for (int x = 0; x < panel.width; ++x) panel.pixels.push_back(gFirst.frame.at(x, y) & 0xFFFFFF);
+  fixtures::ExpectMatchesGoldenRgbPng(fixtures::HalveRgbPicture(panel),
+                                      fixtures::GoldenFolder(__FILE__), "cockpit_panel_640");
 }
 
 }  // namespace
