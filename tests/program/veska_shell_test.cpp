@@ -501,9 +501,9 @@ TEST_F(NetworkDialogRunner, OkWritesTheSixteenBytesAndJoinsAndAFailedJoinIsSaid)
   fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), "network_dialog");
 }
 
-// The whiteboard from the main menu: its lesson tabs change the page of topics, a topic whose
-// clips the game folder does not hold plays nothing and stays on the board, and Escape goes back
-// to the main menu with the page closed first.
+// The whiteboard from the main menu: its lesson tabs change the page of topics, a topic with a
+// "B" clip plays it in place on the board (the movie player stays shut), and Escape goes back to
+// the main menu with the page closed first.
 TEST_F(ShellRunner, TrainingWhiteboardLessonPagesAndBack) {
   const std::string script =
       "wait 200\nclick 390 130\nwait 1200\nshot training\n"
@@ -565,6 +565,27 @@ TEST_F(ShellRunner, EditorCommandPanelsOpenForTheSelectedUnit) {
     ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/" + name + ".png", &picture));
     fixtures::ExpectMatchesGoldenRgbPng(picture, fixtures::GoldenFolder(__FILE__) + "/editor", name);
   }
+}
+
+// A topic with an "A" clip opens the movie player, which plays it on the television: Takeoff
+// Roll (lesson 1, topic 5) four seconds in, past its titles, with its caption; the lesson page
+// comes back when the player's page is left by a lesson tab.
+TEST_F(ShellRunner, TrainingTopicPlaysItsClipInTheMoviePlayer) {
+  const std::string script =
+      "wait 200\nclick 390 130\nwait 1200\nclick 60 114\nwait 5000\nshot training_movie_player\n"
+      "click 218 30\nwait 600\nkey escape\nwait 600\n";
+  const ShellRun run = RunShell(script, folder_.path(), Damaged());
+  ASSERT_EQ(run.status, 0) << Joined(run.events);
+  std::string missing;
+  EXPECT_TRUE(InOrder(run.events,
+                      {"open 2 training", "open 3 lesson", "open 9 movie-player",
+                       "shot training_movie_player.png", "close 9 movie-player", "close 3 lesson",
+                       "open 4 lesson", "close 2 training", "open 20 main-menu"},
+                      &missing))
+      << missing << " in\n" << Joined(run.events);
+  fixtures::RgbPicture picture;
+  ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/training_movie_player.png", &picture));
+  fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), "training_movie_player");
 }
 
 // The theatre map from the shell frame: a new pilot's training chart, the campaign type and a

@@ -178,6 +178,7 @@ class BriefingScreens : public fixtures::HeadlessShellTest {
     gLoadoutReturnScreen = 0;
     CreateShellScreenObjects(gScreens);
     InstallShellScreens();
+    delete gScreens[kLoadoutSlot];
     gScreens[kLoadoutSlot] = loadout_ = new StandInLoadout;
     gSettings.pilot.missionType = kMissionCampaign;
     gMissionType = kMissionCampaign;

@@ -117,9 +117,9 @@ class BriefingWindow : public ::testing::Test {
     const int32_t wx = gCentredPort.originX + x, wy = gCentredPort.originY + y;
     host::sdl::InjectMouseMotionForTest(wx, wy, 0, 0);
     host::sdl::InjectMouseButtonForTest(true, 1, wx, wy);
-    Run(80);
+    Run(150);
     host::sdl::InjectMouseButtonForTest(false, 1, wx, wy);
-    Run(400);
+    Run(600);
   }
   void Look(const char* name) {
     host::PresentNow();

@@ -450,7 +450,9 @@ TEST_F(LoadoutScreenTest, TheFlyCommandsStartTheMissionTypesFlightWithTheChosenS
     EXPECT_EQ(gFlown.calls, c.flights);
     if (c.flights > 0) {
       EXPECT_EQ(gFlown.type, c.recordType);
-      EXPECT_EQ(gFlown.number, c.mission);
+      // A campaign mission flies its stage's table: 7 is table 23, 19 table 53.
+      const int32_t number = c.type == kMissionCampaign ? CampaignTableNumber(c.mission) : c.mission;
+      EXPECT_EQ(gFlown.number, number);
       EXPECT_EQ(gFlown.loadout, "BAAAQUAAAA");
     }
     if (c.consumed) {

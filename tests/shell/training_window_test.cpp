@@ -1,9 +1,11 @@
 // The training whiteboard in a real window under Xvfb: the window's pixels (read back from the
-// renderer) are the picture the headless runner keeps as its golden, and a click on a lesson tab
-// sent through SDL's own queue turns the page.
+// renderer) are the picture the headless runner keeps as its golden, a click on a lesson tab
+// sent through SDL's own queue turns the page, and a click on a topic plays its clip.
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,6 +18,7 @@
 #include "platform/draw_port.h"
 #include "platform/edit_field.h"
 #include "platform/key_events.h"
+#include "platform/movies.h"
 #include "platform/screen_manager.h"
 #include "platform/text_fonts.h"
 #include "shell/career_screen_hooks.h"
@@ -97,6 +100,43 @@ TEST_F(TrainingWindow, TheWhiteboardShowsAndATabTurnsThePage) {
   EXPECT_EQ(training->shownPage(), kFirstLessonClipsSlot + 1);
   EXPECT_TRUE(GetScreen(kFirstLessonClipsSlot + 1)->IsScreenOpen());
   EXPECT_FALSE(GetScreen(kFirstLessonClipsSlot)->IsScreenOpen());
+}
+
+// In a real window: a topic with an "A" clip opens the movie player and the clip plays on its
+// television, a picture with light and detail in the movie's rectangle (the clock is the real
+// one here, so the frame it stands on is not fixed). The picture is left in the test's temporary
+// folder to look at.
+TEST_F(TrainingWindow, ATopicsClipPlaysOnTheTelevision) {
+  // The focus a desktop gives the window (Xvfb has no window manager to give it): without it the
+  // player switches itself off.
+  host::sdl::InjectWindowEventForTest(host::sdl::WindowEventForTest::FocusGained);
+  OpenScreen(kTrainingSlot);
+  Run(600);
+  ASSERT_TRUE(IsAppActive());
+  const int32_t x = gCentredPort.originX + 60, y = gCentredPort.originY + 114;  // Takeoff Roll
+  host::sdl::InjectMouseMotionForTest(x, y, 0, 0);
+  host::sdl::InjectMouseButtonForTest(true, 1, x, y);
+  host::sdl::InjectMouseButtonForTest(false, 1, x, y);
+  Run(4000);
+  ASSERT_TRUE(GetScreen(kMoviePlayerSlot)->IsScreenOpen());
+  EXPECT_TRUE(IsMoviePlaying());
+  const fixtures::RgbPicture shown = Window();
+  ASSERT_EQ(shown.width, 640);
+  fixtures::WriteRgbPng(::testing::TempDir() + "training_movie_window.png", shown);
+  uint64_t sum = 0;
+  uint32_t lo = 255, hi = 0, count = 0;
+  for (int32_t py = 200; py < 430; ++py) {
+    for (int32_t px = 312; px < 626; ++px) {
+      const uint32_t p = shown.pixels[size_t(py) * size_t(shown.width) + size_t(px)];
+      const uint32_t grey = (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3;
+      sum += grey;
+      lo = std::min(lo, grey);
+      hi = std::max(hi, grey);
+      ++count;
+    }
+  }
+  EXPECT_GT(sum / count, 40u);
+  EXPECT_GT(hi - lo, 100u);
 }
 
 }  // namespace
