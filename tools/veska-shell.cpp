@@ -40,7 +40,9 @@
 // Output: one line per screen opened or closed, "<ms> open <slot> <name>" or "<ms> close <slot>
 // <name>", a line "<ms> shot <file>" for each picture, "<ms> beep" for each refusal beep,
 // "<ms> box <caption>: <text>" for each error box shown, "<ms> save <file>" for each mission
-// written, and "<ms> quit" at the end.
+// written, "<ms> flight <live|replay|network> <mission type> <mission number> <stores>" as a
+// flight or replay starts (after the record is set up for it) and "<ms> landed <exit code>" as
+// it ends (negative: the start failed), and "<ms> quit" at the end.
 // Exit status 0 when the script ran, 1 when the game folder or a file could not be used, 2 for
 // a bad command line or script line (the reason on stderr).
 #include <png.h>
@@ -177,6 +179,27 @@ void OnClock(uint64_t ms) { TakeDueShots(ms); }
 void PlayAndTellBeeps(uint32_t id) {
   if (id == kBeepSound) std::printf("%" PRIu64 " beep\n", host::Milliseconds());
   PlayMenuWave(id);
+}
+
+// Every flight the shell starts goes through here: it is told, flown as the program flies it,
+// and its end told.
+int32_t RunAndTellFlight(FlightSettings* settings, FlightRecord* record) {
+  static const char* const kModes[3] = {"live", "replay", "network"};
+  constexpr int32_t kNetworkType = 1;  // the record's mission type of a network flight
+  const int32_t mode = settings->runMode;
+  char stores[kFlightNameBytes];
+  std::memcpy(stores, record->loadout, sizeof stores);
+  stores[kFlightNameBytes - 1] = '\0';
+  std::printf("%" PRIu64 " flight %s %d %d %s\n", host::Milliseconds(),
+              record->missionType == kNetworkType ? kModes[2]
+              : mode == 1                                ? kModes[1]
+                                                         : kModes[0],
+              int(record->missionType), int(record->missionNumber), stores[0] != 0 ? stores : "-");
+  gRunFlightCall = nullptr;
+  const int32_t code = RunFlight(settings, record);
+  gRunFlightCall = RunAndTellFlight;
+  std::printf("%" PRIu64 " landed %d\n", host::Milliseconds(), int(code));
+  return code;
 }
 
 void PrintShownBoxes() {
@@ -508,6 +531,7 @@ int main(int argc, char** argv) {
   } else {
     // The program's own start and main loop, on the headless back end; beeps are also told.
     gMenuSoundCalls.play = PlayAndTellBeeps;
+    gRunFlightCall = RunAndTellFlight;
     StartShellProgram();
     const uint64_t end = script.endMs + kTailMs;
     while (!IsQuitRequested()) {
@@ -529,6 +553,7 @@ int main(int argc, char** argv) {
     std::printf("%" PRIu64 " quit\n", host::Milliseconds());
   }
   gScreenObserver = nullptr;
+  gRunFlightCall = nullptr;
   host::headless::SetClockObserver(nullptr);
   host::Shutdown();
   if (!settingsOut.empty()) {
