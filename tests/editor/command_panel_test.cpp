@@ -35,47 +35,8 @@
 
 namespace {
 
-class PanelTest : public editor_tests::EditorModelTest {
+class PanelTest : public editor_tests::EditorScreensTest {
  protected:
-  void SetUp() override {
-    EditorModelTest::SetUp();
-    folder_ = std::make_unique<fixtures::TempFolder>();
-    for (const char* part : {"Resources", "TEXT", "Missions"}) {
-      ASSERT_EQ(symlink((fixtures::GameFolder() + "/" + part).c_str(), part), 0) << part;
-    }
-    ASSERT_TRUE(host::Init(host::Backend::Headless));
-    host::headless::SetIdleStep(1);
-    ASSERT_TRUE(host::OpenWindow("panels", 640, 480, false));
-    FlushKeyEvents();
-    gInShell = 1;
-    gAppActive = 1;
-    gQuitRequested = 0;
-    gSettings = SettingsBlock{};
-    UpdateShellPorts();
-    SetDrawPort(&gScreenPort);
-    for (ScreenBase*& slot : gScreens) slot = nullptr;
-    CreateEditorScreens(gScreens);
-    frame = dynamic_cast<MissionEditorScreen*>(gScreens[kMissionEditorSlot]);
-  }
-  void TearDown() override {
-    if (frame != nullptr && frame->IsScreenOpen()) frame->Close();
-    CloseMissionEditor(frame);
-    for (ScreenBase*& slot : gScreens) {
-      delete slot;
-      slot = nullptr;
-    }
-    host::Shutdown();
-    folder_.reset();
-    EditorModelTest::TearDown();
-  }
-
-  void Run(uint64_t ms = 50) {
-    const uint64_t until = host::Milliseconds() + ms;
-    while (host::headless::PendingEvents() > 0 || host::Milliseconds() < until) {
-      PumpOneMessage();
-      TickScreens();
-    }
-  }
   void OpenEditor(const char* path) {
     ASSERT_TRUE(OpenMissionEditor(frame, path));
     OpenScreen(kMissionEditorSlot);
@@ -101,8 +62,6 @@ class PanelTest : public editor_tests::EditorModelTest {
     return nullptr;
   }
 
-  MissionEditorScreen* frame = nullptr;
-  std::unique_ptr<fixtures::TempFolder> folder_;
 };
 
 // The choice a popup menu returns, handed to the panel as the widget layer does.

@@ -36,52 +36,11 @@ namespace {
 
 using editor_tests::gBeeps;
 
-class EditorScreenTest : public editor_tests::EditorModelTest {
+class EditorScreenTest : public editor_tests::EditorScreensTest {
  protected:
-  void SetUp() override {
-    EditorModelTest::SetUp();
-    // A folder of its own that sees the game folder's content: loading a mission saves the
-    // settings file, which must not land in the game folder.
-    folder_ = std::make_unique<fixtures::TempFolder>();
-    for (const char* part : {"Resources", "TEXT", "Missions"}) {
-      ASSERT_EQ(symlink((fixtures::GameFolder() + "/" + part).c_str(), part), 0) << part;
-    }
-    ASSERT_TRUE(host::Init(host::Backend::Headless));
-    host::headless::SetIdleStep(1);
-    ASSERT_TRUE(host::OpenWindow("editor", 640, 480, false));
-    FlushKeyEvents();
-    gInShell = 1;
-    gAppActive = 1;
-    gQuitRequested = 0;
-    gSettings = SettingsBlock{};
-    UpdateShellPorts();
-    SetDrawPort(&gScreenPort);
-    for (ScreenBase*& slot : gScreens) slot = nullptr;
-    CreateEditorScreens(gScreens);
-    frame = dynamic_cast<MissionEditorScreen*>(gScreens[kMissionEditorSlot]);
-  }
-  void TearDown() override {
-    if (frame != nullptr && frame->IsScreenOpen()) frame->Close();
-    CloseMissionEditor(frame);
-    for (ScreenBase*& slot : gScreens) {
-      delete slot;
-      slot = nullptr;
-    }
-    host::Shutdown();
-    folder_.reset();
-    EditorModelTest::TearDown();
-  }
-
   EditorMapScreen* Map() { return GetEditorMap(); }
 
   // Runs the shell's passes until the scripted events have been taken and `ms` more passed.
-  void Run(uint64_t ms = 50) {
-    const uint64_t until = host::Milliseconds() + ms;
-    while (host::headless::PendingEvents() > 0 || host::Milliseconds() < until) {
-      PumpOneMessage();
-      TickScreens();
-    }
-  }
   uint64_t Now() const { return host::Milliseconds(); }
   // A press at a point, moves in steps to another, and the release.
   void Drag(ScreenPoint from, ScreenPoint to, int steps = 8) {
@@ -134,9 +93,6 @@ class EditorScreenTest : public editor_tests::EditorModelTest {
     }
     return picture;
   }
-
-  MissionEditorScreen* frame = nullptr;
-  std::unique_ptr<fixtures::TempFolder> folder_;
 };
 
 TEST_F(EditorScreenTest, OpensOnANewMissionOnceAndClosesCleanly) {

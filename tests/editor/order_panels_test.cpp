@@ -35,51 +35,15 @@
 
 namespace {
 
-class OrderPanelTest : public editor_tests::EditorModelTest {
+class OrderPanelTest : public editor_tests::EditorScreensTest {
  protected:
   void SetUp() override {
-    EditorModelTest::SetUp();
-    folder_ = std::make_unique<fixtures::TempFolder>();
-    for (const char* part : {"Resources", "TEXT", "Missions"}) {
-      ASSERT_EQ(symlink((fixtures::GameFolder() + "/" + part).c_str(), part), 0) << part;
-    }
-    ASSERT_TRUE(host::Init(host::Backend::Headless));
-    host::headless::SetIdleStep(1);
-    ASSERT_TRUE(host::OpenWindow("editor", 640, 480, false));
-    FlushKeyEvents();
-    gInShell = 1;
-    gAppActive = 1;
-    gQuitRequested = 0;
-    gSettings = SettingsBlock{};
-    UpdateShellPorts();
-    SetDrawPort(&gScreenPort);
-    for (ScreenBase*& slot : gScreens) slot = nullptr;
-    CreateEditorScreens(gScreens);
-    frame_ = dynamic_cast<MissionEditorScreen*>(gScreens[kMissionEditorSlot]);
-    ASSERT_TRUE(OpenMissionEditor(frame_, "TALVOR:MISSIONS:fulldeck.msn"));
+    EditorScreensTest::SetUp();
+    ASSERT_TRUE(OpenMissionEditor(frame, "TALVOR:MISSIONS:fulldeck.msn"));
     OpenScreen(kMissionEditorSlot);
     Run();
     doc_ = gEditorMission;
     ASSERT_NE(doc_, nullptr);
-  }
-  void TearDown() override {
-    if (frame_ != nullptr && frame_->IsScreenOpen()) frame_->Close();
-    CloseMissionEditor(frame_);
-    for (ScreenBase*& slot : gScreens) {
-      delete slot;
-      slot = nullptr;
-    }
-    host::Shutdown();
-    folder_.reset();
-    EditorModelTest::TearDown();
-  }
-
-  void Run(uint64_t ms = 50) {
-    const uint64_t until = host::Milliseconds() + ms;
-    while (host::headless::PendingEvents() > 0 || host::Milliseconds() < until) {
-      PumpOneMessage();
-      TickScreens();
-    }
   }
   void Drag(ScreenPoint from, ScreenPoint to, int steps = 8) {
     uint64_t t = host::Milliseconds() + 20;
@@ -161,9 +125,7 @@ class OrderPanelTest : public editor_tests::EditorModelTest {
     return picture;
   }
 
-  MissionEditorScreen* frame_ = nullptr;
   MissionDocument* doc_ = nullptr;
-  std::unique_ptr<fixtures::TempFolder> folder_;
 };
 
 constexpr uint32_t kAny = 0xFFFFFFFFu;
