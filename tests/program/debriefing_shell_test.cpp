@@ -18,56 +18,16 @@
 #include "flight/flight_record.h"
 #include "flight/replay_file.h"
 #include "platform/settings_file.h"
+#include "shell_script.h"
 #include "sim/unit_table.h"
 
 namespace {
 
-std::string ShellTool() { return std::string(VESKA_TOOLS_FOLDER) + "/veska-shell"; }
+using shell_script::InOrder;
+using shell_script::Joined;
+using shell_script::RunShell;
+
 std::string GoldenShellFolder() { return fixtures::GoldenFolder(__FILE__) + "/shell"; }
-
-// The tool's event lines without their times.
-std::vector<std::string> RunShell(const std::string& script, const std::string& out,
-                                  const std::string& extra, int* status) {
-  std::vector<std::string> events;
-  std::ofstream(out + "/script.txt") << script;
-  const std::string command = "'" + ShellTool() + "' --fresh --game '" + fixtures::GameFolder() +
-                              "' --out '" + out + "' " + extra + " '" + out + "/script.txt' 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return events;
-  std::string line;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    if (c != '\n') {
-      line += char(c);
-      continue;
-    }
-    const size_t space = line.find(' ');
-    events.push_back(space == std::string::npos ? line : line.substr(space + 1));
-    line.clear();
-  }
-  const int s = pclose(pipe);
-  *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return events;
-}
-
-bool InOrder(const std::vector<std::string>& events, const std::vector<std::string>& wanted,
-             std::string* missing) {
-  size_t at = 0;
-  for (const std::string& w : wanted) {
-    while (at < events.size() && events[at] != w) ++at;
-    if (at == events.size()) {
-      *missing = w;
-      return false;
-    }
-    ++at;
-  }
-  return true;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
-}
 
 class DebriefShell : public ::testing::Test {
  protected:
