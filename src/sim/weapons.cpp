@@ -657,6 +657,8 @@ Model* ReleaseStoreAt(WeaponRack* rack, Model* target, const Vector3* point) {
     w->lastElevation = aim.pitch;
   }
   Show(model);
+  // The weapon views ride on the player's last launched weapon until it hits or is lost.
+  if (rack->side == 3) gFollowedObject = model;
   if (target && gPlayerAircraft && target == gPlayerAircraft->mainModel && w->targetPoint) TrackWeaponAdd(model);
   if (w->launchCountdown == 0 && w->thrust > 0) StartMissileTrail(model, 0, 1);
   SetModelPosition(model, at);

@@ -10,6 +10,7 @@
 #include "graphics/object_database.h"
 #include "graphics/terrain_query.h"
 #include "sim/unit_table.h"
+#include "sim/cockpit_hooks.h"
 #include "sim/weapons.h"
 #include "fixtures/sim_harness.h"
 
@@ -187,9 +188,11 @@ TEST(WeaponRack, ReleaseTakesStoresOffAndResetRefills) {
   ASSERT_EQ(BuildWeaponRack(&rack, "ACAAQAAAAA", w.owner, Vector3{}, w.velocity, w.angles), 1);
   ASSERT_TRUE(SelectStoreType(&rack, StoreIndex('B')));
   EXPECT_EQ(rack.selectedCount, 2);
+  gFollowedObject = nullptr;
   Model* first = ReleaseStoreAt(&rack, nullptr, nullptr);
   ASSERT_NE(first, nullptr);
   EXPECT_FALSE(first->flags & kModelInactive);
+  EXPECT_EQ(gFollowedObject, nullptr) << "only the player's launches are followed";
   Model* second = ReleaseStoreAt(&rack, nullptr, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(first, second);
@@ -241,10 +244,13 @@ TEST(WeaponGuidance, StoresReachOrMissTheirTargets) {
     ASSERT_EQ(BuildWeaponRack(&rack, letters, w.owner, Vector3{}, w.velocity, w.angles), 1);
     rack.side = 3;
     ASSERT_TRUE(SelectStoreType(&rack, StoreIndex(c.letter)));
+    gFollowedObject = nullptr;
     Model* weapon = ReleaseStore(&rack, c.aimAtModel ? w.target : nullptr, w.target->position);
     ASSERT_NE(weapon, nullptr);
+    EXPECT_EQ(gFollowedObject, weapon) << "the weapon views follow the player's launch";
     w.Fly(&rack, 2000);
     EXPECT_EQ(rack.rackFlags & kRackWeaponsInFlight, 0) << "still flying";
+    EXPECT_EQ(gFollowedObject, nullptr) << "the view is given back when the weapon ends";
     EXPECT_EQ(gLog.hits > 0, c.hits);
     if (c.hits) {
       EXPECT_EQ(gLog.lastSource, 3);
