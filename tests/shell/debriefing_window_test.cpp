@@ -22,6 +22,7 @@
 #include "platform/settings_file.h"
 #include "platform/text_fonts.h"
 #include "shell/career_screen_hooks.h"
+#include "shell_window_fixture.h"
 #include "shell/debriefing.h"
 #include "shell/flight_launcher.h"
 
@@ -33,52 +34,16 @@ namespace {
 
 constexpr int kKeypad8 = 96;  // its USB usage id
 
-class DebriefWindow : public ::testing::Test {
+class DebriefWindow : public shell_window::ShellWindowTest {
  protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    ASSERT_EQ(chdir(fixtures::GameFolder().c_str()), 0);
-    ASSERT_TRUE(host::Init(host::Backend::Sdl));
-    up_ = true;
-    ASSERT_TRUE(host::OpenWindow("Veska shell", 640, 480, false));
-    gInShell = 1;
-    gQuitRequested = 0;
-    SetArrowCursor();
-    InitShell();
-    UpdateShellPorts();
-    ResetSettings();
-    CreateCareerScreenObjects(gScreens);
+  DebriefWindow() {
+    resetSettings_ = true;
+    keepFocus_ = true;
   }
   void TearDown() override {
     gFlightStepObserver = nullptr;
-    CloseAllScreens();
-    for (ScreenBase*& slot : gScreens) delete slot, slot = nullptr;
-    FreeAllEditFields();
-    DeleteCachedFonts();
-    DeleteShellPalettes();
-    DeleteBackBuffer();
-    FlushPictureCache();
-    if (up_) host::Shutdown();
-    if (!previous_.empty()) {
-      EXPECT_EQ(chdir(previous_.c_str()), 0);
-    }
+    ShellWindowTest::TearDown();
   }
-  void Run(uint64_t ms) {
-    const uint64_t until = host::Milliseconds() + ms;
-    while (host::Milliseconds() < until) {
-      // Other tests' windows share the display and may take the focus; an inactive shell waits
-      // for the next event before it goes on (a dead pilot's pause among them).
-      if (!IsAppActive()) host::sdl::InjectWindowEventForTest(host::sdl::WindowEventForTest::FocusGained);
-      PumpOneMessage();
-      TickScreens();
-      host::Delay(2);
-    }
-  }
-  bool up_ = false;
-  std::string previous_;
 };
 
 TEST_F(DebriefWindow, ACrashedCareerFlightIsScoredAndDebriefed) {

@@ -22,6 +22,7 @@
 #include "platform/screen_manager.h"
 #include "platform/text_fonts.h"
 #include "shell/career_screen_hooks.h"
+#include "shell_window_fixture.h"
 #include "shell/training.h"
 
 // The window system's libraries keep allocations to the end that LeakSanitizer cannot
@@ -35,53 +36,14 @@ std::string ShellGoldenFolder() {
   return (std::filesystem::path(__FILE__).parent_path().parent_path() / "program/golden/shell").string();
 }
 
-class TrainingWindow : public ::testing::Test {
+class TrainingWindow : public shell_window::ShellWindowTest {
  protected:
-  void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    previous_ = cwd;
-    ASSERT_EQ(chdir(fixtures::GameFolder().c_str()), 0);
-    ASSERT_TRUE(host::Init(host::Backend::Sdl));
-    up_ = true;
-    ASSERT_TRUE(host::OpenWindow("Veska shell", 640, 480, false));
-    gInShell = 1;
-    gQuitRequested = 0;
-    SetArrowCursor();
-    InitShell();
-    UpdateShellPorts();
-    CreateCareerScreenObjects(gScreens);
-  }
-  void TearDown() override {
-    CloseAllScreens();
-    for (ScreenBase*& slot : gScreens) delete slot, slot = nullptr;
-    FreeAllEditFields();
-    DeleteCachedFonts();
-    DeleteShellPalettes();
-    DeleteBackBuffer();
-    FlushPictureCache();
-    if (up_) host::Shutdown();
-    if (!previous_.empty()) {
-      EXPECT_EQ(chdir(previous_.c_str()), 0);
-    }
-  }
-  void Run(uint64_t ms) {
-    const uint64_t until = host::Milliseconds() + ms;
-    while (host::Milliseconds() < until) {
-      PumpOneMessage();
-      TickScreens();
-      host::Delay(2);
-    }
-  }
   static fixtures::RgbPicture Window() {
     host::PresentNow();
     fixtures::RgbPicture p;
     EXPECT_TRUE(host::sdl::ReadWindowPixelsForTest(&p.pixels, &p.width, &p.height));
     return p;
   }
-  bool up_ = false;
-  std::string previous_;
 };
 
 TEST_F(TrainingWindow, TheWhiteboardShowsAndATabTurnsThePage) {
