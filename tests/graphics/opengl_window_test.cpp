@@ -70,7 +70,7 @@ struct Frame {
 class SceneWindow : public fixtures::GameArchiveTest {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
     fixtures::GameArchiveTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(LoadTrigTables(1));

@@ -148,7 +148,7 @@ TEST_F(HeadlessAudio, ScriptedJoystick) {
 TEST(SdlAudio, NoAudioDeviceMeansSilentVoicesNotFailure) {
   // A driver that does not exist stands for a machine without sound. The window system must be
   // a real one: a driver that shows nothing is no display to the host layer.
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
   setenv("SDL_AUDIODRIVER", "none-such", 1);
   ASSERT_TRUE(host::Init(host::Backend::Sdl));
   ASSERT_TRUE(host::OpenVoices(4, 3700, 11127));

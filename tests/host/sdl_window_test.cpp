@@ -24,7 +24,7 @@ namespace {
 class SdlWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
     ASSERT_TRUE(host::Init(host::Backend::Sdl));
   }
   void TearDown() override { host::Shutdown(); }

@@ -130,11 +130,11 @@ int Changed(const Shot& a, const Shot& b, const Box& at, int x0, int y0, int x1,
 class CockpitWindow : public testing::TestWithParam<int32_t> {};
 
 TEST_P(CockpitWindow, TheFighterSweepShowsEveryDisplayLive) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
   program_test::PrivateDisplay display;
-  if (display.name().empty()) GTEST_SKIP() << "no display server of our own";
+  ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
   program_test::FakeKeyboard keyboard(display.name());
-  if (!keyboard.ok()) GTEST_SKIP() << "no X test extension";
+  ASSERT_TRUE(keyboard.ok()) << "no X test extension (libXtst)";
   keyboard.MovePointer(kScreenWidth / 2, kScreenHeight / 2);
   const int32_t size = GetParam();
   static constexpr int kWidths[3] = {640, 800, 1024}, kHeights[3] = {480, 600, 768};

@@ -14,6 +14,7 @@
 #include "editor/editor_map.h"
 #include "editor/mission_document.h"
 #include "fixtures/game_folder.h"
+#include "fixtures/window_pump.h"
 #include "fixtures/temp_folder.h"
 #include "host/host.h"
 #include "host/sdl/sdl_test_hooks.h"
@@ -39,7 +40,7 @@ struct Picture {
 class EditorWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
     // The game folder's content seen from a folder of its own (loading saves the settings).
     folder_ = std::make_unique<fixtures::TempFolder>();
     for (const char* part : {"Resources", "TEXT", "Missions"}) {
@@ -72,14 +73,7 @@ class EditorWindow : public ::testing::Test {
     if (up_) host::Shutdown();
     folder_.reset();
   }
-  void Run(uint64_t ms) {
-    const uint64_t until = host::Milliseconds() + ms;
-    while (host::Milliseconds() < until) {
-      PumpOneMessage();
-      TickScreens();
-      host::Delay(2);
-    }
-  }
+  void Run(uint64_t ms) { fixtures::PumpShellFor(ms); }
   static Picture Window() {
     host::PresentNow();
     Picture p;

@@ -227,13 +227,13 @@ void MakeFlightSettings(FlightSettings* settings, int32_t runRequest) {
 }
 
 TEST(FlightWindow, TrainingMissionOneFliesInAWindowAnswersKeysAndReplaysHashByHash) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
   // The keys go to the window under the pointer: a display of the test's own, so that they
   // reach no other test's window.
   program_test::PrivateDisplay display;
-  if (display.name().empty()) GTEST_SKIP() << "no display server of our own";
+  ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
   program_test::FakeKeyboard keyboard(display.name());
-  if (!keyboard.ok()) GTEST_SKIP() << "no X test extension";
+  ASSERT_TRUE(keyboard.ok()) << "no X test extension (libXtst)";
   // The window opens centred on the 1280 x 1024 screen, under the pointer.
   keyboard.MovePointer(640, 512);
   gKeyboard = &keyboard;

@@ -137,11 +137,11 @@ std::vector<uint64_t> Replay(const FlightRecord& flown, int32_t renderer) {
 }
 
 TEST(RenderModes, TrainingFlownInOpenGlReplaysHashByHashInEveryMode) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
   program_test::PrivateDisplay display;
-  if (display.name().empty()) GTEST_SKIP() << "no display server of our own";
+  ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
   program_test::FakeKeyboard keyboard(display.name());
-  if (!keyboard.ok()) GTEST_SKIP() << "no X test extension";
+  ASSERT_TRUE(keyboard.ok()) << "no X test extension (libXtst)";
   keyboard.MovePointer(640, 512);
   gKeyboard = &keyboard;
   ASSERT_EQ(chdir(VESKA_GAME_FOLDER), 0);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixtures/game_folder.h"
+#include "fixtures/window_pump.h"
 #include "host/cursors.h"
 #include "host/headless.h"
 #include "host/host.h"
@@ -150,13 +151,7 @@ class ShellGallery : public ::testing::Test {
   }
   // Shell passes for `ms` of the clock, the counter kept up as the movie player keeps it.
   void Run(uint64_t ms) {
-    const uint64_t until = host::Milliseconds() + ms;
-    while (host::Milliseconds() < until) {
-      PumpOneMessage();
-      TickScreens();
-      screen_->DrawCounter();
-      if (host::ActiveBackend() == host::Backend::Sdl) host::Delay(2);
-    }
+    fixtures::PumpShellFor(ms, true, [this] { screen_->DrawCounter(); });
   }
   static Picture Capture() {
     Picture p;
@@ -234,7 +229,7 @@ TEST_F(ShellGallery, HeadlessEveryPartDrawsAndTheMoviePlays) {
 }
 
 TEST_F(ShellGallery, InARealWindow) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
   Start(host::Backend::Sdl);
   Run(800);
   host::PresentNow();
@@ -245,8 +240,8 @@ TEST_F(ShellGallery, InARealWindow) {
   const int32_t ox = gCentredPort.originX, oy = gCentredPort.originY;
   for (uint32_t id : {kStop, kPlay}) {
     const int32_t x = ox + 250 + 16 * int32_t(id - 2) + 6, y = oy + kButtonsY + 6;
-    // Other tests' windows share the display and may take the focus, which stops the movie and
-    // holds the shell: give it back as a desktop would.
+    // Without the focus the movie stops and the shell holds; Xvfb has no window manager to give
+    // it back, so the test does as a desktop would.
     if (!IsAppActive()) host::sdl::InjectWindowEventForTest(host::sdl::WindowEventForTest::FocusGained);
     // Both at once: the held push button pumps the window's messages until the release.
     host::sdl::InjectMouseMotionForTest(x, y, 0, 0);

@@ -47,7 +47,7 @@ bool WaitForExit(pid_t child, double seconds, int* status) {
 }
 
 TEST(Program, OpensItsWindowAndStaysUpUntilAskedToClose) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -72,7 +72,7 @@ TEST(Program, OpensItsWindowAndStaysUpUntilAskedToClose) {
 // Another window takes the focus (the flight suspends, the program's pump waits without limit
 // while inactive); a quit request must still end it in order.
 TEST(Program, QuitsWhenAskedWhileAnotherWindowHasTheFocus) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -141,7 +141,7 @@ bool CaptureShell(FakeKeyboard& display, fixtures::RgbPicture* picture) {
 // settings file.
 TEST(Program, FirstStartShowsTheMoviesTheMainMenuAndThePilotRecord) {
   PrivateDisplay display;
-  if (display.name().empty()) GTEST_SKIP() << "no display server of our own";
+  ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
   ScratchGameFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const pid_t child = fork();
@@ -158,7 +158,7 @@ TEST(Program, FirstStartShowsTheMoviesTheMainMenuAndThePilotRecord) {
   FakeKeyboard keyboard(display.name());
   if (!keyboard.ok()) {
     kill(child, SIGKILL), waitpid(child, &status, 0);
-    GTEST_SKIP() << "no X test extension";
+    FAIL() << "no X test extension (libXtst)";
   }
   // The mouse rests on the floor of the room, over no object of any screen.
   keyboard.MovePointer(640, 32 + 2 * 440);
@@ -310,7 +310,7 @@ TEST(Program, WhereItCannotRunItSaysWhyAndWritesNothing) {
 // A damaged settings file (longer than any) is said in one line; the game starts afresh with
 // its defaults and, when the window closes, writes a whole settings file in its place.
 TEST(Program, ADamagedSettingsFileIsSaidAndReplaced) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
   ScratchGameFolder folder;
   ASSERT_FALSE(folder.path().empty());
   const std::string settings = folder.path() + "/Veska.cfg";

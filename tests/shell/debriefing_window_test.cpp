@@ -38,7 +38,6 @@ class DebriefWindow : public shell_window::ShellWindowTest {
  protected:
   DebriefWindow() {
     resetSettings_ = true;
-    keepFocus_ = true;
   }
   void TearDown() override {
     gFlightStepObserver = nullptr;
@@ -60,7 +59,10 @@ TEST_F(DebriefWindow, ACrashedCareerFlightIsScoredAndDebriefed) {
   gFlightStepObserver = [](uint32_t step) {
     if (step == 30) host::sdl::InjectKeyForTest(true, kKeypad8, 0, false);
   };
-  FlyCampaignMission();
+  {
+    fixtures::WaitLimit limit("the campaign flight to hit the ground and end", 240);
+    FlyCampaignMission();
+  }
   gFlightStepObserver = nullptr;
   host::sdl::InjectKeyForTest(false, kKeypad8, 0, false);
 

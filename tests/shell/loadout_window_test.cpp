@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fixtures/game_folder.h"
+#include "fixtures/window_pump.h"
 #include "fixtures/golden_png.h"
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
@@ -78,11 +79,11 @@ void ObserveFlight(uint32_t step) {
 class LoadoutWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
     // A display of the test's own: a flight waits while its window is not the active one, and
     // on a shared display another test's window may be.
     display_ = std::make_unique<program_test::PrivateDisplay>();
-    if (display_->name().empty()) GTEST_SKIP() << "no display server of our own";
+    ASSERT_FALSE(display_->name().empty()) << "no display server of our own (Xvfb)";
     privateDisplay_ = std::make_unique<program_test::ScopedEnv>("DISPLAY", display_->name());
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -130,14 +131,7 @@ class LoadoutWindow : public ::testing::Test {
     std::error_code error;
     if (!scratch_.empty()) fs::remove_all(scratch_, error);
   }
-  void Run(uint64_t ms) {
-    const uint64_t until = host::Milliseconds() + ms;
-    while (host::Milliseconds() < until) {
-      PumpOneMessage();
-      TickScreens();
-      host::Delay(2);
-    }
-  }
+  void Run(uint64_t ms) { fixtures::PumpShellFor(ms); }
   void ClickAt(int32_t x, int32_t y) {
     const int32_t wx = gCentredPort.originX + x, wy = gCentredPort.originY + y;
     host::sdl::InjectMouseMotionForTest(wx, wy, 0, 0);

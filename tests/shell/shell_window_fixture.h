@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fixtures/game_folder.h"
+#include "fixtures/window_pump.h"
 #include "host/host.h"
 #include "host/sdl/sdl_test_hooks.h"
 #include "platform/app_frame.h"
@@ -25,7 +26,7 @@ namespace shell_window {
 class ShellWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     previous_ = cwd;
@@ -54,22 +55,10 @@ class ShellWindowTest : public ::testing::Test {
       EXPECT_EQ(chdir(previous_.c_str()), 0);
     }
   }
-  void Run(uint64_t ms) {
-    const uint64_t until = host::Milliseconds() + ms;
-    while (host::Milliseconds() < until) {
-      // Other tests' windows share the display and may take the focus; an inactive shell waits
-      // for the next event before it goes on. Tests of what losing the focus does keep it lost.
-      if (keepFocus_ && !IsAppActive()) {
-        host::sdl::InjectWindowEventForTest(host::sdl::WindowEventForTest::FocusGained);
-      }
-      PumpOneMessage();
-      TickScreens();
-      host::Delay(2);
-    }
-  }
+  void Run(uint64_t ms) { fixtures::PumpShellFor(ms, keepFocus_); }
 
   bool resetSettings_ = false;  // start from the default settings block
-  bool keepFocus_ = false;      // give the focus back whenever another window took it
+  bool keepFocus_ = true;       // the focus a desktop gives the window; false to test losing it
 
  private:
   bool up_ = false;

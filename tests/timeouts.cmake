@@ -1,0 +1,13 @@
+# Time limits of the test programs whose tests fly long: whole missions flown and replayed hash by
+# hash. Each is about three times the longest run seen on a loaded machine, so a slow machine
+# passes and a hung flight still ends the run in minutes. Every other test has
+# VESKA_TEST_TIMEOUT.
+set(VESKA_TIMEOUT_test_program_strike_flight 900)
+set(VESKA_TIMEOUT_test_program_air_combat_flight 900)
+set(VESKA_TIMEOUT_test_program_training_routes 900)
+set(VESKA_TIMEOUT_test_program_veska_fly 900)
+set(VESKA_TIMEOUT_test_program_strike_effects 900)
+set(VESKA_TIMEOUT_test_program_hands_off_flight 600)
+set(VESKA_TIMEOUT_test_program_veska_shell 600)
+set(VESKA_TIMEOUT_test_program_veska_sim 600)
+set(VESKA_TIMEOUT_test_program_render_modes 600)
