@@ -2,33 +2,169 @@
 // into the stored unit table of an archive member "PDBnnn". With a third path it also writes the
 // mission's object database "MDBnnn" with no models, for missions whose objects all come from
 // the theatre database.
+//
+// mkmission --mission-file <mission text> <header text> <mission file out>: assembles the
+// mission text into the reduced unit table of a mission file (".msn") that the briefing loads
+// and the game flies. The header text gives what the briefing shows, one key a line:
+//   name TEXT           the mission's name (at most 49 characters)
+//   weather 1..5        Clear, Haze, Overcast, Fog, Obscured (default: from the mission text's
+//                       sky and visibility)
+//   target N            the target area, a place 13..33 (default none)
+//   required CLASS N    N objectives of class 0..4 to destroy
+//   briefing TEXT       a line of the briefing (repeat for more lines)
+//   notes TEXT          a line of the notes
+// '#' starts a comment line. The file holds no editor units: its units are the flight's.
+//
+// mkmission --empty-database <mission database out>: the object database with no models alone.
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "editor/mission_document.h"
 #include "file_output.h"
+#include "mission_file_writer.h"
 #include "mission_text.h"
 
-int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: mkmission <mission text> <unit table out> [<database out>]\n");
-    return 2;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
+namespace {
+
+bool ReadText(const char* path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "mkmission: cannot read %s\n", argv[1]);
-    return 1;
+    std::fprintf(stderr, "mkmission: cannot read %s\n", path);
+    return false;
   }
   std::ostringstream text;
   text << in.rdbuf();
-  static UnitTable table;
+  *out = text.str();
+  return true;
+}
+
+bool Assemble(const char* path, UnitTable* table) {
+  std::string text, error;
+  if (!ReadText(path, &text)) return false;
+  if (!AssembleMissionText(text, table, &error)) {
+    std::fprintf(stderr, "%s: %s\n", path, error.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The weather the briefing names for a table's sky and visibility.
+uint32_t WeatherOfTable(const UnitTable& table) {
+  if (table.visibility == 2) return table.skyFlag != 0 ? 5 : 4;
+  if (table.skyFlag != 0) return 3;
+  return table.visibility == 1 ? 2 : 1;
+}
+
+void AppendLine(char* field, size_t size, const std::string& line) {
+  std::string text = field;
+  if (!text.empty()) text += '\r';
+  text += line;
+  std::snprintf(field, size, "%s", text.c_str());
+}
+
+bool Fail(const char* path, int line, const std::string& why) {
+  std::fprintf(stderr, "%s:%d: %s\n", path, line, why.c_str());
+  return false;
+}
+
+bool ReadHeader(const char* path, MissionDocument* doc) {
+  std::string text;
+  if (!ReadText(path, &text)) return false;
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const size_t space = line.find(' ');
+    const std::string key = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    std::istringstream values(rest);
+    if (key == "name") {
+      if (rest.empty() || rest.size() >= kMissionNameBytes) return Fail(path, number, "name takes 1..49 characters");
+      SetMissionName(*doc, rest.c_str());
+    } else if (key == "weather") {
+      uint32_t w = 0;
+      if (!(values >> w) || w < 1 || w > kWeatherCount) return Fail(path, number, "weather takes 1..5");
+      doc->weather = w;
+    } else if (key == "target") {
+      uint32_t area = 0;
+      if (!(values >> area) || area < kFirstTargetArea || area > 33) return Fail(path, number, "target takes a place 13..33");
+      doc->targetArea = area;
+    } else if (key == "required") {
+      uint32_t objectiveClass = 0, count = 0;
+      if (!(values >> objectiveClass >> count) || objectiveClass >= kObjectiveClasses || count > 99) {
+        return Fail(path, number, "required takes a class 0..4 and a count 0..99");
+      }
+      doc->requiredCounts[objectiveClass] = count;
+    } else if (key == "briefing" || key == "notes") {
+      char* field = key == "briefing" ? doc->briefing : doc->notes;
+      const size_t size = key == "briefing" ? sizeof doc->briefing : sizeof doc->notes;
+      if (std::strlen(field) + 1 + rest.size() >= size) return Fail(path, number, key + " is longer than its 999 characters");
+      AppendLine(field, size, rest);
+    } else {
+      return Fail(path, number, "unknown key \"" + key + "\"");
+    }
+  }
+  if (doc->name[0] == '\0') return Fail(path, number, "the mission has no name");
+  return true;
+}
+
+int WriteMissionFile(const char* missionText, const char* headerText, const char* out) {
+  static MissionDocument doc;
+  if (!InitMissionDocument(doc)) return 1;
+  if (!Assemble(missionText, &doc.unitTable)) return 1;
+  // A mission file keeps no flags and the last two command bytes of a record: a mission that
+  // needs them can't be carried by one.
+  for (const UnitRecord& unit : doc.unitTable.units) {
+    if (unit.kind == 0) break;
+    if (unit.flags != 0 || unit.commands[kUnitCommandBytes - 2] != 0 ||
+        unit.commands[kUnitCommandBytes - 1] != 0) {
+      char name[8];
+      FormatUnitName(unit.kind, unit.number, name);
+      std::fprintf(stderr, "%s: unit %s has flags or a program longer than a mission file keeps\n",
+                   missionText, name);
+      return 1;
+    }
+  }
+  doc.hour = doc.unitTable.hour;
+  doc.minute = doc.unitTable.minute;
+  doc.weather = WeatherOfTable(doc.unitTable);
+  doc.nextUnitId = 1;
+  if (!ReadHeader(headerText, &doc)) return 1;
   std::string error;
-  if (!AssembleMissionText(text.str(), &table, &error)) {
-    std::fprintf(stderr, "%s: %s\n", argv[1], error.c_str());
+  if (!WriteBinaryFile(out, EncodeMissionFile(doc), &error)) {
+    std::fprintf(stderr, "mkmission: %s\n", error.c_str());
     return 1;
   }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--mission-file") == 0) {
+    return WriteMissionFile(argv[2], argv[3], argv[4]);
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--empty-database") == 0) {
+    if (WriteBinaryFile(argv[2], EmptyMissionDatabase())) return 0;
+    std::fprintf(stderr, "mkmission: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr,
+                 "usage: mkmission <mission text> <unit table out> [<database out>]\n"
+                 "       mkmission --mission-file <mission text> <header text> <mission file out>\n"
+                 "       mkmission --empty-database <database out>\n");
+    return 2;
+  }
+  static UnitTable table;
+  if (!Assemble(argv[1], &table)) return 1;
   std::vector<uint8_t> bytes(kUnitTableBytes);
   if (!EncodeUnitTable(table, bytes.data(), bytes.size()) || !WriteBinaryFile(argv[2], bytes)) {
     std::fprintf(stderr, "mkmission: cannot write %s\n", argv[2]);

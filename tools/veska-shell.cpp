@@ -3,7 +3,7 @@
 // the 640 x 480 screen as a PNG file whenever the script asks.
 //
 //   veska-shell [--game DIR] [--fresh] [--out DIR] [--settings FILE] [--replays DIR]
-//               [--settings-out FILE] SCRIPT
+//               [--settings-out FILE] [--replays-out DIR] SCRIPT
 //
 // The game folder (default: the current folder) holds VeskaDemo.Dat and the shell's resources.
 // --fresh runs in a scratch folder beside it that sees the game folder's files but has its own
@@ -12,7 +12,8 @@
 // --settings copies FILE in as the settings file Veska.cfg before the start, --replays copies
 // the *.rpl files of DIR into its Replays folder (both with --fresh). --out is where the
 // pictures go (default: the current folder when the tool started). --settings-out copies the
-// settings file the run left (with --fresh) to FILE.
+// settings file the run left (with --fresh) to FILE, --replays-out the replay files it left
+// (its Replays folder's *.rpl, the last flight's __lastreplay__.rpl among them) into DIR.
 //
 // Script: one command a line; '#' starts a comment, blank lines are skipped. Times are
 // milliseconds of the shell's virtual clock (a tick is 50/3 ms); every command acts at the
@@ -22,6 +23,8 @@
 //                    letter, a digit, or one of enter escape space tab backspace delete up down
 //                    left right pageup pagedown home end f1..f12; MOD shift, ctrl or alt, held
 //                    around it
+//   hold NAME MS     a key held down for MS milliseconds (kp8, kp5, kp4, kp6: the keypad's
+//                    stick keys)
 //   type TEXT        the rest of the line typed key by key, 40 ms apart
 //   move X Y         the mouse moves to (X, Y) of the 640 x 480 screen
 //   click X Y        the mouse moves there, its left button goes down and 50 ms later up
@@ -90,7 +93,7 @@ constexpr uint64_t kKeyHoldMs = 30, kClickHoldMs = 50, kTypeStepMs = 40, kTailMs
 int Usage() {
   std::fprintf(stderr,
                "usage: veska-shell [--game DIR] [--fresh] [--out DIR] [--settings FILE] "
-               "[--replays DIR] SCRIPT\n");
+               "[--replays DIR] [--settings-out FILE] [--replays-out DIR] SCRIPT\n");
   return 2;
 }
 
@@ -227,6 +230,8 @@ int UsageOfName(const std::string& name) {
       {"minus", 45},   {"period", 55}, {"slash", 56},     {"home", 74},    {"pageup", 75},
       {"delete", 76},  {"end", 77},    {"pagedown", 78},  {"right", 79},   {"left", 80},
       {"down", 81},    {"up", 82},     {"insert", 73},
+      // The keypad's stick keys.
+      {"kp4", 92},     {"kp5", 93},    {"kp6", 94},       {"kp8", 96},
   };
   for (const Named& n : kNamed) {
     if (name == n.name) return n.usage;
@@ -382,6 +387,14 @@ bool ReadScript(const std::string& text, const std::string& outDir, Script* scri
         if (i > 0) now += kTypeStepMs;
         QueuePress(usage, mods, now, text[0] != 0 ? text : nullptr);
       }
+    } else if (command == "hold") {
+      std::string name;
+      int64_t ms = -1;
+      if (!(words >> name >> ms) || ms < 0) return Fail(number, "hold needs a key name and a time");
+      const int usage = UsageOfName(name);
+      if (usage == 0) return Fail(number, "no key is named " + name);
+      QueueUsage(true, usage, 0, now);
+      QueueUsage(false, usage, 0, now + uint64_t(ms));
     } else if (command == "type") {
       const size_t at = body.find("type") + 5;
       const std::string typed = at <= body.size() ? body.substr(at) : "";
@@ -452,16 +465,17 @@ bool MakeScratchFolder(const fs::path& game, fs::path* scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string game = ".", out, settings, replays, settingsOut, scriptPath;
+  std::string game = ".", out, settings, replays, settingsOut, replaysOut, scriptPath;
   bool fresh = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--fresh") {
       fresh = true;
     } else if ((a == "--game" || a == "--out" || a == "--settings" || a == "--replays" ||
-                a == "--settings-out") && i + 1 < argc) {
+                a == "--settings-out" || a == "--replays-out") && i + 1 < argc) {
       (a == "--game" ? game : a == "--out" ? out : a == "--settings" ? settings
-                            : a == "--replays" ? replays : settingsOut) = argv[++i];
+                            : a == "--replays" ? replays : a == "--replays-out" ? replaysOut
+                            : settingsOut) = argv[++i];
     } else if (!a.empty() && a[0] != '-' && scriptPath.empty()) {
       scriptPath = a;
     } else {
@@ -469,10 +483,12 @@ int main(int argc, char** argv) {
     }
   }
   std::error_code error;
-  if (scriptPath.empty() || ((!settings.empty() || !replays.empty() || !settingsOut.empty()) && !fresh)) {
+  if (scriptPath.empty() || ((!settings.empty() || !replays.empty() || !settingsOut.empty() ||
+                               !replaysOut.empty()) && !fresh)) {
     return Usage();
   }
   if (!settingsOut.empty()) settingsOut = fs::absolute(settingsOut, error).string();
+  if (!replaysOut.empty()) replaysOut = fs::absolute(replaysOut, error).string();
   std::ifstream scriptFile(scriptPath, std::ios::binary);
   if (!scriptFile) {
     std::fprintf(stderr, "veska-shell: the script %s can't be read\n", scriptPath.c_str());
@@ -561,6 +577,18 @@ int main(int argc, char** argv) {
     if (error) {
       std::fprintf(stderr, "veska-shell: the settings file can't be copied to %s\n", settingsOut.c_str());
       status = 1;
+    }
+  }
+  if (!replaysOut.empty()) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(scratch / "Replays", error)) {
+      if (entry.path().extension() != ".rpl") continue;
+      fs::copy_file(entry.path(), fs::path(replaysOut) / entry.path().filename(),
+                    fs::copy_options::overwrite_existing, error);
+      if (error) {
+        std::fprintf(stderr, "veska-shell: %s can't be copied to %s\n",
+                     entry.path().filename().c_str(), replaysOut.c_str());
+        status = 1;
+      }
     }
   }
   if (fresh) fs::remove_all(scratch, error);

@@ -30,6 +30,45 @@ MissionDocument* ReadBriefingDocument(const char* path) {
 
 void FreeBriefingDocument(MissionDocument* document) { delete document; }
 
+// A mission file flies its reduced unit table. The header is what the briefing showed, so its
+// start time and weather stand in the table's head over the table's own; the player flies the
+// first S/V-41 ("SV41-00"), which must be in the table and certain to appear.
+bool MissionFileUnits(const MissionDocument* document, UnitTable* table, std::string* why) {
+  if (document == nullptr || table == nullptr) return false;
+  *table = document->unitTable;
+  table->hour = uint16_t(document->hour);
+  table->minute = uint16_t(document->minute);
+  // The editor's weathers: Clear, Haze, Overcast, Fog, Obscured.
+  static constexpr uint16_t kSky[6] = {0, 0, 0, 1, 0, 1};
+  static constexpr uint16_t kVisibility[6] = {0, 0, 1, 0, 2, 2};
+  const uint32_t weather = document->weather <= 5 ? document->weather : 0;
+  table->skyFlag = kSky[weather];
+  table->visibility = kVisibility[weather];
+  const std::string name = document->name[0] != '\0' ? "\"" + std::string(document->name) + "\"" : "the mission";
+  constexpr uint32_t kPlayerKind = MakeKindCode("SV41");
+  int32_t units = 0;
+  const UnitRecord* player = nullptr;
+  for (const UnitRecord& unit : table->units) {
+    if (unit.kind == 0) break;
+    ++units;
+    if (unit.kind == kPlayerKind && unit.number == 0 && player == nullptr) player = &unit;
+  }
+  if (units == 0) {
+    *why = name + " has no units for the flight";
+    return false;
+  }
+  if (player == nullptr) {
+    *why = name + " has no S/V-41 for you to fly (unit SV41-00)";
+    return false;
+  }
+  if (player->appearance != 0 && player->appearance < 100) {
+    *why = name + " lets your S/V-41 appear in only " + std::to_string(player->appearance) +
+           " flights in 100";
+    return false;
+  }
+  return true;
+}
+
 void BriefingFirstPage() {
   if (auto* briefing = dynamic_cast<MissionBriefingScreen*>(GetScreen(kBriefingSlot))) {
     briefing->ShowFirstPage();
@@ -55,6 +94,7 @@ void CreateCareerScreenObjects(ScreenBase* slots[kScreenSlots]) {
   gSettingsCalls.setTheatreMapType = SetTheatreMapType;
   gLauncherCalls.loadMissionDocument = ReadBriefingDocument;
   gLauncherCalls.freeMissionDocument = FreeBriefingDocument;
+  gLauncherCalls.missionFileUnits = MissionFileUnits;
   gCareerScreenCalls.briefingFirstPage = BriefingFirstPage;
   gCareerScreenCalls.closeBriefingShowPilotRecord = CloseBriefingShowPilotRecord;
 }

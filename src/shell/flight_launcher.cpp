@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "flight/flight_record.h"
 #include "flight/replay_file.h"
 #include "flight/start_errors.h"
+#include "host/message_box.h"
 #include "platform/app_frame.h"
 #include "platform/key_events.h"
 #include "platform/mac_paths.h"
@@ -88,13 +90,15 @@ void ReturnToFrame() {
   gFlyingOutsideCampaign = 0;
 }
 
-void WriteLastReplay(FlightRecord* record) {
+// The replay of the last flight; a flight that started from a table of its own (a mission file's)
+// keeps that table in the file, so that it replays without the archive's.
+void WriteLastReplay(FlightRecord* record, const UnitTable* table = nullptr) {
   char text[256];
   GetStringLine(kUnsavedReplayLine, text, sizeof text);
   char path[kPathBytes];
   int32_t written = 0;
   if (TranslateMacPath(path, sizeof path, kLastReplayPath)) {
-    written = WriteReplayFile(record, nullptr, text, path);
+    written = WriteReplayFile(record, table, text, path);
   }
   MissionResult& result = gSettings.lastResult;
   result.replayWritten = written != 0 ? 1 : 0;
@@ -120,9 +124,10 @@ void OpenDebriefing() {
 std::unique_ptr<FlightRecord> NewRecord() { return std::make_unique<FlightRecord>(); }
 
 // The launch sequence shared by the campaign, mission and network launchers, up to the flight's
-// result; `fly` false skips the flight (no network session).
+// result; `fly` false skips the flight (no network session). A mission file's flight starts from
+// `table`, the file's units, instead of the archive's table of the mission.
 int32_t Launch(FlightRecord* record, const char* callsign, int32_t unitNumber, int32_t type,
-               int32_t number, bool fly = true) {
+               int32_t number, bool fly = true, UnitTable* table = nullptr) {
   ApplyFlightOptions(record);
   char loadout[11];
   BuildLoadoutCode(loadout);
@@ -131,7 +136,7 @@ int32_t Launch(FlightRecord* record, const char* callsign, int32_t unitNumber, i
   InitFlightRecord(record, callsign, loadout, 0, int16_t(unitNumber),
                    int16_t(gSettings.pilot.squadron), int8_t(type), int8_t(recordNumber));
   FlightSettings settings{};
-  MakeFlightSettings(&settings, nullptr, 0);
+  MakeFlightSettings(&settings, table, 0);
   BeforeFlight();
   const int32_t r = fly ? RunFlight(&settings, record) : 0;
   AfterFlight();
@@ -196,10 +201,35 @@ void FlyCampaignMission() {
   OpenDebriefing();
 }
 
+// The units of the briefing's mission file as the flight's table, or null when it cannot be
+// flown: the player is then told why and the frame comes back.
+std::unique_ptr<UnitTable> MissionFileUnits() {
+  if (gBriefingMission == nullptr) LoadBriefingMission();
+  auto table = std::make_unique<UnitTable>();
+  std::string why = "no mission file is loaded: choose one with LOAD MISSION";
+  if (gBriefingMission != nullptr && gLauncherCalls.missionFileUnits != nullptr &&
+      gLauncherCalls.missionFileUnits(gBriefingMission, table.get(), &why)) {
+    return table;
+  }
+  PlayBeep();
+  std::fprintf(stderr, "veska: the mission file cannot be flown: %s\n", why.c_str());
+  host::ShowMessageBox("Mission file", ("This mission cannot be flown: " + why + ".").c_str());
+  ReturnToFrame();
+  return nullptr;
+}
+
 void FlyMission(int32_t missionType, int32_t missionNumber) {
+  std::unique_ptr<UnitTable> table;
+  if (missionType == kMissionFile) {
+    table = MissionFileUnits();
+    if (table == nullptr) return;
+    // Every mission file flies the one set of the mission-file theatre's members.
+    missionNumber = 0;
+  }
   auto record = NewRecord();
   const int32_t recordType = missionType == kMissionRedFlag ? 9 : missionType;
-  const int32_t r = Launch(record.get(), gSettings.pilot.callsign, 0, recordType, missionNumber);
+  const int32_t r = Launch(record.get(), gSettings.pilot.callsign, 0, recordType, missionNumber,
+                           true, table.get());
   const FlightNames info = ReadResults(*record);
   if (r < 0) {
     ShowFlightError(r, info.names[0]);
@@ -215,8 +245,9 @@ void FlyMission(int32_t missionType, int32_t missionNumber) {
     }
     return;
   }
-  WriteLastReplay(record.get());
+  WriteLastReplay(record.get(), table.get());
   record.reset();
+  table.reset();
   MissionResult& result = gSettings.lastResult;
   if (r == kFlightExitAbort || r == kFlightExitEnd) {
     result.kind = kResultAborted;

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct FlightRecord;
 struct MissionDocument;
+struct UnitTable;
 
 // Screens the launchers open.
 enum : int32_t {
@@ -61,5 +63,9 @@ struct LauncherCalls {
   // The mission document: a read mission file, or null.
   MissionDocument* (*loadMissionDocument)(const char* path) = nullptr;
   void (*freeMissionDocument)(MissionDocument* document) = nullptr;
+  // A mission document's units as the table a flight starts from, its header's start time and
+  // weather in the table's head; false, with `why` said in words, when it cannot be flown.
+  bool (*missionFileUnits)(const MissionDocument* document, UnitTable* table,
+                           std::string* why) = nullptr;
 };
 extern LauncherCalls gLauncherCalls;

@@ -247,17 +247,13 @@ void LoadoutScreen::LaunchFlight(int32_t variant) {
   // The frame comes back on the briefing after the flight (the loadout while there is none).
   SetShellHostedScreen(IsScreenBuilt(kBriefingSlot) ? kBriefingSlot : kLoadoutSlot);
   if (gFlyingOutsideCampaign != 0 || gMissionType == kMissionTraining ||
-      gMissionType == kMissionRedFlag) {
+      gMissionType == kMissionRedFlag || gMissionType == kMissionFile) {
+    // A mission file flies the briefing's mission document (the launcher says when it can't).
     FlyMission(gMissionType, gCurrentMission);
   } else if (gMissionType == kMissionCampaign) {
     FlyCampaignMission();
-  } else if (gMissionType == kMissionNetwork) {
-    FlyNetworkMission(variant);
   } else {
-    // A mission file has no launcher: say so and bring the frame back rather than leave a
-    // black screen with nothing open.
-    PlayBeep();
-    OpenScreen(kShellFrameSlot);
+    FlyNetworkMission(variant);
   }
 }
 

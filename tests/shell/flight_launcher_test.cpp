@@ -13,12 +13,14 @@
 #include "host/headless.h"
 #include "host/host.h"
 #include "host/keys.h"
+#include "host/message_box.h"
 #include "platform/app_frame.h"
 #include "platform/key_events.h"
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
 #include "shell/career_scoring.h"
 #include "shell/flight_start_hooks.h"
+#include "sim/unit_table.h"
 
 namespace {
 
@@ -271,10 +273,28 @@ TEST_F(LauncherTest, MissionRouting) {
     gFlight.result = c.result;
     gFlight.pilotState = 1;
     gFlight.outcome = 3;
+    // A mission file flies the briefing's document: its units as the flight's table.
+    static MissionDocument* const kDocument = reinterpret_cast<MissionDocument*>(0x1000);
+    static UnitTable fileUnits;
+    fileUnits.hour = 19;
+    gBriefingMission = c.type == kMissionFile ? kDocument : nullptr;
+    gLauncherCalls.missionFileUnits = [](const MissionDocument* document, UnitTable* table,
+                                         std::string*) {
+      if (document != kDocument) return false;
+      *table = fileUnits;
+      return true;
+    };
     FlyMission(c.type, c.number);
+    gBriefingMission = nullptr;
     EXPECT_EQ(gFlight.missionType, c.wantRecordType) << c.type << " " << c.result;
-    // Campaign mission 17 (the first of stage 5) flies table 51.
-    const int32_t wantNumber = c.type == kMissionCampaign ? 51 : c.number;
+    if (c.type == kMissionFile) {
+      ASSERT_NE(gFlight.settings.preloadedUnitTable, nullptr);
+    } else {
+      EXPECT_EQ(gFlight.settings.preloadedUnitTable, nullptr);
+    }
+    // Campaign mission 17 (the first of stage 5) flies table 51; every mission file the one set
+    // of members of the mission-file theatre, 0.
+    const int32_t wantNumber = c.type == kMissionCampaign ? 51 : c.type == kMissionFile ? 0 : c.number;
     EXPECT_EQ(gFlight.missionNumber, wantNumber) << c.type << " " << c.result;
     EXPECT_EQ(gSettings.lastResult.kind, c.wantKind) << c.type << " " << c.result;
     EXPECT_EQ(gLog, c.wantLog) << c.type << " " << c.result;
@@ -288,9 +308,37 @@ TEST_F(LauncherTest, MissionRouting) {
       EXPECT_EQ(r.unhurt, 0);
       EXPECT_EQ(r.success, 0);
       EXPECT_EQ(r.promoted, 1);
-      EXPECT_EQ(r.missionNumber, uint32_t(c.number));
+      EXPECT_EQ(r.missionNumber, uint32_t(wantNumber == 51 ? c.number : wantNumber));
       EXPECT_EQ(r.replayType, uint32_t(c.type));
     }
+  }
+}
+
+// A mission file that can't be flown (none loaded, or one the hook refuses) flies nothing: a
+// beep, a box that says why, and the frame back.
+TEST_F(LauncherTest, AMissionFileThatCannotBeFlownFliesNothingAndSaysWhy) {
+  static MissionDocument* const kDocument = reinterpret_cast<MissionDocument*>(0x1000);
+  gLauncherCalls.missionFileUnits = [](const MissionDocument*, UnitTable*, std::string* why) {
+    *why = "\"Empty sky\" has no units for the flight";
+    return false;
+  };
+  for (MissionDocument* document : {static_cast<MissionDocument*>(nullptr), kDocument}) {
+    gMissionType = kMissionFile;
+    gBriefingMission = document;
+    CloseAllScreens();
+    gLog.clear();
+    gFlight = StandInFlight{};
+    (void)host::TakeShownMessageBoxes();
+    FlyMission(kMissionFile, 0);
+    gBriefingMission = nullptr;
+    EXPECT_EQ(gFlight.calls, 0);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"sound 1029", "open 1"}));  // the beep, the frame
+    const std::vector<std::string> boxes = host::TakeShownMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(document == nullptr ? "no mission file is loaded" : "has no units"),
+              std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(gSettings.lastResult.kind, uint32_t(kResultNothing));
   }
 }
 
