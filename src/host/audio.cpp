@@ -288,7 +288,11 @@ bool StartCapture(uint32_t rate) {
 }
 
 std::vector<int16_t> StopCapture() {
-  if (gAudio.capturing && Table() != nullptr) MixDueFrames(Milliseconds());
+  if (gAudio.capturing && Table() != nullptr) {
+    // The mixer has moved the cursors up to now: the clock takes over from here.
+    gAudio.lastMs = Milliseconds();
+    MixDueFrames(gAudio.lastMs);
+  }
   gAudio.capturing = false;
   std::vector<int16_t> out;
   out.swap(gAudio.captured);

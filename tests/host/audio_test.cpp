@@ -164,10 +164,12 @@ TEST_F(HeadlessAudio, ARecordingMixesAsTheClockMoves) {
   ASSERT_EQ(one.size(), 44100u);
   EXPECT_NEAR(one[40000], (200 - 128) * 64, 30);
   EXPECT_TRUE(host::headless::StopAudioCapture().empty());
-  // Recording over: the clock moves the cursor again, by exactly its rate.
+  // Recording over: the clock moves the cursor again, by its rate from where the mixer left it
+  // (a part of a sample either way).
   const uint32_t before = Cursor(0);
+  EXPECT_NEAR(double((before + 11127u - half) % 11127u), 11127 / 2, 200);
   host::headless::SetClock(host::Milliseconds() + 100);
-  EXPECT_EQ(Cursor(0), (before + 1112u) % 11127u);
+  EXPECT_NEAR(double((Cursor(0) + 11127u - before) % 11127u), 1112.7, 1.0);
 }
 
 TEST_F(HeadlessAudio, ScriptedJoystick) {
