@@ -27,12 +27,13 @@ using fixtures::kHarnessX;
 using fixtures::kHarnessZ;
 
 constexpr uint32_t kSV41 = MakeKindCode("SV41");
-constexpr int32_t kEngine = 0, kAfterburner = 1, kRadarLock = 21, kKilled = 26, kFoxOne = 82;
+constexpr int32_t kEngine = 0, kAfterburner = 1, kSearchTone = 3, kLockTone = 4, kRadarLock = 21,
+                  kKilled = 26, kFoxOne = 82;
 constexpr uint64_t kStepMs = 50;
 
 fixtures::HarnessWorld SoundWorld() {
   fixtures::HarnessWorld world;
-  for (int id : {kEngine, kAfterburner, kRadarLock, kKilled, kFoxOne}) {
+  for (int id : {kEngine, kAfterburner, kSearchTone, kLockTone, kRadarLock, kKilled, kFoxOne}) {
     char name[9];
     FormatSoundMemberName(id, name);
     world.gameMembers.push_back(name);
@@ -177,15 +178,58 @@ TEST_F(CockpitSounds, ALockWarningTakesOneVoiceEndsWithTheLockAndLeavesTheRadioH
   EXPECT_TRUE(heard) << "the wingman's call found no voice";
 }
 
+// The heat seeker's growl while it sees an aircraft ahead: one tone on one voice, started once
+// and kept (never started again on the other voices), the lock tone in its place up close, and
+// both silent once another weapon is chosen.
+TEST_F(CockpitSounds, TheSeekerTonePlaysOnceOnOneVoiceAndStopsWithTheWeapon) {
+  const std::vector<uint8_t> airborne = {0x11, 0, 0x13, 7, 0x23, 0};
+  UnitRecord* ahead = world_->AddUnit(kSV41, 20, airborne,
+                                      {Vector3{kHarnessX, 0, kHarnessZ + 1200000},
+                                       Vector3{kHarnessX, 0, kHarnessZ + 9000000}});
+  ASSERT_NE(ahead, nullptr);
+  AircraftState* target = fixtures::SimHarness::Aircraft(ahead);
+  player_->rack.weaponMode = 1;
+  int32_t voicesAtOnce = 0, lockSteps = 0;
+  for (int32_t i = 0; i < 60; ++i) {
+    Step();
+    int32_t busy = 0;
+    for (int voice = 1; voice <= 3; ++voice) busy += Busy(voice);
+    voicesAtOnce = std::max(voicesAtOnce, busy);
+    lockSteps += IsSoundPlaying(kLockTone);
+  }
+  EXPECT_EQ(voicesAtOnce, 1);
+  EXPECT_GE(lockSteps, 50) << "the lock tone came late or went";
+  const int32_t voice = gSoundTable[kLockTone].voice;
+  // Farther than the lock range: the search tone takes the lock tone's voice.
+  target->position.z = player_->position.z + 2600000;
+  Step(3);
+  EXPECT_TRUE(IsSoundPlaying(kSearchTone));
+  EXPECT_FALSE(IsSoundPlaying(kLockTone));
+  EXPECT_EQ(gSoundTable[kSearchTone].voice, voice);
+  player_->rack.weaponMode = 0;
+  Step(20);  // the loop pass in progress ends
+  for (int v = 1; v <= 3; ++v) EXPECT_FALSE(Busy(v)) << v;
+}
+
 // The loss: the big explosion takes voice 0 from the engine, and the effects still playing on
-// voices 1 to 3 stop at once.
-TEST_F(CockpitSounds, TheLossTakesVoiceZeroAndSilencesTheOthers) {
+// voices 1 to 3 stop at once; whether the aircraft is shot down between steps or flies into the
+// ground within its own step (where the engine's voice is looked after later in that step).
+class CockpitSoundsLoss : public CockpitSounds, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CockpitSoundsLoss, TakesVoiceZeroAndSilencesTheOthers) {
+  const bool withinTheStep = GetParam();
   Step(5);
   ASSERT_TRUE(IsSoundPlaying(kEngine));
   PlaySoundEffect(kRadarLock);
   PlaySoundEffect(kFoxOne);
   ASSERT_TRUE(Busy(1) && Busy(2));
-  KillAircraft(player_);
+  if (withinTheStep) {
+    player_->position.y = fixtures::kHarnessGround - 6000;  // below the ground: a crash
+    Step();
+    ASSERT_TRUE(player_->stateFlags & kAircraftKilled);
+  } else {
+    KillAircraft(player_);
+  }
   EXPECT_TRUE(IsSoundPlaying(kKilled));
   EXPECT_EQ(gSoundTable[kKilled].voice, 0);
   EXPECT_FALSE(IsSoundPlaying(kEngine));
@@ -193,5 +237,7 @@ TEST_F(CockpitSounds, TheLossTakesVoiceZeroAndSilencesTheOthers) {
   EXPECT_TRUE(IsSoundPlaying(kKilled)) << "the engine took its voice back";
   for (int voice = 1; voice <= 3; ++voice) EXPECT_FALSE(Busy(voice)) << voice;
 }
+
+INSTANTIATE_TEST_SUITE_P(ShotDownOrCrashed, CockpitSoundsLoss, ::testing::Bool());
 
 }  // namespace
