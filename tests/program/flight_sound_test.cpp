@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "pilot_flight.h"
 #include "platform/sound_bank.h"
+#include "platform/sound_driver.h"
 #include "sim/aircraft_state.h"
 #include "sim/unit_table.h"
 
@@ -40,6 +41,7 @@ struct Recording {
   std::vector<int16_t> samples;   // from the first step on
   uint64_t startMs = 0;
   uint32_t radioAskedAt = 0;      // the step the pilot asked for the mission status (0 never)
+  bool warningHeard = false;
 };
 
 Recording* gRec = nullptr;
@@ -67,8 +69,14 @@ void Observe(uint32_t step) {
     }
   }
   r.steps.push_back(s);
-  if (gAskAfterLockWarning && r.radioAskedAt == 0 &&
-      (s.playing[kSoundRadarLock] || s.playing[kSoundMissileLaunch])) {
+  // Once a warning has sounded and ended, the pilot asks for the mission status at the first
+  // moment two effect voices are free (one for the confirmation beep, one for the answer): with
+  // a warning that never ends that moment never comes.
+  const bool warning = s.playing[kSoundRadarLock] || s.playing[kSoundMissileLaunch];
+  if (warning) r.warningHeard = true;
+  int32_t free = 0;
+  for (int32_t voice = 1; voice <= 3; ++voice) free += !IsVoiceBusy(voice);
+  if (gAskAfterLockWarning && r.radioAskedAt == 0 && r.warningHeard && !warning && free >= 2) {
     const uint64_t now = host::Milliseconds();
     host::headless::QueueKey(true, 0, kKeyShift, 0, now + 1);
     host::headless::QueueKey(true, 0, kKeyMissionStatus, 0, now + 2);
@@ -121,7 +129,12 @@ TEST(FlightSound, TheEngineIsHeardFromItsStartAndRisesWithTheThrottle) {
   }
   const uint64_t startMs = r.steps[started - 1].ms;
   const uint64_t endMs = r.steps.back().ms;
-  for (uint64_t s = startMs + 200; s + 1000 <= endMs; s += 1000) {
+  // The driver writes each half of voice 0's ring as its cursor leaves it, so what the voice
+  // starts reaches the ear within two halves at the voice's rate: at the engine's lowest pitch
+  // (a tenth of the nominal rate, as the engines begin to turn) a little over three seconds.
+  const uint64_t lagMs =
+      uint64_t(2 * kSoundVoiceHalfBytes) * 1000 / Voice0RateFor(20 * 32768 / 200) + 1;
+  for (uint64_t s = startMs + lagMs; s + 1000 <= endMs; s += 1000) {
     EXPECT_GT(Rms(Window(r, s, s + 1000)), 300) << "a silent second at " << s << " ms";
   }
   // The engines spool up over the first seconds: the pitch near the end is well above the
