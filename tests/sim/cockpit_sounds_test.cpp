@@ -96,7 +96,12 @@ class CockpitSounds : public ::testing::Test {
     }
     return uint32_t(moved * 1000 / (uint64_t(steps) * kStepMs));
   }
-  static bool Busy(int voice) { return IsVoiceBusy(voice); }
+  // How many of the effect voices 1 to 3 play something.
+  static int32_t BusyEffectVoices() {
+    int32_t busy = 0;
+    for (int voice = 1; voice <= 3; ++voice) busy += IsVoiceBusy(voice);
+    return busy;
+  }
 
   std::unique_ptr<fixtures::SimHarness> world_;
   AircraftState* player_ = nullptr;
@@ -118,7 +123,7 @@ TEST_F(CockpitSounds, TheEngineOnVoiceZeroFollowsTheThrottleAndTheAfterburner) {
   Step(120);
   const uint32_t full = EngineRate(20);
   EXPECT_GT(full, idle + idle / 8) << idle << " Hz at idle";
-  EXPECT_TRUE(Busy(0));
+  EXPECT_TRUE(IsVoiceBusy(0));
 
   player_->afterburnerStage = 60;
   Step(10);
@@ -130,7 +135,7 @@ TEST_F(CockpitSounds, TheEngineOnVoiceZeroFollowsTheThrottleAndTheAfterburner) {
   Step(30);
   EXPECT_TRUE(IsSoundPlaying(kEngine));
   EXPECT_FALSE(IsSoundPlaying(kAfterburner));
-  for (int voice = 1; voice <= 3; ++voice) EXPECT_FALSE(Busy(voice)) << voice;
+  EXPECT_EQ(BusyEffectVoices(), 0);
 
   // Engines off: the speeds run down by one every other step, then the voice goes quiet.
   player_->stateFlags &= ~(kAircraftLeftEngineRunning | kAircraftRightEngineRunning);
@@ -140,7 +145,7 @@ TEST_F(CockpitSounds, TheEngineOnVoiceZeroFollowsTheThrottleAndTheAfterburner) {
   ASSERT_EQ(player_->rightEngineSpeed, 0);
   Step(30);
   EXPECT_FALSE(IsSoundPlaying(kEngine));
-  EXPECT_FALSE(Busy(0));
+  EXPECT_FALSE(IsVoiceBusy(0));
 }
 
 // An enemy radar keeps the player locked for ten seconds: its tone sounds on one voice (never
@@ -152,9 +157,7 @@ TEST_F(CockpitSounds, ALockWarningTakesOneVoiceEndsWithTheLockAndLeavesTheRadioH
     player_->unit->flags |= kUnitTrackedByRadar;
     Step();
     if (IsSoundPlaying(kRadarLock) && firstHeard < 0) firstHeard = i;
-    int32_t busy = 0;
-    for (int voice = 1; voice <= 3; ++voice) busy += Busy(voice);
-    voicesAtOnce = std::max(voicesAtOnce, busy);
+    voicesAtOnce = std::max(voicesAtOnce, BusyEffectVoices());
   }
   ASSERT_GE(firstHeard, 0) << "the lock was never heard";
   EXPECT_LE(firstHeard, 32);
@@ -163,9 +166,7 @@ TEST_F(CockpitSounds, ALockWarningTakesOneVoiceEndsWithTheLockAndLeavesTheRadioH
   int32_t silentAfter = -1;
   for (int32_t i = 0; i < 100 && silentAfter < 0; ++i) {
     Step();
-    bool any = false;
-    for (int voice = 1; voice <= 3; ++voice) any = any || Busy(voice);
-    if (!any && !IsSoundPlaying(kRadarLock)) silentAfter = i;
+    if (BusyEffectVoices() == 0 && !IsSoundPlaying(kRadarLock)) silentAfter = i;
   }
   ASSERT_GE(silentAfter, 0) << "the warning outlives the lock";
   EXPECT_LE(silentAfter, 32 + 25);
@@ -192,9 +193,7 @@ TEST_F(CockpitSounds, TheSeekerTonePlaysOnceOnOneVoiceAndStopsWithTheWeapon) {
   int32_t voicesAtOnce = 0, lockSteps = 0;
   for (int32_t i = 0; i < 60; ++i) {
     Step();
-    int32_t busy = 0;
-    for (int voice = 1; voice <= 3; ++voice) busy += Busy(voice);
-    voicesAtOnce = std::max(voicesAtOnce, busy);
+    voicesAtOnce = std::max(voicesAtOnce, BusyEffectVoices());
     lockSteps += IsSoundPlaying(kLockTone);
   }
   EXPECT_EQ(voicesAtOnce, 1);
@@ -208,7 +207,7 @@ TEST_F(CockpitSounds, TheSeekerTonePlaysOnceOnOneVoiceAndStopsWithTheWeapon) {
   EXPECT_EQ(gSoundTable[kSearchTone].voice, voice);
   player_->rack.weaponMode = 0;
   Step(20);  // the loop pass in progress ends
-  for (int v = 1; v <= 3; ++v) EXPECT_FALSE(Busy(v)) << v;
+  EXPECT_EQ(BusyEffectVoices(), 0);
 }
 
 // The loss: the big explosion takes voice 0 from the engine, and the effects still playing on
@@ -222,7 +221,7 @@ TEST_P(CockpitSoundsLoss, TakesVoiceZeroAndSilencesTheOthers) {
   ASSERT_TRUE(IsSoundPlaying(kEngine));
   PlaySoundEffect(kRadarLock);
   PlaySoundEffect(kFoxOne);
-  ASSERT_TRUE(Busy(1) && Busy(2));
+  ASSERT_TRUE(IsVoiceBusy(1) && IsVoiceBusy(2));
   if (withinTheStep) {
     player_->position.y = fixtures::kHarnessGround - 6000;  // below the ground: a crash
     Step();
@@ -235,7 +234,7 @@ TEST_P(CockpitSoundsLoss, TakesVoiceZeroAndSilencesTheOthers) {
   EXPECT_FALSE(IsSoundPlaying(kEngine));
   Step(4);  // the next refills
   EXPECT_TRUE(IsSoundPlaying(kKilled)) << "the engine took its voice back";
-  for (int voice = 1; voice <= 3; ++voice) EXPECT_FALSE(Busy(voice)) << voice;
+  EXPECT_EQ(BusyEffectVoices(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(ShotDownOrCrashed, CockpitSoundsLoss, ::testing::Bool());
