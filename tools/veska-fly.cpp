@@ -3,9 +3,10 @@
 // hash after every step, so that a flight and its replay can be compared hash by hash.
 //
 //   veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] [--loadout CODE]
-//                 [--pictures DIR [--picture-every N]] [NETWORK] --out REPLAY TYPE MISSION
+//                 [--pictures DIR [--picture-every N]] [--audio FILE] [NETWORK] --out REPLAY
+//                 TYPE MISSION
 //   veska-fly replay [--game DIR] [--slow] [--mode M] [--script FILE] [--max-steps N]
-//                    [--pictures DIR [--picture-every N]] REPLAY
+//                    [--pictures DIR [--picture-every N]] [--audio FILE] REPLAY
 //   veska-fly verify [--game DIR] [--slow] [--mode M] [--every N] REPLAY
 //
 // The game folder (default: the current folder) holds VeskaDemo.Dat. `fly` starts a live
@@ -25,6 +26,9 @@
 // there is no OpenGL, so mode 2 cannot start. The hashes are the same in every mode.
 // --pictures writes the picture the flight last presented as a PPM file DIR/stepNNNNNN.ppm
 // after every N-th step (default 100), to look at what a flight shows; the folder must exist.
+// --audio writes what the flight's four voices and the menu and movie channels sound like over
+// the whole run, mixed as the audio device's mixer mixes them, as a mono 16-bit WAV file at
+// 44,100 Hz (the rate the game asks its device for), to listen to a flight and measure it.
 // `verify` plays REPLAY as `replay` does but draws nothing, presents nothing and does not wait
 // for the clock, and prints the hash every N steps (default 1) and after the last step: the
 // lines it prints are those `replay` prints for those steps. Its exit status is 0 only when
@@ -85,10 +89,12 @@
 #include "flight/start_errors.h"
 #include "graphics/object_database.h"
 #include "host/headless.h"
+#include "file_output.h"
 #include "flight_script.h"
 #include "host/host.h"
 #include "host/net_session.h"
 #include "mission_list.h"
+#include "picture_writer.h"
 #include "net/network_play.h"
 #include "net/network_player.h"
 #include "net/network_session.h"
@@ -102,11 +108,12 @@ namespace {
 int Usage(const std::string& game) {
   std::fprintf(stderr,
                "usage: veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] "
-               "[--loadout CODE] [--pictures DIR [--picture-every N]] [--host | --join ADDRESS] "
+               "[--loadout CODE] [--pictures DIR [--picture-every N]] [--audio FILE] "
+               "[--host | --join ADDRESS] "
                "[--port N] [--name NAME] [--slot N] [--players N] [--airstart] [--pace MS] "
                "--out REPLAY TYPE MISSION\n"
                "       veska-fly replay [--game DIR] [--slow] [--mode M] [--script FILE] "
-               "[--max-steps N] [--pictures DIR [--picture-every N]] REPLAY\n"
+               "[--max-steps N] [--pictures DIR [--picture-every N]] [--audio FILE] REPLAY\n"
                "       veska-fly verify [--game DIR] [--slow] [--mode M] [--every N] REPLAY\n"
                "TYPE is the mission type (0 training, 1 network, 2 campaign) and MISSION its "
                "number; %s\n"
@@ -123,6 +130,9 @@ struct NetworkOptions {
   int64_t paceMs = 0;
 };
 
+// The rate of --audio's file: the one the game asks its audio device for.
+constexpr uint32_t kAudioRate = 44100;
+
 struct Options {
   NetworkOptions network;
   bool fly = false;
@@ -136,6 +146,7 @@ struct Options {
   std::string loadout;      // fly: ten store letters, or empty for none
   std::string replay;
   std::string pictures;     // fly, replay: the folder of the pictures, or empty for none
+  std::string audio;        // fly, replay: the WAV file of the flight's sound, or empty for none
   int64_t pictureEvery = 100;
   int32_t type = -1;
   int32_t mission = -1;
@@ -218,6 +229,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     } else if (!o->verify && arg == "--picture-every" && i + 1 < argc) {
       if (!ParseWholeNumber(argv[++i], 1, 1000000, &v)) return false;
       o->pictureEvery = v;
+    } else if (!o->verify && arg == "--audio" && i + 1 < argc) {
+      o->audio = argv[++i];
     } else if (!o->verify && arg == "--script" && i + 1 < argc) {
       o->script = argv[++i];
     } else if (o->fly && arg == "--loadout" && i + 1 < argc) {
@@ -511,6 +524,10 @@ int main(int argc, char** argv) {
   }
   gPictureFolder = o.pictures;
   gPictureEvery = o.pictureEvery;
+  if (!o.audio.empty() && o.audio[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) o.audio = std::string(cwd) + "/" + o.audio;
+  }
   if (!o.script.empty() && o.script[0] != '/') {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) != nullptr) o.script = std::string(cwd) + "/" + o.script;
@@ -523,6 +540,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "veska-fly: the headless display could not be started\n");
     return 1;
   }
+  if (!o.audio.empty()) host::headless::StartAudioCapture(kAudioRate);
   gAppFrameCalls.suspendFlight = SuspendFlight;
   gAppFrameCalls.resumeFlight = ResumeFlight;
   net::InstallNetworkPlay();
@@ -581,6 +599,14 @@ int main(int argc, char** argv) {
     if (network) PrintNetworkResults(*record);
     if (o.fly && !WriteReplayFile(record.get(), nullptr, "veska-fly", o.replay.c_str())) {
       std::fprintf(stderr, "veska-fly: cannot write %s\n", o.replay.c_str());
+      status = 1;
+    }
+  }
+  if (!o.audio.empty()) {
+    std::string error;
+    if (!WriteBinaryFile(o.audio, EncodeWave16(host::headless::StopAudioCapture(), kAudioRate),
+                         &error)) {
+      std::fprintf(stderr, "veska-fly: %s\n", error.c_str());
       status = 1;
     }
   }

@@ -1,14 +1,17 @@
 // The voices shared by both back ends: rings of 8-bit unsigned mono samples with a rate and a
-// play cursor. With an audio device its mixer thread moves the cursors while it mixes; without
-// one the cursors move with the clock, so code that paces itself by the cursors (the sound
-// driver refilling the half a cursor has left) runs the same with and without sound.
+// play cursor. With an audio device its mixer thread moves the cursors while it mixes, each
+// voice through its own band-limited converter to the device's rate; without one the cursors
+// move with the clock, so code that paces itself by the cursors (the sound driver refilling the
+// half a cursor has left) runs the same with and without sound.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "host/audio_internal.h"
 #include "host/backend.h"
 #include "host/host.h"
+#include "host/resampler.h"
 
 namespace host {
 
@@ -28,6 +31,7 @@ struct Voice {
   // The cursor in thousandths of a sample, always below ring.size() * 1000, so that the clock
   // (whole milliseconds) moves it by exactly rate samples per second.
   uint64_t positionMilli = 0;
+  audio::Resampler resampler;
 };
 
 struct AudioState {
@@ -38,6 +42,11 @@ struct AudioState {
   bool deviceTried = false;
   uint64_t lastMs = 0;
   Voice voices[kMaxAudioVoices];
+  // A recording of the mix without a device: the mixer runs as the clock moves, at this rate.
+  bool capturing = false;
+  uint32_t captureRate = 0;
+  uint64_t captureStartMs = 0;
+  std::vector<int16_t> captured;
 };
 
 AudioState gAudio;
@@ -62,10 +71,26 @@ class Lock {
   bool locked_;
 };
 
+// Recording: the mixer makes every frame due by the clock since the recording started, and
+// moves the cursors as it reads them, as a device's thread would.
+void MixDueFrames(uint64_t now) {
+  if (now < gAudio.captureStartMs) return;
+  const uint64_t due = (now - gAudio.captureStartMs) * gAudio.captureRate / 1000u;
+  if (due <= gAudio.captured.size()) return;
+  const size_t have = gAudio.captured.size();
+  gAudio.captured.resize(size_t(due));
+  backend::MixVoices(gAudio.captured.data() + have, int(due - have), 1, int(gAudio.captureRate));
+}
+
 // Without a device: the cursors of the playing voices follow the clock.
 void FollowClock() {
   if (gAudio.device || Table() == nullptr) return;
   const uint64_t now = Milliseconds();
+  if (gAudio.capturing) {
+    MixDueFrames(now);
+    gAudio.lastMs = now;
+    return;
+  }
   // A clock set back (headless tests) restarts the count from there.
   if (now > gAudio.lastMs) {
     const uint64_t elapsed = now - gAudio.lastMs;
@@ -84,27 +109,44 @@ void FollowClock() {
 
 namespace backend {
 
+namespace {
+
+// The converter's source: the ring from the cursor on, the cursor moving past what it takes.
+long ReadRing(void* context, float* out, long max) {
+  Voice& v = *static_cast<Voice*>(context);
+  const uint64_t span = uint64_t(v.ring.size()) * 1000u;
+  for (long i = 0; i < max; ++i) {
+    out[i] = float(int32_t(v.ring[size_t(v.positionMilli / 1000u)]) - 128) / 128.0f;
+    v.positionMilli += 1000u;
+    if (v.positionMilli >= span) v.positionMilli -= span;
+  }
+  return max;
+}
+
+}  // namespace
+
 void MixVoices(int16_t* out, int frames, int channels, int deviceRate) {
   if (out == nullptr || frames <= 0 || channels <= 0) return;
   if (deviceRate <= 0) deviceRate = 44100;
-  uint64_t steps[kMaxAudioVoices] = {};
-  for (int i = 0; i < gAudio.count; ++i) {
-    steps[i] = uint64_t(gAudio.voices[i].rate) * 1000u / uint32_t(deviceRate);
-  }
-  for (int f = 0; f < frames; ++f) {
-    int32_t sum = 0;
+  // A voice at full swing is an eighth of the output's range: four can sound at once.
+  constexpr double kVoiceGain = 8192.0;
+  constexpr int kBlock = 512;
+  float mix[kBlock];
+  for (int at = 0; at < frames; at += kBlock) {
+    const int n = std::min(kBlock, frames - at);
+    std::fill(mix, mix + n, 0.0f);
     for (int i = 0; i < gAudio.count; ++i) {
       Voice& v = gAudio.voices[i];
       if (!v.playing || v.ring.empty()) continue;
-      sum += (int32_t(v.ring[size_t(v.positionMilli / 1000u)]) - 128) * 64;
-      v.positionMilli += steps[i];
-      const uint64_t span = uint64_t(v.ring.size()) * 1000u;
-      if (v.positionMilli >= span) v.positionMilli %= span;
+      v.resampler.MixInto(mix, n, kVoiceGain, v.rate, uint32_t(deviceRate), ReadRing, &v);
     }
-    const int16_t sample = int16_t(std::clamp(sum, -32768, 32767));
-    for (int c = 0; c < channels; ++c) out[size_t(f) * size_t(channels) + size_t(c)] = sample;
+    audio::MixChannels(mix, n, deviceRate);
+    for (int f = 0; f < n; ++f) {
+      const int16_t sample = int16_t(std::clamp(std::lround(mix[f]), -32768L, 32767L));
+      int16_t* frame = out + size_t(at + f) * size_t(channels);
+      for (int c = 0; c < channels; ++c) frame[c] = sample;
+    }
   }
-  audio::MixChannels(out, frames, channels, deviceRate);
 }
 
 }  // namespace backend
@@ -128,6 +170,7 @@ bool OpenVoices(int count, uint32_t bufferBytes, uint32_t sampleRate) {
     v.playing = false;
     v.rate = std::clamp<uint32_t>(sampleRate, 1, kMaxRate);
     v.positionMilli = 0;
+    v.resampler.Reset();
   }
   gAudio.lastMs = Milliseconds();
   return true;
@@ -135,7 +178,13 @@ bool OpenVoices(int count, uint32_t bufferBytes, uint32_t sampleRate) {
 
 void CloseVoices() {
   Lock lock;
-  for (Voice& v : gAudio.voices) v = Voice{};
+  for (Voice& v : gAudio.voices) {
+    v.ring.clear();
+    v.playing = false;
+    v.rate = 11025;
+    v.positionMilli = 0;
+    v.resampler.Reset();
+  }
   gAudio.count = 0;
 }
 
@@ -190,6 +239,7 @@ bool IsVoicePlaying(int voice) { return Exists(voice) && gAudio.voices[voice].pl
 namespace audio {
 
 void CloseDevice() {
+  StopCapture();
   CloseVoices();
   if (gAudio.device && Table() != nullptr) Table()->CloseAudio();
   gAudio.device = false;
@@ -220,6 +270,34 @@ bool OpenDevice() {
 }
 
 bool DeviceOpen() { return gAudio.device; }
+
+bool Capturing() { return gAudio.capturing; }
+
+void MixCaptured() {
+  if (gAudio.capturing && Table() != nullptr) FollowClock();
+}
+
+bool StartCapture(uint32_t rate) {
+  if (gAudio.device || Table() == nullptr || rate < 8000 || rate > kMaxRate) return false;
+  FollowClock();
+  gAudio.capturing = true;
+  gAudio.captureRate = rate;
+  gAudio.captureStartMs = Milliseconds();
+  gAudio.captured.clear();
+  return true;
+}
+
+std::vector<int16_t> StopCapture() {
+  if (gAudio.capturing && Table() != nullptr) {
+    // The mixer has moved the cursors up to now: the clock takes over from here.
+    gAudio.lastMs = Milliseconds();
+    MixDueFrames(gAudio.lastMs);
+  }
+  gAudio.capturing = false;
+  std::vector<int16_t> out;
+  out.swap(gAudio.captured);
+  return out;
+}
 
 uint32_t RingSize(int voice) {
   return Exists(voice) ? uint32_t(gAudio.voices[voice].ring.size()) : 0;

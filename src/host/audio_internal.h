@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace host::audio {
 
@@ -17,11 +18,18 @@ uint32_t RingSize(int voice);
 
 // The menu and movie channels (sound_channels.cpp): mixed after the voices by MixVoices, and
 // stopped and forgotten when the host shuts down.
-void MixChannels(int16_t* out, int frames, int channels, int deviceRate);
+void MixChannels(float* mix, int frames, int deviceRate);
 void ResetChannels();
 // Opens the audio device when it is not open (the channels play in the shell, before any
 // flight's voices); true when it is open.
 bool OpenDevice();
 bool DeviceOpen();
+
+// Without a device: records the mix (mono) at `rate` Hz as the clock moves (headless.h).
+bool StartCapture(uint32_t rate);
+std::vector<int16_t> StopCapture();
+bool Capturing();
+// While recording: mixes what is due by the clock (the channels call it as the voices do).
+void MixCaptured();
 
 }  // namespace host::audio

@@ -51,6 +51,14 @@ int AudioDeviceOpens();
 void SetVoicePlayCursor(int voice, uint32_t offset);
 // A copy of the voice's ring; false (and empty) for a voice that does not exist.
 bool ReadVoiceBuffer(int voice, std::vector<uint8_t>* bytes);
+// Records what the mixer makes of the voices and of the menu and movie channels, mono signed
+// 16-bit at `rate` Hz (8,000..200,000), from now on as the virtual clock moves: the mixer reads
+// the voices as a device would, so the sound driver's refills are heard as a listener would
+// hear them. False (and nothing recorded) before Init or for a bad rate. Used by veska-fly's
+// --audio and the sound tests.
+bool StartAudioCapture(uint32_t rate);
+// Ends the recording and hands over what it holds (empty when none was running).
+std::vector<int16_t> StopAudioCapture();
 
 // ---------------------------------------------------------------------------------------------
 // Joystick: none is attached after Init.

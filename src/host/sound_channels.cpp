@@ -1,6 +1,7 @@
 // The menu and movie channels: runs of 16-bit mono samples mixed after the voices into the same
-// device (audio.cpp calls MixChannels from the device's thread). Positions are kept in 1/65,536
-// of a sample so that any rate maps onto the device's rate without drift.
+// device (audio.cpp calls MixChannels from the device's thread), each through its own
+// band-limited converter to the device's rate. Positions are kept in 1/65,536 of a sample, so
+// that without a device the clock moves them at any rate without drift.
 #include "host/sound_channels.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "host/audio_internal.h"
 #include "host/backend.h"
 #include "host/host.h"
+#include "host/resampler.h"
 
 namespace host {
 
@@ -26,6 +28,7 @@ struct Channel {
   uint64_t position = 0;  // in 1/65,536 of a sample
   uint16_t volume = kFullVolume;
   bool playing = false;
+  audio::Resampler resampler;
 };
 
 struct ChannelState {
@@ -64,7 +67,10 @@ void EndIfPast(Channel& ch) {
 // Without a device the channels follow the clock.
 void FollowClock() {
   const uint64_t now = Milliseconds();
-  if (!audio::DeviceOpen() && now > gChannels.lastMs) {
+  if (audio::Capturing()) {
+    // The recording's mixer moves the channels as it reads them.
+    audio::MixCaptured();
+  } else if (!audio::DeviceOpen() && now > gChannels.lastMs) {
     const uint64_t elapsed = now - gChannels.lastMs;
     for (Channel& ch : gChannels.channels) {
       if (!ch.playing) continue;
@@ -79,26 +85,28 @@ void FollowClock() {
 
 namespace audio {
 
-void MixChannels(int16_t* out, int frames, int channels, int deviceRate) {
-  if (out == nullptr || frames <= 0 || channels <= 0 || deviceRate <= 0) return;
+// The converter's source: the run from the channel's position on, to its end.
+long ReadRun(void* context, float* out, long max) {
+  Channel& ch = *static_cast<Channel*>(context);
+  const std::vector<int16_t>& s = *ch.run;
+  size_t at = size_t(ch.position / kOne);
+  long n = 0;
+  for (; n < max && at < s.size(); ++n, ++at) out[n] = float(s[at]) / 32768.0f;
+  ch.position = uint64_t(at) * kOne;
+  return n;
+}
+
+void MixChannels(float* mix, int frames, int deviceRate) {
+  if (mix == nullptr || frames <= 0 || deviceRate <= 0) return;
   for (Channel& ch : gChannels.channels) {
     if (!ch.playing || ch.run == nullptr || ch.run->empty()) continue;
-    const std::vector<int16_t>& s = *ch.run;
-    const uint64_t step = uint64_t(ch.rate) * kOne / uint32_t(deviceRate);
-    const uint64_t end = uint64_t(s.size()) * kOne;
-    for (int f = 0; f < frames && ch.position < end; ++f) {
-      const size_t i = size_t(ch.position / kOne);
-      const int64_t frac = int64_t(ch.position % kOne);
-      const int64_t a = s[i], b = i + 1 < s.size() ? s[i + 1] : s[i];
-      const int64_t sample = (a * (int64_t(kOne) - frac) + b * frac) / int64_t(kOne);
-      const int64_t scaled = sample * ch.volume / kFullVolume;
-      for (int c = 0; c < channels; ++c) {
-        int16_t& o = out[size_t(f) * size_t(channels) + size_t(c)];
-        o = int16_t(std::clamp<int64_t>(int64_t(o) + scaled, -32768, 32767));
-      }
-      ch.position += step;
+    const double gain = 32768.0 * ch.volume / kFullVolume;
+    // The run has ended once the converter has given out all it held of it.
+    if (ch.resampler.MixInto(mix, frames, gain, ch.rate, uint32_t(deviceRate), ReadRun, &ch) <
+        frames) {
+      ch.playing = false;
+      ch.position = uint64_t(ch.run->size()) * kOne;
     }
-    EndIfPast(ch);
   }
 }
 
@@ -132,6 +140,7 @@ bool PlayChannel(SoundChannel channel, SampleRun samples, uint32_t rate, uint64_
     return false;
   }
   ch.run = std::move(samples);
+  ch.resampler.Reset();
   ch.rate = rate;
   ch.position = start * kOne;
   ch.volume = std::min(volume, kFullVolume);

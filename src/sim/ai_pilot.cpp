@@ -7,6 +7,7 @@
 #include "graphics/placement.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
+#include "platform/sound_bank.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
 #include "sim/kinds.h"
@@ -14,7 +15,6 @@
 #include "sim/pilot_commands.h"
 #include "sim/radar.h"
 #include "sim/radio.h"
-#include "sim/sound_bank_hooks.h"
 #include "sim/unit_commands.h"
 #include "sim/weapons.h"
 

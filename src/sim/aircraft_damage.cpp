@@ -8,6 +8,7 @@
 #include "graphics/scene_grid.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
+#include "platform/sound_bank.h"
 #include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
 #include "sim/cockpit_hooks.h"
@@ -17,7 +18,6 @@
 #include "sim/kinds.h"
 #include "sim/nav_aids.h"
 #include "sim/radio.h"
-#include "sim/sound_bank_hooks.h"
 
 namespace {
 
@@ -273,8 +273,9 @@ void KillAircraft(AircraftState* s) {
       gSimRecord->aircraftLost = 1;
     }
     FailMission();
-    SetEngineSound(0);
-    PlaySoundEffect(kSoundKilled);
+    // The loss takes the engine's voice and silences every other sound at once.
+    for (int32_t voice = 1; voice <= 3; ++voice) StopVoiceSounds(voice);
+    PlaySoundOnVoice(0, kSoundKilled);
   }
   Model* main = s->mainModel;
   if (main) {

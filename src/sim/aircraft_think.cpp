@@ -11,6 +11,7 @@
 #include "graphics/object_database.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
+#include "platform/sound_bank.h"
 #include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
 #include "sim/cockpit_hooks.h"
@@ -23,11 +24,15 @@
 #include "sim/radar.h"
 #include "sim/radio.h"
 #include "sim/seat_hooks.h"
-#include "sim/sound_bank_hooks.h"
 #include "sim/weapons_hooks.h"
 
 namespace {
 
+constexpr int32_t kSoundEngine = 0;
+constexpr int32_t kSoundAfterburner = 1;
+constexpr int32_t kSoundGun = 2;
+constexpr int32_t kSoundSearchTone = 3;
+constexpr int32_t kSoundLockTone = 4;
 constexpr int32_t kSoundEngineStop = 14;
 constexpr int32_t kSoundLeftEngineOut = 16;
 constexpr int32_t kSoundRightEngineOut = 15;
@@ -112,7 +117,7 @@ void MovingParts(AircraftState* s) {
       angle = 0;
       s->gearRate = 0;
       s->aircraftFlags |= kAircraftGearDown;
-      if (IsPlayer(s)) StopSoundEffect(kSoundWheels);
+      if (IsPlayer(s)) StopSound(kSoundWheels);
     } else if (angle > 16384) {
       angle = 16384;
       s->gearRate = 0;
@@ -218,6 +223,26 @@ void PlayerDown(AircraftState* s) {
   (void)s;
 }
 
+// The player's engine on voice 0: the engine loop while an engine turns, the afterburner loop
+// while an afterburner burns, one handed to the other on the voice without a gap. Only starting
+// happens here; the engine voice stops in the periodic task once both engines have run down. A
+// loss earlier in the step has given voice 0 to the explosion, which the engine must not cut.
+void PlayerEngineVoice(const AircraftState* s, uint32_t pitch) {
+  if (s->stateFlags & kAircraftKilled) return;
+  const bool turning = s->leftEngineSpeed != 0 || s->rightEngineSpeed != 0;
+  if (turning && !(s->stateFlags & kAircraftEjected)) {
+    const bool burning = s->leftAfterburner > 0 || s->rightAfterburner > 0;
+    const int32_t want = burning ? kSoundAfterburner : kSoundEngine;
+    const int32_t other = burning ? kSoundEngine : kSoundAfterburner;
+    if (IsSoundPlaying(other)) {
+      SwapSoundOnVoice(other, want);
+    } else if (!IsSoundPlaying(want)) {
+      PlaySoundOnVoice(0, want);
+    }
+  }
+  SetEnginePitch(pitch);
+}
+
 void PeriodicTask(AircraftState* s) {
   const bool player = IsPlayer(s);
   const bool airborne = (s->aircraftFlags & kAircraftAirborne) != 0;
@@ -229,7 +254,7 @@ void PeriodicTask(AircraftState* s) {
         s->stateFlags &= ~kAircraftLeftEngineRunning;
         if (player) {
           PlaySoundEffect(kSoundEngineStop);
-          PlaySoundEffect(kSoundLeftEngineOut);
+          QueueFollowOnSample(kSoundLeftEngineOut);
         }
         out = true;
       }
@@ -238,7 +263,7 @@ void PeriodicTask(AircraftState* s) {
         s->stateFlags &= ~kAircraftRightEngineRunning;
         if (player) {
           PlaySoundEffect(kSoundEngineStop);
-          PlaySoundEffect(kSoundRightEngineOut);
+          QueueFollowOnSample(kSoundRightEngineOut);
         }
         out = true;
       }
@@ -286,7 +311,7 @@ void PeriodicTask(AircraftState* s) {
     case 5:
     case 13:
       // (The player's radio runs every step: its requests count their steps.)
-      if (!player && gPlayerAircraft && !IsSoundEffectPlaying(kSoundFlyBy)) {
+      if (!player && gPlayerAircraft && !IsSoundPlaying(kSoundFlyBy)) {
         const AircraftState* p = gPlayerAircraft;
         const Vector3 dv{s->velocity.x - p->velocity.x, s->velocity.y - p->velocity.y,
                          s->velocity.z - p->velocity.z};
@@ -312,7 +337,13 @@ void PeriodicTask(AircraftState* s) {
       if (BothEnginesStopped(s) && s->throttle != 0) EnginesOff(s);
       if (player && ((s->leftEngineSpeed == 0 && s->rightEngineSpeed == 0) ||
                      (s->stateFlags & kAircraftEjected))) {
-        SetEngineSound(0);
+        StopSound(kSoundEngine);
+        StopSound(kSoundAfterburner);
+      }
+      break;
+    case 9:
+      if (player && (!(s->rack.rackFlags & kRackGunFiring) || s->rack.ammunition <= 0)) {
+        StopSound(kSoundGun);
       }
       break;
     case 10:
@@ -320,7 +351,7 @@ void PeriodicTask(AircraftState* s) {
         const int32_t limit = (s->aircraftFlags & kAircraftFlapsDown) ? 3276 : 4004;
         const bool stall = airborne && (s->angleOfAttack > limit || s->speed < s->stallSpeed);
         if (stall && !(s->aircraftFlags & kAircraftStallWarning)) PlaySoundEffect(kSoundStall);
-        if (!stall && (s->aircraftFlags & kAircraftStallWarning)) StopSoundEffect(kSoundStall);
+        if (!stall && (s->aircraftFlags & kAircraftStallWarning)) StopSound(kSoundStall);
         if (stall) {
           s->aircraftFlags |= kAircraftStallWarning;
         } else {
@@ -368,9 +399,9 @@ void PeriodicTask(AircraftState* s) {
     case 15:
       if (player && ((gSimStep >> 4) & 1) == 0 && !(s->stateFlags & kAircraftEjected) && s->unit) {
         if (s->unit->flags & kUnitTrackedByWeapon) {
-          if (!IsSoundEffectPlaying(kSoundMissileLaunch)) PlaySoundEffect(kSoundMissileLaunch);
+          if (!IsSoundPlaying(kSoundMissileLaunch)) PlaySoundEffect(kSoundMissileLaunch);
         } else if (s->unit->flags & kUnitTrackedByRadar) {
-          if (!IsSoundEffectPlaying(kSoundRadarLock)) PlaySoundEffect(kSoundRadarLock);
+          if (!IsSoundPlaying(kSoundRadarLock)) PlaySoundEffect(kSoundRadarLock);
         }
         s->unit->flags &= uint16_t(~(kUnitTrackedByWeapon | kUnitTrackedByRadar));
       }
@@ -499,7 +530,7 @@ void AircraftThink(UnitRecord* unit) {
     int32_t pitch = (s->speed >> 7) + s->leftAfterburner + s->rightAfterburner +
                     s->leftEngineSpeed + s->rightEngineSpeed;
     if (pitch < 20) pitch = 20;
-    SetEngineSound(pitch * 32768 / 200);
+    PlayerEngineVoice(s, uint32_t(pitch * 32768 / 200));
   }
 
   // 14. Periodic task; the player's radio.
@@ -625,6 +656,11 @@ Vector3 BombBallistics(const AircraftState* s) {
 
 void UpdateTargeting(AircraftState* s) {
   const bool player = IsPlayer(s);
+  // The seeker's tones belong to the heat seeker: another weapon silences them.
+  if (player && s->rack.weaponMode != 1) {
+    StopSound(kSoundSearchTone);
+    StopSound(kSoundLockTone);
+  }
   switch (s->rack.weaponMode) {
     case 1: {  // IR missile
       Model* target = nullptr;
@@ -641,16 +677,21 @@ void UpdateTargeting(AircraftState* s) {
         s->lockedWeaponTarget = target;
         s->inRange = s->targetRange >= 240000 ? 1 : 0;
         if (player) {
-          const int32_t tone = s->targetRange < 1800000 ? 4 : 3;
-          StopSoundEffect(tone == 4 ? 3 : 4);
-          if (!IsSoundEffectPlaying(tone)) PlaySoundEffect(tone);
+          const bool near = s->targetRange < 1800000;
+          const int32_t tone = near ? kSoundLockTone : kSoundSearchTone;
+          const int32_t other = near ? kSoundSearchTone : kSoundLockTone;
+          if (IsSoundPlaying(other)) {
+            SwapSoundOnVoice(other, tone);
+          } else if (!IsSoundPlaying(tone)) {
+            PlaySoundEffect(tone);
+          }
         }
       } else {
         s->lockedWeaponTarget = nullptr;
         s->inRange = 0;
         if (player) {
-          StopSoundEffect(3);
-          StopSoundEffect(4);
+          StopSound(kSoundSearchTone);
+          StopSound(kSoundLockTone);
         }
       }
       break;

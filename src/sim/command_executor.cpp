@@ -8,6 +8,7 @@
 #include "graphics/object_database.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
+#include "platform/sound_bank.h"
 #include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
@@ -16,7 +17,6 @@
 #include "sim/kinds.h"
 #include "sim/nav_aids.h"
 #include "sim/pilot_commands.h"
-#include "sim/sound_bank_hooks.h"
 #include "sim/unit_commands.h"
 #include "sim/weapons_hooks.h"
 

@@ -11,10 +11,10 @@
 #include "graphics/scene_grid.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
+#include "platform/sound_bank.h"
 #include "sim/aircraft_state.h"
 #include "sim/damage_hooks.h"
 #include "sim/nav_aids.h"
-#include "sim/sound_bank_hooks.h"
 #include "sim/weapons_hooks.h"
 
 namespace {
@@ -234,7 +234,7 @@ void FlightDynamics(AircraftState* s) {
       } else {
         skid = true;
         s->yawRate -= s->yawRate / 8;
-        if (IsPlayer(s) && !IsSoundEffectPlaying(kSoundTouch)) PlaySoundEffect(kSoundTouch);
+        if (IsPlayer(s) && !IsSoundPlaying(kSoundTouch)) PlaySoundEffect(kSoundTouch);
       }
       if (s->speed < 10) {
         if (s->yawRate > 0) --s->yawRate;
@@ -423,6 +423,7 @@ void GroundContact(AircraftState* s) {
       ReleaseClaim(s);
       s->stateFlags &= ~(kAircraftHeldOnCatapult | kAircraftCatapultStroke | kAircraftOnTheGround |
                          kAircraftSpray);
+      if (IsPlayer(s)) StopSound(kSoundSpray);
     }
     if (IsPlayer(s) && h < 60000 && s->speed >= 2532) {
       const int32_t k = int32_t(int64_t((60000 - h) * 54 / 60000) * s->speed / 5063);
@@ -441,7 +442,10 @@ void GroundContact(AircraftState* s) {
     s->stateFlags &= ~kAircraftOnTheGround;
   }
   const int32_t surface = s->surfaceKind;
-  if (s->speed < 151 || surface != kSurfaceWater) s->stateFlags &= ~kAircraftSpray;
+  if ((s->stateFlags & kAircraftSpray) && (s->speed < 151 || surface != kSurfaceWater)) {
+    s->stateFlags &= ~kAircraftSpray;
+    if (IsPlayer(s)) StopSound(kSoundSpray);
+  }
 
   bool crash = false, gearBreak = false;
   const bool rough = surface == 1 || surface == 3 || surface == 5 || surface == 6 || surface == 11;

@@ -11,11 +11,11 @@
 #include "graphics/scene_grid.h"
 #include "graphics/terrain_map.h"
 #include "graphics/terrain_query.h"
+#include "platform/sound_bank.h"
 #include "sim/aircraft_state.h"
 #include "sim/attached_effects.h"
 #include "sim/effects.h"
 #include "sim/kinds.h"
-#include "sim/sound_bank_hooks.h"
 #include "sim/unit_table.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
 #include "platform/flight_input.h"
+#include "platform/sound_bank.h"
 #include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
@@ -17,13 +18,13 @@
 #include "sim/radar.h"
 #include "sim/radio.h"
 #include "sim/seat_hooks.h"
-#include "sim/sound_bank_hooks.h"
 #include "sim/unit_table.h"
 #include "sim/attached_effects.h"
 #include "sim/weapons.h"
 
 namespace {
 
+constexpr int32_t kSoundGun = 2;
 constexpr int32_t kSoundGearFlapsHook = 5;
 constexpr int32_t kSoundNavigation = 6;
 constexpr int32_t kSoundSelection = 147;
@@ -179,6 +180,7 @@ void Fire(AircraftState* s) {
   WeaponRack& r = s->rack;
   s->stateFlags ^= kAircraftTriggerHeld;
   r.rackFlags &= uint8_t(~kRackGunFiring);
+  if (IsPlayerAircraft(s)) StopSound(kSoundGun);
   if (!Airborne(s) || !(s->stateFlags & kAircraftTriggerHeld)) return;
   const bool releaseDamaged = (s->damage & kDamageRelease) != 0;
   switch (r.weaponMode) {
@@ -200,6 +202,7 @@ void Fire(AircraftState* s) {
     case kWeaponModeGun:
       if (s->damage & kDamageGun) return;
       r.rackFlags |= kRackGunFiring;
+      if (IsPlayerAircraft(s) && r.ammunition > 0) PlaySoundEffect(kSoundGun);
       if (s->radar.lockedTarget) AlertAircraftOfAttack(s->radar.lockedTarget, s->mainModel);
       return;
     case kWeaponModeBombs:

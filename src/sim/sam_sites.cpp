@@ -9,11 +9,11 @@
 #include "graphics/placement.h"
 #include "graphics/scene_grid.h"
 #include "graphics/terrain_query.h"
+#include "platform/sound_bank.h"
 #include "sim/aircraft_state.h"
 #include "sim/cockpit_hooks.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
-#include "sim/sound_bank_hooks.h"
 #include "sim/unit_table.h"
 #include "sim/vehicle_kinds.h"
 

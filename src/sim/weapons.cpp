@@ -10,11 +10,11 @@
 #include "graphics/scene_grid.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
+#include "platform/sound_bank.h"
 #include "sim/aircraft_state.h"
 #include "sim/cockpit_hooks.h"
 #include "sim/attached_effects.h"
 #include "sim/effects.h"
-#include "sim/sound_bank_hooks.h"
 #include "sim/unit_table.h"
 
 const StoreType gStoreTypes[kStoreTypeCount] = {

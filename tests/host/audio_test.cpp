@@ -3,9 +3,11 @@
 // machine without an audio device or joystick.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "fixtures/sound_measures.h"
 #include "host/backend.h"
 #include "host/headless.h"
 #include "host/host.h"
@@ -110,12 +112,64 @@ TEST_F(HeadlessAudio, MixerSumsPlayingVoicesAtTheirRates) {
   host::SetVoiceRate(1, 22050);
   host::PlayVoiceLooping(0);
   host::PlayVoiceLooping(1);
-  int16_t out[8] = {};
-  host::backend::MixVoices(out, 4, 2, 44100);
-  for (int16_t sample : out) EXPECT_EQ(sample, (200 - 128) * 64 + (100 - 128) * 64);
-  EXPECT_EQ(Cursor(0), 4u);
-  EXPECT_EQ(Cursor(1), 2u);
+  std::vector<int16_t> out(2 * 4410);
+  host::backend::MixVoices(out.data(), 4410, 2, 44100);
+  // Once the converters' filters have filled, the steady levels add up.
+  for (size_t f = 1000; f < 4410; ++f) {
+    ASSERT_NEAR(out[2 * f], (200 - 128) * 64 + (100 - 128) * 64, 30) << f;
+    ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+  }
   EXPECT_EQ(Cursor(2), 0u);
+}
+
+// The bank's 11,127 Hz samples reach a 44.1 kHz device through a band-limited converter: a tone
+// near the top of their band arrives at its own pitch, with no image of it above the band, and
+// an engine voice whose rate changes glides.
+TEST_F(HeadlessAudio, VoicesReachTheDeviceWithoutImagesAboveTheirBand) {
+  constexpr uint32_t kBank = 11127, kDevice = 44100;
+  ASSERT_TRUE(host::OpenVoices(1, kBank, kBank));
+  std::vector<uint8_t> tone(kBank);
+  for (uint32_t i = 0; i < kBank; ++i) {
+    tone[i] = uint8_t(128 + std::lround(100 * std::sin(2 * M_PI * 4000.0 * i / kBank)));
+  }
+  host::WriteVoice(0, 0, tone.data(), kBank);
+  host::PlayVoiceLooping(0);
+  std::vector<int16_t> out(kDevice);
+  host::backend::MixVoices(out.data(), int(kDevice), 1, int(kDevice));
+  const std::vector<double> heard(out.begin() + 4410, out.end());
+  EXPECT_NEAR(fixtures::ZeroCrossingsPerSecond(heard, kDevice), 8000, 80);
+  EXPECT_LT(fixtures::EnergyShareAbove(heard, kDevice, 6000), 1e-4);
+  // Half the rate: the tone an octave down, still nothing above the band.
+  host::SetVoiceRate(0, kBank / 2);
+  host::backend::MixVoices(out.data(), int(kDevice), 1, int(kDevice));
+  const std::vector<double> lower(out.begin() + 4410, out.end());
+  EXPECT_NEAR(fixtures::ZeroCrossingsPerSecond(lower, kDevice), 4000, 60);
+  EXPECT_LT(fixtures::EnergyShareAbove(lower, kDevice, 3000), 1e-4);
+}
+
+// Without a device a recording mixes as the virtual clock moves: a second of clock is a second
+// of samples, and the mixer moves the cursors as it reads (the clock no longer does).
+TEST_F(HeadlessAudio, ARecordingMixesAsTheClockMoves) {
+  EXPECT_FALSE(host::headless::StartAudioCapture(100));
+  ASSERT_TRUE(host::OpenVoices(1, 11127, 11127));
+  std::vector<uint8_t> level(11127, 200);
+  host::WriteVoice(0, 0, level.data(), 11127);
+  host::PlayVoiceLooping(0);
+  ASSERT_TRUE(host::headless::StartAudioCapture(44100));
+  host::headless::SetClock(host::Milliseconds() + 500);
+  const uint32_t half = Cursor(0);
+  EXPECT_NEAR(double(half), 11127 / 2, 200);
+  host::headless::SetClock(host::Milliseconds() + 500);
+  const std::vector<int16_t> one = host::headless::StopAudioCapture();
+  ASSERT_EQ(one.size(), 44100u);
+  EXPECT_NEAR(one[40000], (200 - 128) * 64, 30);
+  EXPECT_TRUE(host::headless::StopAudioCapture().empty());
+  // Recording over: the clock moves the cursor again, by its rate from where the mixer left it
+  // (a part of a sample either way).
+  const uint32_t before = Cursor(0);
+  EXPECT_NEAR(double((before + 11127u - half) % 11127u), 11127 / 2, 200);
+  host::headless::SetClock(host::Milliseconds() + 100);
+  EXPECT_NEAR(double((Cursor(0) + 11127u - before) % 11127u), 1112.7, 1.0);
 }
 
 TEST_F(HeadlessAudio, ScriptedJoystick) {

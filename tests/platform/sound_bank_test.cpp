@@ -161,21 +161,47 @@ TEST_F(SoundBank, AFourthEffectFindsNoVoiceAndNothingFollowsIt) {
   }
 }
 
-TEST_F(SoundBank, SharedLoopStopsOnlyWhenItsLastOwnerLetsGo) {
+// Who may stop a shared loop: the owners that claimed it, then a StopSound. Each row claims
+// looping sound 2 for some owners, lets some go (or silences its voice), stops it, and plays on.
+TEST_F(SoundBank, ASharedLoopStopsOnlyOnceNoOwnerIsLeft) {
+  struct Row {
+    const char* what;
+    std::vector<int32_t> claim, release;
+    bool silenceVoice;
+    bool stillItsVoice;      // the loop keeps its voice after the stop
+    std::vector<int> heard;  // the next three halves after the stop
+  };
+  const Row rows[] = {
+      {"never claimed: stops after the loop pass", {}, {}, false, false, {20, 128, 128}},
+      {"one owner, let go", {3}, {3}, false, false, {20, 128, 128}},
+      {"two owners, one let go", {3, 9}, {3}, false, true, {20, 20, 20}},
+      {"two owners, both let go", {3, 9}, {9, 3}, false, false, {20, 128, 128}},
+      {"an owner let go twice, the other kept", {3, 9}, {3, 3}, false, true, {20, 20, 20}},
+      {"owners cleared by silencing the voice", {3, 9}, {}, true, false, {128, 128, 128}},
+  };
   LoadAll();
-  const int32_t voice = ClaimSoundVoice(3, 2);
-  ASSERT_EQ(voice, 1);
-  PlaySoundOnVoice(voice, 2);
-  EXPECT_EQ(ClaimSoundVoice(9, 2), voice);  // already playing there
-  ReleaseSoundOwner(3, 2);
-  StopSound(2);
-  EXPECT_TRUE(IsSoundPlaying(2));
-  EXPECT_EQ(Play(voice, 3), std::vector<int>(3, 20));
-  ReleaseSoundOwner(9, 2);
-  StopSound(2);
-  // It finishes the loop pass in progress, then falls silent.
-  EXPECT_EQ(Play(voice, 3), (std::vector<int>{20, 128, 128}));
-  EXPECT_FALSE(IsSoundPlaying(2));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    StopVoiceSounds(1);
+    gSoundTable[2].owners = 0;
+    gSoundTable[2].voice = -1;
+    int32_t voice = 1;
+    for (int32_t owner : row.claim) voice = ClaimSoundVoice(owner, 2);
+    ASSERT_EQ(voice, 1);
+    PlaySoundOnVoice(voice, 2);
+    // A second claim finds the voice the loop already plays on.
+    if (!row.claim.empty()) {
+      EXPECT_EQ(ClaimSoundVoice(row.claim[0], 2), voice);
+    }
+    next_[1] = 0;
+    host::headless::SetVoicePlayCursor(1, 0);
+    Play(1, 3);
+    for (int32_t owner : row.release) ReleaseSoundOwner(owner, 2);
+    if (row.silenceVoice) StopVoiceSounds(1);
+    StopSound(2);
+    EXPECT_EQ(IsSoundPlaying(2), row.stillItsVoice);
+    EXPECT_EQ(Play(1, 3), row.heard);
+  }
 }
 
 TEST_F(SoundBank, EngineLoopsSwapWithoutAGap) {

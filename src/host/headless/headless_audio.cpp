@@ -70,6 +70,10 @@ bool ReadVoiceBuffer(int voice, std::vector<uint8_t>* bytes) {
   return true;
 }
 
+bool StartAudioCapture(uint32_t rate) { return audio::StartCapture(rate); }
+
+std::vector<int16_t> StopAudioCapture() { return audio::StopCapture(); }
+
 JoystickState CentredJoystickState() {
   JoystickState state{};
   for (uint32_t& hat : state.hats) hat = 0xFFFF;
