@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,7 @@
 #include "host/headless.h"
 #include "host/host.h"
 #include "host/keys.h"
+#include "net/network_play.h"
 #include "platform/app_frame.h"
 #include "platform/key_events.h"
 #include "platform/screen_manager.h"
@@ -305,7 +307,6 @@ TEST_F(LauncherTest, NetworkFlightsNeedASession) {
   EXPECT_EQ(gLog, std::vector<std::string>{"open 1"});
 
   static std::vector<uint32_t> sessionSettings;
-  gSettings.networkSettings[2] = 0xC0FFEE;
   gLauncherCalls.openNetworkSession = [](const uint32_t settings[4], int32_t mode) {
     sessionSettings.assign(settings, settings + 4);
     return mode == 1;
@@ -319,6 +320,10 @@ TEST_F(LauncherTest, NetworkFlightsNeedASession) {
   };
   for (const Case& c : {Case{0, "", "Talvor One"}, Case{1, "", "Talvor"}, Case{1, "Hawk", "Hawk"}}) {
     std::strcpy(gSettings.pilot.callsign, c.callsign);
+    // Stored: the other role, three players, an address and a port no session can use.
+    const uint32_t stored[4] = {uint32_t(c.variant == 0 ? net::kNetworkRoleJoin : net::kNetworkRoleHost) | 3u << 16,
+                                0x0A000001, 0xC0FFEE, 2};
+    std::copy(stored, stored + 4, gSettings.networkSettings);
     CloseAllScreens();
     gLog.clear();
     gFlight.failingUnit = "Wingman";
@@ -330,8 +335,13 @@ TEST_F(LauncherTest, NetworkFlightsNeedASession) {
     EXPECT_EQ(gSettings.lastResult.replayWritten, 0);
     EXPECT_EQ(firstName, "Wingman");
     EXPECT_EQ(gLog, (std::vector<std::string>{"banner", "open 10"}));
+    // HOST and JOIN choose the role; the port is the one the network card shows.
+    const net::NetworkSettings asked = net::DecodeNetworkSettings(sessionSettings.data());
+    EXPECT_EQ(asked.role, c.variant == 0 ? net::kNetworkRoleHost : net::kNetworkRoleJoin);
+    EXPECT_EQ(asked.port, net::kDefaultNetworkPort);
+    EXPECT_EQ(asked.players, 3);
+    EXPECT_EQ(asked.address, 0x0A000001u);
   }
-  EXPECT_EQ(sessionSettings[2], 0xC0FFEEu);
   EXPECT_FALSE(LastReplayExists());
 }
 
