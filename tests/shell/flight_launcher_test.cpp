@@ -113,7 +113,8 @@ class LauncherTest : public ::testing::Test {
       gError.code = code, gError.name = name, ++gError.count;
     };
     gMenuSoundCalls.play = [](uint32_t id) { gLog.push_back("sound " + std::to_string(id)); };
-    for (int32_t slot : {kFrameScreen, kTrainingScreen, kDebriefScreen, kReplayLibraryScreen}) {
+    for (int32_t slot : {int32_t(kFrameScreen), int32_t(kTrainingScreen), int32_t(kDebriefScreen),
+                         int32_t(kReplayLibraryScreen), int32_t(kPreferencesSlot)}) {
       gScreens[slot] = new LoggingScreen(slot);
     }
   }
@@ -324,7 +325,10 @@ TEST_F(LauncherTest, NetworkFlightsNeedASession) {
     const uint32_t stored[4] = {uint32_t(c.variant == 0 ? net::kNetworkRoleJoin : net::kNetworkRoleHost) | 3u << 16,
                                 0x0A000001, 0xC0FFEE, 2};
     std::copy(stored, stored + 4, gSettings.networkSettings);
+    // Started from the network card: the frame and the preferences are open under it.
     CloseAllScreens();
+    OpenScreen(kFrameScreen);
+    OpenScreen(kPreferencesSlot);
     gLog.clear();
     gFlight.failingUnit = "Wingman";
     FlyNetworkMission(c.variant);
@@ -335,6 +339,11 @@ TEST_F(LauncherTest, NetworkFlightsNeedASession) {
     EXPECT_EQ(gSettings.lastResult.replayWritten, 0);
     EXPECT_EQ(firstName, "Wingman");
     EXPECT_EQ(gLog, (std::vector<std::string>{"banner", "open 10"}));
+    // The debriefing alone is open.
+    for (int32_t slot = 1; slot < kScreenSlots; ++slot) {
+      const ScreenBase* screen = GetScreen(slot);
+      if (screen != nullptr) EXPECT_EQ(screen->IsScreenOpen(), slot == kDebriefScreen) << slot;
+    }
     // HOST and JOIN choose the role; the port is the one the network card shows.
     const net::NetworkSettings asked = net::DecodeNetworkSettings(sessionSettings.data());
     EXPECT_EQ(asked.role, c.variant == 0 ? net::kNetworkRoleHost : net::kNetworkRoleJoin);
