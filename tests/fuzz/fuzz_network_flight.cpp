@@ -40,6 +40,9 @@
 #include "sim/weapons.h"
 #include "trig_tables.h"
 
+// Undefined behaviour halts the run as a crash would, rather than being printed and passed over.
+extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+
 namespace {
 
 constexpr uint32_t kHostNumber = 1;
