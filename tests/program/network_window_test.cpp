@@ -2,7 +2,8 @@
 // display and in its own game folder with a fresh pilot, fly network mission 1 together from the
 // menus. The joiner first tries the network card before anyone hosts and is told in words that
 // no session answered; Enter closes the box. Then one hosts from the loadout and the other joins
-// from the loadout; both fly, quit the flight and are debriefed.
+// from the loadout; both fly. The host quits first, and the joiner is told so in words; both
+// are debriefed.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -181,9 +182,16 @@ TEST(NetworkWindows, TwoFreshPilotsHostAndJoinFromTheLoadoutFlyTogetherAndAreDeb
   EXPECT_GT(Differing(joinerFlight, loadout), 100000) << "the joiner did not fly";
   ASSERT_TRUE(host.Running() && joiner.Running());
 
-  // The joiner quits its flight, then the host: both are debriefed.
-  joiner.Keys({program_test::kKeysymControlL, program_test::kKeysymQ}, 6000);
+  // The host quits its flight first: the joiner is told in words that the session ended, Enter
+  // closes the box and its flight goes on until it quits too. Both are debriefed.
   host.Keys({program_test::kKeysymControlL, program_test::kKeysymQ}, 6000);
+  const fixtures::RgbPicture ended = joiner.Shot();
+  Keep(ended, "joiner_session_ended");
+  joiner.Keys({program_test::kKeysymReturn}, 1500);
+  const fixtures::RgbPicture alone = joiner.Shot();
+  Keep(alone, "joiner_alone");
+  EXPECT_GT(Differing(alone, ended), 5000) << "Enter left the error box up";
+  joiner.Keys({program_test::kKeysymControlL, program_test::kKeysymQ}, 6000);
   const fixtures::RgbPicture hostDebrief = host.Shot(), joinerDebrief = joiner.Shot();
   Keep(hostDebrief, "host_debriefing");
   Keep(joinerDebrief, "joiner_debriefing");
