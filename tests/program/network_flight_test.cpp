@@ -202,6 +202,14 @@ TEST(NetworkFlight, AHostileJoinersRecordsHarmNeitherTheHostNorTheOtherJoiner) {
       for (uint8_t& b : bytes) b = uint8_t(random());
       PlayerStateRecord r{};
       if (random() % 2 == 0 && DecodePlayerState(bytes.data(), bytes.size(), &r)) {
+        // Random, but of the kind that is looked at: inside the world, a hit claimed on a
+        // player or none, a kill report naming something that is there.
+        const auto anywhere = [&] { return int32_t(random() % (2u * 1000000000u)) - 1000000000; };
+        for (int32_t& p : r.position) p = anywhere();
+        for (auto& m : r.missiles) {
+          for (int32_t& p : m) p = random() % 3 == 0 ? 0 : anywhere();
+        }
+        r.flags = WithStateSlotField(r.flags, kStateHitSlotShift, uint16_t(random() % 8));
         const char* name = kNames[random() % (sizeof kNames / sizeof *kNames)];
         std::memset(r.killReport, 0, sizeof r.killReport);
         std::memcpy(r.killReport, name, std::strlen(name));
