@@ -44,7 +44,8 @@
 // replay prints the points and results its flight reached.
 // Exit status 0 when the flight ran, 1 when it could not be started or a file could not be
 // read or written (the reason on stderr, in words), 2 for a bad command line, 3 for a verified
-// replay that did not run to its end.
+// replay that did not run to its end, 4 for a replay with an empty input log to verify (a network
+// flight's: its loops keep no log, since the other players' flights are not in it).
 //
 // Network flights (TYPE 1): NETWORK is --host or --join ADDRESS (a.b.c.d), with --port N (default
 // 28041), --name NAME (the callsign the others see), --slot N (the slot asked for, 0..3),
@@ -406,9 +407,24 @@ int64_t LoggedSteps(const FlightRecord& record) {
   return steps;
 }
 
+// A log nothing was ever written to: every entry as a new record leaves it, no end of flight.
+// (A flight's frames never give such a log: equal frames share one entry by its repeat count.)
+bool LogIsEmpty(const FlightRecord& record) {
+  for (int32_t i = 0; i <= kLastUsableLogEntry; ++i) {
+    const ControlFrame& f = record.log[i];
+    if (f.repeat != 0 || f.command != 0 || f.stickX != 0 || f.stickY != 0) return false;
+  }
+  return true;
+}
+
 // Plays the replay without drawing: 0 when it ran to the end of its log, 3 when it stopped
-// before, 1 when it could not be started.
+// before, 1 when it could not be started, 4 when it holds no log to play.
 int VerifyReplay(FlightSettings* settings, FlightRecord* record) {
+  if (LogIsEmpty(*record)) {
+    std::fprintf(stderr, "veska-fly: the replay holds no input log%s: there is nothing to verify\n",
+                 record->missionType == 1 ? " (a network flight keeps none)" : "");
+    return 4;
+  }
   const int64_t logged = LoggedSteps(*record);
   gVerifyLastStep = 0;
   gFlightStepObserver = VerifyStep;

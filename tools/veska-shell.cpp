@@ -42,15 +42,16 @@
 //
 // Output: one line per screen opened or closed, "<ms> open <slot> <name>" or "<ms> close <slot>
 // <name>", a line "<ms> shot <file>" for each picture, "<ms> beep" for each refusal beep,
-// "<ms> box <caption>: <text>" for each error box shown, "<ms> save <file>" for each mission
-// written, "<ms> flight <live|replay|network> <mission type> <mission number> <stores>" as a
-// flight or replay starts (after the record is set up for it) and "<ms> landed <exit code>" as
+// "<ms> box <caption>: <text>" for each error box shown (its line breaks as spaces), "<ms> save
+// <file>" for each mission written, "<ms> flight <live|replay|network> <mission type> <mission
+// number> <stores>" as a flight or replay starts (after the record is set up for it) and "<ms> landed <exit code>" as
 // it ends (negative: the start failed), and "<ms> quit" at the end.
 // Exit status 0 when the script ran, 1 when the game folder or a file could not be used, 2 for
 // a bad command line or script line (the reason on stderr).
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -206,7 +207,9 @@ int32_t RunAndTellFlight(FlightSettings* settings, FlightRecord* record) {
 }
 
 void PrintShownBoxes() {
-  for (const std::string& box : host::TakeShownMessageBoxes()) {
+  for (std::string box : host::TakeShownMessageBoxes()) {
+    // One event a line: the box's own line breaks become spaces.
+    std::replace(box.begin(), box.end(), '\n', ' ');
     std::printf("%" PRIu64 " box %s\n", host::Milliseconds(), box.c_str());
   }
 }

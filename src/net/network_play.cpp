@@ -16,7 +16,9 @@ namespace {
 
 constexpr uint32_t kJoinTimeoutMs = 5000;
 constexpr uint32_t kLobbyWaitMs = 20;
-constexpr int32_t kMaxJoiners = kNetworkSlots - 1;
+// One more than there are slots for, so that a player who finds every slot taken still hears
+// the others announce themselves and can be told the session is full.
+constexpr int32_t kMaxJoiners = kNetworkSlots;
 constexpr uint16_t kEscapeScan = 0x01;
 // Every kind of message the lobby handles (a mask of 0 would drop them).
 constexpr int32_t kLobbyMask = kPacketTextLine | kPacketNameRequest | kPacketPlayerState;
@@ -53,6 +55,16 @@ bool AwaitWelcome(host::NetSession* session, int32_t* result) {
       return false;
     }
     session->Wait(kLobbyWaitMs);
+  }
+  return true;
+}
+
+// A joiner without a slot who has heard every slot from the one it asked for up announced: the
+// host has none to give it (it answers such a request with nothing).
+bool SessionFull(int32_t wantedSlot) {
+  if (gNetworkSession == nullptr || gNetworkSession->IsHost() || GetOwnPlayerSlot() >= 0) return false;
+  for (int32_t s = wantedSlot; s < kNetworkSlots; ++s) {
+    if (!gPlayerTable[s].inUse) return false;
   }
   return true;
 }
@@ -126,8 +138,12 @@ bool OpenNetworkSession(const NetworkSettings& settings, const char* callsign,
     session = host::JoinSession(settings.address, settings.port, &result);
     if (session && !AwaitWelcome(session.get(), &result)) session.reset();
   }
+  NetworkPlace place;
+  place.hosting = settings.role == kNetworkRoleHost;
+  place.address = settings.address;
+  place.port = settings.port;
   if (!session) {
-    if (result != host::DPERR_USERCANCEL) ShowNetworkError(result);
+    if (result != host::DPERR_USERCANCEL) ShowNetworkError(result, &place);
     return false;
   }
   BeginNetworkSession(std::move(session), callsign, settings.wantedSlot);
@@ -139,6 +155,10 @@ bool OpenNetworkSession(const NetworkSettings& settings, const char* callsign,
       return false;
     }
     if (NetworkLobbyComplete(settings.players)) return true;
+    if (SessionFull(settings.wantedSlot)) {
+      result = host::DPERR_CANTADDPLAYER;
+      break;
+    }
     if (CancelRequested()) {
       result = host::DPERR_USERCANCEL;
       break;
@@ -150,7 +170,7 @@ bool OpenNetworkSession(const NetworkSettings& settings, const char* callsign,
     gNetworkSession->Wait(kLobbyWaitMs);
   }
   ShutdownNetwork();
-  if (result != host::DPERR_USERCANCEL) ShowNetworkError(result);
+  if (result != host::DPERR_USERCANCEL) ShowNetworkError(result, &place);
   return false;
 }
 

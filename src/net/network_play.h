@@ -29,6 +29,8 @@ struct NetworkSettings {
   uint32_t mission = 0;
 };
 constexpr uint16_t kDefaultNetworkPort = 28041;
+// How many players the lobby waits for when the settings name none (the network card shows it).
+constexpr uint8_t kDefaultNetworkPlayers = 2;
 // Out-of-range fields are taken to their neutral values (slot 0, no waiting, mission 0).
 NetworkSettings DecodeNetworkSettings(const uint32_t words[4]);
 void EncodeNetworkSettings(const NetworkSettings& settings, uint32_t words[4]);

@@ -52,6 +52,32 @@ constexpr int16_t kNoSlotFields = int16_t(kStateSlotFields);
 
 bool gLeaving = false;
 
+// What this machine saw each sender's weapons do: where one ended, or where its aircraft was
+// while its gun fired, with the step and how near a target must lie to it.
+struct Evidence {
+  Vector3 at;
+  int32_t step;
+  int32_t reach;
+};
+constexpr int32_t kEvidenceEntries = 32;
+Evidence gEvidence[kNetworkSlots][kEvidenceEntries] = {};
+int32_t gEvidenceNext[kNetworkSlots] = {};
+
+void ForgetEvidence(int32_t slot) {
+  for (Evidence& e : gEvidence[slot]) e = Evidence{};
+  gEvidenceNext[slot] = 0;
+}
+
+void NoteEvidence(int32_t slot, const Vector3& at, int32_t reach) {
+  gEvidence[slot][gEvidenceNext[slot]] = Evidence{at, int32_t(gSimStep), reach};
+  gEvidenceNext[slot] = (gEvidenceNext[slot] + 1) % kEvidenceEntries;
+}
+
+bool Within(const Vector3& a, const Vector3& b, int64_t reach) {
+  return std::abs(int64_t(a.x) - b.x) <= reach && std::abs(int64_t(a.y) - b.y) <= reach &&
+         std::abs(int64_t(a.z) - b.z) <= reach;
+}
+
 bool NetworkFlight() { return gSimRecord != nullptr && gSimRecord->missionType == kNetworkMissionType; }
 int32_t SlotOfUnit(const UnitRecord* unit) { return ((unit->number % 4) + 4) % 4; }
 bool IsOwnUnit(const UnitRecord* unit) {
@@ -105,21 +131,28 @@ void JumpTo(AircraftState* a, const PlayerStateRecord& r) {
   }
 }
 
+int32_t LimitSpeed(int64_t v) {
+  return int32_t(std::clamp<int64_t>(v, -kNetworkSpeedLimit, kNetworkSpeedLimit));
+}
+
 void RelaxTowards(Vector3* velocity, const int32_t received[3], const int32_t previous[3],
                   int64_t dt) {
   int32_t* v[3] = {&velocity->x, &velocity->y, &velocity->z};
   for (int i = 0; i < 3; ++i) {
     const int64_t wanted = (int64_t(received[i]) - previous[i]) / dt;
-    *v[i] = Saturate(*v[i] + (wanted - *v[i]) / 4);
+    *v[i] = LimitSpeed(*v[i] + (wanted - *v[i]) / 4);
   }
 }
 
+// A step of dead reckoning on one axis: no faster than the speed limit, and never out of the
+// world, however long the silence or wild the report.
 int32_t ReckonAxis(int32_t position, int32_t velocity, int64_t dt, int32_t received, int shift) {
-  return Saturate(position + ((int64_t(velocity) * dt + received - position) >> shift));
+  const int64_t moved = LimitSpeed((int64_t(velocity) * dt + received - position) >> shift);
+  return int32_t(std::clamp<int64_t>(position + moved, 1 - kNetworkWorldLimit, kNetworkWorldLimit - 1));
 }
 
-void ApplyMissiles(AircraftState* a, const PlayerStateRecord& r, const PlayerStateRecord& previous,
-                   bool heard, int64_t dt) {
+void ApplyMissiles(int32_t slot, AircraftState* a, const PlayerStateRecord& r,
+                   const PlayerStateRecord& previous, bool heard, int64_t dt) {
   for (int32_t i = 0; i < kNetworkMissiles; ++i) {
     ActiveWeapon& w = a->rack.weapons[i];
     Model* m = w.model;
@@ -127,12 +160,15 @@ void ApplyMissiles(AircraftState* a, const PlayerStateRecord& r, const PlayerSta
     const bool active = !(m->flags & kModelInactive);
     if (r.missiles[i][1] < 1) {
       if (active) {
+        NoteEvidence(slot, m->position, kClaimReach);
         StartMissileTrail(m, 0, 0);
         ApplyWeaponImpact(nullptr, m->position, kMissileImpactBlast, a->rack.side);
         TrackWeaponRemove(m);
         m->flags |= kModelInactive;
       }
     } else if (!active) {
+      // A missile leaves its aircraft: one that first shows up elsewhere was never launched.
+      if (!Within(ToVector(r.missiles[i]), a->position, kLaunchReach)) continue;
       w.angles = a->angles;
       w.velocity = a->velocity;
       m->flags &= uint16_t(~kModelInactive);
@@ -302,7 +338,8 @@ void ApplyPlayerState() {
   if (!(r.aircraftBits & kRemoteKilled) && (a->mainModel->flags & kModelInactive)) JumpTo(a, r);
   if (dt != 0 && heard) RelaxTowards(&a->velocity, r.position, previous.position, dt);
   ApplyRemoteStateBits(a, uint16_t(r.aircraftBits | uint16_t(r.unitBits) << 8));
-  ApplyMissiles(a, r, previous, heard, dt);
+  ApplyMissiles(slot, a, r, previous, heard, dt);
+  if (r.aircraftBits & kRemoteGunFiring) NoteEvidence(slot, a->position, kGunClaimReach);
 
   const int32_t own = gOwnSlot;
   if (own >= 0 && a->unit && gPlayerAircraft->unit) {
@@ -316,7 +353,8 @@ void ApplyPlayerState() {
     }
   }
   if (own >= 0 && StateSlotField(r.flags, kStateHitSlotShift) == own &&
-      StateSlotField(previous.flags, kStateHitSlotShift) != own) {
+      StateSlotField(previous.flags, kStateHitSlotShift) != own &&
+      ClaimIsPossible(slot, gPlayerAircraft->position)) {
     HitOwnAircraft();
   }
 
@@ -324,7 +362,8 @@ void ApplyPlayerState() {
   std::memcpy(name, r.killReport, kKillReportNameBytes);
   if (name[0] != '\0' && FindKillReport(name) < 0) {
     Model* target = FindModel(name);
-    if (target != nullptr && IsKillReportTarget(target, name)) {
+    if (target != nullptr && IsKillReportTarget(target, name) &&
+        ClaimIsPossible(slot, target->position)) {
       if (gKillReportCount < kKillReportMax) {
         std::memcpy(gKillReports[gKillReportCount++], r.killReport, kKillReportNameBytes);
       }
@@ -479,6 +518,23 @@ bool IsKillReportTarget(const Model* model, const char* name) {
   return ReportsOwnDestruction(model);
 }
 
+bool ClaimIsPossible(int32_t slot, const Vector3& target) {
+  if (slot < 0 || slot >= kNetworkSlots) return false;
+  if (const AircraftState* a = gNetworkAircraft[slot]; a != nullptr && a->mainModel != nullptr) {
+    for (const ActiveWeapon& w : a->rack.weapons) {
+      if (w.model != nullptr && !(w.model->flags & kModelInactive) &&
+          Within(w.model->position, target, kClaimReach)) {
+        return true;
+      }
+    }
+  }
+  for (const Evidence& e : gEvidence[slot]) {
+    const int64_t age = int64_t(int32_t(gSimStep)) - e.step;
+    if (e.reach > 0 && age >= 0 && age <= kClaimSteps && Within(e.at, target, e.reach)) return true;
+  }
+  return false;
+}
+
 void* CreateNetworkPlayer(UnitRecord* unit, Model** object) {
   const int32_t slot = SlotOfUnit(unit);
   if (slot == GetOwnPlayerSlot()) {
@@ -515,6 +571,7 @@ void* CreateNetworkPlayer(UnitRecord* unit, Model** object) {
   gNetworkState[slot] = PlayerStateRecord{};
   gNetworkState[slot].flags = FreshFlags(slot);
   gNetworkStateHeard[slot] = false;
+  ForgetEvidence(slot);
   return s;
 }
 
@@ -565,6 +622,7 @@ void DestroyNetworkPlayer(UnitRecord* unit) {
 void ForgetNetworkPlayer(int32_t slot) {
   if (slot < 0 || slot >= kNetworkSlots) return;
   gNetworkStateHeard[slot] = false;
+  ForgetEvidence(slot);
   AircraftState* a = gNetworkAircraft[slot];
   if (a != nullptr && a->unit != nullptr && !IsOwnUnit(a->unit)) HideRemoteAircraft(a);
 }

@@ -5,7 +5,11 @@
 // kill report each) so that the others destroy them too.
 //
 // A received state is checked before it touches anything: its slot is the sender's, positions
-// lie inside the world, and a kill report names a ground object that reports its own kills.
+// lie inside the world, a remote aircraft and its missiles move no faster than kNetworkSpeedLimit,
+// and a kill report names a ground object that reports its own kills. What a sender says about
+// others (that it hit this player, that it destroyed a ground object) is believed only where this
+// machine saw it able to: one of its weapons flies near the target, or within the last
+// kClaimSteps steps one ended near it or its gun fired within reach of it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,7 @@
 struct AircraftState;
 struct Model;
 struct UnitRecord;
+struct Vector3;
 
 namespace net {
 
@@ -25,6 +30,20 @@ constexpr int32_t kNetworkHitBlast = 14400;
 constexpr int32_t kKillReportBlast = 24000;
 // How far from the origin a received position may lie on each axis (beyond the terrain's edge).
 constexpr int32_t kNetworkWorldLimit = 1 << 30;
+// How far a remote aircraft or one of its missiles may move in a step on each axis: far beyond
+// any aircraft's or missile's top speed, and small enough that nothing moved from a position
+// inside the world can overflow.
+constexpr int32_t kNetworkSpeedLimit = 1 << 16;
+// A launched missile first appears this close to its aircraft on each axis.
+constexpr int32_t kLaunchReach = 1000000;
+// How close to a target a sender's weapon must have been for its claim of a hit or a
+// kill (the machines see each other some packets late), and how close its aircraft while its gun
+// fired (a round flies for 32 steps).
+constexpr int32_t kClaimReach = 400000;
+constexpr int32_t kGunClaimReach = 1200000;
+// How long what a sender's weapons did stays evidence: a kill report may wait for 20 others in
+// the sender's table before its packet comes.
+constexpr int32_t kClaimSteps = 600;
 
 // The kill-report table: names of destroyed models, the entry the next state packet carries.
 extern uint16_t gKillReportCount;
@@ -66,6 +85,10 @@ void RecordNetworkKill(const char* modelName);
 // True for a model a kill report may name: a ground object of a kind that reports its own
 // destruction, still standing, and never a player's aircraft.
 bool IsKillReportTarget(const Model* model, const char* name);
+
+// Whether what this machine saw of the slot's weapons and aircraft makes a hit or a kill at that
+// point possible.
+bool ClaimIsPossible(int32_t slot, const Vector3& target);
 
 // The network player kind.
 void* CreateNetworkPlayer(UnitRecord* unit, Model** object);

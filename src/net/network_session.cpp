@@ -385,10 +385,68 @@ const char* NetworkErrorName(int32_t result) {
   return "Unknown Error";
 }
 
-void ShowNetworkError(int32_t result) {
-  char text[96];
-  std::snprintf(text, sizeof text, "Network Error: %s", NetworkErrorName(result));
-  host::ShowMessageBox("Error", text);
+std::string NetworkFailureText(int32_t result, const NetworkPlace* place) {
+  char where[64] = "the host";
+  char port[24] = "the session's port";
+  if (place != nullptr) {
+    const uint32_t a = place->address;
+    if (a != 0) {
+      std::snprintf(where, sizeof where, "%u.%u.%u.%u", unsigned(a >> 24), unsigned(a >> 16 & 0xFF),
+                    unsigned(a >> 8 & 0xFF), unsigned(a & 0xFF));
+    }
+    if (place->port != 0) std::snprintf(port, sizeof port, "UDP port %u", unsigned(place->port));
+  }
+  const bool hosting = place != nullptr && place->hosting;
+  char text[512];
+  switch (result) {
+    case host::DPERR_CANTCREATESESSION:
+      std::snprintf(text, sizeof text,
+                    "This machine could not host a session on %s: another program is using it. "
+                    "Choose another port on the network card (Preferences, NETWORK).", port);
+      break;
+    case host::DPERR_INVALIDPARAM:
+      std::snprintf(text, sizeof text, "%s",
+                    hosting ? "No port is set to host on. Choose one on the network card "
+                              "(Preferences, NETWORK)."
+                            : "No host address is set. Type the host's address on the network "
+                              "card (Preferences, NETWORK), then JOIN again.");
+      break;
+    case host::DPERR_NOSESSIONS:
+      std::snprintf(text, sizeof text,
+                    "No session answered at %s, %s. Has the host pressed HOST and is it waiting "
+                    "in its lobby? Are the address and the port the host's? A firewall on either "
+                    "machine must let %s through.", where, port, port);
+      break;
+    case host::DPERR_CANTADDPLAYER:
+      std::snprintf(text, sizeof text,
+                    "The session at %s, %s is full: the slots from the one asked for up are all "
+                    "taken. Ask for another slot on the network card, or wait for a place.",
+                    where, port);
+      break;
+    case host::DPERR_CANTCREATEPLAYER:
+      std::snprintf(text, sizeof text, "This machine could not open a connection to %s, %s.",
+                    where, port);
+      break;
+    case host::DPERR_NOCONNECTION:
+      std::snprintf(text, sizeof text, "%s",
+                    "The host ended the session, or can no longer be reached. Any flight goes on "
+                    "without the other players.");
+      break;
+    case host::DPERR_TIMEOUT:
+      std::snprintf(text, sizeof text, "%s", "The other players did not all arrive in time.");
+      break;
+    case host::DPERR_UNAVAILABLE:
+      std::snprintf(text, sizeof text, "%s", "The network could not be started on this machine.");
+      break;
+    default:
+      std::snprintf(text, sizeof text, "%s", "The network session failed.");
+      break;
+  }
+  return std::string(text) + "\n\n(" + NetworkErrorName(result) + ")";
+}
+
+void ShowNetworkError(int32_t result, const NetworkPlace* place) {
+  host::ShowMessageBox("Network Error", NetworkFailureText(result, place).c_str());
 }
 
 }  // namespace net

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/net_session.h"
 #include "net/network_messages.h"
@@ -75,8 +76,19 @@ int32_t LastPacketSlot();
 bool PollLeftMessage();
 // Handles the session or system message just received; 1 when it was one this system acts on.
 int32_t HandleSessionMessage(int32_t mask);
-// The error box "Error": "Network Error: " and the result code's name.
-void ShowNetworkError(int32_t result);
+// Where a session was to be hosted or joined, for the words of a failure: the role, the host's
+// address (0 when hosting on every interface) and the port.
+struct NetworkPlace {
+  bool hosting = false;
+  uint32_t address = 0;
+  uint16_t port = 0;
+};
+// What a result code means to the player, in words that say what to do where they can (who could
+// not be reached, at which address and port, a session ended by its host, a full session); with
+// a place the words name it. The code's name follows last, in brackets, for a report.
+std::string NetworkFailureText(int32_t result, const NetworkPlace* place);
+// The error box "Network Error" with that text.
+void ShowNetworkError(int32_t result, const NetworkPlace* place = nullptr);
 // The text the error box shows for a result code.
 const char* NetworkErrorName(int32_t result);
 

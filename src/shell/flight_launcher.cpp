@@ -9,6 +9,7 @@
 #include "flight/replay_file.h"
 #include "flight/start_errors.h"
 #include "host/message_box.h"
+#include "net/network_play.h"
 #include "platform/app_frame.h"
 #include "platform/key_events.h"
 #include "platform/mac_paths.h"
@@ -17,6 +18,7 @@
 #include "platform/text_fonts.h"
 #include "shell/career_scoring.h"
 #include "shell/flight_start_hooks.h"
+#include "shell/network_dialog.h"
 #include "sim/unit_table.h"
 
 MissionDocument* gBriefingMission = nullptr;
@@ -280,12 +282,25 @@ void NetworkCallsign(int32_t variant, char out[kPilotNameBytes]) {
 }
 
 void FlyNetworkMission(int32_t variant) {
+  // HOST and JOIN choose the role; a port or a number of players never set (or unusable) is
+  // the one the network card shows.
+  net::NetworkSettings chosen = net::DecodeNetworkSettings(gSettings.networkSettings);
+  chosen.role = variant == 0 ? net::kNetworkRoleHost : net::kNetworkRoleJoin;
+  if (chosen.port < kLowestSessionPort) chosen.port = net::kDefaultNetworkPort;
+  if (chosen.players == 0) chosen.players = net::kDefaultNetworkPlayers;
+  net::EncodeNetworkSettings(chosen, gSettings.networkSettings);
   auto record = NewRecord();
   char callsign[kPilotNameBytes];
   NetworkCallsign(variant, callsign);
   const bool session = gLauncherCalls.openNetworkSession != nullptr &&
                        gLauncherCalls.openNetworkSession(gSettings.networkSettings, 1);
-  if (session) SaveSettings();
+  if (session) {
+    SaveSettings();
+    // The flight has the screen to itself: whatever shell screens led here (the frame and the
+    // preferences under the network card) close first, as the loadout's way closes them.
+    CloseAllScreens();
+    ClearScreenToBlack();
+  }
   const int32_t r = Launch(record.get(), callsign, variant, gMissionType, gCurrentMission, session);
   const FlightNames info = ReadResults(*record);
   record.reset();

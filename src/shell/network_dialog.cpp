@@ -4,6 +4,7 @@
 
 #include "host/keys.h"
 #include "host/net_session.h"
+#include "net/network_messages.h"
 #include "net/network_play.h"
 #include "platform/draw_port.h"
 #include "platform/edit_field.h"
@@ -81,12 +82,16 @@ NetworkDialog::NetworkDialog(ScreenBase* owner) : owner_(owner) {
   };
   radio(kNetworkHostButton, kX + 10, kY + 37, 90);
   radio(kNetworkJoinButton, kX + 10, kY + 51, 90);
-  for (int32_t m = 0; m < kNetworkMissions; ++m) {
-    radio(kNetworkFirstMission + uint32_t(m), kX + 10, kY + 142 + m * 14, 120);
+  for (int32_t i = 0; i < kNetworkSlots; ++i) {
+    radio(kNetworkFirstPlayers + uint32_t(i), kX + 62 + i * 28, kY + 121, 12);
+    radio(kNetworkFirstSlot + uint32_t(i), kX + 62 + i * 28, kY + 135, 14);
   }
-  PaneAddButton(NewPictureButton(kNetworkCancelButton, kX + 12, kY + 268, kButtonKindPush, kCancel,
+  for (int32_t m = 0; m < kNetworkMissions; ++m) {
+    radio(kNetworkFirstMission + uint32_t(m), kX + 10, kY + 170 + m * 14, 120);
+  }
+  PaneAddButton(NewPictureButton(kNetworkCancelButton, kX + 12, kY + 296, kButtonKindPush, kCancel,
                                  kCancelPressed, 0, 0), pane_);
-  PaneAddButton(NewPictureButton(kNetworkOkButton, kX + 104, kY + 268, kButtonKindPush, kOk,
+  PaneAddButton(NewPictureButton(kNetworkOkButton, kX + 104, kY + 296, kButtonKindPush, kOk,
                                  kOkPressed, 0, 0), pane_);
   SetDrawPort(&gCentredPort);
   address_ = NewEditField(kX + 8, kY + 83, 170, 14, false, false);
@@ -110,6 +115,8 @@ void NetworkDialog::Show(const uint32_t words[4], ControlPane* under) {
   DeactivatePane(under_);
   role_ = s.role == net::kNetworkRoleJoin ? net::kNetworkRoleJoin : net::kNetworkRoleHost;
   mission_ = s.mission >= 1 && s.mission <= uint32_t(kNetworkMissions) ? int32_t(s.mission) : 1;
+  players_ = s.players >= 1 ? s.players : net::kDefaultNetworkPlayers;
+  slot_ = s.wantedSlot;
   SetEditText(address_, s.role == net::kNetworkRoleJoin && s.address != 0
                             ? FormatIpv4Address(s.address).c_str() : "");
   char port[8];
@@ -141,6 +148,10 @@ void NetworkDialog::Sync() {
       chosen = role_ == (b->id == kNetworkHostButton ? net::kNetworkRoleHost : net::kNetworkRoleJoin);
     } else if (b->id >= kNetworkFirstMission && b->id < kNetworkFirstMission + kNetworkMissions) {
       chosen = int32_t(b->id - kNetworkFirstMission) + 1 == mission_;
+    } else if (b->id >= kNetworkFirstPlayers && b->id < kNetworkFirstPlayers + kNetworkSlots) {
+      chosen = int32_t(b->id - kNetworkFirstPlayers) + 1 == players_;
+    } else if (b->id >= kNetworkFirstSlot && b->id < kNetworkFirstSlot + kNetworkSlots) {
+      chosen = int32_t(b->id - kNetworkFirstSlot) == slot_;
     } else {
       continue;
     }
@@ -167,14 +178,14 @@ void NetworkDialog::Redraw() {
     SetTextFontId(2);
     SetTextPointSize(9);
     SetTextBold();
-    DrawWrappedText(message_.c_str(), kX + 10, kY + 226, 170, 36, true, kWarning, kPaper);
+    DrawWrappedText(message_.c_str(), kX + 10, kY + 254, 170, 36, true, kWarning, kPaper);
     ClearTextBold();
   }
   RedrawActivePanes();
 }
 
 bool NetworkDialog::HandleControl(uint32_t id) {
-  if (id < kNetworkHostButton || id > kNetworkOkButton) return false;
+  if (id < kNetworkHostButton || id >= kNetworkFirstSlot + kNetworkSlots) return false;
   if (!IsShown()) return true;
   if (id == kNetworkHostButton || id == kNetworkJoinButton) {
     role_ = id == kNetworkHostButton ? net::kNetworkRoleHost : net::kNetworkRoleJoin;
@@ -186,6 +197,10 @@ bool NetworkDialog::HandleControl(uint32_t id) {
     return true;
   } else if (id >= kNetworkFirstMission && id < kNetworkFirstMission + kNetworkMissions) {
     mission_ = int32_t(id - kNetworkFirstMission) + 1;
+  } else if (id >= kNetworkFirstPlayers && id < kNetworkFirstPlayers + kNetworkSlots) {
+    players_ = int32_t(id - kNetworkFirstPlayers) + 1;
+  } else if (id >= kNetworkFirstSlot && id < kNetworkFirstSlot + kNetworkSlots) {
+    slot_ = int32_t(id - kNetworkFirstSlot);
   } else if (id == kNetworkCancelButton) {
     Hide(true);
     return true;
@@ -224,9 +239,10 @@ void NetworkDialog::Accept() {
     Refuse("The port is a number from 1024 to 65535.", port_);
     return;
   }
-  // The wanted slot and the players the lobby waits for are kept as they were.
   net::NetworkSettings s = net::DecodeNetworkSettings(words_);
   s.role = uint8_t(role_);
+  s.players = uint8_t(players_);
+  s.wantedSlot = uint8_t(slot_);
   s.address = address;
   s.port = port;
   s.mission = uint32_t(mission_);

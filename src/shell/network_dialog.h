@@ -1,12 +1,15 @@
 // The network session dialog of the preferences screen (its NETWORK display button): a card over
 // the screen that edits the 16 bytes of network session settings (role, the host's address for a
-// join, the port, the mission a host flies) and, on OK, stores them, saves the settings file and
+// join, the port, how many players the lobby waits for, the slot asked for, the mission a host
+// flies) and, on OK, stores them, saves the settings file and
 // hosts or joins through the network launcher. A refused field is said on the card with a beep;
 // a session that could not be opened brings the network error box and the card back.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "net/network_play.h"
 
 class ScreenBase;
 struct ControlPane;
@@ -19,6 +22,8 @@ enum : uint32_t {
   kNetworkFirstMission = 52,  // missions 1..6: 52..57
   kNetworkCancelButton = 58,
   kNetworkOkButton = 59,
+  kNetworkFirstPlayers = 60,  // 1..4 players: 60..63
+  kNetworkFirstSlot = 64,     // slots 0..3 (red leader and wing, blue leader and wing): 64..67
 };
 constexpr int32_t kNetworkMissions = 6;
 // Ports below this one belong to the system's services.
@@ -58,6 +63,8 @@ class NetworkDialog {
 
   int32_t Role() const { return role_; }
   int32_t Mission() const { return mission_; }
+  int32_t Players() const { return players_; }
+  int32_t Slot() const { return slot_; }
   EditField* AddressField() const { return address_; }
   EditField* PortField() const { return port_; }
 
@@ -74,6 +81,8 @@ class NetworkDialog {
   ControlPane* under_ = nullptr;
   int32_t role_ = 1;
   int32_t mission_ = 1;
+  int32_t players_ = net::kDefaultNetworkPlayers;
+  int32_t slot_ = 0;
   std::string message_;
 };
 

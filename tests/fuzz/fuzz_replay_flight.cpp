@@ -16,12 +16,11 @@
 #include <vector>
 
 #include "archive_writer.h"
-#include "db3d_writer.h"
+#include "flight_fuzz_models.h"
 #include "file_output.h"
 #include "flight/flight_record.h"
 #include "graphics/object_database.h"
 #include "mission_text.h"
-#include "model_compiler.h"
 #include "platform/archive.h"
 #include "platform/control_frame.h"
 #include "platform/fixed_math.h"
@@ -38,45 +37,6 @@ std::vector<uint8_t> gSeedTable;
 void Remove() {
   std::remove(gPath.c_str());
   rmdir(gFolder.c_str());
-}
-
-// An aircraft database: a main model with the polygon groups the creation looks for (gear,
-// hook, stabilators, flaps, attach points, stores) as small quads, and its shadow.
-std::vector<uint8_t> AircraftDatabase(const std::string& type) {
-  DbDatabase db;
-  db.name = type;
-  auto quads = [](const std::string& name, const std::vector<uint8_t>& groups) {
-    DbModel m;
-    m.name = name;
-    m.modelClass = 8;
-    m.flags = kModelInactive;
-    m.hasVertexSet = true;
-    for (size_t i = 0; i < groups.size(); ++i) {
-      const int32_t z = int32_t(i) * 300 - 1500, x = int32_t(i % 3) * 200 - 200;
-      const uint16_t base = uint16_t(m.vertices.size());
-      m.vertices.push_back({x - 100, -int32_t(i) * 10, z - 100});
-      m.vertices.push_back({x + 100, -int32_t(i) * 10, z - 100});
-      m.vertices.push_back({x + 100, -int32_t(i) * 10, z + 100});
-      m.vertices.push_back({x - 100, -int32_t(i) * 10, z + 100});
-      DbPolygon p;
-      p.flags = 0x20;
-      p.group = groups[i];
-      p.vertices = {base, uint16_t(base + 1), uint16_t(base + 2), uint16_t(base + 3)};
-      if (i + 1 < groups.size()) p.front = int32_t(i) + 1;
-      m.polygons.push_back(p);
-    }
-    m.root = 0;
-    std::string error;
-    if (!FinishModelGeometry(&m, false, &error)) std::abort();
-    return m;
-  };
-  db.models.push_back(quads(type, {12, 90, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109, 110,
-                                   111, 112, 113, 118, 119, 123, 124, 140, 141, 210, 211}));
-  db.models.push_back(quads("~" + type, {12}));
-  std::vector<uint8_t> image;
-  std::string error;
-  if (!EncodeObjectDatabase(db, &image, &error)) std::abort();
-  return image;
 }
 
 int WriteSeeds(const std::string& folder) {
@@ -123,7 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             writer.Add("TDB000", EmptyMissionDatabase(), &error) &&
             writer.Add("MDB001", EmptyMissionDatabase(), &error);
   for (const char* type : {"SV41", "F16C"}) {
-    ok = ok && writer.Add(type, AircraftDatabase(type), &error);
+    ok = ok && writer.Add(type, fuzz_models::AircraftDatabase(type), &error);
   }
   if (!ok || !writer.WriteFile(gPath, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());

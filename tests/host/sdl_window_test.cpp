@@ -12,6 +12,7 @@
 
 #include "host/host.h"
 #include "host/keys.h"
+#include "host/message_box.h"
 #include "host/sdl/sdl_test_hooks.h"
 
 // The window system's libraries (X11, Mesa's drivers loaded and unloaded at run time, D-Bus)
@@ -211,6 +212,44 @@ TEST_F(SdlWindow, CloseButtonAndQuitRequestBothAskToClose) {
   host::sdl::InjectQuitForTest();
   EXPECT_TRUE(TakeEventOfType(host::EventType::CloseRequested, &event));
   EXPECT_TRUE(host::IsWindowOpen());  // the game decides; the window stays until it closes it
+}
+
+// An error box is drawn over the window and waits for the player: Enter, keypad Enter, Escape
+// and a click on its OK each close it, and the picture under it comes back as it was.
+TEST_F(SdlWindow, AnErrorBoxClosesOnEnterEscapeOrOkAndGivesThePictureBack) {
+  ASSERT_TRUE(host::OpenWindow("test", 640, 480, false));
+  Settle();
+  host::Surface32 s = host::LockSurface32();
+  for (int y = 0; y < s.height; ++y) {
+    for (int x = 0; x < s.width; ++x) s.pixels[y * s.pitch + x] = uint32_t(x * 0x010203 + y * 0x030201) & 0xFFFFFF;
+  }
+  host::UnlockSurface32();
+  host::PresentNow();
+  std::vector<uint32_t> before, after;
+  int width = 0, height = 0;
+  host::CaptureScreen(&before, &width, &height);
+  const char* text = "No session answered at 127.0.0.1, UDP port 28041.\n\n(DPERR_NOSESSIONS)";
+  for (int scancode : {40, 88, 41}) {
+    SCOPED_TRACE(scancode);
+    host::sdl::InjectKeyForTest(true, scancode, 0, false);
+    host::ShowMessageBox("Network Error", text);
+    host::sdl::InjectKeyForTest(false, scancode, 0, false);
+    Settle();
+    host::CaptureScreen(&after, &width, &height);
+    EXPECT_EQ(after, before);
+  }
+  // Clicks down the middle of the window: the one on OK closes the box.
+  int windowWidth = 0, windowHeight = 0;
+  host::sdl::GetWindowSizeForTest(&windowWidth, &windowHeight);
+  for (int y = 0; y < windowHeight; y += 4) {
+    host::sdl::InjectMouseButtonForTest(true, 1, windowWidth / 2, y);
+    host::sdl::InjectMouseButtonForTest(false, 1, windowWidth / 2, y);
+  }
+  host::ShowMessageBox("Network Error", text);
+  Settle();
+  host::CaptureScreen(&after, &width, &height);
+  EXPECT_EQ(after, before);
+  EXPECT_TRUE(host::TakeShownMessageBoxes().empty()) << "drawn, not only written down";
 }
 
 }  // namespace

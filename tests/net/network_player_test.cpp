@@ -23,6 +23,7 @@
 #include "net/network_play.h"
 #include "net/network_player.h"
 #include "net/network_session.h"
+#include "sim/aircraft_damage.h"
 #include "sim/aircraft_state.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
@@ -293,19 +294,40 @@ TEST_F(NetworkFlightTest, AHitOnARemotePlayerIsToldInEightPacketsAndTakenOnceByI
     EXPECT_EQ(StateSlotField(sent[i].flags, kStateHitSlotShift), i < 8 ? 0 : kStateNoSlot) << i;
   }
 
-  // The other way: the red leader reports eight times that it hit the own aircraft.
+  // The other way: the red leader reports eight times that it hit the own aircraft, and then
+  // once that it did not. Its word alone hits nothing: only after one of its missiles ended
+  // beside the own aircraft here is the hit believed.
   own_aircraft_->mainModel->radius = 8000;  // big enough to live through the blast
   NoteModelMoved(own_aircraft_->mainModel);
-  int32_t hits = 0;
-  for (int32_t k = 0; k < 8; ++k) {
-    PlayerStateRecord r = State(0, Near());
-    r.flags = WithStateSlotField(r.flags, kStateHitSlotShift, kOwnSlot);
-    own_aircraft_->stateFlags &= ~kAircraftHasBeenHit;
-    Tell(lead_, 0, r);
+  auto claimHit = [&] {
+    int32_t hits = 0;
+    for (int32_t k = 0; k < 8; ++k) {
+      PlayerStateRecord r = State(0, Near());
+      r.flags = WithStateSlotField(r.flags, kStateHitSlotShift, kOwnSlot);
+      own_aircraft_->stateFlags &= ~kAircraftHasBeenHit;
+      Tell(lead_, 0, r);
+      Step();
+      hits += (own_aircraft_->stateFlags & kAircraftHasBeenHit) ? 1 : 0;
+    }
+    Tell(lead_, 0, State(0, Near()));
     Step();
-    hits += (own_aircraft_->stateFlags & kAircraftHasBeenHit) ? 1 : 0;
-  }
-  EXPECT_EQ(hits, 1);
+    return hits;
+  };
+  EXPECT_EQ(claimHit(), 0);
+  EXPECT_EQ(own_aircraft_->damage, 0u);
+  PlayerStateRecord r = State(0, Near());
+  const Vector3 beside = Near(300000);
+  r.missiles[0][0] = beside.x;
+  r.missiles[0][1] = beside.y;
+  r.missiles[0][2] = beside.z;
+  Tell(lead_, 0, r);
+  Step();
+  ASSERT_TRUE(Active(a->rack.weapons[0].model));
+  r.missiles[0][1] = 0;
+  Tell(lead_, 0, r);
+  Step();
+  ASSERT_EQ(own_aircraft_->damage, 0u);  // the missile's own blast did not reach
+  EXPECT_EQ(claimHit(), 1);
   EXPECT_FALSE(own_aircraft_->stateFlags & kAircraftKilled);
 }
 
@@ -329,12 +351,37 @@ TEST_F(NetworkFlightTest, KillReportsDestroyGroundTargetsOnceAndNothingElse) {
   EXPECT_FALSE(own_aircraft_->stateFlags & kAircraftKilled);
   EXPECT_TRUE(Active(own_aircraft_->mainModel));
   EXPECT_FALSE(red->flags & kModelInactive);
-  // A ground target: destroyed and noted; the second machine's report changes nothing more.
-  report(lead_, 0, "BLDG80");
+  // A ground target: the red wing above it says it destroyed it, but no weapon of its flew here.
+  const Vector3 above{building->position.x + 300000, building->position.y + 60000,
+                      building->position.z};
+  PlayerStateRecord r = State(1, above);
+  Tell(Wing(), 1, r);
+  Step();
+  std::memcpy(r.killReport, "BLDG80", 6);
+  Tell(Wing(), 1, r);
+  Step();
+  EXPECT_TRUE(Active(building));
+  EXPECT_EQ(net::gKillReportCount, 0);
+  // Its missile flies and ends beside it: now the report is believed, the target destroyed and
+  // noted; the second machine's report changes nothing more.
+  r.missiles[0][0] = above.x - 100000;
+  r.missiles[0][1] = above.y;
+  r.missiles[0][2] = above.z;
+  std::memset(r.killReport, 0, sizeof r.killReport);
+  Tell(Wing(), 1, r);
+  Step();
+  ASSERT_TRUE(Active(net::gNetworkAircraft[1]->rack.weapons[0].model));
+  r.missiles[0][1] = 0;
+  Tell(Wing(), 1, r);
+  Step();
+  ASSERT_TRUE(Active(building));
+  std::memcpy(r.killReport, "BLDG80", 6);
+  Tell(Wing(), 1, r);
+  Step();
   EXPECT_FALSE(Active(building));
   ASSERT_EQ(net::gKillReportCount, 1);
   EXPECT_EQ(net::FindKillReport("BLDG80"), 0);
-  report(Wing(), 1, "BLDG80");
+  report(lead_, 0, "BLDG80");
   EXPECT_EQ(net::gKillReportCount, 1);
 
   // A target destroyed here is reported to the others in the own state packets.
@@ -473,7 +520,7 @@ TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAny
   const Vector3 far{own_aircraft_->position.x + 40 * 729134, own_aircraft_->position.y,
                     own_aircraft_->position.z};
   const char* const kForbidden[] = {"NETW-00", "NETW-02", "SV41", "RED", "BLUE", "TOWR99",
-                                    "BLDG\x7f" "80", "", "CARR"};
+                                    "BLDG\x7f" "80", "", "CARR", "TOWR00", "BLDG80", "BLDG81"};
   int32_t refusedSends = 0;
   for (int32_t n = 0; n < 10000; ++n) {
     switch (n % 6) {
@@ -530,8 +577,10 @@ TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAny
         send(packet(kPacketPlayerState, 3, PlayerStateBytes(r)), 4);
         break;
       }
-      case 4: {  // a state of its own that names what no kill report may name
+      case 4: {  // a state of its own that names what no kill report may name, or claims a
+                 // kill or a hit its weapons cannot have made
         PlayerStateRecord r = State(3, far, uint16_t(next() & 0x3F3F & ~kRemoteGunFiring));
+        r.flags = WithStateSlotField(r.flags, kStateHitSlotShift, uint16_t(next() % 8));
         const char* name = kForbidden[next() % (sizeof kForbidden / sizeof *kForbidden)];
         std::memcpy(r.killReport, name, std::min(std::strlen(name), sizeof r.killReport));
         if (next() % 3 == 0) {
@@ -575,6 +624,42 @@ TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAny
   Step(2);
   EXPECT_TRUE(Active(Lead()->mainModel));
   EXPECT_EQ(Lead()->position.x, at.x);
+}
+
+// The red leader says its aircraft leaps between the corners of the world from one packet to
+// the next, fires its gun all the while and goes down: its aircraft and its missiles here stay
+// inside the world and no faster than an aircraft can be, whatever the reports say, and its wreck
+// and its rounds fly on from there with no overflow (the sanitizers halt on one).
+TEST_F(NetworkFlightTest, StatesLeapingAcrossTheWorldKeepTheRemoteAircraftInsideIt) {
+  AircraftState* a = Lead();
+  const int32_t edge = net::kNetworkWorldLimit - 1;
+  auto inside = [](const Vector3& p) {
+    return std::abs(int64_t(p.x)) < net::kNetworkWorldLimit &&
+           std::abs(int64_t(p.y)) < net::kNetworkWorldLimit &&
+           std::abs(int64_t(p.z)) < net::kNetworkWorldLimit;
+  };
+  for (int32_t k = 0; k < 60; ++k) {
+    const int32_t side = k % 2 ? edge : -edge;
+    const uint16_t bits = uint16_t(kRemoteEngines | kRemoteGunFiring | (k >= 40 ? kRemoteKilled : 0));
+    PlayerStateRecord r = State(0, Vector3{side, edge, -side}, bits);
+    if (k % 5 == 0) {
+      r.missiles[k % 6][0] = -side;
+      r.missiles[k % 6][1] = edge;
+      r.missiles[k % 6][2] = side;
+    }
+    Tell(lead_, 0, r);
+    Step(1 + k % 7);
+    ASSERT_TRUE(inside(a->position)) << k;
+    for (int32_t v : {a->velocity.x, a->velocity.y, a->velocity.z}) {
+      ASSERT_LE(std::abs(v), net::kNetworkSpeedLimit) << k;
+    }
+    for (const ActiveWeapon& w : a->rack.weapons) {
+      if (w.model != nullptr) ASSERT_TRUE(inside(w.model->position)) << k;
+    }
+  }
+  EXPECT_TRUE(a->stateFlags & kAircraftKilled);
+  Step(kWreckTimer + 10);
+  EXPECT_EQ(own_aircraft_->damage, 0u);
 }
 
 TEST_F(NetworkFlightTest, NameRequestsAreAnsweredToWhoAskedAndTheAnswersKept) {

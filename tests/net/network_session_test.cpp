@@ -322,8 +322,9 @@ TEST_F(NetworkSessionTest, ALostHostLeavesThePlayerAloneAndSaysSo) {
   EXPECT_FALSE(net::PumpNetworkLobby());
   EXPECT_EQ(net::CountPlayersInUse(), 1);
   EXPECT_EQ(net::GetOwnPlayerSlot(), 1);
-  EXPECT_EQ(host::TakeShownMessageBoxes(),
-            (std::vector<std::string>{"Error: Network Error: DPERR_NOCONNECTION"}));
+  const std::vector<std::string> boxes = host::TakeShownMessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Network Error: The host ended the session", 0), 0u) << boxes[0];
 }
 
 TEST_F(NetworkSessionTest, TextLinesGoOutOnlyWithSomeoneToHearThem) {
@@ -371,15 +372,37 @@ TEST_F(NetworkSessionTest, APacketThatSpellsASessionMessageIsStillAPacket) {
   EXPECT_EQ(net::ReceivePacket(kPacketNameRequest, nullptr), 0);
 }
 
-TEST(NetworkErrors, TheBoxNamesTheCode) {
+TEST(NetworkErrors, TheBoxSaysInWordsWhatFailedAndWhereAndKeepsTheCodeLast) {
   EXPECT_STREQ(net::NetworkErrorName(host::DPERR_NOCONNECTION), "DPERR_NOCONNECTION");
-  EXPECT_STREQ(net::NetworkErrorName(host::DPERR_GENERIC), "DPERR_GENERIC");
-  EXPECT_STREQ(net::NetworkErrorName(host::DPERR_USERCANCEL), "DPERR_USERCANCEL");
   EXPECT_STREQ(net::NetworkErrorName(12345), "Unknown Error");
+  const net::NetworkPlace join{false, 0xC0A80114, 28041}, hostHere{true, 0, 28050};
+  struct Case {
+    int32_t code;
+    const net::NetworkPlace* place;
+    std::vector<std::string> words;  // each must be in the text
+  } cases[] = {
+      {host::DPERR_NOSESSIONS, &join, {"No session answered at 192.168.1.20, UDP port 28041", "firewall"}},
+      {host::DPERR_CANTADDPLAYER, &join, {"192.168.1.20, UDP port 28041 is full"}},
+      {host::DPERR_CANTCREATESESSION, &hostHere, {"could not host a session on UDP port 28050"}},
+      {host::DPERR_INVALIDPARAM, &join, {"No host address is set", "network card"}},
+      {host::DPERR_INVALIDPARAM, &hostHere, {"No port is set"}},
+      {host::DPERR_NOCONNECTION, nullptr, {"The host ended the session"}},
+      {host::DPERR_TIMEOUT, nullptr, {"did not all arrive in time"}},
+      {host::DPERR_NOSESSIONS, nullptr, {"No session answered at the host, the session's port"}},
+  };
+  for (const Case& c : cases) {
+    const std::string text = net::NetworkFailureText(c.code, c.place);
+    SCOPED_TRACE(text);
+    for (const std::string& w : c.words) EXPECT_NE(text.find(w), std::string::npos) << w;
+    const std::string code = std::string("(") + net::NetworkErrorName(c.code) + ")";
+    ASSERT_GE(text.size(), code.size());
+    EXPECT_EQ(text.substr(text.size() - code.size()), code) << "the code last, in brackets";
+    EXPECT_EQ(text.find("DPERR"), text.size() - code.size() + 1) << "and nowhere else";
+  }
   ASSERT_TRUE(host::Init(host::Backend::Headless));
   net::ShowNetworkError(host::DPERR_TIMEOUT);
   EXPECT_EQ(host::TakeShownMessageBoxes(),
-            (std::vector<std::string>{"Error: Network Error: DPERR_TIMEOUT"}));
+            (std::vector<std::string>{"Network Error: " + net::NetworkFailureText(host::DPERR_TIMEOUT, nullptr)}));
   host::Shutdown();
 }
 

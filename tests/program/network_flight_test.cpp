@@ -6,14 +6,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/temp_folder.h"
 #include "fly_tool.h"
+#include "host/host.h"
+#include "host/message_box.h"
+#include "net/network_messages.h"
+#include "net/network_play.h"
+#include "net/network_player.h"
+#include "net/network_session.h"
 
 namespace {
 
@@ -61,15 +72,19 @@ Report Parse(const ToolRun& run) {
   return r;
 }
 
-// Flies the pilots together: the first hosts and waits for all of them, the others join.
-std::vector<ToolRun> FlyTogether(const std::vector<Pilot>& pilots) {
+// Flies the pilots together: the first hosts and waits for all of them and `extra` players more,
+// the others join; `alongside` runs meanwhile with the session's port and whether the flights
+// are over.
+using Alongside = std::function<void(int port, const std::atomic<bool>& over)>;
+std::vector<ToolRun> FlyTogether(const std::vector<Pilot>& pilots, int extra = 0,
+                                 const Alongside& alongside = {}) {
   fixtures::TempFolder folder;
   const int port = 20000 + int(getpid() % 20000);
   std::string all;
   for (size_t i = 0; i < pilots.size(); ++i) {
     const Pilot& p = pilots[i];
     std::string args = "fly --steps " + std::to_string(kSteps) + " --pace 4 --airstart --port " +
-                       std::to_string(port) + " --players " + std::to_string(pilots.size()) +
+                       std::to_string(port) + " --players " + std::to_string(pilots.size() + size_t(extra)) +
                        " --name " + p.name + " --slot " + std::to_string(p.slot) +
                        (i == 0 ? " --host" : " --join 127.0.0.1") + " --out '" + folder.path() +
                        "/" + p.name + ".rpl' 1 1";
@@ -81,7 +96,15 @@ std::vector<ToolRun> FlyTogether(const std::vector<Pilot>& pilots) {
     if (i == 0) all += "sleep 1; ";
   }
   all += "wait";
-  EXPECT_EQ(std::system(all.c_str()), 0);
+  std::atomic<bool> over{false};
+  int status = -1;
+  std::thread flights([&] {
+    status = std::system(all.c_str());
+    over = true;
+  });
+  if (alongside) alongside(port, over);
+  flights.join();
+  EXPECT_EQ(status, 0);
   std::vector<ToolRun> runs;
   for (const Pilot& p : pilots) {
     const std::string out = folder.path() + "/" + p.name;
@@ -146,6 +169,88 @@ TEST(NetworkFlight, FourProcessesFlyOneMissionAndCountTheSameKill) {
   const std::vector<Pilot> pilots = {
       {"Alder", 0, false}, {"Birch", 1, true}, {"Cedar", 2, false}, {"Dogwood", 3, false}};
   ExpectOneSharedFlight(pilots, FlyTogether(pilots));
+}
+
+// A player of the test's own joins as the red wing and, all through the flight, sends state
+// records of its own with random fields (hits claimed on every slot, kill reports naming the
+// players' aircraft and ground objects, positions anywhere) and raw datagrams of random bytes.
+// The host and the other joiner fly on unharmed: no sanitizer report, neither aircraft killed
+// nor its pilot hurt.
+TEST(NetworkFlight, AHostileJoinersRecordsHarmNeitherTheHostNorTheOtherJoiner) {
+  const std::vector<Pilot> pilots = {{"Alder", 0, false}, {"Birch", 2, false}};
+  int64_t records = 0, datagrams = 0;
+  const auto attack = [&](int port, const std::atomic<bool>& over) {
+    ASSERT_TRUE(host::Init(host::Backend::Headless));
+    net::InstallNetworkPlay();
+    net::NetworkSettings s;
+    s.role = net::kNetworkRoleJoin;
+    s.address = 0x7F000001;
+    s.port = uint16_t(port);
+    s.players = 3;
+    s.wantedSlot = 1;
+    bool joined = false;
+    for (int tries = 0; tries < 20 && !joined && !over; ++tries) {
+      joined = net::OpenNetworkSession(s, "Mallet", 1, 20000);
+      if (!joined) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    host::TakeShownMessageBoxes();
+    ASSERT_TRUE(joined);
+    std::mt19937 random(38);
+    const char* const kNames[] = {"NETW-00", "NETW-02", "TOWR00", "TOWR01", "BLDG80", "SV41", "RED"};
+    while (!over) {
+      std::vector<uint8_t> bytes(kPlayerStateBytes);
+      for (uint8_t& b : bytes) b = uint8_t(random());
+      PlayerStateRecord r{};
+      if (random() % 2 == 0 && DecodePlayerState(bytes.data(), bytes.size(), &r)) {
+        // Random, but of the kind that is looked at: inside the world, a hit claimed on a
+        // player or none, a kill report naming something that is there.
+        const auto anywhere = [&] { return int32_t(random() % (2u * 1000000000u)) - 1000000000; };
+        for (int32_t& p : r.position) p = anywhere();
+        for (auto& m : r.missiles) {
+          for (int32_t& p : m) p = random() % 3 == 0 ? 0 : anywhere();
+        }
+        r.flags = WithStateSlotField(r.flags, kStateHitSlotShift, uint16_t(random() % 8));
+        const char* name = kNames[random() % (sizeof kNames / sizeof *kNames)];
+        std::memset(r.killReport, 0, sizeof r.killReport);
+        std::memcpy(r.killReport, name, std::strlen(name));
+        bytes = PlayerStateBytes(r);
+      }
+      bytes[0] = uint8_t((bytes[0] & ~kStateSlotMask) | 1);  // as its own slot: looked at
+      records += net::SendPacket(4, kPacketPlayerState, bytes.data());
+      std::vector<uint8_t> raw(random() % 160);
+      for (uint8_t& b : raw) b = uint8_t(random());
+      datagrams += net::gNetworkSession->Send(net::gOwnPlayerId, 0, 4, raw.data(), uint32_t(raw.size())) == 0;
+      net::PumpNetworkLobby();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    net::ShutdownNetwork();
+    host::TakeShownMessageBoxes();
+    host::Shutdown();
+  };
+  const std::vector<ToolRun> runs = FlyTogether(pilots, 1, attack);
+  EXPECT_GT(records, 1000);
+  EXPECT_GT(datagrams, 1000);
+  ASSERT_EQ(runs.size(), pilots.size());
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(pilots[i].name);
+    EXPECT_EQ(runs[i].status, 0);
+    EXPECT_GE(runs[i].steps.size(), size_t(kSteps));
+    const Report r = Parse(runs[i]);
+    EXPECT_EQ(r.slot, pilots[i].slot);
+    // Neither honest player's aircraft went down anywhere (the hostile one's own state may say
+    // its own did, as often as it likes).
+    int killed[4] = {-1, -1, -1, -1};
+    std::istringstream kills(r.kills);
+    std::string word;
+    kills >> word >> killed[0] >> killed[1] >> killed[2] >> killed[3];
+    EXPECT_EQ(killed[0], 0) << r.kills;
+    EXPECT_EQ(killed[2], 0) << r.kills;
+    // results <outcome> <pilot state> ...: the pilot unhurt.
+    std::istringstream results(runs[i].results);
+    int outcome = -1, pilotState = -1;
+    results >> word >> outcome >> pilotState;
+    EXPECT_EQ(pilotState, 0) << runs[i].results;
+  }
 }
 
 }  // namespace

@@ -11,7 +11,10 @@
 #include <initializer_list>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "fixtures/golden_png.h"
 
 namespace program_test {
 
@@ -168,6 +171,16 @@ class FakeKeyboard {
   GetImageFn getImage_ = nullptr;
   RootWindowFn rootWindow_ = nullptr;
 };
+
+// The window's picture as the shell draws it: the full-screen window on the 1280 x 1024 display
+// shows the 640 x 480 screen at twice its size, centred; the capture is taken back to 640 x 480.
+inline bool CaptureShell(FakeKeyboard& display, fixtures::RgbPicture* picture) {
+  std::vector<uint32_t> pixels;
+  if (!display.Capture(0, 32, 1280, 960, &pixels)) return false;
+  fixtures::RgbPicture full{1280, 960, std::move(pixels)};
+  *picture = fixtures::HalveRgbPicture(full);
+  return true;
+}
 
 // Keysyms of the keys the tests press.
 constexpr unsigned long kKeysymControlL = 0xffe3;

@@ -140,6 +140,13 @@ TEST_F(VeskaFly, VerifyPrintsEveryNthHashAndFailsAReplayThatStopsEarly) {
   EXPECT_EQ(early.exit, "exit 2");
   EXPECT_EQ(RunFlyTool("replay '" + replay + "'").steps.size(), early.steps.size())
       << "the drawn replay stops where the check does";
+
+  // A log nothing was written to (a network flight's) is not a replay that ran to its end.
+  for (int32_t i = 0; i <= kLastUsableLogEntry; ++i) record->log[i] = ControlFrame{};
+  ASSERT_NE(WriteReplayFile(record.get(), nullptr, "test", replay.c_str()), 0);
+  const ToolRun empty = RunFlyTool("verify '" + replay + "'");
+  EXPECT_EQ(empty.status, 4);
+  EXPECT_TRUE(empty.steps.empty());
 }
 
 // The viewer's keys during a replay (taking the views over, other views, fast mode on and off)

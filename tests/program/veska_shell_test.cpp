@@ -466,7 +466,7 @@ std::string TypePort(const std::string& port) {
   return "click 508 264\nwait 100\nkey end\nwait 100\nkey backspace x6\nwait 300\ntype " + port +
          "\nwait 300\n";
 }
-constexpr const char* kOk = "click 577 432\nwait 400\n";
+constexpr const char* kOk = "click 577 460\nwait 400\n";
 
 TEST_F(NetworkDialogRunner, RefusedFieldsAndCancelWriteNothing) {
   const std::string script = std::string(kOpenNetworkDialog) + "type 999.1.1.1\nwait 300\n" + kOk +
@@ -475,7 +475,7 @@ TEST_F(NetworkDialogRunner, RefusedFieldsAndCancelWriteNothing) {
                              "click 453 194\nwait 200\nclick 453 208\nwait 200\n"
                              "type 127.0.0.1\nwait 300\n" + TypePort("80") + kOk +
                              "wait 200\nshot network_refused\n"
-                             "click 485 432\nwait 400\n";
+                             "click 485 460\nwait 400\n";
   const std::string left = folder_.path() + "/left.cfg";
   const ShellRun run = RunShell(script, folder_.path(), Damaged() + " --settings-out '" + left + "'");
   ASSERT_EQ(run.status, 0) << Joined(run.events);
@@ -487,15 +487,19 @@ TEST_F(NetworkDialogRunner, RefusedFieldsAndCancelWriteNothing) {
 TEST_F(NetworkDialogRunner, OkWritesTheSixteenBytesAndJoinsAndAFailedJoinIsSaid) {
   // The dialog's picture with a fixed port, then the port of the silent socket.
   const std::string script = std::string(kOpenNetworkDialog) + "type 127.0.0.1\nwait 300\n" +
-                             TypePort("28041") + "click 453 341\nwait 300\nshot network_dialog\n" +
+                             TypePort("28041") + "click 453 369\nwait 300\nshot network_dialog\n" +
                              TypePort(std::to_string(port_)) + kOk + "wait 1000\nshot network_failed\n";
   const std::string left = folder_.path() + "/left.cfg";
   const ShellRun run = RunShell(script, folder_.path(), Damaged() + " --settings-out '" + left + "'");
   ASSERT_EQ(run.status, 0) << Joined(run.events);
-  EXPECT_TRUE(Contains(run.events, "box Error: Network Error: DPERR_NOSESSIONS")) << Joined(run.events);
+  const std::string said = "box Network Error: No session answered at 127.0.0.1, UDP port " +
+                           std::to_string(port_) + ".";
+  EXPECT_TRUE(std::any_of(run.events.begin(), run.events.end(), [&](const std::string& e) {
+    return e.rfind(said, 0) == 0 && e.find("(DPERR_NOSESSIONS)") != std::string::npos;
+  })) << Joined(run.events);
   EXPECT_EQ(std::count(run.events.begin(), run.events.end(), "beep"), 0) << Joined(run.events);
-  // Join (role 2, slot 0, no players to wait for), 127.0.0.1, the port, mission 4.
-  EXPECT_EQ(NetworkBytes(left), (std::vector<uint32_t>{2, 0x7F000001, port_, 4}));
+  // Join (role 2, slot 0, the two players the card shows), 127.0.0.1, the port, mission 4.
+  EXPECT_EQ(NetworkBytes(left), (std::vector<uint32_t>{0x20002, 0x7F000001, port_, 4}));
   fixtures::RgbPicture picture;
   ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/network_dialog.png", &picture));
   fixtures::ExpectMatchesGoldenRgbPng(picture, GoldenShellFolder(), "network_dialog");

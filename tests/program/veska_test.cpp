@@ -24,6 +24,7 @@
 #include "fixtures/golden_png.h"
 #include "fly_tool.h"
 #include "private_display.h"
+#include "scratch_game_folder.h"
 
 // The window system's libraries keep allocations that LeakSanitizer cannot attribute (this
 // test program opens a window of its own).
@@ -31,9 +32,11 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
+using program_test::CaptureShell;
 using program_test::FakeKeyboard;
 using program_test::GameFolder;
 using program_test::PrivateDisplay;
+using program_test::ScratchGameFolder;
 
 // Waits up to `seconds` for the child; true with its status when it ended.
 bool WaitForExit(pid_t child, double seconds, int* status) {
@@ -96,43 +99,6 @@ TEST(Program, QuitsWhenAskedWhileAnotherWindowHasTheFocus) {
   ASSERT_TRUE(ended);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-// A game folder of the test's own: it sees every file of the built one but has no settings file
-// and no replays of its own, as on a first start.
-class ScratchGameFolder {
- public:
-  ScratchGameFolder() {
-    char pattern[] = "/tmp/veska-first-start-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    path_ = pattern;
-    std::vector<host::FolderEntry> entries;
-    host::ListFolder(GameFolder(), &entries);
-    for (const host::FolderEntry& e : entries) {
-      if (e.name == "Veska.cfg" || e.name == "Replays" || e.name == "Missions") continue;
-      if (symlink((GameFolder() + "/" + e.name).c_str(), (path_ + "/" + e.name).c_str()) != 0) {
-        path_.clear();
-        return;
-      }
-    }
-  }
-  ~ScratchGameFolder() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-// The window's picture as the shell draws it: the full-screen window on the 1280 x 1024 display
-// shows the 640 x 480 screen at twice its size, centred; the capture is taken back to 640 x 480.
-bool CaptureShell(FakeKeyboard& display, fixtures::RgbPicture* picture) {
-  std::vector<uint32_t> pixels;
-  if (!display.Capture(0, 32, 1280, 960, &pixels)) return false;
-  fixtures::RgbPicture full{1280, 960, std::move(pixels)};
-  *picture = fixtures::HalveRgbPicture(full);
-  return true;
 }
 
 // A first start in a real window: the start movies, cut short by Enter, then the main menu;

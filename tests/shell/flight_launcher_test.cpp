@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "host/host.h"
 #include "host/keys.h"
 #include "host/message_box.h"
+#include "net/network_play.h"
 #include "platform/app_frame.h"
 #include "platform/key_events.h"
 #include "platform/screen_manager.h"
@@ -113,7 +115,8 @@ class LauncherTest : public ::testing::Test {
       gError.code = code, gError.name = name, ++gError.count;
     };
     gMenuSoundCalls.play = [](uint32_t id) { gLog.push_back("sound " + std::to_string(id)); };
-    for (int32_t slot : {kFrameScreen, kTrainingScreen, kDebriefScreen, kReplayLibraryScreen}) {
+    for (int32_t slot : {int32_t(kFrameScreen), int32_t(kTrainingScreen), int32_t(kDebriefScreen),
+                         int32_t(kReplayLibraryScreen), int32_t(kPreferencesSlot)}) {
       gScreens[slot] = new LoggingScreen(slot);
     }
   }
@@ -353,7 +356,6 @@ TEST_F(LauncherTest, NetworkFlightsNeedASession) {
   EXPECT_EQ(gLog, std::vector<std::string>{"open 1"});
 
   static std::vector<uint32_t> sessionSettings;
-  gSettings.networkSettings[2] = 0xC0FFEE;
   gLauncherCalls.openNetworkSession = [](const uint32_t settings[4], int32_t mode) {
     sessionSettings.assign(settings, settings + 4);
     return mode == 1;
@@ -367,7 +369,14 @@ TEST_F(LauncherTest, NetworkFlightsNeedASession) {
   };
   for (const Case& c : {Case{0, "", "Talvor One"}, Case{1, "", "Talvor"}, Case{1, "Hawk", "Hawk"}}) {
     std::strcpy(gSettings.pilot.callsign, c.callsign);
+    // Stored: the other role, three players, an address and a port no session can use.
+    const uint32_t stored[4] = {uint32_t(c.variant == 0 ? net::kNetworkRoleJoin : net::kNetworkRoleHost) | 3u << 16,
+                                0x0A000001, 0xC0FFEE, 2};
+    std::copy(stored, stored + 4, gSettings.networkSettings);
+    // Started from the network card: the frame and the preferences are open under it.
     CloseAllScreens();
+    OpenScreen(kFrameScreen);
+    OpenScreen(kPreferencesSlot);
     gLog.clear();
     gFlight.failingUnit = "Wingman";
     FlyNetworkMission(c.variant);
@@ -378,8 +387,18 @@ TEST_F(LauncherTest, NetworkFlightsNeedASession) {
     EXPECT_EQ(gSettings.lastResult.replayWritten, 0);
     EXPECT_EQ(firstName, "Wingman");
     EXPECT_EQ(gLog, (std::vector<std::string>{"banner", "open 10"}));
+    // The debriefing alone is open.
+    for (int32_t slot = 1; slot < kScreenSlots; ++slot) {
+      const ScreenBase* screen = GetScreen(slot);
+      if (screen != nullptr) EXPECT_EQ(screen->IsScreenOpen(), slot == kDebriefScreen) << slot;
+    }
+    // HOST and JOIN choose the role; the port is the one the network card shows.
+    const net::NetworkSettings asked = net::DecodeNetworkSettings(sessionSettings.data());
+    EXPECT_EQ(asked.role, c.variant == 0 ? net::kNetworkRoleHost : net::kNetworkRoleJoin);
+    EXPECT_EQ(asked.port, net::kDefaultNetworkPort);
+    EXPECT_EQ(asked.players, 3);
+    EXPECT_EQ(asked.address, 0x0A000001u);
   }
-  EXPECT_EQ(sessionSettings[2], 0xC0FFEEu);
   EXPECT_FALSE(LastReplayExists());
 }
 
