@@ -216,7 +216,19 @@ TEST_P(DisplaySizeSequence, EveryFlightComesUpAtItsSizeAndTheShellComesBack) {
   GlideStandin glide;
   const fs::path scratch = ScratchGameFolder();
   ASSERT_FALSE(scratch.empty());
-  const fs::path before = fs::current_path();
+  // However the test ends, the window goes before its display server does and the folder is
+  // left as it was, so that the next mode starts clean.
+  struct Leave {
+    fs::path before, scratch;
+    ~Leave() {
+      gFlightStepObserver = nullptr;
+      gRun = nullptr;
+      host::Shutdown();
+      std::error_code error;
+      fs::current_path(before, error);
+      fs::remove_all(scratch, error);
+    }
+  } leave{fs::current_path(), scratch};
   ASSERT_EQ(chdir(scratch.c_str()), 0);
 
   Watch run;
@@ -319,12 +331,7 @@ TEST_P(DisplaySizeSequence, EveryFlightComesUpAtItsSizeAndTheShellComesBack) {
     }
     gFlightStepObserver = nullptr;
     QuitFromOutside();
-    host::Shutdown();
   }
-  gRun = nullptr;
-  ASSERT_EQ(chdir(before.c_str()), 0);
-  std::error_code error;
-  fs::remove_all(scratch, error);
 }
 
 constexpr Mode kModes[] = {
