@@ -124,7 +124,6 @@ void BM_SoftwareAgainstOpenGl(benchmark::State& state) {
     state.SkipWithError("no game folder or window (set VESKA_GAME_DIR)");
     return;
   }
-  SetDesktopDisplayMode(1280, 1024, 32);
   double software = 0, opengl = 0;
   for (auto _ : state) {
     software = Median(FlyPath(0));

@@ -60,7 +60,6 @@ void BM_SoftwareFrame(benchmark::State& state) {
     state.SkipWithError("no headless host");
     return;
   }
-  SetDesktopDisplayMode(1024, 768, 32);
   uint32_t w = 1024, h = 768;
   gRenderMode = 0;
   if (!OpenDirectDrawDisplay(w, h, 1) || !OpenArchive(archive.c_str()) || !InitFlightPalette() ||

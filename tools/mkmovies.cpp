@@ -277,7 +277,6 @@ void Shrink(const std::vector<uint32_t>& big, int32_t w, int32_t h, Frame* f) {
 
 bool MakeIntro(const std::string& path) {
   if (!LoadTrigTables(1)) return Fail("the trigonometric tables can't be loaded from the archive");
-  SetDesktopDisplayMode(1024, 768, 32);
   uint32_t w = kRenderWidth, h = kRenderHeight;
   if (InitGraphics(w, h, 0, 1) != 1) return Fail("the software renderer can't start");
   if (LoadTerrainMap(0) != 1 || InitFlightPalette() != 1 || LoadWorldScene(kRenderWidth, 256, 12) != 1) {

@@ -766,7 +766,6 @@ int main(int argc, char** argv) {
   ok = ok && (LoadTrigTables(1) || Fail("the trigonometric tables can't be loaded"));
   Camera cam;
   if (ok) {
-    SetDesktopDisplayMode(1024, 768, 32);
     uint32_t w = kRenderWidth, h = kRenderHeight;
     ok = InitGraphics(w, h, 0, 1) == 1 || Fail("the software renderer can't start");
     ok = ok && ((LoadTerrainMap(0) == 1 && InitFlightPalette() == 1 &&

@@ -40,9 +40,11 @@ const Device3DOps* gDeviceOverride = nullptr;
 struct DisplayMode {
   uint32_t width, height, bits;
 };
-DisplayMode gDesktop = {1024, 768, 32};
-DisplayMode gCurrent = gDesktop;
-DisplayMode gSaved = gDesktop;
+// The depth of the screen now (its size is the host's logical size), and the mode the last
+// change found, while it has not been restored yet.
+uint32_t gCurrentBits = 32;
+DisplayMode gSaved = {0, 0, 32};
+bool gModeSaved = false;
 
 const Device3DOps& Device() {
   if (gDeviceOverride) return *gDeviceOverride;
@@ -82,11 +84,6 @@ void FillRun(uint8_t* p, int32_t n, uint8_t colour) {
   while (n > 0 && (reinterpret_cast<uintptr_t>(p) & 3)) *p++ = colour, --n;
   for (; n >= 4; n -= 4, p += 4) std::memcpy(p, &word, 4);
   while (n-- > 0) *p++ = colour;
-}
-
-bool IsOfferedMode(uint32_t w, uint32_t h, uint32_t bits) {
-  const bool size = (w == 640 && h == 480) || (w == 800 && h == 600) || (w == 1024 && h == 768);
-  return size && (bits == 8 || bits == 32);
 }
 
 bool LoadFontForWidth(uint32_t width) {
@@ -494,51 +491,78 @@ uint32_t GetScreenshotCounter() { return gScreenshotCounter; }
 
 namespace {
 
+DisplayMode DesktopMode() {
+  int w = 0, h = 0;
+  host::GetDesktopSize(&w, &h);
+  return {uint32_t(w), uint32_t(h), 32};
+}
+
 // The mode shown now: the host's logical size (the shell's screens set it too) at our depth.
 DisplayMode ShownMode() {
   int w = 0, h = 0;
   host::GetLogicalSize(&w, &h);
-  if (w > 0 && h > 0) return {uint32_t(w), uint32_t(h), gCurrent.bits};
-  return gCurrent;
+  return {uint32_t(w), uint32_t(h), gCurrentBits};
+}
+
+bool IsOfferedMode(uint32_t w, uint32_t h, uint32_t bits, const DisplayMode& desktop) {
+  const bool size = (w == 640 && h == 480) || (w == 800 && h == 600) ||
+                    (w == 1024 && h == 768) || (w == desktop.width && h == desktop.height);
+  return size && (bits == 8 || bits == 32);
+}
+
+void SaveShownMode() {
+  gSaved = ShownMode();
+  gModeSaved = true;
 }
 
 }  // namespace
 
 int32_t SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
-  gSaved = ShownMode();
-  if (!IsOfferedMode(width, height, bitsPerPixel)) return 0;
-  if (width > gDesktop.width || height > gDesktop.height) return 0;
-  gCurrent = {width, height, bitsPerPixel};
+  const DisplayMode desktop = DesktopMode();
+  if (!IsOfferedMode(width, height, bitsPerPixel, desktop)) return 0;
+  if (width > desktop.width || height > desktop.height) return 0;
+  SaveShownMode();
+  gCurrentBits = bitsPerPixel;
   host::SetLogicalSize(int(width), int(height));
   return 1;
 }
 
 int32_t SetDisplayDepth(uint32_t bitsPerPixel) {
-  if (bitsPerPixel == gCurrent.bits) return 1;
   if (bitsPerPixel != 8 && bitsPerPixel != 32) return 0;
-  gSaved = ShownMode();
-  gCurrent.bits = bitsPerPixel;
+  const DisplayMode desktop = DesktopMode();
+  if (desktop.width == 0 || desktop.height == 0) return 0;
+  // Remembered even when nothing changes, so that the restore after it gives back this mode
+  // and not one an earlier change found.
+  SaveShownMode();
+  gCurrentBits = bitsPerPixel;
+  const DisplayMode shown = ShownMode();
+  if (shown.width != desktop.width || shown.height != desktop.height)
+    host::SetLogicalSize(int(desktop.width), int(desktop.height));
   return 1;
 }
 
 void RestoreDisplayMode() {
-  gCurrent = gSaved;
-  int w = 0, h = 0;
-  host::GetLogicalSize(&w, &h);
-  if (w != int(gCurrent.width) || h != int(gCurrent.height))
-    host::SetLogicalSize(int(gCurrent.width), int(gCurrent.height));
-}
-
-void SetDesktopDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
-  gDesktop = {width, height, bitsPerPixel};
-  gCurrent = gDesktop;
-  gSaved = gDesktop;
+  if (!gModeSaved) return;
+  gModeSaved = false;
+  gCurrentBits = gSaved.bits;
+  const DisplayMode shown = ShownMode();
+  if (gSaved.width > 0 && gSaved.height > 0 &&
+      (shown.width != gSaved.width || shown.height != gSaved.height))
+    host::SetLogicalSize(int(gSaved.width), int(gSaved.height));
 }
 
 void GetCurrentDisplayMode(uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel) {
-  *width = gCurrent.width;
-  *height = gCurrent.height;
-  *bitsPerPixel = gCurrent.bits;
+  const DisplayMode shown = ShownMode();
+  *width = shown.width;
+  *height = shown.height;
+  *bitsPerPixel = shown.bits;
+}
+
+void GetDesktopDisplayMode(uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel) {
+  const DisplayMode desktop = DesktopMode();
+  *width = desktop.width;
+  *height = desktop.height;
+  *bitsPerPixel = desktop.bits;
 }
 
 void ReadScreenRect(uint32_t* rgba, const ScreenRect& rect) { Device().readScreenRect(rgba, rect); }

@@ -124,13 +124,19 @@ uint8_t ReadFramePixel(int32_t x, int32_t y);
 bool SaveScreenshot();
 uint32_t GetScreenshotCounter();
 
-// Display modes. Only 640x480, 800x600 and 1024x768 are offered, and none larger than the
-// desktop; the desktop's own mode is what is restored.
+// Display modes: the host's logical screen at a depth of 8 or 32 bits. The desktop is the
+// display the window is on (host::GetDesktopSize) at 32 bits; the shell shows its own 640x480
+// mode on it.
+// SetDisplayMode offers 640x480, 800x600, 1024x768 and the desktop's own size, none larger than
+// the desktop. SetDisplayDepth gives the screen the desktop's own size at that depth (the
+// desktop keeps its size; a screen the shell had set to another size gets the desktop's back).
+// Each change that succeeds remembers the mode shown just before it; RestoreDisplayMode goes back
+// to that mode once (without a change since the last restore it does nothing).
 int32_t SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
 int32_t SetDisplayDepth(uint32_t bitsPerPixel);
 void RestoreDisplayMode();
-void SetDesktopDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
 void GetCurrentDisplayMode(uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel);
+void GetDesktopDisplayMode(uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel);
 
 // The mode switch: the Glide table in mode 1, the OpenGL table otherwise.
 void ReadScreenRect(uint32_t* rgba, const ScreenRect& rect);

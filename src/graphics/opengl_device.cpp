@@ -272,10 +272,11 @@ int32_t StartOpenGL(uint32_t& width, uint32_t& height, uint32_t resolutionSwitch
       return 0;
     }
   } else {
-    int sw = 0, sh = 0;
-    host::GetLogicalSize(&sw, &sh);
-    // The screen keeps its size: a display larger than it cannot be shown.
-    if (!SetDisplayDepth(32) || int(width) > sw || int(height) > sh) {
+    int dw = 0, dh = 0;
+    host::GetDesktopSize(&dw, &dh);
+    // The desktop keeps its size (the display is centred on it): a display larger than it
+    // could not be shown whole.
+    if (int(width) > dw || int(height) > dh || !SetDisplayDepth(32)) {
       gGraphicsError = 1;
       return 0;
     }

@@ -20,8 +20,9 @@ bool IsOfferedSize(uint32_t w, uint32_t h) {
 }  // namespace
 
 int32_t OpenDirectDrawDisplay(uint32_t& width, uint32_t& height, uint32_t resolutionSwitch) {
+  // The desktop is the display the window is on, whatever mode the shell shows on it.
   uint32_t desktopW = 0, desktopH = 0, desktopBits = 0;
-  GetCurrentDisplayMode(&desktopW, &desktopH, &desktopBits);
+  GetDesktopDisplayMode(&desktopW, &desktopH, &desktopBits);
   if (resolutionSwitch) {
     if (width != 640 && width != 800 && width != 1024) return 0;
     if (!SetDisplayMode(width, height, 8)) {
@@ -45,9 +46,13 @@ int32_t OpenDirectDrawDisplay(uint32_t& width, uint32_t& height, uint32_t resolu
     if (!IsOfferedSize(width, height)) return 0;
     if (!SetDisplayMode(desktopW, desktopH, 8)) return 0;
   }
+  // From here on a failure gives the display back: nothing else would (the display is not open).
   host::Surface8 s = host::LockSurface8();
   host::UnlockSurface8(false);
-  if (!s.pixels || s.width < int(width) || s.height < int(height)) return 0;
+  if (!s.pixels || s.width < int(width) || s.height < int(height) || !RestoreFrameSurface()) {
+    RestoreDisplayMode();
+    return 0;
+  }
   gSurfaceWidth = s.width;
   gSurfaceHeight = s.height;
   gFramePitch = uint32_t(s.pitch);
@@ -55,7 +60,6 @@ int32_t OpenDirectDrawDisplay(uint32_t& width, uint32_t& height, uint32_t resolu
   gDisplayHeight = height;
   gCentring = uint32_t((s.height - int(height)) / 2) * uint32_t(s.pitch) +
               uint32_t((s.width - int(width)) / 2);
-  if (!RestoreFrameSurface()) return 0;
   const host::PaletteEntry black[256] = {};
   host::SetPalette8(0, 256, black);
   host::SetScreenMode(host::ScreenMode::Indexed8);

@@ -40,6 +40,9 @@ struct Table {
   void (*CloseWindow)();
   // The logical size changed (the window is open).
   void (*SetLogicalSize)(int width, int height);
+  // The size of the display the window is on (the first display without a window); 0x0 when
+  // the machine cannot tell.
+  void (*DesktopSize)(int* width, int* height);
   // rgba has width * height pixels (checked by host.cpp); it need not outlive the call.
   void (*SetWindowIcon)(const uint32_t* rgba, int width, int height);
 

@@ -40,6 +40,8 @@ int PendingEvents();
 
 // How often the screen was presented since Init (tests check that drawing becomes visible).
 int PresentCount();
+// The size host::GetDesktopSize answers (1024x768 after Init).
+void SetDesktopSize(int width, int height);
 
 // ---------------------------------------------------------------------------------------------
 // Audio: the headless machine has no audio device, so the voices play silently and their play

@@ -225,6 +225,14 @@ void GetLogicalSize(int* width, int* height) {
   if (height != nullptr) *height = gState.height;
 }
 
+void GetDesktopSize(int* width, int* height) {
+  int w = 0, h = 0;
+  if (Started()) gState.table->DesktopSize(&w, &h);
+  if (w < 1 || h < 1) w = h = 0;
+  if (width != nullptr) *width = std::min(w, kMaxLogicalSize);
+  if (height != nullptr) *height = std::min(h, kMaxLogicalSize);
+}
+
 void SetWindowIcon(const uint32_t* rgba, int width, int height) {
   if (!Started() || rgba == nullptr || width < 1 || height < 1 || width > 256 || height > 256) {
     return;

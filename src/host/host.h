@@ -57,6 +57,12 @@ bool IsWindowOpen();
 void SetLogicalSize(int width, int height);
 void GetLogicalSize(int* width, int* height);
 constexpr int kMaxLogicalSize = 4096;
+// The size of the display the window is on (the display before the game sets any mode of its
+// own), as the window system reports it now, each side at most kMaxLogicalSize: a flight that
+// keeps the desktop's resolution is shown on a logical screen of this size. The display of the
+// first screen before a window is open. Headless: 1024x768 unless a test sets another
+// (headless.h). 0x0 before Init.
+void GetDesktopSize(int* width, int* height);
 // Sets the window icon from 32-bit RGBA pixels (red in the lowest byte), up to 256x256; the
 // pixels are copied. May be called before OpenWindow.
 void SetWindowIcon(const uint32_t* rgba, int width, int height);

@@ -44,8 +44,6 @@ class CockpitTest : public fixtures::HeadlessFlightTest {
  protected:
   void SetUp() override {
     fixtures::HeadlessFlightTest::SetUp();
-    // A desktop that offers the 1024 x 768 flight display.
-    SetDesktopDisplayMode(1024, 768, 32);
     gSteps = 0;
     SetFlightOptions(record_.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
     InitFlightRecord(record_.get(), "", "", MakeKindCode("SV41"), 0, 0, 0, 1);

@@ -106,7 +106,6 @@ class GlideMode : public fixtures::GameArchiveTest {
     setenv("VESKA_GLIDE_LIBRARY", VESKA_GLIDE_STANDIN, 1);
     ASSERT_TRUE(host::Init(host::Backend::Headless));
     ASSERT_TRUE(host::OpenWindow("glide test", kWidth, kHeight, false));
-    SetDesktopDisplayMode(1024, 768, 32);
     ASSERT_TRUE(LoadTrigTables(1));
   }
   void TearDown() override {

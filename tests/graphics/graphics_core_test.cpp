@@ -69,7 +69,6 @@ class GraphicsCore : public ::testing::Test {
     ASSERT_TRUE(writer.WriteFile("Fonts.Dat", &error)) << error;
     ASSERT_TRUE(OpenArchive("Fonts.Dat"));
     ASSERT_EQ(InitFlightPalette(), 1);
-    SetDesktopDisplayMode(1024, 768, 32);
     ops_ = OpenGlDeviceOps();
     ops_.beginOverlayUpload = DeviceLog::Begin;
     ops_.endOverlayUpload = DeviceLog::End;
@@ -135,14 +134,27 @@ TEST_F(GraphicsCore, ResolutionFallbacksAndTheDesktop) {
       {"no switch, smaller: centred", 1024, 768, 800, 600, 0, 1, 800, 600},
       {"width not offered", 1024, 768, 720, 480, 1, 0, 720, 480},
       {"no switch, size not offered", 1024, 768, 720, 400, 0, 0, 720, 400},
+      {"no switch, a display larger than every mode", 1280, 1024, 1024, 768, 0, 1, 1024, 768},
+      {"switch on a display larger than every mode", 1280, 1024, 800, 600, 1, 1, 800, 600},
   };
   for (const Case& c : cases) {
-    SetDesktopDisplayMode(c.desktopW, c.desktopH, 32);
+    host::SetLogicalSize(640, 480);  // the shell's own mode
+    host::headless::SetDesktopSize(int(c.desktopW), int(c.desktopH));
     uint32_t w = c.w, h = c.h;
     EXPECT_EQ(OpenDirectDrawDisplay(w, h, c.resolutionSwitch), c.ok) << c.name;
     EXPECT_EQ(w, c.openedW) << c.name;
     EXPECT_EQ(h, c.openedH) << c.name;
+    int lw = 0, lh = 0;
+    host::GetLogicalSize(&lw, &lh);
+    if (c.ok != 0) {
+      // With the switch the screen takes the display's size; without it the desktop's own.
+      EXPECT_EQ(lw, int(c.resolutionSwitch != 0 ? c.openedW : c.desktopW)) << c.name;
+      EXPECT_EQ(lh, int(c.resolutionSwitch != 0 ? c.openedH : c.desktopH)) << c.name;
+    }
     CloseDirectDraw();
+    host::GetLogicalSize(&lw, &lh);
+    EXPECT_EQ(lw, 640) << c.name << ": the shell's mode comes back";
+    EXPECT_EQ(lh, 480) << c.name;
   }
 }
 
@@ -430,18 +442,38 @@ TEST_F(GraphicsCore, ViewportsDrawIntoTheSoftwareSurface) {
 }
 
 TEST_F(GraphicsCore, DisplayModesAndDepths) {
+  host::SetLogicalSize(640, 480);  // the shell's own mode on the 1024x768 desktop
+  auto shown = [] {
+    uint32_t w = 0, h = 0, bits = 0;
+    GetCurrentDisplayMode(&w, &h, &bits);
+    return std::to_string(w) + "x" + std::to_string(h) + "x" + std::to_string(bits);
+  };
+  // Only the depth: the desktop keeps its own size, also when the depth is its own already,
+  // and the restore gives the shell's mode back (the first change of a run included).
   EXPECT_EQ(SetDisplayDepth(32), 1) << "the desktop's own depth";
+  EXPECT_EQ(shown(), "1024x768x32");
+  RestoreDisplayMode();
+  EXPECT_EQ(shown(), "640x480x32");
+  EXPECT_EQ(SetDisplayDepth(16), 0);
   EXPECT_EQ(SetDisplayMode(800, 600, 8), 1);
-  uint32_t w, h, bits;
-  GetCurrentDisplayMode(&w, &h, &bits);
-  EXPECT_EQ(w, 800u);
-  EXPECT_EQ(bits, 8u);
-  EXPECT_EQ(SetDisplayMode(1280, 1024, 8), 0);
+  EXPECT_EQ(shown(), "800x600x8");
+  EXPECT_EQ(SetDisplayMode(1280, 1024, 8), 0) << "larger than the desktop";
   EXPECT_EQ(SetDisplayMode(640, 480, 16), 0);
+  EXPECT_EQ(SetDisplayMode(720, 400, 8), 0);
+  EXPECT_EQ(shown(), "800x600x8") << "a refused change changes nothing";
   SetDisplayMode(640, 480, 8);
   RestoreDisplayMode();
-  GetCurrentDisplayMode(&w, &h, &bits);
-  EXPECT_EQ(w, 800u) << "the mode read before the last change";
+  EXPECT_EQ(shown(), "800x600x8") << "the mode read before the last change";
+  // A restore with no change since the last one leaves the screen alone.
+  host::SetLogicalSize(640, 480);
+  RestoreDisplayMode();
+  EXPECT_EQ(shown(), "640x480x8");
+  // The desktop's own size is a mode of its own.
+  host::headless::SetDesktopSize(1280, 1024);
+  EXPECT_EQ(SetDisplayMode(1280, 1024, 8), 1);
+  EXPECT_EQ(shown(), "1280x1024x8");
+  RestoreDisplayMode();
+  EXPECT_EQ(shown(), "640x480x8");
 }
 
 TEST(BufferFontFile, MalformedMembersAreRefused) {

@@ -77,7 +77,6 @@ class SceneWindow : public fixtures::GameArchiveTest {
     ASSERT_TRUE(host::Init(host::Backend::Sdl));
     hostUp_ = true;
     ASSERT_TRUE(host::OpenWindow("Veska test", kWidth, kHeight, false));
-    SetDesktopDisplayMode(1024, 768, 32);
   }
   void TearDown() override {
     Close();

@@ -562,7 +562,6 @@ class WorldSceneFrameTest : public WorldSceneTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(host::Init(host::Backend::Headless));
-    SetDesktopDisplayMode(1024, 768, 32);
   }
   void TearDown() override {
     if (viewport_ != nullptr) DestroyViewport(viewport_);

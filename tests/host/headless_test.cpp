@@ -189,6 +189,23 @@ TEST_F(HeadlessHost, LogicalSizeChangeClearsBothSurfacesAndRefusesBadSizes) {
   }
 }
 
+TEST_F(HeadlessHost, TheDesktopIsTheMachinesAndNotTheLogicalScreen) {
+  int width = 0, height = 0;
+  host::GetDesktopSize(&width, &height);
+  EXPECT_EQ(width, 1024);
+  EXPECT_EQ(height, 768);
+  host::SetLogicalSize(640, 480);
+  host::headless::SetDesktopSize(1280, 1024);
+  host::GetDesktopSize(&width, &height);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 1024);
+  // A display larger than any logical screen answers the largest one.
+  host::headless::SetDesktopSize(5120, 2880);
+  host::GetDesktopSize(&width, &height);
+  EXPECT_EQ(width, host::kMaxLogicalSize);
+  EXPECT_EQ(height, 2880);
+}
+
 TEST_F(HeadlessHost, SecondWindowIsRefused) {
   EXPECT_FALSE(host::OpenWindow("again", 640, 480, false));
   host::CloseWindow();

@@ -68,6 +68,11 @@ TEST_F(SdlWindow, FullScreenWindowLetterboxesTheLogicalScreen) {
   int width = 0, height = 0;
   ASSERT_TRUE(host::sdl::ReadWindowPixelsForTest(&pixels, &width, &height));
   ASSERT_GT(width, 0);
+  // The window covers the desktop, the display the host answers for.
+  int desktopWidth = 0, desktopHeight = 0;
+  host::GetDesktopSize(&desktopWidth, &desktopHeight);
+  EXPECT_EQ(width, desktopWidth);
+  EXPECT_EQ(height, desktopHeight);
   // The logical screen keeps its 4:3 shape inside the window, centred.
   const double scale = std::min(width / 640.0, height / 480.0);
   const int shownWidth = int(640 * scale), shownHeight = int(480 * scale);
@@ -162,14 +167,24 @@ TEST_F(SdlWindow, AnOpenGlContextShowsItsFramesAndGivesTheWindowBack) {
   EXPECT_EQ(PixelAt(pixels, width, width / 2, height / 2), 0x000080FFu);
 }
 
-TEST_F(SdlWindow, WindowedLogicalSizeChangeResizesTheWindow) {
+TEST_F(SdlWindow, WindowedLogicalSizeChangeResizesTheWindowCentredOnTheDesktop) {
   ASSERT_TRUE(host::OpenWindow("test", 640, 480, false));
-  host::SetLogicalSize(800, 600);
-  Settle();
-  int width = 0, height = 0;
-  host::sdl::GetWindowSizeForTest(&width, &height);
-  EXPECT_EQ(width, 800);
-  EXPECT_EQ(height, 600);
+  int desktopWidth = 0, desktopHeight = 0;
+  host::GetDesktopSize(&desktopWidth, &desktopHeight);
+  ASSERT_GE(desktopWidth, 800);
+  ASSERT_GE(desktopHeight, 600);
+  // Grown, and then to the desktop's own size: centred each time, never off its edges.
+  for (auto [w, h] : {std::pair{800, 600}, {desktopWidth, desktopHeight}, {640, 480}}) {
+    host::SetLogicalSize(w, h);
+    Settle();
+    int width = 0, height = 0, x = -1, y = -1;
+    host::sdl::GetWindowSizeForTest(&width, &height);
+    host::sdl::GetWindowPositionForTest(&x, &y);
+    EXPECT_EQ(width, w);
+    EXPECT_EQ(height, h);
+    EXPECT_EQ(x, (desktopWidth - w) / 2) << w;
+    EXPECT_EQ(y, (desktopHeight - h) / 2) << w;
+  }
 }
 
 TEST_F(SdlWindow, KeysArriveWithBothCodesAndKeyState) {

@@ -123,7 +123,6 @@ std::string Tens(int32_t degrees) {
 class HudFlight : public fixtures::HeadlessFlightTest {};
 
 TEST_F(HudFlight, TheHudFollowsAClimbAndATurn) {
-  SetDesktopDisplayMode(1024, 768, 32);
   host::headless::SetIdleStep(1);
   for (const Key& k : kKeys) host::headless::QueueKey(k.down, 0, k.scan, 0, k.ms);
   SetFlightOptions(record_.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);

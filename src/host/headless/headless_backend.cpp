@@ -33,6 +33,7 @@ struct HeadlessState {
   std::deque<Scripted> queue;
   int32_t lastMouseX = 0, lastMouseY = 0;
   int presents = 0;
+  int desktopWidth = 1024, desktopHeight = 768;
 };
 
 HeadlessState gHeadless;
@@ -60,6 +61,10 @@ void HeadlessShutdown() {
 bool HeadlessOpenWindow(const char*, int, int, bool) { return true; }
 void HeadlessCloseWindow() {}
 void HeadlessSetLogicalSize(int, int) {}
+void HeadlessDesktopSize(int* width, int* height) {
+  *width = gHeadless.desktopWidth;
+  *height = gHeadless.desktopHeight;
+}
 void HeadlessSetWindowIcon(const uint32_t*, int, int) {}
 
 bool FrontDue() {
@@ -110,6 +115,7 @@ constexpr backend::Table kHeadlessTable = {
     HeadlessOpenWindow,
     HeadlessCloseWindow,
     HeadlessSetLogicalSize,
+    HeadlessDesktopSize,
     HeadlessSetWindowIcon,
     HeadlessTakeEvent,
     HeadlessSetRelativeMouse,
@@ -204,6 +210,11 @@ void QueueClose(uint64_t atMs) {
 int PendingEvents() { return int(gHeadless.queue.size()); }
 
 int PresentCount() { return gHeadless.presents; }
+
+void SetDesktopSize(int width, int height) {
+  gHeadless.desktopWidth = width;
+  gHeadless.desktopHeight = height;
+}
 
 }  // namespace headless
 }  // namespace host

@@ -233,6 +233,12 @@ bool SdlOpenWindow(const char* title, int width, int height, bool fullscreen) {
   return true;
 }
 
+// The display the window is on (the first one without a window).
+int WindowDisplay() {
+  const int display = gSdl.window != nullptr ? SDL_GetWindowDisplayIndex(gSdl.window) : 0;
+  return display >= 0 ? display : 0;
+}
+
 void SdlSetLogicalSize(int width, int height) {
   if (gSdl.window == nullptr) return;
   gSdl.logicalWidth = width;
@@ -242,7 +248,22 @@ void SdlSetLogicalSize(int width, int height) {
     MakeTexture(width, height);
   }
   gSdl.lastSurface = nullptr;
-  if (!gSdl.fullscreen) SDL_SetWindowSize(gSdl.window, width, height);
+  if (!gSdl.fullscreen) {
+    // A window that takes a new size stays centred on its display, as it was opened: grown to
+    // the display's own size it covers the display instead of running off its edges.
+    const int display = WindowDisplay();
+    SDL_SetWindowSize(gSdl.window, width, height);
+    SDL_SetWindowPosition(gSdl.window, int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)),
+                          int(SDL_WINDOWPOS_CENTERED_DISPLAY(display)));
+  }
+}
+
+void SdlDesktopSize(int* width, int* height) {
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(WindowDisplay(), &desktop) == 0) {
+    *width = desktop.w;
+    *height = desktop.h;
+  }
 }
 
 void SdlSetWindowIcon(const uint32_t* rgba, int width, int height) {
@@ -744,6 +765,7 @@ constexpr backend::Table kSdlTable = {
     SdlOpenWindow,
     SdlCloseWindow,
     SdlSetLogicalSize,
+    SdlDesktopSize,
     SdlSetWindowIcon,
     SdlTakeEvent,
     SdlSetRelativeMouse,
@@ -877,6 +899,13 @@ void GetWindowSizeForTest(int* width, int* height) {
   if (gSdl.window != nullptr) SDL_GetWindowSize(gSdl.window, &w, &h);
   if (width != nullptr) *width = w;
   if (height != nullptr) *height = h;
+}
+
+void GetWindowPositionForTest(int* x, int* y) {
+  int wx = 0, wy = 0;
+  if (gSdl.window != nullptr) SDL_GetWindowPosition(gSdl.window, &wx, &wy);
+  if (x != nullptr) *x = wx;
+  if (y != nullptr) *y = wy;
 }
 
 bool ReadWindowPixelsForTest(std::vector<uint32_t>* pixels, int* width, int* height) {

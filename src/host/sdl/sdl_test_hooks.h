@@ -26,6 +26,8 @@ void InjectQuitForTest();
 
 // The window's size in pixels; 0x0 when none is open.
 void GetWindowSizeForTest(int* width, int* height);
+// Where the window's top-left corner is on the screen; 0, 0 when none is open.
+void GetWindowPositionForTest(int* x, int* y);
 // Reads back the picture of the last present over the whole window: `width` x `height` pixels
 // 0x00RRGGBB, letterbox included. False without a window, in the OpenGL mode, or when the
 // picture can't be read back.
