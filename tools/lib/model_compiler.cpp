@@ -340,6 +340,12 @@ bool FinishGeometry(DbModel* model, bool keepRadius, bool vertexNormals, std::st
     p.size = PolygonSize(model->vertices, p.vertices);
     if (!SettleNormal(model->vertices, model->radius, &p, why)) {
       *why += " in group " + std::to_string(p.group) + ", " + std::to_string(p.vertices.size()) + " vertices";
+      // Where it lies, so that the face can be found in the source.
+      *why += " at";
+      for (uint16_t r : p.vertices) {
+        const DbVertex& v = model->vertices[r];
+        *why += " (" + std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z) + ")";
+      }
       return false;
     }
   }
