@@ -442,7 +442,8 @@ class TreeBuilder {
   }
 
   // A piece of a split is kept unless it is a sliver too thin for the game's integer normal: such
-  // a piece (a few units across) is dropped rather than stored with a plane it does not have.
+  // a piece (a few units across, however long) is dropped rather than stored with a plane it
+  // does not have.
   bool Keep(const WorkPolygon& w) const {
     if (w.v.size() < 3) return false;
     if (w.attrs.flags & (kPolygonLineStrip | kPolygonLineLoop)) return true;
@@ -451,9 +452,15 @@ class TreeBuilder {
     std::string why;
     if (SettleNormal(model_->vertices, radius_, &p, &why)) return true;
     const double area = Length(NewellNormal(model_->vertices, p.vertices)) / 2;
-    return area > kSliverArea;
+    double longest = 0;
+    for (size_t i = 0; i < p.vertices.size(); ++i) {
+      const Vec e = Sub(model_->vertices[p.vertices[i]], model_->vertices[p.vertices[(i + 1) % p.vertices.size()]]);
+      longest = std::max(longest, Length(e));
+    }
+    return area > kSliverArea && area > kSliverWidth * longest;
   }
   static constexpr double kSliverArea = 2500.0;  // square world units
+  static constexpr double kSliverWidth = 8.0;    // world units across
 
   static void AddUnique(std::vector<int>* out, int v) {
     if (out->empty() || out->back() != v) out->push_back(v);
