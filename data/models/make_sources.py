@@ -176,7 +176,8 @@ def colours(sc, table):
 
 
 def skin(sc, m, table):
-    """The 3D cards' skin of a model: `texture` lines for (group, texture table entry) pairs.
+    """The 3D cards' skin of a model: `skin` lines for (group, texture table entry) pairs, which
+    leave the model's tree and normals as they are without them (the simulation reads them).
     An entry's corners go onto a face's vertices in their order, so a group takes its entry only
     when every face of it is a triangle or a quad; a group with a larger face (the cap of an
     octagonal turret, a ship's deck outline) keeps its plain colour there."""
@@ -185,7 +186,7 @@ def skin(sc, m, table):
         sizes[g] = max(sizes.get(g, 0), len(idx))
     for g, entry in table:
         if 0 < sizes.get(g, 0) <= 4:
-            sc.add("texture %s %d" % (g, entry))
+            sc.add("skin %s %d" % (g, entry))
     return sc
 
 
@@ -818,7 +819,7 @@ def theatre(folder):
     station = "position %d 0 %d" % (RANGE[0] * 120, (RANGE[1] + 140) * 120)
     Sidecar("FLOW00").add("obj flow_station.obj").add("class 8").add(station) \
         .add("root tank").add("group tank 17").add("group pipes 17") \
-        .add("colour tank 200 200 190").add("colour pipes 120 110 100").add("texture pipes 64") \
+        .add("colour tank 200 200 190").add("colour pipes 120 110 100").add("skin pipes 64") \
         .write(os.path.join(folder, "flow00.model"))
     Sidecar("FLOWa00").add("obj flow_wreck.obj").add("class 1").add("flags inactive").add(station) \
         .add("colour wreck 40 36 32").write(os.path.join(folder, "flowa00.model"))

@@ -376,7 +376,8 @@ def slow_hull(code, length, beam, deck, colour, superstructure, extra=None):
     m.face_toward("wake", [m.vert((-B * 0.8, 0.6, -L - 1)), m.vert((B * 0.8, 0.6, -L - 1)),
                            m.vert((B * 3, 0.6, -L - length)), m.vert((-B * 3, 0.6, -L - length))], (0, 1, 0))
     obj = k.mesh(m, code.lower())
-    sc = Sidecar(code).add("obj " + obj).add("class 8").add("root hull").add("group hull 59") \
+    # The keel is the hull's first face: the root of the tree, as it was before it had a group.
+    sc = Sidecar(code).add("obj " + obj).add("class 8").add("root keel").add("group hull 59") \
         .add("group keel 59").add("colour keel %d %d %d" % colour).add("surface deck 4").add("surface worktop 4").add("group works 59").add("group kit 59") \
         .add("group wake 100").add("unlit wake").add("double wake") \
         .add("colour hull %d %d %d" % colour).add("colour deck 120 118 110").add("colour works %d %d %d" % colour) \
@@ -793,7 +794,7 @@ def ships():
     prism(m, octagon(0, -280, 5, 5), 70, 90, "funnel")
     for z in range(-220, 260, 60):
         prism(m, rect(-28, z, 28, z + 40), 24, 30, "tanks")
-    sc = Sidecar("TNKR").add("obj " + k.mesh(m, "tnkr")).add("class 7").add("root hull").add("group hull 55") \
+    sc = Sidecar("TNKR").add("obj " + k.mesh(m, "tnkr")).add("class 7").add("root keel").add("group hull 55") \
         .add("group keel 55").add("colour keel 60 70 90").add("surface deck 4").add("surface roof 4").add("group bridge 55").add("group funnel 55").add("group tanks 55") \
         .add("colour hull 60 70 90").add("colour deck 150 60 50").add("colour bridge 225 225 220") \
         .add("colour roof 200 200 195").add("colour funnel 40 40 40").add("colour tanks 150 60 50")

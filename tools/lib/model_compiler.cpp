@@ -144,7 +144,7 @@ bool ParseModelSidecar(const std::string& text, const std::string& path, TextFil
       spec->noVertices = true;
     } else if (key == "normals") {
       spec->vertexNormals = true;
-    } else if (key == "group" || key == "surface" || key == "texture" || key == "palette") {
+    } else if (key == "group" || key == "surface" || key == "texture" || key == "skin" || key == "palette") {
       if (w.size() != 3 || !ToLong(w[2], &n) || n < 0 || n > 255) return fail(key + " needs a group and 0..255");
       GroupStyle& s = spec->styles[w[1]];
       if (key == "group") { s.hasGroup = true; s.group = uint8_t(n); }
@@ -152,6 +152,10 @@ bool ParseModelSidecar(const std::string& text, const std::string& path, TextFil
       if (key == "texture") {
         if (n == 0) return fail("texture needs 1..255");
         s.textured = true; s.texture = uint8_t(n);
+      }
+      if (key == "skin") {
+        if (n == 0) return fail("skin needs 1..255");
+        s.skin = uint8_t(n);
       }
       if (key == "palette") { s.hasPalette = true; s.palette = uint8_t(n); }
     } else if (key == "double" || key == "unlit" || key == "strip" || key == "loop" || key == "whole") {
@@ -395,6 +399,10 @@ class TreeBuilder {
     }
   }
 
+  // The source face of each polygon emitted, and the faces split (or cut short) on the way.
+  std::vector<size_t> emittedFaces;
+  std::set<size_t> splitFaces;
+
   bool Build(std::vector<WorkPolygon> polygons, int rootFirst, int32_t* root, std::string* why) {
     why_ = why;
     *root = BuildNode(std::move(polygons), rootFirst);
@@ -470,6 +478,7 @@ class TreeBuilder {
   }
 
   void Split(const Plane& p, const WorkPolygon& w, std::vector<WorkPolygon>* front, std::vector<WorkPolygon>* back) {
+    splitFaces.insert(w.face);
     WorkPolygon f = w, b = w;
     f.v.clear();
     b.v.clear();
@@ -524,6 +533,7 @@ class TreeBuilder {
     p.vertices.assign(w.v.begin(), w.v.end());
     p.front = p.back = p.coplanar = -1;
     model_->polygons.push_back(std::move(p));
+    emittedFaces.push_back(w.face);
     return int32_t(model_->polygons.size()) - 1;
   }
 
@@ -609,6 +619,10 @@ bool CompileOne(const ModelSpec& spec, MeshLoader loadMesh, DbModel* model, std:
   m.lodDistance = spec.lodDistance;
   m.hasVertexSet = !spec.noVertices;
 
+  // The skin of each source face, the source face of each polygon, the faces the tree split.
+  std::vector<uint8_t> skins;
+  std::vector<size_t> facesOfPolygons;
+  std::set<size_t> splitFaces;
   if (!spec.objPath.empty()) {
     ObjMesh mesh;
     if (!loadMesh(spec.objPath, &mesh, error)) return false;
@@ -701,6 +715,14 @@ bool CompileOne(const ModelSpec& spec, MeshLoader loadMesh, DbModel* model, std:
     }
     if (!spec.rootGroup.empty() && rootFirst < 0) return fail("no face of the root group " + spec.rootGroup);
 
+    // Put on once the tree and the normals are settled, as if the faces had none.
+    skins.assign(work.size(), 0);
+    for (size_t i = 0; i < work.size(); ++i) {
+      const GroupStyle* all = FindStyle(spec, "*");
+      const GroupStyle* own = FindStyle(spec, mesh.faces[work[i].face].group);
+      if (own && own->skin) skins[i] = own->skin;
+      else if (all && all->skin) skins[i] = all->skin;
+    }
     TreeKind tree = spec.tree;
     if (tree == TreeKind::Default) tree = spec.modelClass >= kLargeModelClass ? TreeKind::Bsp : TreeKind::Front;
     if (!work.empty()) {
@@ -714,9 +736,12 @@ bool CompileOne(const ModelSpec& spec, MeshLoader loadMesh, DbModel* model, std:
         TreeBuilder builder(&m, spec.name, radius);
         std::string why;
         if (!builder.Build(std::move(work), rootFirst, &m.root, &why)) return fail(why);
+        facesOfPolygons = builder.emittedFaces;
+        splitFaces = builder.splitFaces;
       } else {
         if (rootFirst > 0) std::rotate(work.begin(), work.begin() + rootFirst, work.begin() + rootFirst + 1);
         for (size_t i = 0; i < work.size(); ++i) {
+          facesOfPolygons.push_back(work[i].face);
           DbPolygon p = work[i].attrs;
           p.vertices.assign(work[i].v.begin(), work[i].v.end());
           p.front = p.back = p.coplanar = -1;
@@ -731,6 +756,14 @@ bool CompileOne(const ModelSpec& spec, MeshLoader loadMesh, DbModel* model, std:
   std::string why;
   if (spec.radius >= 0) m.radius = spec.radius;
   if (!FinishGeometry(&m, spec.radius >= 0, spec.vertexNormals, &why)) return fail(why);
+  for (size_t i = 0; i < m.polygons.size() && i < facesOfPolygons.size(); ++i) {
+    const size_t face = facesOfPolygons[i];
+    DbPolygon& p = m.polygons[i];
+    if (skins[face] == 0 || splitFaces.count(face) || (p.flags & kPolygonTextured)) continue;
+    if (p.flags & (kPolygonLineStrip | kPolygonLineLoop)) continue;
+    p.flags |= kPolygonTextured;
+    p.texture = skins[face];
+  }
   if (spec.lod) {
     DbModel sub;
     if (!CompileModel(*spec.lod, loadMesh, &sub, error)) return false;
