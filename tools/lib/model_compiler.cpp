@@ -759,7 +759,10 @@ bool CompileOne(const ModelSpec& spec, MeshLoader loadMesh, DbModel* model, std:
   for (size_t i = 0; i < m.polygons.size() && i < facesOfPolygons.size(); ++i) {
     const size_t face = facesOfPolygons[i];
     DbPolygon& p = m.polygons[i];
-    if (skins[face] == 0 || splitFaces.count(face) || (p.flags & kPolygonTextured)) continue;
+    // A piece of a split face wears the skin as a face of its own when the entry's four corners
+    // go round it; a larger piece keeps the plain colour.
+    if (skins[face] == 0 || (p.flags & kPolygonTextured)) continue;
+    if (splitFaces.count(face) && p.vertices.size() > 4) continue;
     if (p.flags & (kPolygonLineStrip | kPolygonLineLoop)) continue;
     p.flags |= kPolygonTextured;
     p.texture = skins[face];
