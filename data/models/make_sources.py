@@ -178,14 +178,12 @@ def colours(sc, table):
 def skin(sc, m, table):
     """The 3D cards' skin of a model: `skin` lines for (group, texture table entry) pairs, which
     leave the model's tree and normals as they are without them (the simulation reads them).
-    An entry's corners go onto a face's vertices in their order, so a group takes its entry only
-    when every face of it is a triangle or a quad; a group with a larger face (the cap of an
-    octagonal turret, a ship's deck outline) keeps its plain colour there."""
-    sizes = {}
-    for g, idx in m.faces:
-        sizes[g] = max(sizes.get(g, 0), len(idx))
+    An entry's four corners go onto a face's vertices in their order, so only the triangles and
+    quads of a group wear it; a larger face (the cap of an octagonal turret, a ship's deck
+    outline) keeps its plain colour. Groups the model does not have are left out."""
+    present = set(g for g, _ in m.faces)
     for g, entry in table:
-        if 0 < sizes.get(g, 0) <= 4:
+        if g in present:
             sc.add("skin %s %d" % (g, entry))
     return sc
 

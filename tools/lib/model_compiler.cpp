@@ -399,9 +399,8 @@ class TreeBuilder {
     }
   }
 
-  // The source face of each polygon emitted, and the faces split (or cut short) on the way.
+  // The source face of each polygon emitted.
   std::vector<size_t> emittedFaces;
-  std::set<size_t> splitFaces;
 
   bool Build(std::vector<WorkPolygon> polygons, int rootFirst, int32_t* root, std::string* why) {
     why_ = why;
@@ -478,7 +477,6 @@ class TreeBuilder {
   }
 
   void Split(const Plane& p, const WorkPolygon& w, std::vector<WorkPolygon>* front, std::vector<WorkPolygon>* back) {
-    splitFaces.insert(w.face);
     WorkPolygon f = w, b = w;
     f.v.clear();
     b.v.clear();
@@ -619,10 +617,9 @@ bool CompileOne(const ModelSpec& spec, MeshLoader loadMesh, DbModel* model, std:
   m.lodDistance = spec.lodDistance;
   m.hasVertexSet = !spec.noVertices;
 
-  // The skin of each source face, the source face of each polygon, the faces the tree split.
+  // The skin of each source face and the source face of each polygon.
   std::vector<uint8_t> skins;
   std::vector<size_t> facesOfPolygons;
-  std::set<size_t> splitFaces;
   if (!spec.objPath.empty()) {
     ObjMesh mesh;
     if (!loadMesh(spec.objPath, &mesh, error)) return false;
@@ -737,7 +734,6 @@ bool CompileOne(const ModelSpec& spec, MeshLoader loadMesh, DbModel* model, std:
         std::string why;
         if (!builder.Build(std::move(work), rootFirst, &m.root, &why)) return fail(why);
         facesOfPolygons = builder.emittedFaces;
-        splitFaces = builder.splitFaces;
       } else {
         if (rootFirst > 0) std::rotate(work.begin(), work.begin() + rootFirst, work.begin() + rootFirst + 1);
         for (size_t i = 0; i < work.size(); ++i) {
@@ -759,10 +755,9 @@ bool CompileOne(const ModelSpec& spec, MeshLoader loadMesh, DbModel* model, std:
   for (size_t i = 0; i < m.polygons.size() && i < facesOfPolygons.size(); ++i) {
     const size_t face = facesOfPolygons[i];
     DbPolygon& p = m.polygons[i];
-    // A piece of a split face wears the skin as a face of its own when the entry's four corners
-    // go round it; a larger piece keeps the plain colour.
-    if (skins[face] == 0 || (p.flags & kPolygonTextured)) continue;
-    if (splitFaces.count(face) && p.vertices.size() > 4) continue;
+    // A face, or a piece of a split face, wears the skin when the entry's four corners go round
+    // it; a larger one (an octagon's cap) keeps the plain colour.
+    if (skins[face] == 0 || (p.flags & kPolygonTextured) || p.vertices.size() > 4) continue;
     if (p.flags & (kPolygonLineStrip | kPolygonLineLoop)) continue;
     p.flags |= kPolygonTextured;
     p.texture = skins[face];

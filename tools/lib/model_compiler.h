@@ -37,8 +37,8 @@
 //                             (the mirror into the game's frame reverses the order)
 //   skin GROUP INDEX          a texture that leaves the model as it is without it: the tree,
 //                             the vertex order and the stored normals are those of the plain
-//                             faces; of a face the tree splits, each piece of up to four corners
-//                             wears the picture whole, a larger one keeps the plain colour. The
+//                             faces; each face or split piece of up to four corners wears the
+//                             picture whole, a larger one keeps the plain colour. The
 //                             entry's tables go by the face's vertex order as stored (a quad's
 //                             picture may lie turned). For models whose surfaces and shape the
 //                             simulation reads, so that a texture cannot move them
