@@ -1,6 +1,6 @@
 // The world as a player sees it from the outside views, flown live in a real window in the
 // OpenGL mode (Mesa's software OpenGL under Xvfb in the test run) and replayed in the software
-// mode: the carrier from the chase view on its catapult, another aircraft kind, and the enemy
+// mode: the carrier with the S/V-41 on its catapult, another aircraft kind, and the enemy
 // ground units of a campaign mission (a column of armour, an anti-aircraft gun). Each view
 // matches its golden picture in golden/world/ (kept at half size); the simulation's state hash
 // is the same after every step in both modes, because drawing never changes the simulation.
@@ -49,14 +49,18 @@ struct Flight {
   uint32_t lastStep;
 };
 
-void Chase() { ChaseView(); }
+// The chase camera drawn back three times its distance: the whole ship round the aircraft.
+void ChaseFromAfar() {
+  ChaseView();
+  for (int i = 0; i < 3; ++i) ZoomView(0);
+}
 void FriendlyAircraft() { TargetView(1, 2); }
 void EnemySurfaceUnit() { TargetView(1, 5); }
 
 const std::vector<Flight>& Flights() {
   static const std::vector<Flight> flights = {
       // Training 3: the S/V-41 on the carrier's catapult, the Hawkeye and the Tomcat aloft.
-      {"carrier", 0, 3, {{10, 40, Chase, "carrier_chase"}, {40, 70, FriendlyAircraft, "other_aircraft"}}, 72},
+      {"carrier", 0, 3, {{10, 40, ChaseFromAfar, "carrier"}, {40, 70, FriendlyAircraft, "other_aircraft"}}, 72},
       // Campaign mission 1: the enemy's ground units round the target, one after another.
       {"ground units", 2, 1,
        {{10, 40, EnemySurfaceUnit, "enemy_unit_1"}, {40, 60, EnemySurfaceUnit, "enemy_unit_2"},
