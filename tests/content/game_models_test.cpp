@@ -438,13 +438,15 @@ TEST_F(GameModelsTest, EveryKindWearsTheTextureEntriesMadeForIt) {
       {"F14D", "F14D", {paintOrMetal}},
       {"SU27", "SU27", {paintOrMetal}},
       {"B727", "B727", {paintOrMetal}},
+      {"SPLADB.3D", "SPLAOBJ", {{24}, {25}}},
+      {"CRTRDB.3D", "CRTROBJ", {{23}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.member) + " " + c.model);
     ObjectDatabase* db = Parse(c.member);
     ASSERT_NE(db, nullptr);
     const std::vector<Model*> models = Named(db, c.model);
-    ASSERT_EQ(models.size(), 1u);
+    ASSERT_FALSE(models.empty());  // an effect's pool holds several copies alike
     std::set<int> used;
     for (Model* m = models[0]; m; m = m->firstSubModel) {
       std::vector<ModelPolygon*> polygons;
