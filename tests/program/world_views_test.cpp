@@ -1,6 +1,6 @@
 // The world as a player sees it from the outside views, flown live in a real window in the
 // OpenGL mode (Mesa's software OpenGL under Xvfb in the test run) and replayed in the software
-// mode: the carrier with the S/V-41 on its catapult, another aircraft kind, and the enemy
+// mode: the carrier with the S/V-41 on its catapult, another aircraft kind, an airbase, and the enemy
 // ground units of a campaign mission (a column of armour, an anti-aircraft gun). Each view
 // matches its golden picture in golden/world/ (kept at half size); the simulation's state hash
 // is the same after every step in both modes, because drawing never changes the simulation.
@@ -61,6 +61,8 @@ const std::vector<Flight>& Flights() {
   static const std::vector<Flight> flights = {
       // Training 3: the S/V-41 on the carrier's catapult, the Hawkeye and the Tomcat aloft.
       {"carrier", 0, 3, {{10, 40, ChaseFromAfar, "carrier"}, {40, 70, FriendlyAircraft, "other_aircraft"}}, 72},
+      // Training 1: the S/V-41 on the airbase's runway, its hangar and tower beside it.
+      {"airbase", 0, 1, {{10, 40, ChaseFromAfar, "airbase"}}, 42},
       // Campaign mission 1: the enemy's ground units round the target, one after another.
       {"ground units", 2, 1,
        {{10, 40, EnemySurfaceUnit, "enemy_unit_1"}, {40, 60, EnemySurfaceUnit, "enemy_unit_2"},
