@@ -23,7 +23,7 @@ type's performance row, so that a parked aircraft stands on its wheels.
 import math
 import os
 
-from make_sources import Mesh, Sidecar, ring, colours, stamp, write_db
+from make_sources import Mesh, Sidecar, ring, colours, skin, stamp, write_db
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 HEADER = "# written by make_aircraft.py\n"
@@ -582,7 +582,14 @@ GROUPS = {
 STRUCTURE = ("hull", "wingl", "wingr", "fin", "pods", "spinner", "dome", "windows")
 
 
-def model_sidecar(name, obj, t, faces, detailed, lod_file=None, lod=0):
+# The skin of the 3D cards (texture table entries): white paint on the light airliners and
+# transports, panelled metal on the others, over the airframe's groups.
+SKINNED = ("hull", "wingl", "wingr", "fin", "pods", "stabl", "stabr", "flapl", "flapr", "doors",
+           "brakel", "braker", "dome")
+PAINT, METAL = 35, 64
+
+
+def model_sidecar(name, obj, t, faces, detailed, lod_file=None, lod=0, m=None):
     sc = Sidecar(name).add("obj %s" % obj).add("class 8").add("root hull")
     if not detailed:
         sc.add("position 0 %d 0" % ABOVE_DRAPE)
@@ -616,6 +623,9 @@ def model_sidecar(name, obj, t, faces, detailed, lod_file=None, lod=0):
     for g in ("attach", "numtens", "numunits", "wingl", "wingr", "pods", "fin"):
         if g in used:
             sc.add("whole %s" % g)
+    if m is not None:
+        entry = PAINT if min(t["body"][:3]) >= 190 else METAL
+        skin(sc, m, [(g, entry) for g in SKINNED if g != "dome"] + [("dome", METAL)])
     return sc
 
 
@@ -685,7 +695,7 @@ def aircraft(folder, name, t):
         obj = base + ("h" if detailed else "") + ".obj"
         write_mesh(m, os.path.join(folder, obj))
         sc = model_sidecar(name + ("h" if detailed else ""), obj, t, m.faces, detailed,
-                           None if detailed else base + "h.model", lod)
+                           None if detailed else base + "h.model", lod, m)
         write_sidecar(sc, os.path.join(folder, base + ("h" if detailed else "") + ".model"))
     m = Mesh()
     m.face_toward("shadow", [m.vert((x, 0.3, z)) for x, z in a.shadow_outline()], (0, 1, 0))

@@ -87,6 +87,9 @@ def splash(folder):
     for g in range(103, 107):
         lines += ["group spray%d %d" % (g, g), "colour spray%d 240 246 250" % g]
     sidecar(folder, "spla.model", "SPLAOBJ", "spla.obj", lines)
+    # The 3D cards' splash: foam on the ring, spray on the sheets and the column.
+    skins = ["skin ring 25", "skin column 24"] + ["skin spray%d 24" % g for g in range(103, 107)]
+    sidecar(folder, "spla3d.model", "SPLAOBJ", "spla.obj", lines + skins)
 
 
 def band(folder, stem, name, colour, repeat):
@@ -173,9 +176,11 @@ def crater(folder):
     for i in range(8):
         m.face_toward("scorch", [core, scorch[i], scorch[(i + 1) % 8]], up)
     m.write(os.path.join(folder, "crtr.obj"), by=BY)
-    sidecar(folder, "crtr.model", "CRTROBJ", "crtr.obj",
-            ["class -1", "flags inactive", "tree front", "colour ejecta 128 104 72",
-             "colour pit 74 62 50", "colour scorch 40 35 31", "repeat 32"])
+    lines = ["class -1", "flags inactive", "tree front", "colour ejecta 128 104 72",
+             "colour pit 74 62 50", "colour scorch 40 35 31", "repeat 32"]
+    sidecar(folder, "crtr.model", "CRTROBJ", "crtr.obj", lines)
+    # The 3D cards' crater: the crater picture over the thrown-out earth and the pit.
+    sidecar(folder, "crtr3d.model", "CRTROBJ", "crtr.obj", lines + ["skin ejecta 23", "skin pit 23"])
 
 
 def rubble(folder):
@@ -343,13 +348,13 @@ def main():
         # NUCSEQ (frame 0) leads to frame 11, then down to frame 1.
         chain = {0: "nucf11"}.get(frame, "nucf%02d" % (frame - 1) if frame > 1 else None)
         fireball_frame(folder, frame, chain)
-    dbs = [("splash.db", "SPLADB", "spla"), ("splash3d.db", "SPLADB.3D", "spla"),
+    dbs = [("splash.db", "SPLADB", "spla"), ("splash3d.db", "SPLADB.3D", "spla3d"),
            ("fire.db", "FIREDB", "fire"), ("grnd.db", "GRNDDB", "grnd"),
            ("misl.db", "MISLDB", "misl"), ("burn.db", "BURNDB", "burn"),
            ("fuel.db", "FUELDB", "fuel"), ("wake.db", "WAKEDB", "wake"),
            ("strk.db", "STRKDB", "strk"), ("flar.db", "FLARDB", "flar"),
            ("bldg.db", "BLDGDB", "bldg"), ("tank.db", "TANKDB", "tank"),
-           ("crater.db", "CRTRDB", "crtr"), ("crater3d.db", "CRTRDB.3D", "crtr"),
+           ("crater.db", "CRTRDB", "crtr"), ("crater3d.db", "CRTRDB.3D", "crtr3d"),
            ("flam.db", "FLAMDB", "flam")]
     for file, name, stem in dbs:
         write_db(folder, file, name, [stem + ".model"], by=BY)

@@ -175,6 +175,19 @@ def colours(sc, table):
         sc.add("colour %s %s" % (g, " ".join(str(v) for v in c)))
 
 
+def skin(sc, m, table):
+    """The 3D cards' skin of a model: `skin` lines for (group, texture table entry) pairs, which
+    leave the model's tree and normals as they are without them (the simulation reads them).
+    An entry's four corners go onto a face's vertices in their order, so only the triangles and
+    quads of a group wear it; a larger face (the cap of an octagonal turret, a ship's deck
+    outline) keeps its plain colour. Groups the model does not have are left out."""
+    present = set(g for g, _ in m.faces)
+    for g, entry in table:
+        if g in present:
+            sc.add("skin %s %d" % (g, entry))
+    return sc
+
+
 # --------------------------------------------------------------------------- the world scene
 
 CELL = 0x200000
@@ -335,6 +348,7 @@ def world_scene(folder):
     m.box("walls", (-15, 0, -10), (15, 12, 10))
     m.fin("roof", [(-11, 12), (11, 12), (0, 20)], -16, 16)
     shapes["GCC00"] = (m, {"walls": (200, 190, 170), "roof": (150, 60, 40)})
+    skins = {"GCC00": [("walls", 105), ("roof", 114)]}
     m = Mesh()  # a rock
     m.loft("rock", [ring(0, 0, 0, 10, 8, 5, 0.3), ring(0, 5, 0, 7, 5, 5, 0.3), [(1, 9, 0)]])
     shapes["GCD00"] = (m, {"rock": (125, 120, 110)})
@@ -343,6 +357,7 @@ def world_scene(folder):
         mesh.write(os.path.join(folder, obj))
         sc = Sidecar(name).add("obj " + obj).add("class -1").add("flags inactive").add("repeat 16")
         colours(sc, cols)
+        skin(sc, mesh, skins.get(name, []))
         sc.write(os.path.join(folder, name.lower() + ".model"))
 
     scene = ["terr.model", "sky.model", "earth.model", "sun.model", "stars0.model", "stars1.model",
@@ -717,10 +732,11 @@ def theatre(folder):
             .add("# On the 3D cards: asphalt on the runway, concrete slabs on the apron.") \
             .add("texture runway 34").add("texture apron 66") \
             .write(os.path.join(folder, "runw%s.model" % nn))
-        Sidecar(BUILDINGS[place]).add("obj hangar.obj").add("class 8").add("position %d 0 %d" % (x, z)) \
+        sc = Sidecar(BUILDINGS[place]).add("obj hangar.obj").add("class 8").add("position %d 0 %d" % (x, z)) \
             .add("root roof").add("group roof 16").add("group tower 16").add("group cab 16") \
             .add("colour roof 150 150 140").add("colour tower 200 195 180").add("colour cab 40 70 90") \
-            .write(os.path.join(folder, "bldg%s.model" % nn))
+            .add("# On the 3D cards: the hangar's doors and walls, a building of offices, its glazed top.")
+        skin(sc, h, [("roof", 117), ("tower", 104), ("cab", 109)]).write(os.path.join(folder, "bldg%s.model" % nn))
         ils_sidecar("ILS" + nn, (x, z)).write(os.path.join(folder, "ils%s.model" % nn))
         base_sidecar("BASE" + nn, (x, z)).write(os.path.join(folder, "base%s.model" % nn))
         files += ["runw%s.model" % nn, "bldg%s.model" % nn, "ils%s.model" % nn, "base%s.model" % nn]
@@ -737,8 +753,9 @@ def theatre(folder):
     TOWER = (W / 2 + 1000, 900)
 
     def tower_sidecar(sc):
-        return sc.add("class 8").add("root shaft").add("group shaft 16").add("group cab 16") \
+        sc.add("class 8").add("root shaft").add("group shaft 16").add("group cab 16") \
             .add("colour shaft 190 185 170").add("colour cab 40 70 90")
+        return skin(sc, t, [("shaft", 102), ("cab", 109), ("radar", 64)])
 
     # Visual approach slope indicator: three bars of light boxes on the left of the runway at the
     # touchdown zone (500 feet past the southern threshold), seen by an approach from the south:
@@ -774,12 +791,12 @@ def theatre(folder):
     rb.box("walls", (-40, 0, -25), (40, 30, 25))
     rb.slab("roof", [(-42, -27), (42, -27), (42, 27), (-42, 27)], 30, 33)
     rb.write(os.path.join(folder, "range_building.obj"))
-    for nn, (dx, dz) in (("80", (-120, 0)), ("81", (120, 0))):
-        Sidecar("BLDG" + nn).add("obj range_building.obj").add("class 8") \
+    for nn, (dx, dz), walls in (("80", (-120, 0), 101), ("81", (120, 0), 103)):
+        sc = Sidecar("BLDG" + nn).add("obj range_building.obj").add("class 8") \
             .add("position %d 0 %d" % ((RANGE[0] + dx) * 120, (RANGE[1] + dz) * 120)) \
             .add("root walls").add("group walls 16").add("group roof 16") \
-            .add("colour walls 170 160 140").add("colour roof 90 90 95") \
-            .write(os.path.join(folder, "bldg%s.model" % nn))
+            .add("colour walls 170 160 140").add("colour roof 90 90 95")
+        skin(sc, rb, [("walls", walls), ("roof", 115)]).write(os.path.join(folder, "bldg%s.model" % nn))
         files.append("bldg%s.model" % nn)
     def level(y, r, n):
         return [(r * math.cos(2 * math.pi * i / n), y, r * math.sin(2 * math.pi * i / n)) for i in range(n)]
@@ -800,7 +817,7 @@ def theatre(folder):
     station = "position %d 0 %d" % (RANGE[0] * 120, (RANGE[1] + 140) * 120)
     Sidecar("FLOW00").add("obj flow_station.obj").add("class 8").add(station) \
         .add("root tank").add("group tank 17").add("group pipes 17") \
-        .add("colour tank 200 200 190").add("colour pipes 120 110 100") \
+        .add("colour tank 200 200 190").add("colour pipes 120 110 100").add("skin pipes 64") \
         .write(os.path.join(folder, "flow00.model"))
     Sidecar("FLOWa00").add("obj flow_wreck.obj").add("class 1").add("flags inactive").add(station) \
         .add("colour wreck 40 36 32").write(os.path.join(folder, "flowa00.model"))

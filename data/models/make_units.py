@@ -31,7 +31,7 @@ Dimensions are feet (x right, y up, z forward).
 import math
 import os
 
-from make_sources import Mesh, Sidecar, stamp, write_db
+from make_sources import Mesh, Sidecar, skin, stamp, write_db
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 UNITS = os.path.join(HERE, "units")
@@ -42,22 +42,49 @@ def restamp(path):
     stamp(path, HEADER)
 
 
-class Kind:
-    """One database: its folder, the models it lists, and the writers of its files."""
+# The texture table entries the 3D cards put on the units' groups (make_sources.skin): the
+# camouflage on vehicle bodies, the vehicle panels (VC_*) on their parts, the site's own picture
+# on a missile site, hull plating, deck and wake on ships, metal on guns and masts.
+CAMO1, CAMO2 = 112, 113
+SAM_ENTRIES = {"SAM1": 124, "SAM2": 123, "SAM3": 122, "SAM4": 121, "SAM5": 120}
+VEHICLE_PARTS = {"cargo": 90, "glass": 99, "tracks": 85, "gun": 98, "kit": 94, "plough": 93,
+                 "drums": 97, "cradle": 100, "missile": 29, "barrels": 64, "mount": 88, "bags": 92,
+                 "floor": 86, "works": 96, "deck": 91, "wake": 63}
+SHIP_PARTS = {"hull": 55, "deck": 52, "works": 58, "worktop": 54, "kit": 64, "wake": 63, "foam": 25,
+              "tower": 58, "upper": 59, "bridge": 53, "mast": 64, "radar": 118, "guns": 64,
+              "housing": 60, "body": 95, "top": 94, "jet": 64, "roof": 52, "funnel": 64, "tanks": 61,
+              "wires": 53, "catapult": 49, "lines": 48, "wirelines": 50}
 
-    def __init__(self, code):
+
+def vehicle_skin(camo):
+    parts = {"hull": camo, "cab": camo, "turret": camo} if camo else {}
+    parts.update(VEHICLE_PARTS)
+    return parts
+
+
+class Kind:
+    """One database: its folder, the models it lists, and the writers of its files; `skins`
+    gives the texture table entry of each group name its models carry on the 3D cards."""
+
+    def __init__(self, code, skins=None):
         self.code = code
         self.folder = os.path.join(UNITS, code.lower())
         os.makedirs(self.folder, exist_ok=True)
         self.models = []
+        self.meshes = {}
+        self.skins = dict(skins or {})
 
     def mesh(self, m, name):
         path = os.path.join(self.folder, name + ".obj")
         m.write(path)
         restamp(path)
+        self.meshes[name + ".obj"] = m
         return name + ".obj"
 
     def sidecar(self, sc, name, listed=True):
+        obj = next((line[4:] for line in sc.lines if line.startswith("obj ")), None)
+        if obj in self.meshes and self.skins:
+            skin(sc, self.meshes[obj], list(self.skins.items()))
         path = os.path.join(self.folder, name + ".model")
         sc.write(path)
         restamp(path)
@@ -190,7 +217,7 @@ def vehicle_sidecar(kind, obj, groups, colours_, extra=()):
 def wheeled(code, length, width, height, cab, colour, wheels, extra=None, cargo=None):
     """A wheeled vehicle: chassis, cab (fraction of the length at the front), optional cargo box,
     wheels at the given z positions."""
-    k = Kind(code)
+    k = Kind(code, vehicle_skin(CAMO2 if colour[0] > 150 else CAMO1))
     m = Mesh()
     L, W = length / 2, width / 2
     ground = 1.2
@@ -221,7 +248,7 @@ def wheeled(code, length, width, height, cab, colour, wheels, extra=None, cargo=
 def tracked(code, length, width, hull_h, colour, turret=None, gun=None, kit=False):
     """A tracked vehicle: the track blocks either side, the hull between and above them, an
     optional turret with its gun; tanks carry the muzzle marker and extra kit (111-113)."""
-    k = Kind(code)
+    k = Kind(code, vehicle_skin(CAMO2 if colour[0] > 150 else CAMO1))
     m = Mesh()
     L, W = length / 2, width / 2
     tw = width * 0.22
@@ -269,7 +296,7 @@ def tracked(code, length, width, hull_h, colour, turret=None, gun=None, kit=Fals
 def sports_car():
     def spoiler(m):
         prism(m, rect(-3.0, -7.4, 3.0, -6.6), 3.6, 3.9, "kit")
-    k = Kind("DIAB")
+    k = Kind("DIAB", vehicle_skin(None))
     m = Mesh()
     tapered(m, "hull", rect(-3.3, -7.0, 3.3, 7.0), rect(-3.0, -6.6, 3.0, 7.4), 1.0, 2.6)
     tapered(m, "cab", rect(-2.9, -3.0, 2.9, 2.2), rect(-2.3, -2.2, 2.3, 0.6), 2.6, 3.9)
@@ -337,9 +364,9 @@ def wake_sidecars(k, prefix, obj):
 
 
 def slow_hull(code, length, beam, deck, colour, superstructure, extra=None):
-    k = Kind(code)
+    k = Kind(code, SHIP_PARTS)
     m = Mesh()
-    prism(m, ship_hull_outline(length, beam), -12, deck, "hull", top="deck")
+    prism(m, ship_hull_outline(length, beam), -12, deck, "hull", top="deck", bottom="keel")
     for (x0, z0, x1, z1, h) in superstructure:
         prism(m, rect(x0, z0, x1, z1), deck, deck + h, "works", top="worktop")
     if extra:
@@ -349,8 +376,9 @@ def slow_hull(code, length, beam, deck, colour, superstructure, extra=None):
     m.face_toward("wake", [m.vert((-B * 0.8, 0.6, -L - 1)), m.vert((B * 0.8, 0.6, -L - 1)),
                            m.vert((B * 3, 0.6, -L - length)), m.vert((-B * 3, 0.6, -L - length))], (0, 1, 0))
     obj = k.mesh(m, code.lower())
-    sc = Sidecar(code).add("obj " + obj).add("class 8").add("root hull").add("group hull 59") \
-        .add("surface deck 4").add("surface worktop 4").add("group works 59").add("group kit 59") \
+    # The keel is the hull's first face: the root of the tree, as it was before it had a group.
+    sc = Sidecar(code).add("obj " + obj).add("class 8").add("root keel").add("group hull 59") \
+        .add("group keel 59").add("colour keel %d %d %d" % colour).add("surface deck 4").add("surface worktop 4").add("group works 59").add("group kit 59") \
         .add("group wake 100").add("unlit wake").add("double wake") \
         .add("colour hull %d %d %d" % colour).add("colour deck 120 118 110").add("colour works %d %d %d" % colour) \
         .add("colour worktop 140 140 135").add("colour kit 70 70 70").add("colour cross 200 30 30") \
@@ -402,7 +430,7 @@ def gun_model(k, guns, pedestal, colour=(60, 62, 58)):
 
 def gun_vehicles():
     # The AAA emplacement: a ring of sandbags round a gun pit, the twin gun in it.
-    k = Kind("AAAS")
+    k = Kind("AAAS", vehicle_skin(CAMO2))
     m = Mesh()
     for i in range(8):
         a0, a1 = 2 * math.pi * i / 8, 2 * math.pi * (i + 0.8) / 8
@@ -416,7 +444,7 @@ def gun_vehicles():
     k.finish()
 
     # ZSU-23: a tracked hull with the turret of four guns.
-    k = Kind("ZS23")
+    k = Kind("ZS23", vehicle_skin(CAMO1))
     m = Mesh()
     for side in (-1, 1):
         x0, x1 = (3.8, 5.3) if side > 0 else (-5.3, -3.8)
@@ -429,7 +457,7 @@ def gun_vehicles():
     # Patrol gunboat and hovercraft: water units with their wakes (100) and a gun forward.
     for code, length, beam, colour, skirt in (("BOAT", 110, 21, (125, 130, 135), False),
                                               ("HOVR", 88, 40, (140, 140, 120), True)):
-        k = Kind(code)
+        k = Kind(code, dict(vehicle_skin(None), hull=SHIP_PARTS["hull"]))
         m = Mesh()
         if skirt:
             prism(m, octagon(0, 0, beam / 2, length / 2), 0, 5, "hull", top="deck")
@@ -466,7 +494,9 @@ def launcher(m, heading, rails, missile_len, missile_r, base_r):
 
 
 def sam_site(code, launchers, rails, missile_len, missile_r, radar_kind, colour):
-    k = Kind(code)
+    own = SAM_ENTRIES[code]
+    k = Kind(code, {"hull": own, "base": own, "roof": 115, "van": 89, "dish": 118, "mast": 64,
+                    "rail": 64, "missile": 29})
     # The command post: a low bunker with a van on it.
     m = Mesh()
     prism(m, rect(-16, -10, 16, 10), 0, 7, "hull", top="roof")
@@ -510,7 +540,7 @@ def missile_sites():
     sam_site("SAM5", 6, 1, 35, 1.3, "bar", (120, 118, 100))
 
     # GRAL: a short-range launcher on a wheeled chassis.
-    k = Kind("GRAL")
+    k = Kind("GRAL", vehicle_skin(CAMO1))
     m = Mesh()
     prism(m, rect(-4.5, -11, 4.5, 11), 1.2, 4.5, "hull")
     prism(m, rect(-4.3, 7, 4.3, 11), 4.5, 8.5, "cab")
@@ -526,7 +556,7 @@ def missile_sites():
     k.finish()
 
     # SS1C: the ballistic missile on its erector truck (group 100 the missile).
-    k = Kind("SS1C")
+    k = Kind("SS1C", vehicle_skin(CAMO1))
     m = Mesh()
     prism(m, rect(-5, -18, 5, 18), 1.4, 5, "hull")
     tapered(m, "cab", rect(-5, 11, 5, 18), rect(-4.5, 12, 4.5, 17), 5, 10)
@@ -566,14 +596,15 @@ def tower(k, name, at, base, size, colour):
 
 
 def escort(code, length, beam, deck, colour, tower_at, tower_size, guns):
-    k = Kind(code)
+    k = Kind(code, SHIP_PARTS)
     m = Mesh()
-    prism(m, ship_hull_outline(length, beam, bow=0.3), -14, deck, "hull", top="deck")
+    prism(m, ship_hull_outline(length, beam, bow=0.3), -14, deck, "hull", top="deck", bottom="keel")
     for (z, heading) in guns:
         tapered(m, "guns", octagon(0, z, 7, 7), octagon(0, z, 5, 5), deck, deck + 7)
         barrel(m, "guns", (0, deck + 4, z + (5 if heading == 0 else -5)), 20, heading, 5, r=0.5)
     sc = Sidecar(code).add("obj " + k.mesh(m, code.lower())).add("class 7").add("flags rootplane") \
-        .add("root deck").add("group hull 55").add("surface deck 4").add("group guns 55") \
+        .add("root deck").add("group hull 55").add("group keel 55").add("colour keel %d %d %d" % colour) \
+        .add("surface deck 4").add("group guns 55") \
         .add("colour hull %d %d %d" % colour).add("colour deck 95 98 100").add("colour guns 110 112 115")
     k.sidecar(sc, code.lower())
     wake_sidecars(k, code[0] + "WAK", wake_obj(k, length, beam, "wake"))
@@ -606,11 +637,11 @@ WIRES_AFT, WIRES_FORWARD = -480.0, -100.0  # the landing area the hook catches i
 
 
 def carrier():
-    k = Kind("CARR")
+    k = Kind("CARR", SHIP_PARTS)
     D = CARRIER_DECK
     m = Mesh()
     # The hull below the flight deck.
-    prism(m, ship_hull_outline(1000, 134, bow=0.22, stern=0.02), -36, D - 2, "hull")
+    prism(m, ship_hull_outline(1000, 134, bow=0.22, stern=0.02), -36, D - 2, "hull", top="keel", bottom="keel")
     # The flight deck, tiled so that every point of it lies on exactly one surface: the landing
     # area with the arresting wires aft (9), the two bow catapults (10), the rest hard deck (4).
     # Height queries walk a polygon tree's nodes but not the polygons coplanar with a node, so
@@ -656,7 +687,8 @@ def carrier():
     # Root-plane ordered by its flight deck: what stands on the deck is drawn after it when the
     # camera is above the deck, before it (hidden by the hull) when the camera is below.
     sc = Sidecar("CARR").add("obj " + k.mesh(m, "carr")).add("class 7").add("flags rootplane") \
-        .add("root deck").add("group hull 55").add("surface deck 4").add("surface wires 9") \
+        .add("root deck").add("group hull 55").add("group keel 55").add("colour keel 118 122 128") \
+        .add("surface deck 4").add("surface wires 9") \
         .add("surface catapult 10").add("whole catapult").add("group lines 55").add("group wirelines 55") \
         .add("colour hull 118 122 128").add("colour deck 72 74 78") \
         .add("colour wires 66 68 72").add("colour catapult 58 60 64").add("colour lines 230 230 225") \
@@ -755,15 +787,15 @@ def ships():
     escort("FFGA", 445, 45, 18, (125, 128, 132), (0, 40), (30, 80, 55), [(140, 0)])
     escort("DDGA", 530, 55, 20, (118, 122, 126), (0, 20), (34, 110, 60), [(180, 0), (-190, 180)])
     # The tanker: a long low hull, the bridge aft, no tower of its own.
-    k = Kind("TNKR")
+    k = Kind("TNKR", SHIP_PARTS)
     m = Mesh()
-    prism(m, ship_hull_outline(650, 92, bow=0.15), -20, 24, "hull", top="deck")
+    prism(m, ship_hull_outline(650, 92, bow=0.15), -20, 24, "hull", top="deck", bottom="keel")
     prism(m, rect(-40, -300, 40, -250), 24, 70, "bridge", top="roof")
     prism(m, octagon(0, -280, 5, 5), 70, 90, "funnel")
     for z in range(-220, 260, 60):
         prism(m, rect(-28, z, 28, z + 40), 24, 30, "tanks")
-    sc = Sidecar("TNKR").add("obj " + k.mesh(m, "tnkr")).add("class 7").add("root hull").add("group hull 55") \
-        .add("surface deck 4").add("surface roof 4").add("group bridge 55").add("group funnel 55").add("group tanks 55") \
+    sc = Sidecar("TNKR").add("obj " + k.mesh(m, "tnkr")).add("class 7").add("root keel").add("group hull 55") \
+        .add("group keel 55").add("colour keel 60 70 90").add("surface deck 4").add("surface roof 4").add("group bridge 55").add("group funnel 55").add("group tanks 55") \
         .add("colour hull 60 70 90").add("colour deck 150 60 50").add("colour bridge 225 225 220") \
         .add("colour roof 200 200 195").add("colour funnel 40 40 40").add("colour tanks 150 60 50")
     k.sidecar(sc, "tnkr")
@@ -818,7 +850,7 @@ MARKING_COLOURS = {"mark200": (230, 120, 30), "mark201": (40, 90, 200), "mark202
 def rotorcraft(code, length, width, height, colour, rotors, tail, extra=None):
     """A rotorcraft: far level KIND (fuselage, rotors, markings) with its nearer level carrying
     the same groups and more detail, and its flat shadow ~KIND."""
-    k = Kind(code)
+    k = Kind(code, {"hull": CAMO1 if colour[1] < 105 else 64, "glass": 99, "skids": 64, "kit": 64})
     L, W = length / 2, width / 2
 
     def body(m, detailed):
@@ -833,7 +865,7 @@ def rotorcraft(code, length, width, height, colour, rotors, tail, extra=None):
             for side in (-1, 1):
                 prism(m, rect(side * W * 1.05 - 0.4, -L * 0.1, side * W * 1.05 + 0.4, L * 0.55), 0, 0.6, "skids")
         for (cx, cz, r, hh), groups in rotors:
-            prism(m, octagon(cx, cz, 1.0, 1.0), height, hh, "hull")
+            prism(m, octagon(cx, cz, 1.0, 1.0), height, hh, "mast")
             rotor_blades(m, (cx, cz), r, groups, hh + 0.3)
         if tail:
             tail_rotor(m, tail[0], tail[1], tail[2])
@@ -842,13 +874,13 @@ def rotorcraft(code, length, width, height, colour, rotors, tail, extra=None):
             extra(m, detailed)
 
     groups = [("glass", 0), ("skids", 0), ("g100", 100), ("g101", 101), ("g102", 102), ("g103", 103)] + MARKING_GROUPS
-    cols = {"hull": colour, "glass": (40, 60, 80), "skids": (50, 50, 50), "g100": (35, 35, 35),
+    cols = {"hull": colour, "mast": colour, "glass": (40, 60, 80), "skids": (50, 50, 50), "g100": (35, 35, 35),
             "g101": (35, 35, 35), "g102": (35, 35, 35), "g103": (35, 35, 35), "kit": (60, 60, 60)}
     cols.update(MARKING_COLOURS)
 
     def sidecar(name, obj, lod=None):
         sc = Sidecar(name).add("obj " + obj).add("class 8").add("root hull").add("group hull 59") \
-            .add("group kit 59")
+            .add("group mast 59").add("group kit 59")
         for g, gid in groups:
             sc.add("group %s %d" % (g, gid))
         for g in ("g100", "g101", "g102", "g103"):
@@ -971,6 +1003,7 @@ def bridge(folder, items, x, z):
             .add("surface roadway 4").add("surface underside 4") \
             .add("colour span 150 145 135").add("colour roadway 70 70 72").add("colour underside 110 105 100") \
             .add("colour piers 140 135 125").add("colour lines 230 220 120")
+        skin(sc, m, [("span", 106), ("piers", 108), ("roadway", 67), ("underside", 106)])
         files.append(write_model(folder, m, sc, name.lower()))
     return files
 
@@ -1026,19 +1059,20 @@ def railyard(folder):
                                  m.vert((x - 6, 0.3, 1400))], (0, 1, 0))
     sc = Sidecar("RAILS").add("class 2").add("position %d 0 %d" % (ft(x0), ft(z0))).add("colour tracks 70 60 55")
     files.append(write_model(folder, m, sc, "rails"))
+    # The last column: the texture table entries of the walls and the roof on the 3D cards.
     buildings = [
-        ("BLDG01", (-300, -600), (60, 320, 40), 16, (150, 95, 70)),   # engine sheds
-        ("BLDG02", (-300, -150), (60, 320, 40), 16, (150, 95, 70)),
-        ("BLDG05", (-80, 500), (120, 200, 35), 16, (160, 150, 130)),  # warehouses
-        ("BLDG06", (80, 500), (120, 200, 35), 16, (160, 150, 130)),
-        ("BLDG09", (150, -400), (40, 40, 90), 16, (120, 120, 125)),   # water tower
-        ("BLDG11", (250, 0), (70, 70, 40), 17, (190, 190, 180)),      # fuel tanks
-        ("BLDG12", (340, 0), (70, 70, 40), 17, (190, 190, 180)),
-        ("BLDG13", (-520, 300), (50, 120, 30), 16, (140, 110, 90)),   # signal house, stores
-        ("BLDG14", (-520, 700), (50, 120, 30), 16, (140, 110, 90)),
-        ("BLDG15", (200, 900), (150, 90, 25), 16, (130, 130, 120)),   # office
+        ("BLDG01", (-300, -600), (60, 320, 40), 16, (150, 95, 70), (103, 114)),   # engine sheds
+        ("BLDG02", (-300, -150), (60, 320, 40), 16, (150, 95, 70), (103, 114)),
+        ("BLDG05", (-80, 500), (120, 200, 35), 16, (160, 150, 130), (107, 115)),  # warehouses
+        ("BLDG06", (80, 500), (120, 200, 35), 16, (160, 150, 130), (116, 115)),
+        ("BLDG09", (150, -400), (40, 40, 90), 16, (120, 120, 125), (111, 115)),   # water tower
+        ("BLDG11", (250, 0), (70, 70, 40), 17, (190, 190, 180), (111, 115)),      # fuel tanks
+        ("BLDG12", (340, 0), (70, 70, 40), 17, (190, 190, 180), (111, 115)),
+        ("BLDG13", (-520, 300), (50, 120, 30), 16, (140, 110, 90), (105, 114)),   # signal house, stores
+        ("BLDG14", (-520, 700), (50, 120, 30), 16, (140, 110, 90), (108, 114)),
+        ("BLDG15", (200, 900), (150, 90, 25), 16, (130, 130, 120), (110, 115)),   # office
     ]
-    for name, (bx, bz), (w, l, h), cls, colour in buildings:
+    for name, (bx, bz), (w, l, h), cls, colour, (walls, roof) in buildings:
         m = Mesh()
         if cls == 17:
             prism(m, octagon(0, 0, w / 2, l / 2), 0, h, "walls")
@@ -1048,6 +1082,7 @@ def railyard(folder):
         sc = Sidecar(name).add("class 8").add("position %d 0 %d" % (ft(x0 + bx), ft(z0 + bz))).add("root walls") \
             .add("group walls %d" % cls).add("group roof %d" % cls) \
             .add("colour walls %d %d %d" % colour).add("colour roof 90 70 60")
+        skin(sc, m, [("walls", walls), ("roof", roof)])
         files.append(write_model(folder, m, sc, name.lower()))
     path = os.path.join(folder, "mdb201.db")
     write_db(folder, "mdb201.db", "MDB201", files, units=True)

@@ -508,7 +508,7 @@ int32_t DrawModelSoftware(int32_t distance, View3D* view, Model* model) {
 
   if (!(model->flags & kModelUnshaded)) {
     PrepareModelLighting(model, distance);
-    for (int32_t k = 0; k < count; ++k) ShadePolygonFlat(polygons[k]);
+    for (int32_t k = 0; k < count; ++k) ShadePolygonFlat(polygons[k], false);
   }
   // An 8-bit view drawn while a 3D device is active: its monochrome styles work on colours.
   if (gRenderMode == 1 || gRenderMode == 2) {
@@ -565,14 +565,14 @@ int32_t DrawModelHardware(int32_t distance, View3D* view, Model* model) {
         used += p->vertexCount;
       } else {
         // Out of room for per-vertex colours: this polygon is drawn flat.
-        ShadePolygonFlat(p);
+        ShadePolygonFlat(p, true);
         gVertexColourPointers[k] = nullptr;
       }
     }
     smooth = gVertexColourPointers;
   } else {
     PrepareModelLighting(model, 0);
-    for (int32_t k = 0; k < count; ++k) ShadePolygonFlat(polygons[k]);
+    for (int32_t k = 0; k < count; ++k) ShadePolygonFlat(polygons[k], true);
   }
 
   CommandWriter& w = prep.writer;

@@ -114,16 +114,16 @@ int32_t LightIntensity(int32_t nx, int32_t ny, int32_t nz, bool seenFromBehind) 
   return std::max<int32_t>(int32_t(dot >> 15) + 8192, 16);
 }
 
-uint32_t PolygonBaseColour(const ModelPolygon* polygon) {
-  if ((polygon->flags & kPolygonTextured) && polygon->texture != 0) {
+uint32_t PolygonBaseColour(const ModelPolygon* polygon, bool texturesDrawn) {
+  if (texturesDrawn && (polygon->flags & kPolygonTextured) && polygon->texture != 0) {
     return 0x00FFFFFFu | (polygon->colour1 & 0xFF000000u);
   }
   return polygon->colour1;
 }
 
-void ShadePolygonFlat(ModelPolygon* polygon) {
+void ShadePolygonFlat(ModelPolygon* polygon, bool texturesDrawn) {
   const SceneLighting& s = gSceneLighting;
-  uint32_t colour = PolygonBaseColour(polygon);
+  uint32_t colour = PolygonBaseColour(polygon, texturesDrawn);
   if (polygon->flags & kPolygonLit) {
     const int32_t intensity =
         LightIntensity(polygon->normal[0], polygon->normal[1], polygon->normal[2],
@@ -137,7 +137,7 @@ void ShadePolygonFlat(ModelPolygon* polygon) {
 void ShadePolygonVertices(uint32_t* outColours, const ShortVector3* normals,
                           const ModelPolygon* polygon) {
   const SceneLighting& s = gSceneLighting;
-  const uint32_t base = PolygonBaseColour(polygon);
+  const uint32_t base = PolygonBaseColour(polygon, true);
   const bool lit = (polygon->flags & kPolygonLit) != 0;
   const bool behind = (polygon->flags & kPolygonSeenFromBehind) != 0;
   for (uint16_t i = 0; i < polygon->vertexCount; ++i) {

@@ -61,11 +61,13 @@ void PrepareModelLighting(const Model* model, int32_t distance);
 // The light intensity of a normal for the current model: 16,384 facing the light, 8,192 edge on,
 // never below 16. Negated light for a polygon seen from behind.
 int32_t LightIntensity(int32_t nx, int32_t ny, int32_t nz, bool seenFromBehind);
-// The base colour a polygon is shaded from: colour 1, or opaque white with colour 1's alpha for a
-// textured polygon (flag 0x10 and a texture), whose texture carries the colour.
-uint32_t PolygonBaseColour(const ModelPolygon* polygon);
-// Writes the polygon's flat colour into its colour 2.
-void ShadePolygonFlat(ModelPolygon* polygon);
+// The base colour a polygon is shaded from: colour 1, or, when the output draws textures, opaque
+// white with colour 1's alpha for a textured polygon (flag 0x10 and a texture), whose texture
+// carries the colour. The 8-bit software form draws no texture: there a textured polygon keeps
+// its own colour, or it would come out white.
+uint32_t PolygonBaseColour(const ModelPolygon* polygon, bool texturesDrawn);
+// Writes the polygon's flat colour into its colour 2 (`texturesDrawn` as above).
+void ShadePolygonFlat(ModelPolygon* polygon, bool texturesDrawn);
 // One colour per vertex reference of the polygon, in reference order, from the vertex normals
 // (indexed like the vertices), with a highlight near full light; no fog.
 void ShadePolygonVertices(uint32_t* outColours, const ShortVector3* normals,

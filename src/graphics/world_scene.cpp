@@ -189,7 +189,7 @@ void ShadeGroup(ModelPolygon* p, int32_t group) {
   ShadeGroup(p->back, group);
   int32_t guard = 0;
   for (ModelPolygon* c = p; c != nullptr && guard < 65536; c = c->coplanar, ++guard) {
-    if (c->group == group) ShadePolygonFlat(c);
+    if (c->group == group) ShadePolygonFlat(c, gRenderMode != 0);
   }
   ShadeGroup(p->front, group);
 }

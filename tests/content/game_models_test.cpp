@@ -395,6 +395,75 @@ TEST_F(GameModelsTest, UnitKindDatabasesHoldWhatTheirUnitsLookUp) {
   }
 }
 
+// The texture table's entries that each kind wears on the 3D cards: a model of the kind carries
+// at least one polygon of each listed set (any entry of a set will do), so that a table entry is
+// not painted and loaded for nothing. The loader keeps the texture bytes whatever the mode.
+TEST_F(GameModelsTest, EveryKindWearsTheTextureEntriesMadeForIt) {
+  using Entries = std::vector<int>;
+  auto range = [](int first, int last) {
+    Entries e;
+    for (int i = first; i <= last; ++i) e.push_back(i);
+    return e;
+  };
+  const Entries camo = {112, 113}, metal = {64}, paintOrMetal = {35, 64}, hull = range(55, 62);
+  const Entries vehiclePanels = range(85, 100), walls = range(101, 111), roofs = range(114, 117);
+  struct Case {
+    const char* member;
+    const char* model;
+    std::vector<Entries> wanted;
+  };
+  const Case cases[] = {
+      {"CARR", "CARR", {range(48, 54), hull}},
+      {"CARR", "CWAK", {{63}}},
+      {"FFGA", "FFGA", {hull}},
+      {"DDGA", "DDGA", {hull}},
+      {"TNKR", "TNKR", {hull}},
+      {"HOSP", "HOSP", {hull}},
+      {"ASLT", "ASLT", {hull}},
+      {"BSHP", "BSHP", {hull}},
+      {"SAM1", "SAM1", {{124}}},
+      {"SAM2", "SAM2", {{123}}},
+      {"SAM3", "SAM3", {{122}}},
+      {"SAM4", "SAM4", {{121}}},
+      {"SAM5", "SAM5", {{120}}},
+      {"T72A", "T72A", {camo, vehiclePanels}},
+      {"M1A1", "M1A1", {camo, vehiclePanels}},
+      {"TRAN", "TRAN", {camo}},
+      {"JEEP", "JEEP", {camo}},
+      {"HUMV", "HUMV", {camo}},
+      {"ZS23", "ZS23", {camo}},
+      {"UH60", "UH60", {{112, 64}}},
+      {"TDB200", "BLDG53", {walls, roofs}},
+      {"TDB200", "TOWR00", {walls}},
+      {"F14D", "F14D", {paintOrMetal}},
+      {"SU27", "SU27", {paintOrMetal}},
+      {"B727", "B727", {paintOrMetal}},
+      {"SPLADB.3D", "SPLAOBJ", {{24}, {25}}},
+      {"CRTRDB.3D", "CRTROBJ", {{23}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.member) + " " + c.model);
+    ObjectDatabase* db = Parse(c.member);
+    ASSERT_NE(db, nullptr);
+    const std::vector<Model*> models = Named(db, c.model);
+    ASSERT_FALSE(models.empty());  // an effect's pool holds several copies alike
+    std::set<int> used;
+    for (Model* m = models[0]; m; m = m->firstSubModel) {
+      std::vector<ModelPolygon*> polygons;
+      CollectPolygons(m->root, &polygons);
+      for (const ModelPolygon* p : polygons) {
+        if (p->texture == 0) continue;
+        used.insert(p->texture);
+        EXPECT_LE(p->vertexCount, 4) << "a face of more corners than the entry's tables";
+      }
+    }
+    for (const Entries& set : c.wanted) {
+      const bool worn = std::any_of(set.begin(), set.end(), [&](int e) { return used.count(e) > 0; });
+      EXPECT_TRUE(worn) << "none of entries " << set.front() << ".." << set.back();
+    }
+  }
+}
+
 // The carrier's deck as the flight model finds it: every deck point lies on one surface; the
 // catapults' first edges run along the stroke (north, the carrier's heading); the arresting-wire
 // area lies aft, under the landing system's touchdown point.

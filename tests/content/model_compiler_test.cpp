@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "db3d_writer.h"
@@ -208,6 +209,41 @@ TEST(ModelCompiler, WholeFacesStayInOnePiece) {
   int whole = 0;
   for (const DbPolygon& p : m.polygons) whole += p.group == 90;
   EXPECT_EQ(whole, 6);
+}
+
+// A skin leaves the model as it is without one: the same tree, vertex order and normals; the
+// faces (and split pieces of up to four corners) wear the entry, and a texture statement's
+// faces alone are kept whole.
+TEST(ModelCompiler, SkinsLeaveTheTreeAndNormalsOfThePlainModel) {
+  Sources()["m/cross.obj"] = Box("long", -10, -1, -2, 10, 1, 2, 0) + Box("tall", -2, -8, -1, 2, 8, 1, 8);
+  const std::string plain = "name CROSS\nobj cross.obj\nclass 8\n";
+  DbModel a, b;
+  ASSERT_EQ(CompileAndCheck(plain, &a), "");
+  ASSERT_EQ(CompileAndCheck(plain + "skin long 64\nskin tall 112\n", &b), "");
+  ASSERT_EQ(a.polygons.size(), b.polygons.size());
+  EXPECT_EQ(a.root, b.root);
+  int worn = 0;
+  for (size_t i = 0; i < a.polygons.size(); ++i) {
+    const DbPolygon &p = a.polygons[i], &q = b.polygons[i];
+    EXPECT_EQ(p.vertices, q.vertices) << i;
+    EXPECT_EQ(std::vector<int16_t>(p.normal, p.normal + 3), std::vector<int16_t>(q.normal, q.normal + 3)) << i;
+    EXPECT_EQ(std::make_tuple(p.front, p.back, p.coplanar), std::make_tuple(q.front, q.back, q.coplanar)) << i;
+    EXPECT_EQ(p.flags | kPolygonTextured, q.flags | kPolygonTextured) << i;
+    if (q.flags & kPolygonTextured) {
+      ++worn;
+      EXPECT_LE(q.vertices.size(), 4u);
+      EXPECT_TRUE(q.texture == 64 || q.texture == 112) << i;
+    }
+  }
+  EXPECT_GT(a.polygons.size(), 12u) << "the crossing boxes split each other";
+  EXPECT_EQ(worn, int(b.polygons.size()));
+  // A texture statement keeps its faces whole, and so the tree is another one.
+  DbModel c;
+  ASSERT_EQ(CompileAndCheck(plain + "texture tall 112\n", &c), "");
+  int tall = 0;
+  for (const DbPolygon& p : c.polygons) tall += p.texture == 112;
+  EXPECT_EQ(tall, 6);
+  EXPECT_NE(CompileAndCheck(plain + "skin long 0\n").find("skin needs 1..255"), std::string::npos);
 }
 
 struct BadCase {

@@ -93,6 +93,9 @@ TEST_F(Shading, FlatColourByLightTintTextureAndFog) {
       {"textured: white with colour 1's alpha", Rgba(1, 2, 3, 77), kPolygonTextured, 5, 0, 0, 128,
        0, 1, 0, Rgba(255, 255, 255, 77)},
       {"textured flag without a texture", base, kPolygonTextured, 0, 0, 0, 128, 0, 1, 0, base},
+      // The 8-bit form draws no texture: white there would paint every textured model pale.
+      {"textured in the software mode keeps colour 1", Rgba(1, 2, 3, 77), kPolygonTextured, 5, 0,
+       0, 128, 0, 0, 0, Rgba(1, 2, 3, 77)},
       {"software mode fogs", base, kPolygonLit, 0, 0, 16384, 128, 0, 0, 100000,
        Rgba(254, 254, 254)},
       {"the 3D modes do not", base, kPolygonLit, 0, 0, 16384, 128, 0, 2, 100000,
@@ -105,7 +108,7 @@ TEST_F(Shading, FlatColourByLightTintTextureAndFog) {
     Prepare(200000);
     ModelPolygon p = Polygon(c.colour, c.flags, c.ny, c.nx);
     p.texture = c.texture;
-    ShadePolygonFlat(&p);
+    ShadePolygonFlat(&p, c.mode != 0);
     EXPECT_EQ(p.colour2, c.expected) << c.what;
   }
 }

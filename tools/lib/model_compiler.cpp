@@ -144,7 +144,7 @@ bool ParseModelSidecar(const std::string& text, const std::string& path, TextFil
       spec->noVertices = true;
     } else if (key == "normals") {
       spec->vertexNormals = true;
-    } else if (key == "group" || key == "surface" || key == "texture" || key == "palette") {
+    } else if (key == "group" || key == "surface" || key == "texture" || key == "skin" || key == "palette") {
       if (w.size() != 3 || !ToLong(w[2], &n) || n < 0 || n > 255) return fail(key + " needs a group and 0..255");
       GroupStyle& s = spec->styles[w[1]];
       if (key == "group") { s.hasGroup = true; s.group = uint8_t(n); }
@@ -152,6 +152,10 @@ bool ParseModelSidecar(const std::string& text, const std::string& path, TextFil
       if (key == "texture") {
         if (n == 0) return fail("texture needs 1..255");
         s.textured = true; s.texture = uint8_t(n);
+      }
+      if (key == "skin") {
+        if (n == 0) return fail("skin needs 1..255");
+        s.skin = uint8_t(n);
       }
       if (key == "palette") { s.hasPalette = true; s.palette = uint8_t(n); }
     } else if (key == "double" || key == "unlit" || key == "strip" || key == "loop" || key == "whole") {
@@ -340,6 +344,12 @@ bool FinishGeometry(DbModel* model, bool keepRadius, bool vertexNormals, std::st
     p.size = PolygonSize(model->vertices, p.vertices);
     if (!SettleNormal(model->vertices, model->radius, &p, why)) {
       *why += " in group " + std::to_string(p.group) + ", " + std::to_string(p.vertices.size()) + " vertices";
+      // Where it lies, so that the face can be found in the source.
+      *why += " at";
+      for (uint16_t r : p.vertices) {
+        const DbVertex& v = model->vertices[r];
+        *why += " (" + std::to_string(v.x) + "," + std::to_string(v.y) + "," + std::to_string(v.z) + ")";
+      }
       return false;
     }
   }
@@ -389,6 +399,9 @@ class TreeBuilder {
     }
   }
 
+  // The source face of each polygon emitted.
+  std::vector<size_t> emittedFaces;
+
   bool Build(std::vector<WorkPolygon> polygons, int rootFirst, int32_t* root, std::string* why) {
     why_ = why;
     *root = BuildNode(std::move(polygons), rootFirst);
@@ -436,7 +449,8 @@ class TreeBuilder {
   }
 
   // A piece of a split is kept unless it is a sliver too thin for the game's integer normal: such
-  // a piece (a few units across) is dropped rather than stored with a plane it does not have.
+  // a piece (a few units across, however long) is dropped rather than stored with a plane it
+  // does not have.
   bool Keep(const WorkPolygon& w) const {
     if (w.v.size() < 3) return false;
     if (w.attrs.flags & (kPolygonLineStrip | kPolygonLineLoop)) return true;
@@ -445,9 +459,15 @@ class TreeBuilder {
     std::string why;
     if (SettleNormal(model_->vertices, radius_, &p, &why)) return true;
     const double area = Length(NewellNormal(model_->vertices, p.vertices)) / 2;
-    return area > kSliverArea;
+    double longest = 0;
+    for (size_t i = 0; i < p.vertices.size(); ++i) {
+      const Vec e = Sub(model_->vertices[p.vertices[i]], model_->vertices[p.vertices[(i + 1) % p.vertices.size()]]);
+      longest = std::max(longest, Length(e));
+    }
+    return area > kSliverArea && area > kSliverWidth * longest;
   }
   static constexpr double kSliverArea = 2500.0;  // square world units
+  static constexpr double kSliverWidth = 8.0;    // world units across
 
   static void AddUnique(std::vector<int>* out, int v) {
     if (out->empty() || out->back() != v) out->push_back(v);
@@ -511,6 +531,7 @@ class TreeBuilder {
     p.vertices.assign(w.v.begin(), w.v.end());
     p.front = p.back = p.coplanar = -1;
     model_->polygons.push_back(std::move(p));
+    emittedFaces.push_back(w.face);
     return int32_t(model_->polygons.size()) - 1;
   }
 
@@ -596,6 +617,9 @@ bool CompileOne(const ModelSpec& spec, MeshLoader loadMesh, DbModel* model, std:
   m.lodDistance = spec.lodDistance;
   m.hasVertexSet = !spec.noVertices;
 
+  // The skin of each source face and the source face of each polygon.
+  std::vector<uint8_t> skins;
+  std::vector<size_t> facesOfPolygons;
   if (!spec.objPath.empty()) {
     ObjMesh mesh;
     if (!loadMesh(spec.objPath, &mesh, error)) return false;
@@ -688,6 +712,14 @@ bool CompileOne(const ModelSpec& spec, MeshLoader loadMesh, DbModel* model, std:
     }
     if (!spec.rootGroup.empty() && rootFirst < 0) return fail("no face of the root group " + spec.rootGroup);
 
+    // Put on once the tree and the normals are settled, as if the faces had none.
+    skins.assign(work.size(), 0);
+    for (size_t i = 0; i < work.size(); ++i) {
+      const GroupStyle* all = FindStyle(spec, "*");
+      const GroupStyle* own = FindStyle(spec, mesh.faces[work[i].face].group);
+      if (own && own->skin) skins[i] = own->skin;
+      else if (all && all->skin) skins[i] = all->skin;
+    }
     TreeKind tree = spec.tree;
     if (tree == TreeKind::Default) tree = spec.modelClass >= kLargeModelClass ? TreeKind::Bsp : TreeKind::Front;
     if (!work.empty()) {
@@ -701,9 +733,11 @@ bool CompileOne(const ModelSpec& spec, MeshLoader loadMesh, DbModel* model, std:
         TreeBuilder builder(&m, spec.name, radius);
         std::string why;
         if (!builder.Build(std::move(work), rootFirst, &m.root, &why)) return fail(why);
+        facesOfPolygons = builder.emittedFaces;
       } else {
         if (rootFirst > 0) std::rotate(work.begin(), work.begin() + rootFirst, work.begin() + rootFirst + 1);
         for (size_t i = 0; i < work.size(); ++i) {
+          facesOfPolygons.push_back(work[i].face);
           DbPolygon p = work[i].attrs;
           p.vertices.assign(work[i].v.begin(), work[i].v.end());
           p.front = p.back = p.coplanar = -1;
@@ -718,6 +752,16 @@ bool CompileOne(const ModelSpec& spec, MeshLoader loadMesh, DbModel* model, std:
   std::string why;
   if (spec.radius >= 0) m.radius = spec.radius;
   if (!FinishGeometry(&m, spec.radius >= 0, spec.vertexNormals, &why)) return fail(why);
+  for (size_t i = 0; i < m.polygons.size() && i < facesOfPolygons.size(); ++i) {
+    const size_t face = facesOfPolygons[i];
+    DbPolygon& p = m.polygons[i];
+    // A face, or a piece of a split face, wears the skin when the entry's four corners go round
+    // it; a larger one (an octagon's cap) keeps the plain colour.
+    if (skins[face] == 0 || (p.flags & kPolygonTextured) || p.vertices.size() > 4) continue;
+    if (p.flags & (kPolygonLineStrip | kPolygonLineLoop)) continue;
+    p.flags |= kPolygonTextured;
+    p.texture = skins[face];
+  }
   if (spec.lod) {
     DbModel sub;
     if (!CompileModel(*spec.lod, loadMesh, &sub, error)) return false;

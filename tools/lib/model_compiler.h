@@ -35,6 +35,13 @@
 //                             go by vertex position: position 0 is the face's first written
 //                             vertex, the next positions its others from the last written back
 //                             (the mirror into the game's frame reverses the order)
+//   skin GROUP INDEX          a texture that leaves the model as it is without it: the tree,
+//                             the vertex order and the stored normals are those of the plain
+//                             faces; each face or split piece of up to four corners wears the
+//                             picture whole, a larger one keeps the plain colour. The
+//                             entry's tables go by the face's vertex order as stored (a quad's
+//                             picture may lie turned). For models whose surfaces and shape the
+//                             simulation reads, so that a texture cannot move them
 //   unlit GROUP               faces without the lit flag (0x20); every other face is lit
 //   whole GROUP               faces never split by the polygon tree (their vertices are looked
 //                             up by the game): a face across a splitting plane stays whole on the
@@ -67,6 +74,7 @@ struct GroupStyle {
   uint8_t lineFlags = 0;
   bool textured = false;
   uint8_t texture = 0;
+  uint8_t skin = 0;  // 0: none
   bool unlit = false;
   bool hasColour = false;
   uint8_t colour[4] = {0, 0, 0, 255};

@@ -1,0 +1,162 @@
+// The world as a player sees it from the outside views, flown live in a real window in the
+// OpenGL mode (Mesa's software OpenGL under Xvfb in the test run) and replayed in the software
+// mode: the carrier with the S/V-41 on its catapult, another aircraft kind, an airbase, and the enemy
+// ground units of a campaign mission (a column of armour, an anti-aircraft gun). Each view
+// matches its golden picture in golden/world/ (kept at half size); the simulation's state hash
+// is the same after every step in both modes, because drawing never changes the simulation.
+// The frames are written to VESKA_FRAME_DUMP when that is set.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fixtures/golden_png.h"
+#include "fixtures/software_window.h"
+#include "flight/cockpit_model.h"
+#include "flight/flight_record.h"
+#include "flight/flight_start.h"
+#include "flight/frame_loops.h"
+#include "graphics/graphics_core.h"
+#include "graphics/hardware_output.h"
+#include "host/host.h"
+#include "platform/app_frame.h"
+#include "flight_setup.h"
+#include "private_display.h"
+#include "sim/sim_state_hash.h"
+#include "sim/unit_table.h"
+
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+// One view of a flight: at step `at` the view is taken (`view` picks it), at step `shot` the
+// picture is kept under `name`.
+struct Shot {
+  uint32_t at, shot;
+  void (*view)();
+  const char* name;
+};
+
+struct Flight {
+  const char* what;
+  int8_t missionType, mission;
+  std::vector<Shot> shots;
+  uint32_t lastStep;
+};
+
+// The chase camera drawn back three times its distance: the whole ship round the aircraft.
+void ChaseFromAfar() {
+  ChaseView();
+  for (int i = 0; i < 3; ++i) ZoomView(0);
+}
+void FriendlyAircraft() { TargetView(1, 2); }
+void EnemySurfaceUnit() { TargetView(1, 5); }
+
+const std::vector<Flight>& Flights() {
+  static const std::vector<Flight> flights = {
+      // Training 3: the S/V-41 on the carrier's catapult, the Hawkeye and the Tomcat aloft.
+      {"carrier", 0, 3, {{10, 40, ChaseFromAfar, "carrier"}, {40, 70, FriendlyAircraft, "other_aircraft"}}, 72},
+      // Training 1: the S/V-41 on the airbase's runway, its hangar and tower beside it.
+      {"airbase", 0, 1, {{10, 40, ChaseFromAfar, "airbase"}}, 42},
+      // Campaign mission 1: the enemy's ground units round the target, one after another.
+      {"ground units", 2, 1,
+       {{10, 40, EnemySurfaceUnit, "enemy_unit_1"}, {40, 60, EnemySurfaceUnit, "enemy_unit_2"},
+        {60, 80, EnemySurfaceUnit, "enemy_unit_3"}},
+       82},
+  };
+  return flights;
+}
+
+const Flight* gFlight = nullptr;
+int32_t gMode = 0;
+std::vector<uint64_t> gHashes;
+std::vector<std::pair<std::string, fixtures::RgbPicture>> gPictures;
+
+void Observe(uint32_t step) {
+  gHashes.push_back(HashSimulationState());
+  for (const Shot& s : gFlight->shots) {
+    if (step == s.at) s.view();
+    if (step != s.shot) continue;
+    fixtures::RgbPicture p;
+    if (gMode == 2) {
+      int32_t w = 0, h = 0;
+      CaptureFrameGL(&p.pixels, &w, &h);
+      p.width = w;
+      p.height = h;
+    } else {
+      const fixtures::ScreenCapture c = fixtures::ScreenCapture::Take();
+      p.pixels = c.pixels;
+      p.width = c.width;
+      p.height = c.height;
+    }
+    gPictures.emplace_back(s.name, std::move(p));
+  }
+  if (step >= gFlight->lastStep && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
+}
+
+std::unique_ptr<FlightRecord> Record(const Flight& f) {
+  auto record = program_test::TrainingRecord(f.mission);
+  InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, f.missionType, f.mission);
+  return record;
+}
+
+TEST(WorldViews, EachOutsideViewMatchesItsGoldenPictureInOpenGlAndSoftwareWithTheSameHashes) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  program_test::PrivateDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "no display server of our own";
+  ASSERT_EQ(chdir(VESKA_GAME_FOLDER), 0);
+  const std::string golden = fixtures::GoldenFolder(__FILE__) + "/world";
+
+  // The pointer rests at the window's centre, where it moves no stick.
+  program_test::FakeKeyboard keyboard(display.name());
+  if (keyboard.ok()) keyboard.MovePointer(640, 512);
+
+  for (const Flight& flight : Flights()) {
+    SCOPED_TRACE(flight.what);
+    auto record = Record(flight);
+    std::vector<uint64_t> hashes[2];
+    // Flown live in the OpenGL mode, then its replay in the software mode.
+    for (int32_t mode : {2, 0}) {
+      SCOPED_TRACE(mode);
+      FlightSettings settings{};
+      InitFlightSettings(&settings, nullptr, 0, 0, 2, 1, 1, 1, 1, 0, 1, 0, mode == 2 ? 0 : 2, 1, 1,
+                         1, 0, 0, mode, nullptr);
+      program_test::ScopedEnv privateDisplay("DISPLAY", display.name());
+      ASSERT_TRUE(host::Init(host::Backend::Sdl));
+      ASSERT_TRUE(host::OpenWindow("world views test", 640, 480, false));
+      gAppFrameCalls.suspendFlight = SuspendFlight;
+      gAppFrameCalls.resumeFlight = ResumeFlight;
+      if (mode == 2) ASSERT_TRUE(IsOpenGlAvailable());
+      gFlight = &flight;
+      gMode = mode;
+      gHashes.clear();
+      gPictures.clear();
+      gFlightStepObserver = Observe;
+      auto flown = std::make_unique<FlightRecord>(*record);  // the replay reads its own copy
+      const int32_t result = RunFlight(&settings, mode == 2 ? record.get() : flown.get());
+      gFlightStepObserver = nullptr;
+      host::Shutdown();
+      ASSERT_GE(result, 0) << "the flight did not start";
+      hashes[mode == 2 ? 0 : 1] = gHashes;
+      ASSERT_EQ(gPictures.size(), flight.shots.size());
+      for (const auto& [name, picture] : gPictures) {
+        const std::string file = std::string(mode == 2 ? "opengl_" : "software_") + name;
+        fixtures::ScreenCapture dump;
+        dump.pixels = picture.pixels;
+        dump.width = picture.width;
+        dump.height = picture.height;
+        dump.DumpIfAsked(file + ".ppm");
+        fixtures::ExpectMatchesGoldenRgbPng(picture, golden, file, 20);
+      }
+    }
+    ASSERT_EQ(hashes[0].size(), hashes[1].size());
+    for (size_t i = 0; i < hashes[0].size(); ++i) ASSERT_EQ(hashes[0][i], hashes[1][i]) << "step " << i + 1;
+  }
+}
+
+}  // namespace
