@@ -336,6 +336,7 @@ TEST_F(VeskaFly, FailuresAreSaidInWords) {
   ASSERT_EQ(WriteReplayFile(record.get(), table.get(), "", damaged.c_str()), 1);
   const std::string empty = folder_ + "/empty";
   ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
+  std::ofstream(folder_ + "/cut.rpl") << "not a flight";
   struct Case {
     const char* what;
     std::string arguments;
@@ -347,9 +348,13 @@ TEST_F(VeskaFly, FailuresAreSaidInWords) {
       {"no archive", "fly --game '" + empty + "' --out '" + replay + "' 0 1", 1,
        "VeskaDemo.Dat is missing from the game folder"},
       {"no such mission", "fly --game '" + GameFolder() + "' --out '" + replay + "' 0 9", 1,
-       "unit table or its databases are missing"},
+       "the mission's units cannot be set up: the member PDB009 of VeskaDemo.Dat is missing"},
       {"a damaged unit", "replay --game '" + GameFolder() + "' '" + damaged + "'", 1,
        "unit \"Q\\x07xZ-03\""},
+      {"a damaged unit blames the replay", "replay --game '" + GameFolder() + "' '" + damaged + "'", 1,
+       "the unit table of the replay "},
+      {"a cut replay", "replay --game '" + GameFolder() + "' '" + folder_ + "/cut.rpl'", 1,
+       "cut.rpl is not a replay file: it is cut short: 12 bytes of the 109316"},
       {"the usage", "fly --game '" + GameFolder() + "'", 2, "type 0 missions 1-6"},
   };
   for (const Case& c : cases) {
@@ -359,6 +364,7 @@ TEST_F(VeskaFly, FailuresAreSaidInWords) {
     EXPECT_EQ(said.find('\x07'), std::string::npos) << c.what;
   }
   std::remove(damaged.c_str());
+  std::remove((folder_ + "/cut.rpl").c_str());
   rmdir(empty.c_str());
 }
 
