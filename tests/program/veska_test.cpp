@@ -46,12 +46,46 @@ bool WaitForExit(pid_t child, double seconds, int* status) {
   return false;
 }
 
+// A game folder of the test's own: it sees every file of the built one but has no settings file
+// and no replays of its own, as on a first start.
+class ScratchGameFolder {
+ public:
+  ScratchGameFolder() {
+    char pattern[] = "/tmp/veska-first-start-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    path_ = pattern;
+    std::vector<host::FolderEntry> entries;
+    host::ListFolder(GameFolder(), &entries);
+    for (const host::FolderEntry& e : entries) {
+      // The lock is the folder's own: a link to the shared one would lock that.
+      if (e.name == "Veska.cfg" || e.name == "Veska.lock" || e.name == "Replays" ||
+          e.name == "Missions") {
+        continue;
+      }
+      if (symlink((GameFolder() + "/" + e.name).c_str(), (path_ + "/" + e.name).c_str()) != 0) {
+        path_.clear();
+        return;
+      }
+    }
+  }
+  ~ScratchGameFolder() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 TEST(Program, OpensItsWindowAndStaysUpUntilAskedToClose) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  // A folder of its own: only one copy of the game runs in a game folder at a time.
+  ScratchGameFolder folder;
+  ASSERT_FALSE(folder.path().empty());
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (chdir(VESKA_GAME_FOLDER) != 0) _exit(126);
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
     // The window system's libraries keep allocations that LeakSanitizer cannot attribute.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     execl(VESKA_BINARY, VESKA_BINARY, static_cast<char*>(nullptr));
@@ -73,10 +107,13 @@ TEST(Program, OpensItsWindowAndStaysUpUntilAskedToClose) {
 // while inactive); a quit request must still end it in order.
 TEST(Program, QuitsWhenAskedWhileAnotherWindowHasTheFocus) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  // A folder of its own: only one copy of the game runs in a game folder at a time.
+  ScratchGameFolder folder;
+  ASSERT_FALSE(folder.path().empty());
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (chdir(VESKA_GAME_FOLDER) != 0) _exit(126);
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     execl(VESKA_BINARY, VESKA_BINARY, static_cast<char*>(nullptr));
     _exit(127);
@@ -97,33 +134,6 @@ TEST(Program, QuitsWhenAskedWhileAnotherWindowHasTheFocus) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
-
-// A game folder of the test's own: it sees every file of the built one but has no settings file
-// and no replays of its own, as on a first start.
-class ScratchGameFolder {
- public:
-  ScratchGameFolder() {
-    char pattern[] = "/tmp/veska-first-start-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    path_ = pattern;
-    std::vector<host::FolderEntry> entries;
-    host::ListFolder(GameFolder(), &entries);
-    for (const host::FolderEntry& e : entries) {
-      if (e.name == "Veska.cfg" || e.name == "Replays" || e.name == "Missions") continue;
-      if (symlink((GameFolder() + "/" + e.name).c_str(), (path_ + "/" + e.name).c_str()) != 0) {
-        path_.clear();
-        return;
-      }
-    }
-  }
-  ~ScratchGameFolder() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // The window's picture as the shell draws it: the full-screen window on the 1280 x 1024 display
 // shows the 640 x 480 screen at twice its size, centred; the capture is taken back to 640 x 480.
@@ -262,6 +272,7 @@ std::string PrivateGameFolder() {
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(shared)) {
     const fs::path to = own / fs::relative(e.path(), shared);
     std::error_code error;
+    if (e.path().filename() == "Veska.lock") continue;
     if (e.is_directory()) {
       fs::create_directory(to, error);
     } else if (e.path().filename() == "Veska.cfg" || (fs::create_hard_link(e.path(), to, error), error)) {
@@ -307,8 +318,8 @@ TEST(Program, WhereItCannotRunItSaysWhyAndWritesNothing) {
   std::filesystem::remove_all(game);
 }
 
-// A damaged settings file (longer than any) is said in one line; the game starts afresh with
-// its defaults and, when the window closes, writes a whole settings file in its place.
+// A damaged settings file (longer than any) is said in one line and kept aside; the game starts
+// afresh with its defaults and, when the window closes, writes a whole settings file in its place.
 TEST(Program, ADamagedSettingsFileIsSaidAndReplaced) {
   if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   ScratchGameFolder folder;
@@ -347,10 +358,31 @@ TEST(Program, ADamagedSettingsFileIsSaidAndReplaced) {
   ASSERT_TRUE(ended);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_NE(said.find("Veska.cfg is longer than a settings file"), std::string::npos) << said;
+  EXPECT_NE(said.find("Veska.cfg is longer than a settings file and damaged: it is kept as "
+                      "Veska.cfg.damaged"), std::string::npos) << said;
   struct stat info {};
   ASSERT_EQ(stat(settings.c_str(), &info), 0);
   EXPECT_EQ(int64_t(info.st_size), 13812);
+  // The damaged file itself is kept whole beside the new one.
+  ASSERT_EQ(stat((settings + ".damaged").c_str(), &info), 0);
+  EXPECT_EQ(int64_t(info.st_size), 20000);
+}
+
+// A second copy started in a game folder where one runs says so in one line and stops before it
+// writes anything; a copy in another folder is not held back.
+TEST(Program, ASecondCopyInTheSameFolderSaysOneIsRunningAndStops) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  ScratchGameFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  // The running copy: this test holds the folder's lock as the game does.
+  ASSERT_EQ(host::LockGameFolder(folder.path() + "/Veska.lock"), host::GameFolderLock::Locked);
+  const std::vector<std::string> before = FolderState(folder.path());
+  const auto [status, said] = RunVeska(folder.path(), {{"SDL_AUDIODRIVER", "dummy"}});
+  host::UnlockGameFolder();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(said.find("already running in this game folder"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(FolderState(folder.path()), before);
 }
 
 }  // namespace
