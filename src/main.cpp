@@ -2,7 +2,9 @@
 // creates the settings file, starts the shell (the start movies when the settings file was new,
 // then the main menu) and runs the main loop until the user quits or the window is closed; the
 // settings file is saved on the way out.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "host/host.h"
 #include "platform/app_frame.h"
@@ -14,6 +16,9 @@ namespace {
 
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
+constexpr const char* kGameFolderLockName = "Veska.lock";
+constexpr const char* kAlreadyRunning =
+    "Veska is already running in this game folder: only one copy can run in it at a time.";
 
 }  // namespace
 
@@ -27,6 +32,21 @@ int main() {
   if (!host::Init(host::Backend::Sdl)) {
     std::fprintf(stderr, "veska: no display to open the window on\n");
     return 1;
+  }
+  // Two copies in one folder would each write the settings file at exit, one losing the
+  // other's changes: the second says so and stops.
+  switch (host::LockGameFolder(kGameFolderLockName)) {
+    case host::GameFolderLock::Locked:
+      break;
+    case host::GameFolderLock::HeldElsewhere:
+      std::fprintf(stderr, "veska: %s\n", kAlreadyRunning);
+      host::Shutdown();
+      return 1;
+    case host::GameFolderLock::Failed:
+      // A folder where nothing can be written keeps no settings either: the game still runs.
+      std::fprintf(stderr, "veska: %s cannot be made in the game folder (%s)\n",
+                   kGameFolderLockName, std::strerror(errno));
+      break;
   }
   if (!host::OpenWindow("S/V-41 Veska", kScreenWidth, kScreenHeight, true)) {
     std::fprintf(stderr, "veska: the window could not be opened\n");

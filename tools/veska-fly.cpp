@@ -353,11 +353,13 @@ bool ReadReplay(const std::string& path, FlightRecord* record, UnitTable* table,
     std::fprintf(stderr, "veska-fly: the replay file %s is missing\n", path.c_str());
     return false;
   }
-  if (host::IsFolder(path) || !ReadFlightRecord(record, path.c_str())) {
-    std::fprintf(stderr, "veska-fly: %s is not a replay file (too short or damaged)\n", path.c_str());
+  if (!ReadFlightRecord(record, path.c_str())) {
+    std::fprintf(stderr, "veska-fly: %s is not a replay file: %s\n", path.c_str(),
+                 ReplayFileProblem());
     return false;
   }
   *haveTable = ReadReplayUnits(table, path.c_str()) != 0;
+  gStartUnitTableSource = *haveTable ? "the replay " + path : std::string();
   return true;
 }
 

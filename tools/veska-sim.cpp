@@ -129,9 +129,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   int status = 0;
+  ClearMemberProblem();
   if (!LoadMissionUnits(options.mission, options.type, options.seed)) {
     std::fprintf(stderr, "veska-sim: mission %d of type %d can't be loaded", int(options.mission),
                  int(options.type));
+    if (!MemberProblem().empty()) std::fprintf(stderr, ": %s", MemberProblem().c_str());
     if (gFailingUnitName[0] != '\0') {
       std::fprintf(stderr, ": unit \"%s\" cannot be created",
                    PrintableText(gFailingUnitName, sizeof gFailingUnitName).c_str());

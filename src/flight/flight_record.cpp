@@ -1,6 +1,8 @@
 #include "flight/flight_record.h"
 
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "platform/bytes.h"
 #include "platform/clock.h"
@@ -119,24 +121,32 @@ bool DecodeFlightRecord(const uint8_t* data, size_t size, FlightRecord* out) {
   return true;
 }
 
-bool CheckFlightRecordFields(const FlightRecord& r) {
+std::string DescribeFlightRecordFields(const FlightRecord& r) {
   switch (r.missionType) {
     case 0: case 1: case 2: case 4: case 9: break;
-    default: return false;
+    default: return "its mission type " + std::to_string(r.missionType) + " is none the game flies";
   }
-  if (r.missionNumber < 0 || r.missionNumber > 99) return false;
-  if (r.unitNumber < 0 || r.unitNumber > 99) return false;
-  if (r.squadron < 0 || r.squadron > 7) return false;
+  if (r.missionNumber < 0 || r.missionNumber > 99) {
+    return "its mission number " + std::to_string(r.missionNumber) + " is outside 0 to 99";
+  }
+  if (r.unitNumber < 0 || r.unitNumber > 99) {
+    return "its player's unit number " + std::to_string(r.unitNumber) + " is outside 0 to 99";
+  }
+  if (r.squadron < 0 || r.squadron > 7) {
+    return "its squadron " + std::to_string(r.squadron) + " is outside 0 to 7";
+  }
   // The callsign and the names are read as C strings (the loadout is ten letters read by count).
   auto terminated = [](const char* text) {
     return std::memchr(text, '\0', size_t(kFlightNameBytes)) != nullptr;
   };
-  if (!terminated(r.callsign)) return false;
-  for (const auto& name : r.names) {
-    if (!terminated(name)) return false;
+  if (!terminated(r.callsign)) return "its callsign has no end";
+  for (size_t i = 0; i < std::size(r.names); ++i) {
+    if (!terminated(r.names[i])) return "its name " + std::to_string(i + 1) + " has no end";
   }
-  return true;
+  return std::string();
 }
+
+bool CheckFlightRecordFields(const FlightRecord& r) { return DescribeFlightRecordFields(r).empty(); }
 
 void SetFlightOptions(FlightRecord* record, int16_t hydraulics, int16_t engine, int16_t radar,
                       int16_t avionics, int16_t weapons, int16_t other, int16_t radarOption,

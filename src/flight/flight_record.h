@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/control_frame.h"
 
@@ -66,6 +67,9 @@ bool DecodeFlightRecord(const uint8_t* data, size_t size, FlightRecord* out);
 // 0..99, squadron 0..7, and a NUL inside the callsign and each of the four names. The version is
 // left to the flight start, which refuses other versions with its own error.
 bool CheckFlightRecordFields(const FlightRecord& record);
+// What CheckFlightRecordFields refuses, in words ("its squadron 9 is outside 0 to 7"); empty for
+// a record it accepts.
+std::string DescribeFlightRecordFields(const FlightRecord& record);
 
 struct CockpitPane {
   int32_t top, left, height, width;

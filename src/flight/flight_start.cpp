@@ -107,6 +107,7 @@ Viewport* PaneViewport(const CockpitPane& pane) {
 
 // The steps of StartFlight after the globals are set: 0 or the failing step's code.
 int32_t StartSteps(FlightSettings* settings, FlightRecord* record) {
+  ClearMemberProblem();
   if (!OpenArchive(kGameArchiveName)) return kStartErrorArchive;
   if (GetArchiveVersion() != kFlightArchiveVersion) return kStartErrorArchiveVersion;
   if (record->version != kFlightRecordVersion) return kStartErrorRecordVersion;
@@ -116,21 +117,31 @@ int32_t StartSteps(FlightSettings* settings, FlightRecord* record) {
   if (settings->soundRange2to29 != 0 && !LoadSoundRange(2)) return kStartErrorSoundBank;
   PauseSounds();
 
+  // Each step starts with no member blamed: one that fails names the member it refused.
+  ClearMemberProblem();
   if (!LoadTrigTables(uint32_t(record->startTick))) return kStartErrorTrig;
+  ClearMemberProblem();
   if (!SetupFlightDisplay()) return kStartErrorDisplay;
   FillFlightInputCalls();
   if (!InitFlightInput(gJoystickButtonMap)) return kStartErrorInput;
+  ClearMemberProblem();
   if (!LoadTerrainMap(record->missionType)) return kStartErrorTerrain;
+  ClearMemberProblem();
   if (!LoadWorldScene(settings->displayWidth, settings->weaponsPane.width,
                       settings->objectDetail)) {
     return kStartErrorWorldScene;
   }
+  ClearMemberProblem();
   if (!LoadEffectPools()) return kStartErrorEffectPools;
+  ClearMemberProblem();
   if (!LoadCockpitModel()) return kStartErrorCockpitModel;
+  ClearMemberProblem();
   if (!LoadStoresObjects()) return kStartErrorStores;
+  ClearMemberProblem();
   if (!SetUpCockpit()) return kStartErrorInstruments;
 
   FillSimFlightLink(settings, record);
+  ClearMemberProblem();
   gFailingUnitName[0] = '\0';
   if (!LoadMissionUnits(record->missionNumber, record->missionType,
                         uint32_t(record->startTick))) {

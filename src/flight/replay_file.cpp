@@ -10,17 +10,16 @@
 
 namespace {
 
-// Reads exactly `size` bytes at `offset` of the file; false when the file can't be opened or
-// holds fewer. Nothing past those bytes is read, whatever the file's length.
+// Why the last ReadFlightRecord refused its file; empty after one it read.
+std::string sReplayProblem;
+
+// Reads exactly `size` bytes at `offset` of the file; false when it is no regular file, can't be
+// opened or holds fewer. Nothing past those bytes is read, whatever the file's length.
 bool ReadSpan(const char* path, size_t offset, size_t size, std::vector<uint8_t>* out) {
   if (path == nullptr || path[0] == '\0') return false;
-  std::FILE* in = host::OpenFile(path, "rb");
-  if (in == nullptr) return false;
-  out->assign(size, 0);
-  bool ok = offset == 0 || std::fseek(in, long(offset), SEEK_SET) == 0;
-  if (ok) ok = std::fread(out->data(), 1, size, in) == size;
-  std::fclose(in);
-  return ok;
+  if (!host::ReadWholeFile(path, out, offset + size) || out->size() < offset + size) return false;
+  out->erase(out->begin(), out->begin() + std::ptrdiff_t(offset));
+  return true;
 }
 
 }  // namespace
@@ -54,12 +53,27 @@ int32_t WriteReplayFile(FlightRecord* record, const UnitTable* table, const char
 }
 
 int32_t ReadFlightRecord(FlightRecord* record, const char* path) {
+  sReplayProblem.clear();
   if (record == nullptr) return 0;
   std::vector<uint8_t> bytes;
-  if (!ReadSpan(path, 0, kFlightRecordBytes, &bytes)) return 0;
+  if (!ReadSpan(path, 0, kFlightRecordBytes, &bytes)) {
+    sReplayProblem = path != nullptr && host::PathExists(path) && !host::IsFolder(path) &&
+                             host::ReadWholeFile(path, &bytes, kFlightRecordBytes)
+                         ? "it is cut short: " + std::to_string(bytes.size()) + " bytes of the " +
+                               std::to_string(kFlightRecordBytes) + " of a flight record"
+                         : std::string("it cannot be read (it is missing or not a file)");
+    return 0;
+  }
   auto decoded = std::make_unique<FlightRecord>();
-  if (!DecodeFlightRecord(bytes.data(), bytes.size(), decoded.get())) return 0;
-  if (!CheckFlightRecordFields(*decoded)) return 0;
+  if (!DecodeFlightRecord(bytes.data(), bytes.size(), decoded.get())) {
+    sReplayProblem = "its flight record cannot be decoded";
+    return 0;
+  }
+  sReplayProblem = DescribeFlightRecordFields(*decoded);
+  if (!sReplayProblem.empty()) {
+    sReplayProblem = "its flight record is damaged: " + sReplayProblem;
+    return 0;
+  }
   *record = *decoded;
   return 1;
 }
@@ -82,6 +96,8 @@ int32_t ReadReplayText(char (&text)[kReplayTextBytes], const char* path) {
   std::memcpy(text, bytes.data(), size_t(kFlightDescriptionBytes));
   return 1;
 }
+
+const char* ReplayFileProblem() { return sReplayProblem.c_str(); }
 
 void RemoveUnfinishedReplays(const char* folder) {
   std::vector<host::FolderEntry> entries;

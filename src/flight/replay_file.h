@@ -33,10 +33,13 @@ int32_t WriteReplayFile(FlightRecord* record, const UnitTable* table, const char
                         const char* path);
 
 // Reads the flight record of a replay file into *record. Returns 0, with *record unchanged, when
-// the file can't be opened, is shorter than a record, or holds a record whose fields are out of
+// the file can't be opened or is no regular file, is shorter than a record, or holds a record whose fields are out of
 // the ranges the system writes (CheckFlightRecordFields); 1 otherwise. The version is not checked
 // here: the flight start refuses another version with its own error.
 int32_t ReadFlightRecord(FlightRecord* record, const char* path);
+// Why the last ReadFlightRecord refused its file, in words ("it is cut short: 512 bytes of the
+// 109316 of a flight record"); empty after one it read.
+const char* ReplayFileProblem();
 
 // Reads the unit table that follows the record into *table. Returns 1 when the whole table is
 // there; 0, with *table unchanged, when the file can't be opened or has no complete table (a

@@ -7,6 +7,8 @@
 #include "platform/archive.h"
 #include "platform/fixed_math.h"
 
+std::string gStartUnitTableSource;
+
 std::string PrintableText(const char* text, size_t length) {
   std::string out;
   if (text == nullptr) return out;
@@ -25,6 +27,15 @@ std::string PrintableText(const char* text, size_t length) {
   return out;
 }
 
+namespace {
+
+// The step's words and, when a loader named the member it refused, that member.
+std::string WithMember(const std::string& step) {
+  return MemberProblem().empty() ? step : step + ": " + MemberProblem();
+}
+
+}  // namespace
+
 std::string DescribeStartError(int32_t code, const char* unitName) {
   const std::string archive = kGameArchiveName;
   switch (code) {
@@ -40,21 +51,28 @@ std::string DescribeStartError(int32_t code, const char* unitName) {
              (why.empty() ? std::string("they cannot be loaded") : why);
     }
     case kStartErrorDisplay:
-      return "the flight display (screen mode, palette, fonts or textures) could not be set up";
+      return WithMember("the flight display (screen mode, palette, fonts or textures) could not be set up");
     case kStartErrorTerrain:
-      return "the terrain map of the mission's theatre is missing from " + archive + " or damaged";
+      return WithMember("the terrain map of the mission's theatre is missing from " + archive + " or damaged");
     case kStartErrorWorldScene:
-      return "the world scene (sky, clouds and scenery of " + archive + ") is missing or damaged";
+      return WithMember("the world scene (sky, clouds and scenery of " + archive + ") is missing or damaged");
     case kStartErrorEffectPools:
-      return "the effects (explosions, smoke and fire) could not be set up";
+      return WithMember("the effects (explosions, smoke and fire) could not be set up");
     case kStartErrorCockpitModel:
-      return "the cockpit model could not be loaded";
+      return WithMember("the cockpit model could not be loaded");
     case kStartErrorStores:
-      return "the stores database STORES is missing from " + archive + " or damaged";
+      return WithMember("the stores database STORES is missing from " + archive + " or damaged");
     case kStartErrorInstruments:
-      return "the cockpit instruments could not be set up";
+      return WithMember("the cockpit instruments could not be set up");
     case kStartErrorUnits: {
-      std::string text = "the mission's unit table or its databases are missing from " + archive + " or damaged";
+      // A member the archive could not give is to blame before a replay's own table is.
+      std::string text =
+          !MemberProblem().empty()
+              ? "the mission's units cannot be set up: " + MemberProblem()
+          : gStartUnitTableSource.empty()
+              ? "the mission's unit table or its databases are missing from " + archive +
+                    " or damaged"
+              : "the unit table of " + gStartUnitTableSource + " is damaged";
       if (unitName != nullptr && unitName[0] != '\0') {
         text += ": unit \"" + PrintableText(unitName, kFlightNameBytes - 1) + "\" cannot be created";
       }

@@ -12,6 +12,12 @@
 // keeps it: at most 31 bytes, shown with PrintableText.
 std::string DescribeStartError(int32_t code, const char* unitName);
 
+// While a flight starts from a unit table of its own rather than the archive's (a replay that
+// carries the table its flight started from), what holds that table, e.g. "the replay
+// \"Dogfight\"": a unit that cannot be created (error 11) is then blamed on it, not on the
+// archive. Empty otherwise; the replay launchers set it around the start.
+extern std::string gStartUnitTableSource;
+
 // Text that came from a file, fit to print: the bytes up to the first NUL or `length`,
 // whichever comes first, with every control character and every byte above 126 written as \xNN
 // (and a backslash as \\), so a damaged name can neither garble a terminal nor hide.

@@ -61,9 +61,10 @@ ViewportFont* ParseViewportFont(const uint8_t* bytes, uint32_t size) {
 ViewportFont* LoadViewportFont(const char* name) {
   const uint32_t size = GetArchiveMemberSize(name);
   auto* bytes = static_cast<uint8_t*>(LoadArchiveMember(name));
-  if (!bytes) return nullptr;
+  if (!bytes) return NoteMemberRefused(name, false), nullptr;
   ViewportFont* font = ParseViewportFont(bytes, size);
   FreeBlock(bytes);
+  if (!font) NoteMemberRefused(name, true);
   return font;
 }
 

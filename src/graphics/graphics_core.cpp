@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics/flight_palette.h"
 #include "graphics/surface8.h"
@@ -277,9 +279,10 @@ BufferFont* ParseBufferFont(const uint8_t* member, uint32_t size) {
 BufferFont* LoadBufferFont(const char* name) {
   const uint32_t size = GetArchiveMemberSize(name);
   auto* bytes = static_cast<uint8_t*>(LoadArchiveMember(name));
-  if (!bytes) return nullptr;
+  if (!bytes) return NoteMemberRefused(name, false), nullptr;
   BufferFont* font = ParseBufferFont(bytes, size);
   FreeBlock(bytes);
+  if (!font) NoteMemberRefused(name, true);
   return font;
 }
 
@@ -467,13 +470,18 @@ bool SaveScreenshot() {
     std::snprintf(name, sizeof name, "VESKA%02u.BMP", gScreenshotCounter++);
   } while (host::PathExists(name) && gScreenshotCounter < 10000);
   if (host::PathExists(name)) return false;
-  std::FILE* f = host::OpenFile(name, "wb");
-  if (!f) return false;
   const uint32_t w = gDisplayWidth, h = gDisplayHeight;
+  const size_t size = size_t(3) * w * h + 54;
+  // The picture is made in memory and written as every save is, so a program killed meanwhile
+  // leaves no torn picture behind.
+  char* memory = nullptr;
+  size_t length = 0;
+  std::FILE* f = open_memstream(&memory, &length);
+  if (!f) return false;
   uint8_t head[54] = {};
   head[0] = 'B';
   head[1] = 'M';
-  StoreLE32(head + 2, 3 * w * h + 54);
+  StoreLE32(head + 2, uint32_t(size));
   StoreLE32(head + 10, 54);
   StoreLE32(head + 14, 40);
   StoreLE32(head + 18, w);
@@ -483,8 +491,12 @@ bool SaveScreenshot() {
   std::fwrite(head, 1, sizeof head, f);
   if (gRenderMode == 0) WriteScreenshotPixelsDD(f);
   else WriteScreenshotPixels(f);
-  std::fclose(f);
-  return true;
+  const bool closed = std::fclose(f) == 0;
+  std::vector<uint8_t> bytes(memory, memory + length);
+  std::free(memory);
+  // A device that gave no picture (or part of one) writes no file that claims a whole one.
+  if (!closed || bytes.size() != size) return false;
+  return host::ReplaceFile(name, ".new", bytes);
 }
 
 uint32_t GetScreenshotCounter() { return gScreenshotCounter; }

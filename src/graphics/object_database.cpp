@@ -326,11 +326,15 @@ int32_t LoadObjectDatabase(const char* name) {
   if (name == nullptr) return 0;
   const uint32_t size = GetArchiveMemberSize(name);
   void* member = LoadArchiveMember(name);
-  if (member == nullptr) return 0;
+  if (member == nullptr) return NoteMemberRefused(name, false), 0;
+  DatabaseError error = DatabaseError::None;
   ObjectDatabase* db =
-      ParseObjectDatabase(static_cast<const uint8_t*>(member), size, name, nullptr);
+      ParseObjectDatabase(static_cast<const uint8_t*>(member), size, name, &error);
   FreeBlock(member);
-  if (db == nullptr) return 0;
+  if (db == nullptr) {
+    NoteMemberProblem(name, std::string("is damaged: ") + DatabaseErrorText(error));
+    return 0;
+  }
 
   db->next = gObjectDatabases;
   gObjectDatabases = db;
@@ -347,6 +351,21 @@ int32_t LoadObjectDatabase(const char* name) {
     if (!(m->flags & kModelInactive) && m->modelClass >= 0) SettleModelOnGround(m);
   }
   return 1;
+}
+
+const char* DatabaseErrorText(DatabaseError error) {
+  switch (error) {
+    case DatabaseError::None: return "it is refused";
+    case DatabaseError::TooShort: return "it is shorter than its header";
+    case DatabaseError::BadMagic: return "it does not begin as an object database";
+    case DatabaseError::OffsetOutOfRange: return "a record lies outside it";
+    case DatabaseError::SharedRecord: return "a record is reached twice or overlaps another";
+    case DatabaseError::BadVertexCount: return "a vertex count is negative or above 4,096";
+    case DatabaseError::BadReference: return "a vertex reference lies outside its vertex set";
+    case DatabaseError::TooDeep: return "its models nest too deep";
+    case DatabaseError::OutOfMemory: return "memory is short to build it";
+  }
+  return "it is refused";
 }
 
 int32_t LoadNumberedDatabase(const char* name, int32_t number) {

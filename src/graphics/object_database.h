@@ -187,6 +187,9 @@ enum class DatabaseError {
   OutOfMemory,
 };
 
+// What a DatabaseError means, in words ("a record lies outside it").
+const char* DatabaseErrorText(DatabaseError error);
+
 // The parsing step of LoadObjectDatabase on its own: checks the image and builds the native
 // database (not listed, nothing filed or settled; flags as the render mode asks). Null on refusal,
 // with the reason in *error when given. Free the result with FreeParsedDatabase.

@@ -96,9 +96,10 @@ ShapeFile* LoadShapeFile(const char* name, int32_t numerator, int32_t denominato
                          int32_t dy) {
   const uint32_t size = GetArchiveMemberSize(name);
   auto* bytes = static_cast<uint8_t*>(LoadArchiveMember(name));
-  if (!bytes) return nullptr;
+  if (!bytes) return NoteMemberRefused(name, false), nullptr;
   ShapeFile* file = ParseShapeFile(bytes, size, numerator, denominator, dx, dy);
   FreeBlock(bytes);
+  if (!file) NoteMemberRefused(name, true);
   return file;
 }
 

@@ -8,6 +8,7 @@
 // folder is created with the caller's spelling inside the existing folders.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,24 +170,81 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>* entries) {
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, size_t limit) {
   if (bytes == nullptr) return false;
   bytes->clear();
-  if (IsFolder(path)) return false;
-  std::FILE* file = OpenFile(path, "rb");
-  if (file == nullptr) return false;
+  const std::string resolved = ResolvePath(path);
+  if (resolved.empty()) return false;
+  // Opened without waiting (a FIFO with no writer would block the open for ever) and read only
+  // when it is a plain file: a pipe, a device or a folder of that name is no file of ours.
+  const int fd = ::open(resolved.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
   uint8_t chunk[16384];
-  size_t got;
-  while (bytes->size() < limit &&
-         (got = std::fread(chunk, 1, std::min(sizeof chunk, limit - bytes->size()), file)) > 0) {
+  bool ok = true;
+  while (bytes->size() < limit) {
+    const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, limit - bytes->size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
     bytes->insert(bytes->end(), chunk, chunk + got);
   }
-  bool ok = std::ferror(file) == 0;
-  std::fclose(file);
+  ::close(fd);
   if (!ok) bytes->clear();
   return ok;
+}
+
+bool KeepFileAside(const std::string& path, const std::string& suffix, std::string* keptAs) {
+  const std::string source = ResolvePath(path);
+  if (source.empty() || suffix.empty()) return false;
+  // The first free name of source + suffix, source + suffix + ".2", ...: a copy kept earlier is
+  // never replaced.
+  for (int n = 1; n <= 999; ++n) {
+    std::string target = source + suffix;
+    if (n > 1) target += "." + std::to_string(n);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+      if (keptAs != nullptr) *keptAs = target;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+namespace {
+
+int sLockFile = -1;
+
+}  // namespace
+
+GameFolderLock LockGameFolder(const std::string& lockName) {
+  if (sLockFile >= 0) return GameFolderLock::Locked;
+  const std::string resolved = ResolvePath(lockName);
+  if (resolved.empty()) return GameFolderLock::Failed;
+  const int fd = ::open(resolved.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return GameFolderLock::Failed;
+  // The lock lasts as long as this open file: the system lets it go when the program ends,
+  // however it ends, so a crashed copy never leaves the folder locked.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return held ? GameFolderLock::HeldElsewhere : GameFolderLock::Failed;
+  }
+  sLockFile = fd;
+  return GameFolderLock::Locked;
+}
+
+void UnlockGameFolder() {
+  if (sLockFile < 0) return;
+  ::close(sLockFile);
+  sLockFile = -1;
 }
 
 namespace {
 
 ReplaceStep sFaultStep = ReplaceStep::None;
+std::string sReplaceFailure;
 bool sFaultStopsDead = false;
 
 // What the test fault makes of a step: 0 go on, 1 fail it, 2 stop dead before it.
@@ -220,17 +278,28 @@ void SetReplaceFileFaultForTest(ReplaceStep step, bool stopDead) {
   sFaultStopsDead = stopDead;
 }
 
+const std::string& LastReplaceFileFailure() { return sReplaceFailure; }
+
 bool ReplaceFile(const std::string& path, const std::string& temporarySuffix,
                  const std::vector<uint8_t>& bytes) {
   const std::string target = ResolvePath(path);
   // Beside the file as it is spelt on disk.
   const std::string temporary = target + temporarySuffix;
-  if (target.empty() || temporary.empty() || temporarySuffix.empty()) return false;
-  auto fail = [&](int fd) {
+  sReplaceFailure.clear();
+  if (target.empty() || temporary.empty() || temporarySuffix.empty()) {
+    sReplaceFailure = path + ": no such name can be written";
+    return false;
+  }
+  // What failed, said before the tidying up can change errno; a fault of the tests reads as an
+  // input/output error.
+  auto fail = [&](int fd, const std::string& name = std::string()) {
+    const int error = errno != 0 ? errno : EIO;
+    sReplaceFailure = (name.empty() ? temporary : name) + ": " + std::strerror(error);
     if (fd >= 0) ::close(fd);
     ::unlink(temporary.c_str());
     return false;
   };
+  errno = 0;
   if (Fault(ReplaceStep::Open) == 2) return false;
   const int fd = Fault(ReplaceStep::Open) == 1
                      ? -1
@@ -250,13 +319,16 @@ bool ReplaceFile(const std::string& path, const std::string& temporarySuffix,
   if (::close(fd) != 0) return fail(-1);
   if (Fault(ReplaceStep::Rename) == 2) return false;
   if (Fault(ReplaceStep::Rename) == 1 || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    return fail(-1);
+    return fail(-1, target);
   }
   // The new name is the folder's: flushing the folder makes the rename itself last. The file is
   // in place already, so a folder that cannot be flushed is reported but nothing is undone.
   if (Fault(ReplaceStep::SyncFolder) == 2) return false;
   const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   bool synced = folder >= 0 && Fault(ReplaceStep::SyncFolder) == 0 && ::fsync(folder) == 0;
+  if (!synced) {
+    sReplaceFailure = FolderOf(target) + ": " + std::strerror(errno != 0 ? errno : EIO);
+  }
   if (folder >= 0) ::close(folder);
   return synced;
 }

@@ -276,10 +276,21 @@ struct FolderEntry {
 bool ListFolder(const std::string& path, std::vector<FolderEntry>* entries);
 
 // Reads a whole file, or its first `limit` bytes when it is longer (a caller that wants n bytes
-// asks for n + 1 to tell a longer file without reading all of it; a device never ends). False
-// when it cannot be opened or read, or is a folder.
+// asks for n + 1 to tell a longer file without reading all of it). Only a regular file is read:
+// false, at once, for a folder, a FIFO or a device, and when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes,
                    size_t limit = SIZE_MAX);
+// Renames whatever `path` is (a file, a FIFO, a link) to `path` + `suffix`, or, when that name
+// is taken, to `path` + `suffix` + ".2", ".3", ...; an existing entry is never replaced. The name
+// used goes to `keptAs`. False when it cannot be renamed.
+bool KeepFileAside(const std::string& path, const std::string& suffix, std::string* keptAs);
+
+// One copy of the game to a folder: an exclusive lock (flock) on the file `lockName`, created
+// when missing, held until UnlockGameFolder or the program's end. Locked also when this program
+// holds it already.
+enum class GameFolderLock { Locked, HeldElsewhere, Failed };
+GameFolderLock LockGameFolder(const std::string& lockName);
+void UnlockGameFolder();
 // Replaces the file at `path` with `bytes` so that a full disk, a failing device or the program
 // killed at any moment leaves the old file or the new one, whole, and never only the temporary:
 // the bytes go to `path` + `temporarySuffix`, are flushed to the disk, the temporary is renamed
@@ -287,6 +298,9 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes,
 // the temporary is then removed and an old file is left as it was.
 bool ReplaceFile(const std::string& path, const std::string& temporarySuffix,
                  const std::vector<uint8_t>& bytes);
+// What made the last ReplaceFile fail: the file or folder and the system's reason
+// ("Veska.cfg.new: Is a directory"); empty after one that succeeded.
+const std::string& LastReplaceFileFailure();
 
 // ---------------------------------------------------------------------------------------------
 // Resources: pictures, palettes, sounds, cursors and the icon, by type and numeric id or name.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/host.h"
 #include "platform/bytes.h"
@@ -168,6 +169,33 @@ void* LoadArchiveMember(const char* name) {
   }
   return block;
 }
+
+namespace {
+
+std::string sMemberProblem;
+
+}  // namespace
+
+void NoteMemberProblem(const char* name, const std::string& what) {
+  const char* archive = gArchivePath[0] != '\0' ? gArchivePath : kGameArchiveName;
+  const char* slash = std::strrchr(archive, '/');
+  sMemberProblem = std::string("the member ") + (name != nullptr ? name : "?") + " of " +
+                   (slash != nullptr ? slash + 1 : archive) + " " + what;
+}
+
+void NoteMemberRefused(const char* name, bool loaded) {
+  if (loaded) {
+    NoteMemberProblem(name, "is damaged");
+  } else if (GetArchiveMemberSize(name) == 0) {
+    NoteMemberProblem(name, "is missing or empty");
+  } else {
+    NoteMemberProblem(name, "cannot be read (it lies past the end of the file or memory is short)");
+  }
+}
+
+const std::string& MemberProblem() { return sMemberProblem; }
+
+void ClearMemberProblem() { sMemberProblem.clear(); }
 
 void* LoadNumberedArchiveMember(const char* nameTemplate, int32_t number) {
   if (nameTemplate == nullptr || number < 0) return nullptr;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The game's archive, in the game folder; the folder is known by it.
 constexpr const char* kGameArchiveName = "VeskaDemo.Dat";
@@ -62,6 +63,17 @@ void* LoadArchiveMember(const char* name);
 // digits of `number` ("PDB000" and 12 give "PDB012"; 0 leaves the template as it is). Null when
 // the number has more digits than the template has digit characters, or is negative.
 void* LoadNumberedArchiveMember(const char* nameTemplate, int32_t number);
+
+// Which member a loader last refused and why, so that a failed step can name it: a loader that
+// gives up on a member it needs says NoteMemberProblem(name, "is damaged: ...") or "is missing".
+// The note is the last one since ClearMemberProblem; MemberProblem() is "the member FONT098 of
+// VeskaDemo.Dat is damaged: ..." or empty.
+void NoteMemberProblem(const char* name, const std::string& what);
+// A member that could not be loaded (missing from the archive, or not read) or that its parser
+// refused (`loaded` true): says which of the two in the note.
+void NoteMemberRefused(const char* name, bool loaded);
+const std::string& MemberProblem();
+void ClearMemberProblem();
 
 // The three steps of one load. OpenArchiveMember finds the entry, opens the file and seeks to
 // the member (null on any failure); ReadArchiveMember reads up to itemCount items of itemSize

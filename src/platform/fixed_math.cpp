@@ -25,9 +25,11 @@ char sTrigProblem[96] = "";
 // never comes from the file, so the loaded block (exactly the member's size) is only read. A
 // table is a quarter wave or a quarter of the arctangent: its entries rise (or stay) from `low`
 // and never pass the end entry; anything else would carry the arithmetic built on it out of
-// range, so the member is refused.
+// range, so the member is refused. A table may also have to reach `lowestLast` at its last entry:
+// a sine that never rises (all zero) would pass every other test and leave the cosines the
+// simulation divides by at zero.
 template <typename T>
-T* LoadTable(const char* name, int32_t entries, T low, T endEntry) {
+T* LoadTable(const char* name, int32_t entries, T low, T endEntry, T lowestLast) {
   if (GetArchiveMemberSize(name) < uint32_t(entries) * sizeof(T)) {
     std::snprintf(sTrigProblem, sizeof sTrigProblem, "the member %s is missing or shorter than %d entries",
                   name, int(entries));
@@ -56,6 +58,13 @@ T* LoadTable(const char* name, int32_t entries, T low, T endEntry) {
         break;
       }
     }
+    if (table != nullptr && table[entries - 1] < lowestLast) {
+      std::snprintf(sTrigProblem, sizeof sTrigProblem,
+                    "the member %s is damaged: its last entry (%ld) is below %ld", name,
+                    long(table[entries - 1]), long(lowestLast));
+      FreeBlock(table);
+      table = nullptr;
+    }
     if (table != nullptr) table[entries] = endEntry;
   }
   FreeBlock(const_cast<uint8_t*>(member));
@@ -71,12 +80,12 @@ uint32_t sLibrarySeed = 1;
 
 bool LoadTrigTables(uint32_t seed) {
   sTrigProblem[0] = '\0';
-  if (gSineTable == nullptr) gSineTable = LoadTable<int16_t>("SIN", kSineEntries, 0, 16384);
+  if (gSineTable == nullptr) gSineTable = LoadTable<int16_t>("SIN", kSineEntries, 0, 16384, 1);
   if (gSineTable != nullptr && gTanTable == nullptr) {
-    gTanTable = LoadTable<int32_t>("TAN", kTanEntries, 0, 0x0fff0000);
+    gTanTable = LoadTable<int32_t>("TAN", kTanEntries, 0, 0x0fff0000, 0);
   }
   if (gTanTable != nullptr && gAtanTable == nullptr) {
-    gAtanTable = LoadTable<int16_t>("ATAN", kAtanEntries, 0, 8192);
+    gAtanTable = LoadTable<int16_t>("ATAN", kAtanEntries, 0, 8192, 0);
   }
   if (gSineTable == nullptr || gTanTable == nullptr || gAtanTable == nullptr) {
     FreeTrigTables();

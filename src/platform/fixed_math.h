@@ -17,11 +17,23 @@ extern uint32_t gRandomSeed;
 // Loads SIN, TAN and ATAN from the open archive (each that is not in memory yet) and seeds the
 // simulation's generator. False, with all three tables freed, when a member is missing, holds
 // fewer entries than its table, or is not the table's shape: each rises (or stays) from 0 to at
-// most its end entry (sine 16384, tangent 0x0fff0000, arctangent 8192).
+// most its end entry (sine 16384, tangent 0x0fff0000, arctangent 8192), and the sine rises above
+// zero.
 bool LoadTrigTables(uint32_t seed);
 // After a refusal, what was wrong in one phrase (which member and why); empty otherwise.
 const char* TrigTablesProblem();
 void FreeTrigTables();
+
+// Sums and differences that wrap around the 32-bit range instead of overflowing: where a value
+// from a file can carry the simulation's arithmetic past it, the result stays defined and equals
+// the plain sum whenever that fits.
+constexpr int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+constexpr int32_t WrapSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
+// A double cut to the 32-bit range (NaN to 0); within the range, as int32_t(value).
+constexpr int32_t SaturateToInt32(double value) {
+  return !(value == value) ? 0 : value >= 2147483647.0 ? INT32_MAX
+                               : value <= -2147483648.0 ? INT32_MIN : int32_t(value);
+}
 
 // Table lookups: only while the tables are loaded (a flight). Angles are taken modulo 65536.
 // Inline: the simulation and the renderers take several per object and step.

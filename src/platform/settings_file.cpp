@@ -1,6 +1,7 @@
 #include "platform/settings_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -494,28 +495,89 @@ bool ValidateSettings() {
   return true;
 }
 
+namespace {
+
+constexpr const char* kSettingsKeptSuffix = ".damaged";
+
+// Set while a damaged file could not be put aside: no save may replace it.
+bool sSaveBlocked = false;
+// A failed save is told once, until a save succeeds again.
+bool sSaveFailureTold = false;
+
+// True when the image is a block as this game writes it: validation would change nothing in it.
+// A binding area from before its marker is an older file, not a damaged one.
+bool PassesValidation(const uint8_t* image) {
+  SettingsBlock stored{};
+  if (!DecodeSettings(image, kSettingsFileBytes, &stored)) return false;
+  if (stored.prefs.bindingMarker != kBindingMarker) {
+    std::memset(stored.prefs.buttonBindings, 0, sizeof stored.prefs.buttonBindings);
+    stored.prefs.bindingMarker = kBindingMarker;
+  }
+  const SettingsBlock kept = gSettings;
+  gSettings = stored;
+  ValidateSettings();
+  std::vector<uint8_t> expected(kSettingsFileBytes), repaired(kSettingsFileBytes);
+  EncodeSettings(stored, expected.data(), expected.size());
+  EncodeSettings(gSettings, repaired.data(), repaired.size());
+  gSettings = kept;
+  return expected == repaired;
+}
+
+// The player is told in one line on stderr, where the game says why a start or a flight failed.
+// Not in a box: a modal box would hold the start until someone closes it.
+void Tell(const std::string& text) { std::fprintf(stderr, "veska: %s\n", text.c_str()); }
+
+// A file that cannot be taken as it stands is put aside before anything can overwrite it.
+void KeepDamagedFile(const char* why) {
+  std::string kept;
+  if (host::KeepFileAside(kSettingsFileName, kSettingsKeptSuffix, &kept)) {
+    const size_t slash = kept.rfind('/');
+    if (slash != std::string::npos) kept = kept.substr(slash + 1);
+    Tell(std::string(kSettingsFileName) + " " + why + ": it is kept as " + kept +
+         " and a new one is written");
+    return;
+  }
+  sSaveBlocked = true;
+  Tell(std::string(kSettingsFileName) + " " + why + " and cannot be renamed to keep it (" +
+       std::strerror(errno) + "): the settings are not saved while it is there");
+}
+
+}  // namespace
+
 void LoadSettings() {
+  sSaveBlocked = false;
+  sSaveFailureTold = false;
   // A save cut short leaves its temporary behind; the file itself is whole either way.
   const std::string stale = std::string(kSettingsFileName) + kSettingsTemporarySuffix;
   if (host::PathExists(stale) && !host::IsFolder(stale)) host::DeleteFile(stale);
   std::vector<uint8_t> bytes;
   const bool present = host::PathExists(kSettingsFileName);
   const bool folder = present && host::IsFolder(kSettingsFileName);
-  // Never more than one byte past a settings file is read: a huge file or a device that never
-  // ends is simply longer than one.
+  // Never more than one byte past a settings file is read, and only from a regular file: a FIFO
+  // or a device is not read at all.
   const bool read = present && !folder &&
                     host::ReadWholeFile(kSettingsFileName, &bytes, kSettingsFileBytes + 1);
+  gSettingsFileMissing = !present;
   if (folder) {
-    std::fprintf(stderr, "%s is a folder, not a settings file: the settings start afresh and "
-                 "are not saved while it is there\n", kSettingsFileName);
-  } else if (read && bytes.size() > kSettingsFileBytes) {
-    std::fprintf(stderr, "%s is longer than a settings file (%zu bytes): it is taken as damaged "
-                 "and the settings start afresh\n", kSettingsFileName, kSettingsFileBytes);
-  }
-  if (!read || bytes.size() > kSettingsFileBytes) {
+    sSaveBlocked = true;
+    Tell(std::string(kSettingsFileName) + " is a folder, not a settings file: the settings start "
+         "afresh and are not saved while it is there");
     ResetSettings();
-    gSettingsFileMissing = !present;
+  } else if (!present) {
+    ResetSettings();
+  } else if (!read) {
+    KeepDamagedFile("is not a file that can be read");
+    ResetSettings();
+  } else if (bytes.size() >= kSettingsFileBytes && PassesValidation(bytes.data())) {
+    // Bytes after a sound block are left over from elsewhere; the next save writes the block
+    // alone.
+    DecodeSettings(bytes.data(), kSettingsFileBytes, &gSettings);
+    ValidateSettings();
+  } else if (bytes.size() > kSettingsFileBytes) {
+    KeepDamagedFile("is longer than a settings file and damaged");
+    ResetSettings();
   } else {
+    KeepDamagedFile(bytes.size() < kSettingsFileBytes ? "is cut short" : "is damaged");
     // What a short file lacks is taken from the defaults of a new file, not left at zero: a
     // cut-off file keeps its pilots and still gets sensible options and serial numbers.
     std::vector<uint8_t> image(kSettingsFileBytes, 0);
@@ -523,11 +585,8 @@ void LoadSettings() {
       ResetSettings();
       EncodeSettings(gSettings, image.data(), image.size());
     }
-    if (!bytes.empty()) {
-      std::memcpy(image.data(), bytes.data(), std::min(bytes.size(), kSettingsFileBytes));
-    }
+    if (!bytes.empty()) std::memcpy(image.data(), bytes.data(), bytes.size());
     DecodeSettings(image.data(), image.size(), &gSettings);
-    gSettingsFileMissing = false;
     ValidateSettings();
   }
   DeriveCurrentMission();
@@ -537,7 +596,19 @@ void LoadSettings() {
 bool SaveSettings() {
   std::vector<uint8_t> image(kSettingsFileBytes, 0);
   if (!EncodeSettings(gSettings, image.data(), image.size())) return false;
-  return host::ReplaceFile(kSettingsFileName, kSettingsTemporarySuffix, image);
+  // What could not be put aside is not overwritten while it is there.
+  if (sSaveBlocked && host::PathExists(kSettingsFileName)) return false;
+  sSaveBlocked = false;
+  if (host::ReplaceFile(kSettingsFileName, kSettingsTemporarySuffix, image)) {
+    sSaveFailureTold = false;
+    return true;
+  }
+  if (!sSaveFailureTold) {
+    sSaveFailureTold = true;
+    Tell(std::string("The settings could not be saved to ") + kSettingsFileName + " (" +
+         host::LastReplaceFileFailure() + "): what changed since the last save is not kept");
+  }
+  return false;
 }
 
 void SelectPilot(int32_t n) {

@@ -180,13 +180,17 @@ void EncodePilotRecord(const PilotRecord& pilot, uint8_t* out);
 void DecodePilotRecord(const uint8_t* data, PilotRecord* out);
 
 // Reads "Veska.cfg" (or builds the defaults when it is missing), repairs it, derives the mission
-// and switches the display to 640 x 480 when the auto-set preference asks for it. At most one
-// byte more than a settings file is read; a longer file, or a folder of that name, gives the
-// defaults with one line on stderr saying why. A "Veska.cfg.new" left by a cut-short save is
-// removed.
+// and switches the display to 640 x 480 when the auto-set preference asks for it. Only a regular
+// file is read, and at most one byte more than a settings file: a file whose first 13,812 bytes
+// are a sound block is taken as that block. Any other file (cut short, damaged, longer and
+// damaged, unreadable, not a file) is renamed to "Veska.cfg.damaged" (".damaged.2", ... when
+// that exists) before anything can overwrite it, and the player is told in one line; when it
+// cannot be renamed, or "Veska.cfg" is a folder, nothing is saved while it is there. A
+// "Veska.cfg.new" left by a cut-short save is removed.
 void LoadSettings();
 // Writes the block to "Veska.cfg" through host::ReplaceFile: whatever happens, the file is
-// afterwards the old one or the new one. False on failure.
+// afterwards the old one or the new one. False on failure, which the player is told once (until
+// a save succeeds again).
 bool SaveSettings();
 // Builds the defaults of a new file into gSettings.
 void ResetSettings();

@@ -19,6 +19,7 @@
 #include "shell/career_scoring.h"
 #include "shell/flight_start_hooks.h"
 #include "shell/network_dialog.h"
+#include "shell/replay_library.h"
 #include "sim/unit_table.h"
 
 MissionDocument* gBriefingMission = nullptr;
@@ -324,17 +325,32 @@ void FlyNetworkMission(int32_t variant) {
 void PlayReplayFile(const char* path) {
   char platformPath[kPathBytes];
   auto record = NewRecord();
+  // The replay's name: the path's last part without its ".rpl".
+  std::string name = path != nullptr ? path : "";
+  name = name.substr(name.find_last_of(':') + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rpl") == 0) name.resize(name.size() - 4);
   if (path == nullptr || !TranslateMacPath(platformPath, sizeof platformPath, path) ||
       ReadFlightRecord(record.get(), platformPath) == 0) {
-    // The library closed itself to play: reopen it rather than leave no screen.
+    // Said in words, and beside the replay in the library, which closed itself to play: it
+    // opens again rather than leave no screen.
+    const std::string why = path == nullptr || ReplayFileProblem()[0] == '\0'
+                                ? std::string("its name is no path of the game")
+                                : std::string(ReplayFileProblem());
+    std::fprintf(stderr, "veska: the replay \"%s\" cannot be played: %s\n",
+                 PrintableText(name.c_str(), name.size()).c_str(), why.c_str());
+    SetReplayLibraryProblem(name, why);
     PlayBeep();
     OpenScreen(kReplayLibraryScreen);
     return;
   }
+  SetReplayLibraryProblem("", "");
   auto table = std::make_unique<UnitTable>();
   const bool haveTable = ReadReplayUnits(table.get(), platformPath) != 0;
   const int32_t runRequest = IsControlDown() ? 3 : 2;
+  gStartUnitTableSource =
+      haveTable ? "the replay \"" + PrintableText(name.c_str(), name.size()) + "\"" : std::string();
   const int32_t r = Replay(record.get(), haveTable ? table.get() : nullptr, runRequest);
+  gStartUnitTableSource.clear();
   const FlightNames info = ReadResults(*record);
   record.reset();
   table.reset();
@@ -352,6 +368,10 @@ void PlayIdleDemo() {
   auto record = NewRecord();
   if (!TranslateMacPath(platformPath, sizeof platformPath, name) ||
       ReadFlightRecord(record.get(), platformPath) == 0) {
+    // The menu goes on without it, but not without a word.
+    std::fprintf(stderr, "veska: the demonstration replay %s is skipped: %s\n",
+                 std::strrchr(name, ':') + 1,
+                 ReplayFileProblem()[0] != '\0' ? ReplayFileProblem() : "it cannot be found");
     return;
   }
   const int32_t r = Replay(record.get(), nullptr, 1);

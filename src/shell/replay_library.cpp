@@ -234,11 +234,25 @@ void ReplayLibraryScreen::DrawList() {
   DrawDescription();
 }
 
+namespace {
+
+std::string sProblemName, sProblemText;
+
+}  // namespace
+
+void SetReplayLibraryProblem(const std::string& name, const std::string& why) {
+  sProblemName = name;
+  sProblemText = name.empty() ? std::string() : why;
+}
+
 void ReplayLibraryScreen::DrawDescription() {
   SetDrawPort(&gCentredPort);
   char text[kReplayTextBytes] = "";
   if (names_.empty()) {
     GetStringLine(kNoReplaysLine, text, sizeof text);
+  } else if (!deletePending_ && !sProblemName.empty() && names_[size_t(selected_)] == sProblemName) {
+    std::snprintf(text, sizeof text, "The replay \"%s\" cannot be played: %s.",
+                  sProblemName.substr(0, 120).c_str(), sProblemText.substr(0, 600).c_str());
   } else if (deletePending_) {
     std::snprintf(text, sizeof text,
                   "Delete the replay \"%s\"?\r\n\r\nControl+X again deletes it; any other key "

@@ -33,6 +33,10 @@ int32_t MatchTypeAhead(const std::vector<std::string>& names, const std::string&
 // The first visible row for a wanted first row: never past the last full page, never below 0.
 int32_t ClampFirstRow(int32_t first, int32_t count);
 
+// A replay that could not be played: the library shows `why` in place of its description while
+// that replay stays selected (the next time it opens, too). An empty `name` clears it.
+void SetReplayLibraryProblem(const std::string& name, const std::string& why);
+
 class ReplayLibraryScreen : public ShellScreen {
  public:
   ReplayLibraryScreen();

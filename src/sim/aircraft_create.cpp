@@ -647,7 +647,8 @@ void* CreateAircraft(UnitRecord* unit, const char* typeName, Model** object) {
     s->skill = 0;
   }
   if ((unit->flags & kUnitEnemy) && s->skill > 0 && gSimRecord) {
-    int32_t skill = s->skill + gSimRecord->enemySkillOffset;
+    // Wide enough for any offset a replay file holds.
+    int64_t skill = int64_t(s->skill) + gSimRecord->enemySkillOffset;
     if (skill < 0) skill = 0;
     if (skill > 5) skill = 5;
     s->skill = int16_t(skill);

@@ -530,7 +530,7 @@ void AircraftThink(UnitRecord* unit) {
     int32_t pitch = (s->speed >> 7) + s->leftAfterburner + s->rightAfterburner +
                     s->leftEngineSpeed + s->rightEngineSpeed;
     if (pitch < 20) pitch = 20;
-    PlayerEngineVoice(s, uint32_t(pitch * 32768 / 200));
+    PlayerEngineVoice(s, uint32_t(int64_t(pitch) * 32768 / 200));
   }
 
   // 14. Periodic task; the player's radio.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
@@ -11,6 +12,7 @@
 #include "graphics/flight_palette.h"
 #include "graphics/scene_grid.h"
 #include "graphics/terrain_query.h"
+#include "platform/archive.h"
 #include "platform/fixed_math.h"
 #include "sim/effect_internal.h"
 #include "sim/unit_table.h"
@@ -111,7 +113,11 @@ bool LoadEffectPool(int32_t index) {
   if (p.prefix == nullptr || p.models == nullptr) return true;
   for (int32_t i = 0; i < p.count; ++i) {
     Model* m = FindNthModelWithPrefix(p.prefix, i);
-    if (m == nullptr) return false;
+    if (m == nullptr) {
+      NoteMemberProblem(database, "is damaged: it holds " + std::to_string(i) + " " + p.prefix +
+                                      " models of the " + std::to_string(p.count) + " needed");
+      return false;
+    }
     if (((p.flags & kPoolPrivateVertices) || RewritesVertices(index)) &&
         !GiveModelPrivateVertices(m)) {
       return false;

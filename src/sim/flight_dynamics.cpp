@@ -37,13 +37,13 @@ uint16_t AngleTowards(uint16_t a, int32_t b, int shift) {
 
 // The altitude factor of lift and drag: half at 5,400,000 (and above).
 int32_t HalveWithAltitude(int32_t value, int32_t y) {
-  if (y < kHalfAltitude) return value - int32_t((int64_t(y >> 8) * value) / 42187);
+  if (y < kHalfAltitude) return WrapSub(value, int32_t((int64_t(y >> 8) * value) / 42187));
   return value / 2;
 }
 
 // The altitude factor of sideslip and roll response: a quarter at 5,400,000.
 int32_t QuarterWithAltitude(int32_t value, int32_t y) {
-  return value - int32_t((int64_t(y >> 8) * value) / 84375);
+  return WrapSub(value, int32_t((int64_t(y >> 8) * value) / 84375));
 }
 
 int32_t SignedRandomByte(int32_t r) { return int8_t(uint8_t(r & 0xff)); }
@@ -99,8 +99,8 @@ void FlightDynamics(AircraftState* s) {
 
   // 3. Effective speed.
   const int32_t mass = s->emptyWeight + s->fuel + s->rack.storesWeight;
-  const int32_t v = mass > 0 ? int32_t(double(s->speed) * double(s->emptyWeight + s->fuelCapacity) /
-                                       double(mass))
+  const int32_t v = mass > 0 ? SaturateToInt32(double(s->speed) *
+                                               double(s->emptyWeight + s->fuelCapacity) / double(mass))
                              : s->speed;
 
   // 4. Flap term.
@@ -152,14 +152,14 @@ void FlightDynamics(AircraftState* s) {
 
   // 8. Sideslip.
   {
-    int32_t e = int32_t(int64_t(s->rudder - s->sideslip) * v / 20253);
+    int32_t e = int32_t((int64_t(s->rudder) - s->sideslip) * v / 20253);
     if (y < kHalfAltitude) {
       e = QuarterWithAltitude(e, y);
     } else {
       e /= 4;
     }
-    s->yawRate += (e - s->yawRate) >> 3;
-    s->sideslip += s->yawRate - s->sideslip / 10;
+    s->yawRate = WrapAdd(s->yawRate, WrapSub(e, s->yawRate) >> 3);
+    s->sideslip = WrapAdd(s->sideslip, WrapSub(s->yawRate, s->sideslip / 10));
     s->sideForce = Vl > 0 ? int32_t(int64_t(int64_t(v) * kOneG / Vl) * s->sideslip / 8190) : 0;
   }
 
@@ -170,7 +170,7 @@ void FlightDynamics(AircraftState* s) {
     int32_t lift = LF > 0 ? int32_t(vSquaredScaled * a / LF) : 0;
     const int32_t r = main ? main->radius : 0;
     if (r / 2 > 0 && h < r / 2 && Vl > 0) {
-      lift += int32_t(int64_t(int64_t(4800 - h) * 492 / (r / 2)) * v / Vl);
+      lift = WrapAdd(lift, int32_t(int64_t(int64_t(4800 - h) * 492 / (r / 2)) * v / Vl));
     }
     s->lift = HalveWithAltitude(lift, y);
   }
@@ -255,7 +255,7 @@ void FlightDynamics(AircraftState* s) {
     // and the set (parking) brakes raise, and which brake damage keeps down.
     if (s->aircraftFlags & kAircraftBrakes) rolling += s->speed < 10 ? 1724 : 1232;
     rolling += std::abs(s->yawRate);
-    int32_t pushed = s->bodyVelocity.z + thrust;
+    int32_t pushed = WrapAdd(s->bodyVelocity.z, thrust);
     if (rolling < pushed) pushed = rolling;
     const int32_t target = -(int32_t(int64_t(pushed) * 728 / 7392));
     s->pitchTrim = int16_t(s->pitchTrim + (target - s->pitchTrim) / 8);
@@ -265,8 +265,10 @@ void FlightDynamics(AircraftState* s) {
   Vector3 force;
   force.x = s->sideForce + gravity.x;
   force.y = int32_t((int64_t(FixedSin(s->angleOfAttack)) * thrust) >> 14) + s->lift + gravity.y;
-  force.z = int32_t((int64_t(FixedCos(s->angleOfAttack)) * thrust) >> 14) - rolling - drag +
-            gravity.z;
+  force.z = WrapAdd(WrapSub(WrapSub(int32_t((int64_t(FixedCos(s->angleOfAttack)) * thrust) >> 14),
+                                    rolling),
+                            drag),
+                    gravity.z);
   if (h <= 0) force.x = -s->bodyVelocity.x;
   if (force.z < 0 && force.z < -s->bodyVelocity.z) force.z = -s->bodyVelocity.z;
 
@@ -277,9 +279,9 @@ void FlightDynamics(AircraftState* s) {
     world.y += int32_t(int64_t(h) * -kOneG / 120);
     s->fineVelocity.y /= 2;
   }
-  s->fineVelocity.x += world.x;
-  s->fineVelocity.y += world.y;
-  s->fineVelocity.z += world.z;
+  s->fineVelocity.x = WrapAdd(s->fineVelocity.x, world.x);
+  s->fineVelocity.y = WrapAdd(s->fineVelocity.y, world.y);
+  s->fineVelocity.z = WrapAdd(s->fineVelocity.z, world.z);
   s->velocity = Vector3{s->fineVelocity.x / 256, s->fineVelocity.y / 256, s->fineVelocity.z / 256};
   s->position.x += s->velocity.x;
   s->position.y += s->velocity.y;
@@ -293,21 +295,21 @@ void FlightDynamics(AircraftState* s) {
     const int32_t Vc = s->controlSpeed;
     int32_t wanted;
     if (v < S && Vc > 0) {
-      wanted = int32_t(double(s->rollRatePerformance) * c * double(v) * double(v) /
-                       (double(Vc) * Vc * 256.0));
+      wanted = SaturateToInt32(double(s->rollRatePerformance) * c * double(v) * double(v) /
+                               (double(Vc) * Vc * 256.0));
     } else if (v < Vc && Vc > 0) {
-      wanted = int32_t(double(s->rollRatePerformance) * c * double(v) * double(v) /
-                       (double(Vc) * Vc * 128.0));
+      wanted = SaturateToInt32(double(s->rollRatePerformance) * c * double(v) * double(v) /
+                               (double(Vc) * Vc * 128.0));
     } else {
       wanted = (s->rollRatePerformance * c) >> 7;
     }
     int32_t d;
     if (y < kHalfAltitude) {
-      d = QuarterWithAltitude((wanted - s->rollRate) >> 2, y);
+      d = QuarterWithAltitude(WrapSub(wanted, s->rollRate) >> 2, y);
     } else {
-      d = (wanted - s->rollRate) >> 4;
+      d = WrapSub(wanted, s->rollRate) >> 4;
     }
-    s->rollRate += d;
+    s->rollRate = WrapAdd(s->rollRate, d);
     if (h < 1 && s->overGroundPlane) {
       // The slope of the ground plane in the aircraft's heading frame.
       const int32_t ch = FixedCos(s->angles.heading), sh = FixedSin(s->angles.heading);
@@ -332,7 +334,7 @@ void FlightDynamics(AircraftState* s) {
     const double horizontal = std::sqrt(double(s->fineVelocity.x) * s->fineVelocity.x +
                                         double(s->fineVelocity.z) * s->fineVelocity.z);
     if (horizontal > 2592.0) {
-      const int32_t hz = int32_t(horizontal);
+      const int32_t hz = SaturateToInt32(horizontal);
       const int32_t climb = FixedAtan2(s->fineVelocity.y, hz);
       s->angles.pitch = AngleTowards(s->angles.pitch, climb, 2);
       const int32_t track = FixedAtan2(s->fineVelocity.x, s->fineVelocity.z);
@@ -345,8 +347,8 @@ void FlightDynamics(AircraftState* s) {
       s->yawRate = AngleDelta(s->catapultHeading, s->angles.heading) >> 3;
     }
     if (s->speed > 10) {
-      const int32_t hz = int32_t(std::sqrt(double(s->fineVelocity.x) * s->fineVelocity.x +
-                                           double(s->fineVelocity.z) * s->fineVelocity.z));
+      const int32_t hz = SaturateToInt32(std::sqrt(double(s->fineVelocity.x) * s->fineVelocity.x +
+                                                   double(s->fineVelocity.z) * s->fineVelocity.z));
       const int32_t climb = FixedAtan2(s->fineVelocity.y, hz);
       s->angles.pitch = AngleTowards(s->angles.pitch, climb, 2);
     }

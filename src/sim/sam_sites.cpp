@@ -28,7 +28,8 @@ constexpr int32_t kLaunchSound = 24;
 constexpr int32_t kRadarSequenceSteps = 80;
 constexpr Vector3 kAtOrigin = {0, 0, 0};
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+// Wide enough for a skill plus any offset a replay file holds.
+int32_t Clamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : int32_t(v); }
 
 bool IsPlayerModel(const Model* model) {
   return model && gPlayerAircraft && gPlayerAircraft->mainModel == model;
@@ -103,7 +104,7 @@ SamSiteState* BuildSamSite(UnitRecord* unit, Model** object, const char* name, i
   SettleSamSite(m);
   SelectStoreType(&s->rack, kSamStore);
   if ((unit->flags & kUnitEnemy) && gSimRecord) {
-    s->skill = int16_t(Clamp(s->skill + gSimRecord->samSkillOffset, 0, 5));
+    s->skill = int16_t(Clamp(int64_t(s->skill) + gSimRecord->samSkillOffset, 0, 5));
   }
   s->range = range != 0 ? range : s->skill * kSamsRangePerSkill;
   AddViewableObject(m);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/camera_rigs.h"
@@ -213,6 +214,12 @@ UnitTable* LoadTable(int32_t mission, int32_t theatre) {
   const bool ok = bytes && DecodeUnitTable(bytes, size, table);
   FreeBlock(bytes);
   if (!ok) {
+    if (size > 0 && size < kUnitTableBytes) {
+      NoteMemberProblem(name, "is cut short: " + std::to_string(size) + " bytes of a unit table's " +
+                                  std::to_string(kUnitTableBytes));
+    } else {
+      NoteMemberRefused(name, bytes != nullptr);
+    }
     FreeBlock(table);
     return nullptr;
   }
@@ -399,6 +406,8 @@ int16_t LoadMissionUnits(int32_t mission, int32_t theatre, uint32_t seed) {
   RollAppearance(gUnitTable);
 
   for (int32_t i = 0; i < kUnitTableRecords && gUnitTable->units[i].kind != 0; ++i) {
+    // A member an earlier unit could do without (a squadron's marks) is not this unit's fault.
+    ClearMemberProblem();
     if (!CreateUnitObject(&gUnitTable->units[i])) {
       RecordFailingUnit(gUnitTable->units[i]);
       return 0;

@@ -28,7 +28,8 @@ constexpr int32_t kGunElevationHigh = 16380;
 // Where the rounds leave the gun vehicle, above its origin.
 constexpr Vector3 kGunMuzzle = {0, 600, 0};
 
-int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+// Wide enough for a skill plus any offset a replay file holds.
+int32_t Clamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : int32_t(v); }
 
 bool IsEnemy(const UnitRecord* unit) { return (unit->flags & kUnitEnemy) != 0; }
 
@@ -171,7 +172,7 @@ VehicleBehaviour* CreateGunVehicle(UnitRecord* unit, Model** object, const char*
   }
   s->rack.side = int16_t(unit->flags & kUnitFriendly ? 2 : 1);
   if (IsEnemy(unit) && gSimRecord) {
-    s->skill = int16_t(Clamp(s->skill + gSimRecord->gunVehicleSkillOffset, 0, 5));
+    s->skill = int16_t(Clamp(int64_t(s->skill) + gSimRecord->gunVehicleSkillOffset, 0, 5));
   }
   s->aim.heading = s->angles.heading;
   s->aim.pitch = uint16_t(kGunElevationLow);

@@ -660,10 +660,12 @@ Model* ReleaseStoreAt(WeaponRack* rack, Model* target, const Vector3* point) {
   // The weapon views ride on the player's last launched weapon until it hits or is lost.
   if (rack->side == 3) gFollowedObject = model;
   if (target && gPlayerAircraft && target == gPlayerAircraft->mainModel && w->targetPoint) TrackWeaponAdd(model);
-  if (w->launchCountdown == 0 && w->thrust > 0) StartMissileTrail(model, 0, 1);
   SetModelPosition(model, at);
   SetModelOrientation(model, &w->angles);
   RefileModelInScene(model);
+  // The trail starts where the store is released, not where the last drawn frame left the store
+  // model on its station: drawing never changes what the simulation does.
+  if (w->launchCountdown == 0 && w->thrust > 0) StartMissileTrail(model, 0, 1);
 
   if (st.storeIndex == kStoreFuelTank) {
     rack->externalFuel -= t.weight;

@@ -8,11 +8,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "flight/flight_record.h"
 #include "flight/frame_loops.h"
+#include "flight/start_errors.h"
 #include "fixtures/game_folder.h"
 #include "fixtures/headless_window.h"
 #include "fixtures/temp_folder.h"
@@ -97,6 +102,70 @@ TEST_F(FlightStartTest, NoArchiveGivesMinusTwo) {
   Prepare(0, 1, 0);
   EXPECT_EQ(RunFlight(&settings_, record_.get()), -kStartErrorArchive);
   ExpectNothingStarted("no archive");
+  ASSERT_EQ(chdir(GameFolder().c_str()), 0);
+}
+
+// A member the archive holds but a step cannot take is named with the step: each case is a copy
+// of the game folder whose archive has that one member overwritten with 0xFF bytes.
+TEST_F(FlightStartTest, AStepThatRefusesAMemberNamesIt) {
+  namespace fs = std::filesystem;
+  std::vector<uint8_t> archive;
+  {
+    std::ifstream in(GameFolder() + "/" + kGameArchiveName, std::ios::binary);
+    archive.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_GT(archive.size(), size_t(kArchiveHeadBytes));
+  auto be32 = [&](size_t at) {
+    return uint32_t(archive[at]) << 24 | uint32_t(archive[at + 1]) << 16 |
+           uint32_t(archive[at + 2]) << 8 | archive[at + 3];
+  };
+  struct Case {
+    const char* member;
+    int32_t result;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"FONT098", -kStartErrorDisplay,
+       "the flight display (screen mode, palette, fonts or textures) could not be set up: the "
+       "member FONT098 of VeskaDemo.Dat is damaged"},
+      {"MISLDB", -kStartErrorEffectPools,
+       "the effects (explosions, smoke and fire) could not be set up: the member MISLDB of "
+       "VeskaDemo.Dat is damaged: it does not begin as an object database"},
+      {"HSI80", -kStartErrorInstruments,
+       "the cockpit instruments could not be set up: the member HSI80 of VeskaDemo.Dat is damaged"},
+      {"TDB000", -kStartErrorUnits,
+       "the mission's units cannot be set up: the member TDB000 of "
+       "VeskaDemo.Dat is damaged: it does not begin as an object database"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.member);
+    std::vector<uint8_t> damaged = archive;
+    bool found = false;
+    for (uint32_t i = 0; i < be32(4); ++i) {
+      const size_t entry = 8 + size_t(i) * kArchiveEntryBytes;
+      if (std::strncmp(reinterpret_cast<const char*>(&archive[entry]), c.member,
+                       kArchiveNameLength) != 0) {
+        continue;
+      }
+      const uint32_t offset = be32(entry + 16), size = be32(entry + 20);
+      ASSERT_LE(size_t(offset) + size, damaged.size());
+      std::fill(damaged.begin() + offset, damaged.begin() + offset + size, 0xFF);
+      found = true;
+    }
+    ASSERT_TRUE(found);
+    fixtures::TempFolder folder;
+    for (const fs::directory_entry& e : fs::directory_iterator(GameFolder())) {
+      if (e.path().filename() == kGameArchiveName) continue;
+      fs::create_symlink(e.path(), fs::path(folder.path()) / e.path().filename());
+    }
+    std::ofstream(fs::path(folder.path()) / kGameArchiveName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(damaged.data()), std::streamsize(damaged.size()));
+    Prepare(0, 1, 2);
+    const int32_t result = RunFlight(&settings_, record_.get());
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(DescribeStartError(-result, nullptr), c.said);
+    ExpectNothingStarted(c.member);
+  }
   ASSERT_EQ(chdir(GameFolder().c_str()), 0);
 }
 

@@ -1,6 +1,6 @@
 // Fuzzes the settings file reader: any file loads into a block whose texts are terminated and
 // whose fields are in their ranges, repairing it twice changes nothing, and switching pilots
-// keeps it so.
+// keeps it so; a file put aside as damaged is kept byte for byte.
 //
 // With VESKA_WRITE_SEEDS=<folder> set, the first call writes a few seed files there and exits.
 #include <stdlib.h>
@@ -51,6 +51,7 @@ int WriteSeeds(const std::string& folder) {
 void RemoveFolder() {
   std::remove((gFolder + "/Veska.cfg").c_str());
   std::remove((gFolder + "/Veska.cfg.new").c_str());
+  std::remove((gFolder + "/Veska.cfg.damaged").c_str());
   rmdir(gFolder.c_str());
 }
 
@@ -107,6 +108,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gSettings = SettingsBlock{};
   LoadSettings();
   CheckBlock();
+  // A file not taken as it stands is kept aside whole, and nothing else is lost.
+  const std::string kept = std::string(kSettingsFileName) + ".damaged";
+  if (host::PathExists(kept)) {
+    std::vector<uint8_t> back;
+    if (!host::ReadWholeFile(kept, &back) || back != std::vector<uint8_t>(data, data + size)) {
+      std::abort();
+    }
+    std::remove(kept.c_str());
+  }
   const std::vector<uint8_t> once = Image();
   ValidateSettings();
   if (Image() != once) std::abort();

@@ -14,6 +14,7 @@
 #include "graphics/surface8.h"
 #include "graphics/overlay2d.h"
 #include "graphics/viewport.h"
+#include "host/file_test_hooks.h"
 #include "host/headless.h"
 #include "host/host.h"
 #include "platform/archive.h"
@@ -385,6 +386,16 @@ TEST_F(GraphicsCore, ScreenshotsAreBitmapsThatNeverOverwrite) {
   EXPECT_EQ(earlier.size(), 18u);
   ASSERT_TRUE(SaveScreenshot());
   EXPECT_TRUE(host::PathExists("VESKA02.BMP"));
+  // A picture cut short by a program killed while writing it leaves nothing under its name.
+  for (host::ReplaceStep step :
+       {host::ReplaceStep::Write, host::ReplaceStep::Sync, host::ReplaceStep::Rename}) {
+    host::SetReplaceFileFaultForTest(step, true);
+    EXPECT_FALSE(SaveScreenshot());
+    host::SetReplaceFileFaultForTest(host::ReplaceStep::None, false);
+  }
+  for (const char* torn : {"VESKA03.BMP", "VESKA04.BMP", "VESKA05.BMP"}) {
+    EXPECT_FALSE(host::PathExists(torn)) << torn;
+  }
 }
 
 TEST_F(GraphicsCore, ViewportsDrawIntoTheSoftwareSurface) {

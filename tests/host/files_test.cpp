@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -160,12 +165,45 @@ TEST_F(FilesTest, ReadsWholeFiles) {
   EXPECT_TRUE(bytes.empty());
   EXPECT_FALSE(host::ReadWholeFile("text", &bytes));
 
-  // A limit stops the read there, also on a file that never ends.
+  // A limit stops the read there.
   ASSERT_TRUE(host::ReadWholeFile("text/big.bin", &bytes, 101));
   EXPECT_EQ(AsText(bytes), big.substr(0, 101));
+  // Only a regular file is read: a device or a FIFO without a writer is refused at once.
   fs::create_symlink("/dev/zero", fs::path(temp.path()) / "endless");
-  ASSERT_TRUE(host::ReadWholeFile("endless", &bytes, 13813));
-  EXPECT_EQ(bytes.size(), 13813u);
+  EXPECT_FALSE(host::ReadWholeFile("endless", &bytes, 13813));
+  ASSERT_EQ(mkfifo((fs::path(temp.path()) / "pipe").c_str(), 0644), 0);
+  EXPECT_FALSE(host::ReadWholeFile("pipe", &bytes));
+  EXPECT_TRUE(bytes.empty());
+}
+
+// A file put aside takes the first free name; nothing already there is replaced.
+TEST_F(FilesTest, KeepFileAsideNeverReplacesAnEarlierCopy) {
+  std::string kept;
+  for (const char* expected : {"a.cfg.old", "a.cfg.old.2", "a.cfg.old.3"}) {
+    ASSERT_TRUE(temp.WriteFile("a.cfg", expected));
+    ASSERT_TRUE(host::KeepFileAside("A.CFG", ".old", &kept));
+    EXPECT_EQ(kept, std::string(expected));
+    EXPECT_FALSE(fs::exists(fs::path(temp.path()) / "a.cfg"));
+  }
+  EXPECT_EQ(Slurp(fs::path(temp.path()) / "a.cfg.old"), "a.cfg.old");
+  EXPECT_EQ(Slurp(fs::path(temp.path()) / "a.cfg.old.3"), "a.cfg.old.3");
+  EXPECT_FALSE(host::KeepFileAside("missing.cfg", ".old", &kept));
+}
+
+// The game folder's lock is held by one open file at a time: another opening (as by a second
+// copy of the game) finds it held until the first lets it go.
+TEST_F(FilesTest, TheGameFolderLockIsHeldByOneCopy) {
+  ASSERT_EQ(host::LockGameFolder("game.lock"), host::GameFolderLock::Locked);
+  EXPECT_EQ(host::LockGameFolder("game.lock"), host::GameFolderLock::Locked);  // held already
+  const int other = ::open("game.lock", O_RDWR);
+  ASSERT_GE(other, 0);
+  EXPECT_NE(::flock(other, LOCK_EX | LOCK_NB), 0);
+  host::UnlockGameFolder();
+  EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(host::LockGameFolder("game.lock"), host::GameFolderLock::HeldElsewhere);
+  ::close(other);
+  EXPECT_EQ(host::LockGameFolder("game.lock"), host::GameFolderLock::Locked);
+  host::UnlockGameFolder();
 }
 
 // A save stopped or failing at any step leaves the old file or the new one, whole: a failure

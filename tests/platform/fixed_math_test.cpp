@@ -121,6 +121,7 @@ TEST_F(TrigLoadTest, DamagedTablesAreRefusedByName) {
       {"tangent negative", 1, [&](auto& m) { set32(m, 5, 0x80000000u); }, "TAN"},
       {"arctangent past an eighth", 2, [&](auto& m) { set16(m, 2047, 8193); }, "ATAN"},
       {"arctangent falling", 2, [&](auto& m) { set16(m, 10, 3); }, "ATAN"},
+      {"sine all zero", 0, [&](auto& m) { std::fill(m.begin(), m.end(), 0); }, "SIN"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -383,36 +385,36 @@ TEST_F(SettingsTest, AFailedSaveReportsItAndKeepsTheOldFile) {
   ASSERT_TRUE(SaveSettings());
   EXPECT_EQ(fs::file_size(kSettingsFileName), kSettingsFileBytes);
   std::strcpy(gSettings.pilot.name, "Lost");
-  // The new file cannot be made beside the old one.
+  // The new file cannot be made beside the old one: said once in words, not at every save.
   fs::create_directory(std::string(kSettingsFileName) + ".new");
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(SaveSettings());
+  EXPECT_FALSE(SaveSettings());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "veska: The settings could not be saved to Veska.cfg (Veska.cfg.new: Is a directory): "
+            "what changed since the last save is not kept\n");
+  fs::remove(std::string(kSettingsFileName) + ".new");
   gSettings = SettingsBlock{};
   LoadSettings();
   EXPECT_STREQ(gSettings.pilot.name, "Kept");
+  // After a save that works, a new failure is told again.
+  ASSERT_TRUE(SaveSettings());
+  host::SetReplaceFileFaultForTest(host::ReplaceStep::Sync, false);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(SaveSettings());
+  host::SetReplaceFileFaultForTest(host::ReplaceStep::None, false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "veska: The settings could not be saved to Veska.cfg (Veska.cfg.new: Input/output "
+            "error): what changed since the last save is not kept\n");
 }
 
-// Nothing but a settings file is read as one: a longer file (or one that never ends) and a folder
-// of that name give the defaults, and a folder is never replaced by a save. A temporary a save
+// A folder of that name gives the defaults and is never replaced by a save. A temporary a save
 // left behind is removed at the next start, the file itself still whole.
-TEST_F(SettingsTest, OnlyASettingsFileIsReadAndLeftoversGoAtStart) {
-  ResetSettings();
-  std::strcpy(gSettings.pilot.name, "Longer");
-  std::vector<uint8_t> image = Image();
-  image.push_back(0);
-  ASSERT_TRUE(WriteImage(image));
-  gSettings = SettingsBlock{};
-  LoadSettings();
-  EXPECT_STRNE(gSettings.pilot.name, "Longer");
-  EXPECT_EQ(gSettings.serialCounter, kFirstPilotSerial + 9);
-
-  fs::remove(kSettingsFileName);
-  fs::create_symlink("/dev/zero", kSettingsFileName);
-  LoadSettings();  // returns: one byte past a settings file is as far as it reads
-  EXPECT_EQ(gSettings.serialCounter, kFirstPilotSerial + 9);
-
-  fs::remove(kSettingsFileName);
+TEST_F(SettingsTest, AFolderIsNoSettingsFileAndLeftoversGoAtStart) {
   fs::create_directory(kSettingsFileName);
+  testing::internal::CaptureStderr();
   LoadSettings();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Veska.cfg is a folder"), std::string::npos);
   EXPECT_EQ(gSettings.serialCounter, kFirstPilotSerial + 9);
   EXPECT_FALSE(SaveSettings());
   EXPECT_TRUE(fs::is_directory(kSettingsFileName));
@@ -431,6 +433,99 @@ TEST_F(SettingsTest, OnlyASettingsFileIsReadAndLeftoversGoAtStart) {
   LoadSettings();
   EXPECT_STREQ(gSettings.pilot.name, "Old");
   EXPECT_FALSE(fs::exists(leftover));
+}
+
+// A file is taken as a block when its first 13,812 bytes are one as the game writes it, however
+// much follows (the next save writes the block alone); anything else is renamed aside whole
+// before a save could overwrite it, and the player is told in one line. Nothing that is not a
+// regular file is read: a FIFO without a writer does not hold the start.
+TEST_F(SettingsTest, OnlyASoundBlockIsTakenAndEveryOtherFileIsKeptAside) {
+  ResetSettings();
+  std::strcpy(gSettings.pilot.name, "Current");
+  std::strcpy(gSettings.roster[5].name, "Rosa");
+  const std::vector<uint8_t> good = Image();
+  std::vector<uint8_t> badHead = good;
+  StoreLE32(badHead.data() + 0x88, 9);  // the current pilot's status, 0..4
+  std::vector<uint8_t> random(kSettingsFileBytes);
+  for (size_t i = 0; i < random.size(); ++i) random[i] = uint8_t(i * 131 + (i >> 7) * 17);
+  auto longer = [](std::vector<uint8_t> image, size_t extra) {
+    image.resize(image.size() + extra, 0xEE);
+    return image;
+  };
+  enum Kind { kBytes, kFifo, kDevice };
+  struct Case {
+    const char* what;
+    Kind kind;
+    std::vector<uint8_t> bytes;
+    const char* said;  // null: taken as it stands, nothing said, nothing kept
+    bool rosterKept;   // the roster is read from it
+  };
+  const Case cases[] = {
+      {"one byte longer", kBytes, longer(good, 1), nullptr, true},
+      {"1 MB longer", kBytes, longer(good, 1 << 20), nullptr, true},
+      {"exactly a block", kBytes, good, nullptr, true},
+      {"longer, its block damaged", kBytes, longer(badHead, 1), "is longer than a settings file and damaged", false},
+      {"a block that needs repair", kBytes, badHead, "is damaged", true},
+      {"random bytes", kBytes, random, "is damaged", false},
+      {"cut short in the roster", kBytes, std::vector<uint8_t>(good.begin(), good.begin() + 0x2000), "is cut short", false},
+      {"empty", kBytes, {}, "is cut short", false},
+      {"a FIFO", kFifo, {}, "is not a file that can be read", false},
+      {"a link to a device", kDevice, {}, "is not a file that can be read", false},
+  };
+  const std::string kept = std::string(kSettingsFileName) + ".damaged";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(kept);
+    fs::remove(kSettingsFileName);
+    if (c.kind == kFifo) {
+      ASSERT_EQ(mkfifo(kSettingsFileName, 0644), 0);
+    } else if (c.kind == kDevice) {
+      fs::create_symlink("/dev/zero", kSettingsFileName);
+    } else {
+      ASSERT_TRUE(WriteImage(c.bytes));
+    }
+    gSettings = SettingsBlock{};
+    testing::internal::CaptureStderr();
+    LoadSettings();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(gSettingsFileMissing);
+    if (c.rosterKept) {
+      EXPECT_STREQ(gSettings.roster[5].name, "Rosa");
+    }
+    if (c.said == nullptr) {
+      EXPECT_EQ(said, "");
+      EXPECT_STREQ(gSettings.pilot.name, "Current");
+      EXPECT_FALSE(fs::exists(kept));
+    } else {
+      EXPECT_EQ(said, std::string("veska: Veska.cfg ") + c.said +
+                          ": it is kept as Veska.cfg.damaged and a new one is written\n");
+      EXPECT_FALSE(fs::exists(fs::symlink_status(kSettingsFileName)));
+      if (c.kind == kFifo) {
+        EXPECT_TRUE(fs::is_fifo(kept));
+      }
+      if (c.kind == kDevice) {
+        EXPECT_TRUE(fs::is_symlink(kept));
+      }
+      if (c.kind == kBytes) {
+        // Kept whole: the pilots it holds can be had back from it.
+        ASSERT_EQ(fs::file_size(kept), c.bytes.size());
+        std::vector<uint8_t> back;
+        ASSERT_TRUE(host::ReadWholeFile(kept, &back));
+        EXPECT_TRUE(back == c.bytes);
+      }
+    }
+    ASSERT_TRUE(SaveSettings());
+    EXPECT_EQ(fs::file_size(kSettingsFileName), kSettingsFileBytes);
+  }
+
+  // A copy kept earlier is never replaced: the next one is numbered.
+  ASSERT_TRUE(WriteImage({1, 2, 3}));
+  testing::internal::CaptureStderr();
+  LoadSettings();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("kept as Veska.cfg.damaged.2"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(kept));
+  EXPECT_EQ(fs::file_size(kept + ".2"), 3u);
 }
 
 TEST_F(SettingsTest, AShortFileKeepsWhatItHoldsAndTakesDefaultsForTheRest) {

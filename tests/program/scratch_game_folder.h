@@ -22,7 +22,11 @@ class ScratchGameFolder {
     std::vector<host::FolderEntry> entries;
     host::ListFolder(fixtures::GameFolder(), &entries);
     for (const host::FolderEntry& e : entries) {
-      if (e.name == "Veska.cfg" || e.name == "Replays" || e.name == "Missions") continue;
+      // The lock is the folder's own: a link to the shared one would lock that.
+      if (e.name == "Veska.cfg" || e.name == "Veska.lock" || e.name == "Replays" ||
+          e.name == "Missions") {
+        continue;
+      }
       if (symlink((fixtures::GameFolder() + "/" + e.name).c_str(), (path_ + "/" + e.name).c_str()) != 0) {
         path_.clear();
         return;

@@ -178,6 +178,64 @@ TEST_F(VeskaFly, TheViewersKeysAndALimitLeaveTheReplaysHashes) {
   std::remove((folder_ + "/viewer.txt").c_str());
 }
 
+// A missile launched from a rack starts its trail where the simulation releases it, whatever was
+// drawn before: a flight gives the same hash at every step flown live (also in fast mode),
+// replayed, verified without drawing and replayed with the views taken over.
+TEST_F(VeskaFly, ARackMissileFlightIsTheSameWhateverIsDrawn) {
+  // Training 2 with missiles on the racks: the next weapon ([) at 1 s, launched (Enter) at 2 s.
+  const std::string launch =
+      "key 1000 down 0x1A\nkey 1100 up 0x1A\nkey 2000 down 0x1C\nkey 2100 up 0x1C\n"
+      "key 4000 down 0x1C\nkey 4100 up 0x1C\nstop 160\n";
+  // Fast mode (Ctrl-F) on before the launch and off after it.
+  const std::string fast =
+      "key 200 down 0x1D\nkey 300 down 0x21\nkey 400 up 0x21\nkey 500 up 0x1D\n"
+      "key 6000 down 0x1D\nkey 6100 down 0x21\nkey 6200 up 0x21\nkey 6300 up 0x1D\n";
+  // The views taken over (Ctrl-U), the chase and padlock views, fast mode on.
+  const std::string viewer =
+      "key 500 down 0x1D\nkey 600 down 0x16\nkey 700 up 0x16\nkey 800 up 0x1D\n"
+      "key 1500 down 0x06\nkey 1600 up 0x06\nkey 2500 down 0x05\nkey 2600 up 0x05\n"
+      "key 3000 down 0x1D\nkey 3100 down 0x21\nkey 3200 up 0x21\nkey 3300 up 0x1D\n";
+  std::ofstream(folder_ + "/launch.txt") << launch;
+  std::ofstream(folder_ + "/fast.txt") << fast << launch;
+  std::ofstream(folder_ + "/viewer.txt") << viewer;
+  const std::string replay = folder_ + "/flight.rpl";
+  const std::string fastReplay = folder_ + "/fast.rpl";
+  const std::string fly = "fly --loadout BAGGAUGGAB --script '" + folder_;
+  const ToolRun live = RunFlyTool(fly + "/launch.txt' --out '" + replay + "' 0 2");
+  ASSERT_EQ(live.status, 0);
+  ASSERT_EQ(live.steps.size(), 160u);
+  const ToolRun bare = RunFlyTool("fly --loadout BAGGAUGGAB --steps 160 --out '" + fastReplay + "' 0 2");
+  ASSERT_EQ(bare.status, 0);
+  ASSERT_NE(bare.steps.back(), live.steps.back()) << "the script launched nothing";
+  const ToolRun fastLive = RunFlyTool(fly + "/fast.txt' --out '" + fastReplay + "' 0 2");
+  // Fast mode is a command of the log: the fast flight is held to its own replays.
+  struct Run {
+    const char* what;
+    const ToolRun* flown;
+    ToolRun run;
+  };
+  const Run runs[] = {
+      {"replayed", &live, RunFlyTool("replay '" + replay + "'")},
+      {"verified", &live, RunFlyTool("verify '" + replay + "'")},
+      {"replayed with the views taken over", &live,
+       RunFlyTool("replay --script '" + folder_ + "/viewer.txt' '" + replay + "'")},
+      {"the fast flight replayed", &fastLive, RunFlyTool("replay '" + fastReplay + "'")},
+      {"the fast flight verified", &fastLive, RunFlyTool("verify '" + fastReplay + "'")},
+  };
+  ASSERT_EQ(fastLive.status, 0);
+  for (const Run& r : runs) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(r.run.status, 0);
+    ASSERT_GE(r.run.steps.size() + 1, r.flown->steps.size());
+    for (size_t i = 0; i < r.run.steps.size() && i < r.flown->steps.size(); ++i) {
+      ASSERT_EQ(r.run.steps[i], r.flown->steps[i]) << "parts at step line " << i + 1;
+    }
+  }
+  for (const char* name : {"/launch.txt", "/fast.txt", "/viewer.txt", "/fast.rpl"}) {
+    std::remove((folder_ + name).c_str());
+  }
+}
+
 // A replay file that carries the unit table its flight started from flies from that table: the
 // same table as the archive's gives the flight's hashes, a table with a unit less does not.
 TEST_F(VeskaFly, AReplayFliesFromItsOwnUnitTable) {
@@ -285,6 +343,7 @@ TEST_F(VeskaFly, FailuresAreSaidInWords) {
   ASSERT_EQ(WriteReplayFile(record.get(), table.get(), "", damaged.c_str()), 1);
   const std::string empty = folder_ + "/empty";
   ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
+  std::ofstream(folder_ + "/cut.rpl") << "not a flight";
   struct Case {
     const char* what;
     std::string arguments;
@@ -296,9 +355,13 @@ TEST_F(VeskaFly, FailuresAreSaidInWords) {
       {"no archive", "fly --game '" + empty + "' --out '" + replay + "' 0 1", 1,
        "VeskaDemo.Dat is missing from the game folder"},
       {"no such mission", "fly --game '" + GameFolder() + "' --out '" + replay + "' 0 9", 1,
-       "unit table or its databases are missing"},
+       "the mission's units cannot be set up: the member PDB009 of VeskaDemo.Dat is missing"},
       {"a damaged unit", "replay --game '" + GameFolder() + "' '" + damaged + "'", 1,
        "unit \"Q\\x07xZ-03\""},
+      {"a damaged unit blames the replay", "replay --game '" + GameFolder() + "' '" + damaged + "'", 1,
+       "the unit table of the replay "},
+      {"a cut replay", "replay --game '" + GameFolder() + "' '" + folder_ + "/cut.rpl'", 1,
+       "cut.rpl is not a replay file: it is cut short: 12 bytes of the 109316"},
       {"the usage", "fly --game '" + GameFolder() + "'", 2, "type 0 missions 1-6"},
   };
   for (const Case& c : cases) {
@@ -308,6 +371,7 @@ TEST_F(VeskaFly, FailuresAreSaidInWords) {
     EXPECT_EQ(said.find('\x07'), std::string::npos) << c.what;
   }
   std::remove(damaged.c_str());
+  std::remove((folder_ + "/cut.rpl").c_str());
   rmdir(empty.c_str());
 }
 

@@ -51,10 +51,13 @@ bool WaitForExit(pid_t child, double seconds, int* status) {
 
 TEST(Program, OpensItsWindowAndStaysUpUntilAskedToClose) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
+  // A folder of its own: only one copy of the game runs in a game folder at a time.
+  ScratchGameFolder folder;
+  ASSERT_FALSE(folder.path().empty());
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (chdir(VESKA_GAME_FOLDER) != 0) _exit(126);
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
     // The window system's libraries keep allocations that LeakSanitizer cannot attribute.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     execl(VESKA_BINARY, VESKA_BINARY, static_cast<char*>(nullptr));
@@ -76,10 +79,13 @@ TEST(Program, OpensItsWindowAndStaysUpUntilAskedToClose) {
 // while inactive); a quit request must still end it in order.
 TEST(Program, QuitsWhenAskedWhileAnotherWindowHasTheFocus) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
+  // A folder of its own: only one copy of the game runs in a game folder at a time.
+  ScratchGameFolder folder;
+  ASSERT_FALSE(folder.path().empty());
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (chdir(VESKA_GAME_FOLDER) != 0) _exit(126);
+    if (chdir(folder.path().c_str()) != 0) _exit(126);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     execl(VESKA_BINARY, VESKA_BINARY, static_cast<char*>(nullptr));
     _exit(127);
@@ -228,6 +234,7 @@ std::string PrivateGameFolder() {
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(shared)) {
     const fs::path to = own / fs::relative(e.path(), shared);
     std::error_code error;
+    if (e.path().filename() == "Veska.lock") continue;
     if (e.is_directory()) {
       fs::create_directory(to, error);
     } else if (e.path().filename() == "Veska.cfg" || (fs::create_hard_link(e.path(), to, error), error)) {
@@ -273,8 +280,8 @@ TEST(Program, WhereItCannotRunItSaysWhyAndWritesNothing) {
   std::filesystem::remove_all(game);
 }
 
-// A damaged settings file (longer than any) is said in one line; the game starts afresh with
-// its defaults and, when the window closes, writes a whole settings file in its place.
+// A damaged settings file (longer than any) is said in one line and kept aside; the game starts
+// afresh with its defaults and, when the window closes, writes a whole settings file in its place.
 TEST(Program, ADamagedSettingsFileIsSaidAndReplaced) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
   ScratchGameFolder folder;
@@ -313,10 +320,31 @@ TEST(Program, ADamagedSettingsFileIsSaidAndReplaced) {
   ASSERT_TRUE(ended);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_NE(said.find("Veska.cfg is longer than a settings file"), std::string::npos) << said;
+  EXPECT_NE(said.find("Veska.cfg is longer than a settings file and damaged: it is kept as "
+                      "Veska.cfg.damaged"), std::string::npos) << said;
   struct stat info {};
   ASSERT_EQ(stat(settings.c_str(), &info), 0);
   EXPECT_EQ(int64_t(info.st_size), 13812);
+  // The damaged file itself is kept whole beside the new one.
+  ASSERT_EQ(stat((settings + ".damaged").c_str(), &info), 0);
+  EXPECT_EQ(int64_t(info.st_size), 20000);
+}
+
+// A second copy started in a game folder where one runs says so in one line and stops before it
+// writes anything; a copy in another folder is not held back.
+TEST(Program, ASecondCopyInTheSameFolderSaysOneIsRunningAndStops) {
+  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  ScratchGameFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  // The running copy: this test holds the folder's lock as the game does.
+  ASSERT_EQ(host::LockGameFolder(folder.path() + "/Veska.lock"), host::GameFolderLock::Locked);
+  const std::vector<std::string> before = FolderState(folder.path());
+  const auto [status, said] = RunVeska(folder.path(), {{"SDL_AUDIODRIVER", "dummy"}});
+  host::UnlockGameFolder();
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(said.find("already running in this game folder"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(FolderState(folder.path()), before);
 }
 
 }  // namespace

@@ -415,12 +415,30 @@ TEST_F(LauncherTest, ReplaysFromTheLibrary) {
   WriteTestReplay("Replays/good.rpl", 7);
   ASSERT_TRUE(folder_.WriteFile("Replays/short.rpl", "too short"));
 
-  // A file that cannot be read flies nothing and brings the library back.
+  {
+    FlightRecord* record = new FlightRecord();
+    InitFlightRecord(record, "Hawk", "AAAAAUAAAA", 0, 0, 0, 2, 3);
+    record->squadron = 9;
+    ASSERT_EQ(WriteReplayFile(record, nullptr, "test", "Replays/damaged.rpl"), 1);
+    delete record;
+  }
+  // A file that cannot be read flies nothing, says why and brings the library back.
+  testing::internal::CaptureStderr();
   PlayReplayFile("TALVOR:Replays:short.rpl");
   CloseScreen(kReplayLibraryScreen);
   PlayReplayFile("TALVOR:Replays:missing.rpl");
+  CloseScreen(kReplayLibraryScreen);
+  PlayReplayFile("TALVOR:Replays:damaged.rpl");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "veska: the replay \"short\" cannot be played: it is cut short: 9 bytes of the "
+            "109316 of a flight record\n"
+            "veska: the replay \"missing\" cannot be played: it cannot be read (it is missing or "
+            "not a file)\n"
+            "veska: the replay \"damaged\" cannot be played: its flight record is damaged: its "
+            "squadron 9 is outside 0 to 7\n");
   EXPECT_EQ(gFlight.calls, 0);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"sound 1029", "open 19", "sound 1029", "open 19"}));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"sound 1029", "open 19", "sound 1029", "open 19",
+                                            "sound 1029", "open 19"}));
 
   struct Case {
     bool control;
@@ -455,10 +473,34 @@ TEST_F(LauncherTest, ReplaysFromTheLibrary) {
 }
 
 TEST_F(LauncherTest, DemonstrationsPlayOnceAndAnyOfTheSixCanCome) {
-  // No demonstration files: nothing flies.
+  // No demonstration files: nothing flies, and that is said.
+  testing::internal::CaptureStderr();
   PlayIdleDemo();
+  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(gFlight.calls, 0);
+  EXPECT_EQ(said.rfind("veska: the demonstration replay Demo", 0), 0u) << said;
+  EXPECT_NE(said.find(".rpl is skipped: it cannot be read"), std::string::npos) << said;
   ASSERT_TRUE(folder_.MakeFolders("Demo"));
+  // A damaged one is skipped with a word each time it comes up; the others fly.
+  for (int i = 1; i <= 6; ++i) WriteTestReplay("Demo/Demo" + std::to_string(i) + ".rpl", 20 + i);
+  ASSERT_TRUE(folder_.WriteFile("Demo/Demo3.rpl", "damaged"));
+  int skipped = 0, flown = 0;
+  for (int i = 0; i < 60; ++i) {
+    const int before = gFlight.calls;
+    testing::internal::CaptureStderr();
+    PlayIdleDemo();
+    const std::string line = testing::internal::GetCapturedStderr();
+    if (gFlight.calls > before) {
+      ++flown;
+      EXPECT_EQ(line, "");
+      continue;
+    }
+    ++skipped;
+    EXPECT_EQ(line, "veska: the demonstration replay Demo3.rpl is skipped: it is cut short: 7 "
+                    "bytes of the 109316 of a flight record\n");
+  }
+  EXPECT_GT(skipped, 0);
+  EXPECT_GT(flown, 0);
   for (int i = 1; i <= 6; ++i) WriteTestReplay("Demo/Demo" + std::to_string(i) + ".rpl", 20 + i);
   std::vector<int> seen(7, 0);
   for (int i = 0; i < 120; ++i) {

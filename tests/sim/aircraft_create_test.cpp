@@ -138,7 +138,8 @@ TEST(AircraftCreate, EnemySkillTakesTheDifficultyOffsetClamped) {
     int32_t offset;
     int16_t expected;
   };
-  const Case cases[] = {{1, -3, 0}, {3, 4, 5}, {0, 4, 0}, {2, 1, 3}};
+  // A replay file may hold any offset: the extremes clamp too.
+  const Case cases[] = {{1, -3, 0}, {3, 4, 5}, {0, 4, 0}, {2, 1, 3}, {3, INT32_MAX, 5}, {3, INT32_MIN, 0}};
   for (const Case& c : cases) {
     SimHarness world({"F16C", "SV41"});
     ASSERT_TRUE(world.ok());

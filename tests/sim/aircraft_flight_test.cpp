@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
 #include "sim/pilot_commands.h"
+#include "sim/sim_state_hash.h"
 
 namespace {
 
@@ -110,6 +112,42 @@ TEST(FlightDynamics, NoControlSpeedStillGivesAFiniteRollRate) {
   s->stickRoll = 40;
   FlightDynamics(s);
   EXPECT_LT(std::abs(s->rollRate), 1 << 20);
+}
+
+// A unit table from a file can put an aircraft far past the ceiling, at any speed and turning at
+// any rate: the dynamics stay defined there (the sanitizer build halts on an overflow) and give
+// the same state from the same start.
+TEST(FlightDynamics, StatesFarOutsideTheEnvelopeStayDefined) {
+  struct Case {
+    const char* what;
+    void (*spoil)(AircraftState*);
+  };
+  const Case cases[] = {
+      {"at the top of the world", [](AircraftState* s) { s->position.y = 1 << 29; }},
+      {"yawing at the limit", [](AircraftState* s) { s->yawRate = INT32_MAX; s->sideslip = INT32_MIN; }},
+      {"rolling at the limit", [](AircraftState* s) { s->rollRate = INT32_MIN; s->stickRoll = 127; }},
+      {"at the fastest", [](AircraftState* s) {
+         s->fineVelocity = Vector3{INT32_MAX, INT32_MIN, INT32_MAX};
+         s->speed = INT32_MAX / 256;
+       }},
+      {"high and fast", [](AircraftState* s) {
+         s->position.y = 1 << 29;
+         s->fineVelocity = Vector3{INT32_MIN, INT32_MAX, INT32_MIN};
+         s->yawRate = INT32_MIN;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint64_t hashes[2] = {};
+    for (uint64_t& hash : hashes) {
+      AirWorld air;
+      ASSERT_NE(air.s, nullptr);
+      c.spoil(air.s);
+      for (int i = 0; i < 20; ++i) FlightDynamics(air.s);
+      hash = HashSimulationState();
+    }
+    EXPECT_EQ(hashes[0], hashes[1]);
+  }
 }
 
 TEST(FlightDynamics, NoThrustFromTheCeilingUp) {

@@ -4,16 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "flight/flight_record.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
+#include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
 #include "sim/vehicle_kinds.h"
@@ -377,6 +380,28 @@ TEST_F(GroundUnits, RandomProgramsStayInBounds) {
   }
   world.Step(400);
   for (UnitRecord* u : units) EXPECT_LT(u->commandPosition, kUnitCommandBytes);
+}
+
+// The flight record's offset moves an enemy gun vehicle's skill within 0..5, whatever a replay
+// file holds there.
+TEST_F(GroundUnits, GunVehicleSkillOffsetClampsAtAnyValue) {
+  const struct {
+    int32_t offset;
+    int16_t skill;
+  } cases[] = {{-1, 2}, {1, 4}, {INT32_MAX, 5}, {INT32_MIN, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    fixtures::HarnessWorld w = CoastWorld();
+    fixtures::SimHarness world({"F16C"}, {}, w);
+    ASSERT_TRUE(world.ok());
+    FlightRecord record{};
+    record.gunVehicleSkillOffset = c.offset;
+    gSimRecord = &record;
+    UnitRecord* gun = world.AddUnit(Kind("ZS23"), 5, Program(0, {0x0f, 3}), {{kLand, 0, kHarnessZ}});
+    gSimRecord = nullptr;
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(GunOf(gun)->skill, c.skill);
+  }
 }
 
 // A gun vehicle finds an enemy aircraft within its search, on the step its number gives, and

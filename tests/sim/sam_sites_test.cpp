@@ -4,14 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
+#include "flight/flight_record.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/terrain_query.h"
 #include "sim/aircraft_state.h"
 #include "sim/cockpit_hooks.h"
+#include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
 #include "fixtures/sim_harness.h"
@@ -180,6 +183,27 @@ TEST(SamSites, SearchesWithinItsRangeAndReloads) {
   EXPECT_LT(FindPolygonGroup(s->launchers[0], 100)->size, 0);
   world.Step();
   EXPECT_GT(FindPolygonGroup(s->launchers[0], 100)->size, 0) << "shown at 100";
+}
+
+// The flight record's offset moves an enemy site's skill within 0..5, whatever a replay file
+// holds there.
+TEST(SamSites, TheSkillOffsetClampsAtAnyValue) {
+  const struct {
+    int32_t offset;
+    int16_t skill;
+  } cases[] = {{-1, 2}, {1, 4}, {INT32_MAX, 5}, {INT32_MIN, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    fixtures::SimHarness world({"F16C"}, {}, SiteWorld());
+    ASSERT_TRUE(world.ok());
+    FlightRecord record{};
+    record.samSkillOffset = c.offset;
+    gSimRecord = &record;
+    UnitRecord* site = world.AddUnit(Code("SAM2"), 3, Site(3), {{kHarnessX, 0, kHarnessZ}});
+    gSimRecord = nullptr;
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(SamOf(site)->skill, c.skill);
+  }
 }
 
 TEST(SamSites, SamsOfSkillZeroHasNoRange) {
