@@ -349,3 +349,59 @@ TEST(AiPilot, PatrolFliesTheWantedSpeedOrThePaceOfTheAircraftAhead) {
     EXPECT_NEAR(s->speed, c.expected, 120);
   }
 }
+
+// An AI that could not stay in a fight does not turn to one: with an empty gun, with missiles it
+// cannot release, or short of fuel it flies on with its program past an enemy on its radar and
+// never flips between patrol and air combat; with rounds in its gun it engages and stays.
+TEST(AiPilots, OnlyAnAircraftThatCanFightTurnsToAnAirFight) {
+  struct Case {
+    const char* what;
+    const char* loadout;
+    int16_t rounds;   // -1: as loaded
+    uint32_t damage;
+    int32_t fuel;     // -1: as loaded
+    bool engages;
+  };
+  const Case cases[] = {
+      {"an empty gun", "AAAAAUAAAA", 0, 0, -1, false},
+      {"missiles it cannot release, no gun", "BDAAAAAADB", -1, kDamageRelease, -1, false},
+      {"short of fuel", "BDAAAUAADB", -1, 0, 3000, false},
+      {"rounds in its gun", "AAAAAUAAAA", -1, 0, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w({"F16C"});
+    ASSERT_TRUE(w.world->ok());
+    // Northbound at 20,000 feet to a waypoint 1,200,000 ahead at that height (short of the enemy),
+    // then a long wait.
+    const std::vector<uint8_t> program = Program(0, 4, c.loadout, 20, {0x27, 1, 0x1c, 1, 0x2d, 3, kWaitSeconds, 250});
+    Vector3 waypoint = At(0, 1200000);
+    waypoint.y = 20 * 120000;
+    AircraftState* hunter = SimHarness::Aircraft(w.world->AddUnit(kF16C, 1, program, {At(0, 0), waypoint}));
+    AircraftState* prey = w.Add(kF16C, 2, Program(1, 0, "AAAAAAAAAA", 20, PatrolNorth(false)),
+                                At(0, 2500000));
+    ASSERT_NE(hunter, nullptr);
+    ASSERT_NE(prey, nullptr);
+    if (c.rounds >= 0) hunter->rack.ammunition = c.rounds;
+    hunter->damage |= c.damage;
+    if (c.fuel >= 0) hunter->fuel = c.fuel;
+    int32_t combatEntries = 0, combatSteps = 0;
+    int16_t state = hunter->aiState;
+    bool reachedWaypoint = false;
+    for (int32_t step = 0; step < 900; ++step) {
+      if (c.fuel >= 0) hunter->fuel = c.fuel;  // held short, not run dry
+      w.world->Step();
+      if (hunter->aiState == kAiAirCombat && state != kAiAirCombat) ++combatEntries;
+      state = hunter->aiState;
+      if (state == kAiAirCombat) ++combatSteps;
+      reachedWaypoint = reachedWaypoint || hunter->unit->commandPosition >= program.size() - 2;
+    }
+    if (c.engages) {
+      EXPECT_GT(combatSteps, 400) << "it takes the fight on and stays in it";
+      EXPECT_LE(combatEntries, 2);
+      continue;
+    }
+    EXPECT_EQ(combatEntries, 0);
+    EXPECT_TRUE(reachedWaypoint) << "it flies on to its waypoint";
+  }
+}
