@@ -265,13 +265,15 @@ class Pilot {
         }
         return;
       case Phase::kRollOut:
-        if (!HoldSpeed(s, 0)) return;
+        // A wire stops the aircraft sooner than the throttle comes back: once stopped, the
+        // throttle key stays down through idle, which turns the engines off.
+        if (s->speed >= 10 && !HoldSpeed(s, 0)) return;
         if (!brakes_) {
           brakes_ = true;
           return Hold(kKeyBrakes, true);
         }
-        if (s->speed < 10 && s->throttle == 60 && !throttleDown_) {
-          throttleDown_ = true;  // at idle and stopped: the engines go off
+        if (s->speed < 10 && !throttleDown_) {
+          throttleDown_ = true;
           return Hold(kKeyThrottleDown, true);
         }
         return;
