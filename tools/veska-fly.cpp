@@ -3,10 +3,10 @@
 // hash after every step, so that a flight and its replay can be compared hash by hash.
 //
 //   veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] [--loadout CODE]
-//                 [--pictures DIR [--picture-every N]] [--audio FILE] [NETWORK] --out REPLAY
-//                 TYPE MISSION
+//                 [--pictures DIR [--picture-every N]] [--audio FILE] [--census] [NETWORK]
+//                 --out REPLAY TYPE MISSION
 //   veska-fly replay [--game DIR] [--slow] [--mode M] [--script FILE] [--max-steps N]
-//                    [--pictures DIR [--picture-every N]] [--audio FILE] REPLAY
+//                    [--pictures DIR [--picture-every N]] [--audio FILE] [--census] REPLAY
 //   veska-fly verify [--game DIR] [--slow] [--mode M] [--every N] REPLAY
 //
 // The game folder (default: the current folder) holds VeskaDemo.Dat. `fly` starts a live
@@ -29,6 +29,12 @@
 // --audio writes what the flight's four voices and the menu and movie channels sound like over
 // the whole run, mixed as the audio device's mixer mixes them, as a mono 16-bit WAV file at
 // 44,100 Hz (the rate the game asks its device for), to listen to a flight and measure it.
+// --census takes a census of the computer-flown aircraft after every step and prints it after
+// the results, one line per aircraft (tools/lib/unit_census.h): "census <name> tasks <AI task
+// changes> thrash <most changes in 200 steps> circling <longest span of three or more turns
+// without a step of its program> from <its first step> bank <its bank> land <none | landed |
+// not-landed> strike <none | reached | not-reached>", then "killed", "ejected", "damaged" as
+// they happened.
 // `verify` plays REPLAY as `replay` does but draws nothing, presents nothing and does not wait
 // for the clock, and prints the hash every N steps (default 1) and after the last step: the
 // lines it prints are those `replay` prints for those steps. Its exit status is 0 only when
@@ -103,18 +109,20 @@
 #include "sim/aircraft_state.h"
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
+#include "unit_census.h"
 
 namespace {
 
 int Usage(const std::string& game) {
   std::fprintf(stderr,
                "usage: veska-fly fly [--game DIR] [--slow] [--mode M] [--steps N] [--script FILE] "
-               "[--loadout CODE] [--pictures DIR [--picture-every N]] [--audio FILE] "
+               "[--loadout CODE] [--pictures DIR [--picture-every N]] [--audio FILE] [--census] "
                "[--host | --join ADDRESS] "
                "[--port N] [--name NAME] [--slot N] [--players N] [--airstart] [--pace MS] "
                "--out REPLAY TYPE MISSION\n"
                "       veska-fly replay [--game DIR] [--slow] [--mode M] [--script FILE] "
-               "[--max-steps N] [--pictures DIR [--picture-every N]] [--audio FILE] REPLAY\n"
+               "[--max-steps N] [--pictures DIR [--picture-every N]] [--audio FILE] [--census] "
+               "REPLAY\n"
                "       veska-fly verify [--game DIR] [--slow] [--mode M] [--every N] REPLAY\n"
                "TYPE is the mission type (0 training, 1 network, 2 campaign) and MISSION its "
                "number; %s\n"
@@ -149,6 +157,7 @@ struct Options {
   std::string pictures;     // fly, replay: the folder of the pictures, or empty for none
   std::string audio;        // fly, replay: the WAV file of the flight's sound, or empty for none
   int64_t pictureEvery = 100;
+  bool census = false;      // fly, replay: the census of the AI aircraft after the results
   int32_t type = -1;
   int32_t mission = -1;
 };
@@ -232,6 +241,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       o->pictureEvery = v;
     } else if (!o->verify && arg == "--audio" && i + 1 < argc) {
       o->audio = argv[++i];
+    } else if (!o->verify && arg == "--census") {
+      o->census = true;
     } else if (!o->verify && arg == "--script" && i + 1 < argc) {
       o->script = argv[++i];
     } else if (o->fly && arg == "--loadout" && i + 1 < argc) {
@@ -319,8 +330,11 @@ bool gStepped = false;
 int32_t gLastSuccessPoints = 0;
 int32_t gLastFailurePoints = 0;
 
+std::unique_ptr<census::UnitCensus> gCensus;
+
 void PrintStep(uint32_t step) {
   std::printf("%" PRIu32 " %016" PRIx64 "\n", step, HashSimulationState());
+  if (gCensus) gCensus->Observe();
   gStepped = true;
   gLastSuccessPoints = gMissionSuccessPoints;
   gLastFailurePoints = gMissionFailurePoints;
@@ -574,6 +588,7 @@ int main(int argc, char** argv) {
   bool haveTable = false;
   FlightSettings settings{};
   int status = 0;
+  if (o.census) gCensus = std::make_unique<census::UnitCensus>();
   gStopStep = o.steps;
   if (!o.script.empty() && !LoadScript(o.script, &gStopStep)) {
     host::Shutdown();
@@ -615,6 +630,7 @@ int main(int argc, char** argv) {
     std::printf("points %d %d\n", int(gLastSuccessPoints), int(gLastFailurePoints));
     PrintResults(*record);
     if (network) PrintNetworkResults(*record);
+    if (gCensus) std::fputs(gCensus->Report().c_str(), stdout);
     if (o.fly && !WriteReplayFile(record.get(), nullptr, "veska-fly", o.replay.c_str())) {
       std::fprintf(stderr, "veska-fly: cannot write %s\n", o.replay.c_str());
       status = 1;

@@ -120,9 +120,28 @@ Vector3 Ahead(const Vector3& from, int32_t heading, int32_t distance) {
 
 void FlyToAiPoint(AircraftState* s) { SetAiPoint(&s->nav, &s->aiPoint, s->skill); }
 
-bool HasAirToAirWeapons(const AircraftState* s) {
+// The air-to-air stores an aircraft can still fire: missiles while their release works, the gun
+// while it works and has rounds. An empty gun is no weapon.
+struct AirStores {
+  bool radar = false, heat = false, gun = false;
+  bool Any() const { return radar || heat || gun; }
+};
+
+AirStores AvailableAirStores(const AircraftState* s) {
   const WeaponRack& r = s->rack;
-  return r.heatMissiles + r.radarMissiles > 0 || r.ammunition > 0 || r.gunModel != nullptr;
+  const bool release = !(s->damage & kDamageRelease);
+  AirStores a;
+  a.radar = release && r.radarMissiles > 0;
+  a.heat = release && r.heatMissiles > 0;
+  a.gun = !(s->damage & kDamageGun) && r.gunModel != nullptr && r.ammunition > 0;
+  return a;
+}
+
+// Whether an aircraft could stay in an air fight: the same conditions end one (besides the
+// target's), so that an aircraft that could not fight never turns to one only to leave it on
+// the next step, and goes on with its program instead.
+bool CanFightInAir(const AircraftState* s) {
+  return AvailableAirStores(s).Any() && !(s->damage & kDamageRadar) && s->fuel >= kLowFuel;
 }
 
 bool RackHolds(const WeaponRack& r, int32_t storeIndex) {
@@ -207,6 +226,12 @@ Model* SearchAirThreat(const AircraftState* s) {
                               kAirThreatRangePerSkill);
 }
 
+// A threat worth leaving patrol, a ground attack or a formation for: none for an aircraft that
+// has nothing to fight it with.
+Model* SearchAirThreatToFight(const AircraftState* s) {
+  return CanFightInAir(s) ? SearchAirThreat(s) : nullptr;
+}
+
 // Distance to a point and the closure on it since the last step.
 void Measure(AircraftState* s, const Vector3& point) {
   const int32_t distance = ChebyshevDistance(point, s->position);
@@ -280,8 +305,7 @@ void Patrol(AircraftState* s) {
     return;
   }
   if (s->damage & (kDamageRadar | kDamageGun)) return;
-  if (!HasAirToAirWeapons(s)) return;
-  if (Model* threat = SearchAirThreat(s)) EnterAirCombat(s, threat);
+  if (Model* threat = SearchAirThreatToFight(s)) EnterAirCombat(s, threat);
 }
 
 void GiveUpGroundAttack(AircraftState* s) {
@@ -294,7 +318,7 @@ void GroundAttack(AircraftState* s) {
   Model* target = s->aiTarget;
   if (Gone(target) || s->attackMode == 0 || (s->damage & kDamageRelease) ||
       HorizontalDistance(s->aiPoint, s->position) < kEngageWaypointDistance ||
-      (PhaseStep(s) && SearchAirThreat(s) != nullptr)) {
+      (PhaseStep(s) && SearchAirThreatToFight(s) != nullptr)) {
     GiveUpGroundAttack(s);
     return;
   }
@@ -347,7 +371,7 @@ void Formation(AircraftState* s) {
   const AircraftState* lead = nullptr;
   Model* leader = LeaderOf(s, &heading, &lead);
   if (Gone(leader) || (lead && (!Airborne(lead) || lead->speed < kFormationLeaderSlowest)) ||
-      (PhaseStep(s) && SearchAirThreat(s) != nullptr)) {
+      (PhaseStep(s) && SearchAirThreatToFight(s) != nullptr)) {
     LeaveFormation(s);
     return;
   }
@@ -374,9 +398,8 @@ void Formation(AircraftState* s) {
 // the choice on. Returns the store index chosen, or -1 when nothing is left to fight with.
 int32_t ChooseAirStore(AircraftState* s, int32_t distance) {
   WeaponRack& r = s->rack;
-  const bool release = !(s->damage & kDamageRelease);
-  const bool available[3] = {release && r.radarMissiles > 0, release && r.heatMissiles > 0,
-                             !(s->damage & kDamageGun) && r.gunModel != nullptr && r.ammunition > 0};
+  const AirStores stores = AvailableAirStores(s);
+  const bool available[3] = {stores.radar, stores.heat, stores.gun};
   static constexpr int32_t kStores[3] = {kStoreRadarMissile, kStoreHeatMissile, kStoreGun};
   int32_t want;
   if (r.weaponMode == kWeaponModeGun) {
@@ -837,7 +860,7 @@ void AlertAircraftOfAttack(Model* target, Model* attacker) {
       s->aiTarget = attacker;
     }
   } else if (s->aiState == kAiPatrol && attacker->unit && s->unit && OtherSide(s->unit, attacker->unit) &&
-             HasAirToAirWeapons(s)) {
+             CanFightInAir(s)) {
     EnterAirCombat(s, attacker);
   }
 }

@@ -15,10 +15,12 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ?
 
 constexpr int32_t kAiNearDistance = 1458267;
 constexpr int32_t kTerrainFloor = 120000;
-// The band of the coupled pitch target: 5 degrees down to 2.5 degrees up.
-constexpr int32_t kCoupledPitchLow = -910;
+// The band of the coupled pitch target: 10 degrees down to 2.5 degrees up.
+constexpr int32_t kCoupledPitchLow = -1820;
 constexpr int32_t kCoupledPitchHigh = 455;
 constexpr int32_t kLocalizerIntercept = 2730;
+// Steps in which the coupler means to take out a glide-slope deviation.
+constexpr int32_t kSlopeCaptureSteps = 40;
 
 // Bearing along x over z and the station's distance, measured the landing-system way: when the
 // z difference is the larger, 480000 short of the station.
@@ -125,19 +127,30 @@ void FlyByMode(NavBlock* nav, AircraftState* s) {
   if (coupled) {
     nav->heldRoll = 0;
     nav->heldPitch = 0;
-    pitchTarget = -8 * nav->glideDeviation - 960;
-    // The flare: below half the station's radius (1,000 feet for a land station) the nose comes
-    // up in proportion to the height lost below it.
+    // The slope is flown by the rate of closing on it: the deviation (world units) wants to
+    // shrink to nothing over kSlopeCaptureSteps, and the climb angle is trimmed by the difference
+    // between that rate and the present one (the velocity across the slope's plane), eight binary
+    // units of angle per unit a step, about what one unit a step asks at approach speed. Steered
+    // by the deviation alone, with the gain that this needs near the slope, the stick sits at one
+    // stop or the other and the aircraft hunts about the slope ever wider, never settling on it.
+    int32_t across = 0;
+    if (const ModelPolygon* plane = nav->glideSlopeGroup) {
+      across = int32_t((int64_t(s->velocity.x) * plane->normal[0] +
+                        int64_t(s->velocity.y) * plane->normal[1] +
+                        int64_t(s->velocity.z) * plane->normal[2]) >> 14);
+    }
+    // The flare: below half the station's radius (1,000 feet for a land station) the aim rises
+    // above the slope in proportion to the height lost below that, so that the descent flattens
+    // over the runway.
+    int32_t deviation = nav->glideDeviation;
     const int32_t half = nav->coupledStation->radius / 2;
     if (s->heightAboveGround < half && !ModelNameEquals(nav->coupledStation, "CILS")) {
-      pitchTarget += (half - s->heightAboveGround) / 16;
+      deviation -= (half - s->heightAboveGround) / 128;
     }
-    pitchTarget -= 837;
-    // The deviation is in world units and its gain is steep (eight binary units of climb angle
-    // per unit), so away from the slope the target runs far past any flyable angle: unbounded,
-    // the stick stays at its stop until the slope is crossed and the aircraft zooms through it,
-    // hunting ever wider. Bounded to a band about the slope's own angle, the coupler flies back
-    // to the slope at a steady angle and settles on it.
+    const int32_t wanted = -deviation / kSlopeCaptureSteps;
+    pitchTarget = pitch + 8 * Clamp(wanted - across, -4096, 4096);
+    // Bounded to a band from ten degrees down to 2.5 up: steep enough to come down to the slope
+    // from well above it, never a zoom through it.
     pitchTarget = Clamp(pitchTarget, kCoupledPitchLow, kCoupledPitchHigh);
   } else if (nav->heldPitch != 0) {
     pitchTarget = nav->heldPitch;

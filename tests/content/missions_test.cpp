@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fixtures/game_folder.h"
 #include "graphics/model_utils.h"
@@ -171,6 +172,67 @@ TEST(Missions, TimesMatchTheHeaderSkyAndLessonsKeepTheirLoadouts) {
     }
   }
   FreeTrigTables();
+  CloseArchive();
+}
+
+// A computer-flown aircraft that waits to come near a waypoint measures the distance on every
+// axis, height too, and its autopilot flies the height it holds, not the waypoint's: a wait on
+// a waypoint far above or below that height is never met, and the aircraft circles it for the
+// rest of the flight. Every such wait in every mission table is within reach of the height the
+// program holds when it waits: the height the aircraft is at when an instruction first engages
+// its autopilot (its airborne start), or a later hold-altitude instruction's (after a take-off
+// or a hold above the ground the height is not known here and not checked).
+TEST(AiPilots, EveryWaypointWaitIsWithinReachOfTheHeightHeld) {
+  ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
+  ASSERT_TRUE(OpenArchive("VeskaDemo.Dat")) << GameFolder();
+  std::vector<std::string> members(std::begin(kMissionTables), std::end(kMissionTables));
+  for (int32_t stage = 1; stage <= 7; ++stage) {
+    for (int32_t k = 1; k <= 4; ++k) members.push_back("PDB2" + std::to_string(stage * 10 + k));
+  }
+  constexpr int32_t kUnknown = -1;
+  static UnitTable table;
+  for (const std::string& member : members) {
+    SCOPED_TRACE(member);
+    LoadMissionTable(member.c_str(), &table);
+    if (HasFatalFailure()) return;
+    for (const UnitRecord& u : table.units) {
+      if (u.kind == 0) break;
+      const ObjectKind* row = FindObjectKind(u.kind);
+      if (row == nullptr || row->destroy != DestroyAircraft) continue;
+      if (u.kind == MakeKindCode("SV41") && u.number == 0) continue;  // the player flies it
+      char unitName[8];
+      FormatUnitName(u.kind, u.number, unitName);
+      int32_t start = kUnknown, held = kUnknown;
+      int32_t waypoint = 1;
+      bool engaged = false;
+      for (int32_t p = 0; p < kUnitCommandBytes && u.commands[p] != 0;) {
+        const uint8_t op = u.commands[p];
+        const int32_t length = UnitInstructionLength(op);
+        if (length <= 0 || p + length > kUnitCommandBytes) break;
+        const uint8_t n = p + 1 < kUnitCommandBytes ? u.commands[p + 1] : 0;
+        if (op == 0x13) start = n >= 100 ? kUnknown : n * 120000;
+        if (op == 0x1c || op == 0x1d || op == 0x1e || op == 0x1f) {
+          if (!engaged) held = start;  // engaging from off holds the height it is at
+          engaged = true;
+        }
+        if (op == 0x21 || op == 0x1a || op == 0x42 || op == 0x43) {
+          held = kUnknown;
+          engaged = true;
+        }
+        if (op == 0x20) held = n * 120000;
+        if (op == 0x1c) waypoint = n;
+        if (op == 0x1d) waypoint = kUnknown;  // drawn when it runs
+        if (op == 0x2d && held != kUnknown && waypoint >= 0 && waypoint < kUnitWaypoints) {
+          const int32_t within = n * 120000 + 24000;
+          EXPECT_LT(std::abs(u.waypoints[waypoint].y - held), within)
+              << unitName << " waits at byte " << p << " to come within " << within
+              << " of waypoint " << waypoint << " at height " << u.waypoints[waypoint].y
+              << " holding " << held;
+        }
+        p += length;
+      }
+    }
+  }
   CloseArchive();
 }
 

@@ -265,14 +265,23 @@ class Pilot {
         }
         return;
       case Phase::kRollOut:
-        if (!HoldSpeed(s, 0)) return;
+        if (s->speed >= 10 && !HoldSpeed(s, 0)) return;
         if (!brakes_) {
           brakes_ = true;
           return Hold(kKeyBrakes, true);
         }
-        if (s->speed < 10 && s->throttle == 60 && !throttleDown_) {
-          throttleDown_ = true;  // at idle and stopped: the engines go off
-          return Hold(kKeyThrottleDown, true);
+        // Stopped: the throttle key pressed at idle turns the engines off. A wire stops the
+        // aircraft sooner than the throttle comes back, so the key may first have to bring it
+        // down to idle and be let go and pressed again there.
+        if (s->speed < 10 && s->throttle > 0) {
+          if (throttleDown_ && s->throttle <= 60) {
+            throttleDown_ = false;
+            return Hold(kKeyThrottleDown, false);
+          }
+          if (!throttleDown_) {
+            throttleDown_ = true;
+            return Hold(kKeyThrottleDown, true);
+          }
         }
         return;
       case Phase::kDone:

@@ -16,6 +16,7 @@
 #include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
 #include "sim/frame_loop_hooks.h"
+#include "sim/nav_aids.h"
 #include "sim/radio.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"
@@ -25,6 +26,7 @@ namespace {
 using fixtures::kHarnessX;
 using fixtures::kHarnessZ;
 using fixtures::SimHarness;
+using fixtures::SurfaceSlab;
 
 constexpr uint32_t kSV41 = MakeKindCode("SV41");
 constexpr uint32_t kF16C = MakeKindCode("F16C");
@@ -65,6 +67,8 @@ struct World {
 int32_t Distance(const AircraftState* a, const AircraftState* b) {
   return ChebyshevDistance(a->position, b->position);
 }
+
+bool Airborne(const AircraftState* s) { return (s->aircraftFlags & kAircraftAirborne) != 0; }
 
 bool Firing(const AircraftState* s) {
   return (s->rack.rackFlags & (kRackWeaponsInFlight | kRackGunFiring)) != 0;
@@ -347,5 +351,124 @@ TEST(AiPilot, PatrolFliesTheWantedSpeedOrThePaceOfTheAircraftAhead) {
     }
     w.world->Step(1500);
     EXPECT_NEAR(s->speed, c.expected, 120);
+  }
+}
+
+// An AI that could not stay in a fight does not turn to one: with an empty gun, with missiles it
+// cannot release, or short of fuel it flies on with its program past an enemy on its radar and
+// never flips between patrol and air combat; with rounds in its gun it engages and stays.
+TEST(AiPilots, OnlyAnAircraftThatCanFightTurnsToAnAirFight) {
+  struct Case {
+    const char* what;
+    const char* loadout;
+    int16_t rounds;   // -1: as loaded
+    uint32_t damage;
+    int32_t fuel;     // -1: as loaded
+    bool engages;
+  };
+  const Case cases[] = {
+      {"an empty gun", "AAAAAUAAAA", 0, 0, -1, false},
+      {"missiles it cannot release, no gun", "BDAAAAAADB", -1, kDamageRelease, -1, false},
+      {"short of fuel", "BDAAAUAADB", -1, 0, 3000, false},
+      {"rounds in its gun", "AAAAAUAAAA", -1, 0, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    World w({"F16C"});
+    ASSERT_TRUE(w.world->ok());
+    // Northbound at 20,000 feet to a waypoint 1,200,000 ahead at that height (short of the enemy),
+    // then a long wait.
+    const std::vector<uint8_t> program = Program(0, 4, c.loadout, 20, {0x27, 1, 0x1c, 1, 0x2d, 3, kWaitSeconds, 250});
+    Vector3 waypoint = At(0, 1200000);
+    waypoint.y = 20 * 120000;
+    AircraftState* hunter = SimHarness::Aircraft(w.world->AddUnit(kF16C, 1, program, {At(0, 0), waypoint}));
+    AircraftState* prey = w.Add(kF16C, 2, Program(1, 0, "AAAAAAAAAA", 20, PatrolNorth(false)),
+                                At(0, 2500000));
+    ASSERT_NE(hunter, nullptr);
+    ASSERT_NE(prey, nullptr);
+    if (c.rounds >= 0) hunter->rack.ammunition = c.rounds;
+    hunter->damage |= c.damage;
+    if (c.fuel >= 0) hunter->fuel = c.fuel;
+    int32_t combatEntries = 0, combatSteps = 0;
+    int16_t state = hunter->aiState;
+    bool reachedWaypoint = false;
+    for (int32_t step = 0; step < 900; ++step) {
+      if (c.fuel >= 0) hunter->fuel = c.fuel;  // held short, not run dry
+      w.world->Step();
+      if (hunter->aiState == kAiAirCombat && state != kAiAirCombat) ++combatEntries;
+      state = hunter->aiState;
+      if (state == kAiAirCombat) ++combatSteps;
+      reachedWaypoint = reachedWaypoint || hunter->unit->commandPosition >= program.size() - 2;
+    }
+    if (c.engages) {
+      EXPECT_GT(combatSteps, 400) << "it takes the fight on and stays in it";
+      EXPECT_LE(combatEntries, 2);
+      continue;
+    }
+    EXPECT_EQ(combatEntries, 0);
+    EXPECT_TRUE(reachedWaypoint) << "it flies on to its waypoint";
+  }
+}
+
+// A coupled approach lands on a runway from wherever it is coupled: from 1,200 feet above the
+// slope (where it must come down faster than the slope), from on it and from below it. The
+// runway's landing system stands at the runway's middle, as the theatre's do: a slope rising 3
+// degrees south of the touchdown point 4,000 feet short of it (where its distance reads 0) and
+// the centre line, at the runway's top.
+constexpr int32_t kStationPastTouchdown = 480000;
+
+TEST(AiPilots, ACoupledApproachLandsOnTheRunwayFromAboveOnOrBelowTheSlope) {
+  struct Case {
+    const char* what;
+    int32_t feet;  // the start's height above the runway, 15,000 feet short of the touchdown
+  };
+  const Case cases[] = {{"high above the slope", 2000}, {"on it", 790}, {"below it", 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetNavAidRegistry();
+    const int32_t top = fixtures::kHarnessGround + 400;
+    const int32_t touchdown = kHarnessZ + 1500000;
+    SurfaceSlab runway{"SLAB", Vector3{kHarnessX, top, touchdown + kStationPastTouchdown}, 30000,
+                       kStationPastTouchdown + 60000, 0};
+    SurfaceSlab station{"ILS00", Vector3{kHarnessX, top, touchdown + kStationPastTouchdown}, 1000,
+                        1000, 0};
+    station.modelClass = -1;
+    station.halfY = 50;
+    const int32_t t = -kStationPastTouchdown;
+    station.groups = {
+        {101, {{-1000, 0, t}, {1000, 0, t}, {1000, 1048, t - 20000}, {-1000, 1048, t - 20000}},
+         {0, 16362, 858}},
+        {100, {{0, 0, -1000}, {0, 0, 1000}, {0, 1000, 1000}, {0, 1000, -1000}}, {16384, 0, 0}},
+    };
+    World w({"F16C"}, {runway, station});
+    ASSERT_TRUE(w.world->ok());
+    BuildNavAidRegistry();
+    ASSERT_NE(gIlsStations[2], nullptr);
+    // Airborne at the start's height (over the terrain: 100 + thousands of feet is above it),
+    // then the approach; after it a wait for the stop.
+    const uint8_t height = uint8_t(c.feet >= 1000 ? 100 + c.feet / 1000 : 100);
+    std::vector<uint8_t> program = {0x0d, 1, 0x0f, 3, 0x0e, 'A', 'A', 'A', 'A', 'A', 'U', 'A', 'A',
+                                    'A', 'A', 0x11, 0, 0x13, height, 0x24, 0x2c};
+    Vector3 start = At(0, touchdown - kHarnessZ - 1800000);
+    UnitRecord* u = w.world->AddUnit(kF16C, 1, program, {start});
+    AircraftState* s = SimHarness::Aircraft(u);
+    ASSERT_NE(s, nullptr);
+    if (c.feet < 1000) s->position.y = fixtures::kHarnessGround + c.feet * 120;
+    bool touched = false;
+    int32_t steps = 0;
+    for (; steps < 4000 && u->commandPosition < program.size() - 1; ++steps) {
+      w.world->Step();
+      touched = touched || !Airborne(s);
+    }
+    EXPECT_LT(steps, 4000) << "still on the approach, " << s->heightAboveGround << " up";
+    EXPECT_TRUE(touched);
+    EXPECT_EQ(s->stateFlags & kAircraftKilled, 0u);
+    EXPECT_EQ(s->damage, 0u);
+    EXPECT_LE(s->speed, 810);
+    // On the runway between the touchdown point and the station.
+    EXPECT_GT(s->position.z, touchdown - 60000);
+    EXPECT_LT(s->position.z, touchdown + kStationPastTouchdown);
+    EXPECT_LT(std::abs(s->position.x - kHarnessX), 30000);
+    ResetNavAidRegistry();
   }
 }

@@ -269,14 +269,15 @@ struct CoupledCase {
 
 TEST(Autopilot, CoupledCommandsStayInTheirBandsFarFromTheSlopeAndTheCentreLine) {
   const CoupledCase cases[] = {
-      // Far above the slope: the coupler descends at the band's 5 degrees, not at the stop.
-      {"above the slope", 0, 0, 0, -29, -27, 0},
+      // Far above the slope: the coupler pushes the nose down towards the band's ten degrees
+      // (the stick at its forward stop until the nose is there).
+      {"above the slope", 0, 0, 0, -31, -31, 0},
       // Far below it: it climbs at 2.5 degrees.
       {"below the slope", 2000000, 0, 0, 13, 15, 0},
       // Right of the centre line and pointing left of the station: the bearing to the station
       // still counts against the localizer, so the aircraft turns right towards its intercept
       // instead of holding a left turn for good.
-      {"right of the centre line", 0, 600000, -6000, -29, -27, 1},
+      {"right of the centre line", 0, 600000, -6000, -31, -31, 1},
   };
   for (const CoupledCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -313,9 +314,9 @@ TEST(Autopilot, CoupledCommandsStayInTheirBandsFarFromTheSlopeAndTheCentreLine) 
   }
 }
 
-// Below half the station's radius over a land station, the coupler adds a flare to its pitch
-// target: on a slope that would have it descend at the band's floor, low over the runway it
-// raises the nose instead. Higher up there is no flare.
+// Below half the station's radius over a land station, the coupler flares: just above the
+// slope and level, higher up it holds the nose (a little down), low over the runway it raises
+// the nose instead.
 TEST(Autopilot, CoupledApproachFlaresBelowHalfTheStationRadius) {
   struct Case {
     const char* name;
@@ -323,8 +324,8 @@ TEST(Autopilot, CoupledApproachFlaresBelowHalfTheStationRadius) {
     int8_t stickLow, stickHigh;
   };
   const Case cases[] = {
-      {"1,500 feet up: no flare, descending", 180000, -29, -27},
-      {"330 feet up: flaring", 40000, 13, 15},
+      {"1,500 feet up: no flare", 180000, -2, 0},
+      {"330 feet up: flaring", 40000, 1, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,83 @@
+// Missions flown headless with no player input, with a census of the computer-flown aircraft
+// after every step: they finish what their programs ask. The carrier lesson's Tomcat comes back
+// aboard on its coupled approach; in the campaign no aircraft thrashes between tasks or circles
+// without end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "pilot_flight.h"
+#include "sim/aircraft_state.h"
+#include "sim/unit_commands.h"
+#include "sim/unit_table.h"
+#include "unit_census.h"
+
+namespace {
+
+census::UnitCensus* gCensus = nullptr;
+uint32_t gStepLimit = 0;
+
+void Observe(uint32_t step) {
+  gCensus->Observe();
+  if (step >= gStepLimit && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
+}
+
+// Flies the mission hands off for at most `steps` steps (or until the flight ends itself).
+std::unique_ptr<census::UnitCensus> FlyHandsOff(int32_t type, int32_t mission, uint32_t steps) {
+  auto c = std::make_unique<census::UnitCensus>();
+  gCensus = c.get();
+  gStepLimit = steps;
+  const int32_t exitCode = program_test::FlyInProcess(type, mission, Observe);
+  gCensus = nullptr;
+  EXPECT_GT(exitCode, 0);
+  return c;
+}
+
+const census::AircraftRecord* Find(const census::UnitCensus& c, const char* name) {
+  for (const census::AircraftRecord& r : c.Aircraft()) {
+    if (r.name == name) return &r;
+  }
+  return nullptr;
+}
+
+TEST(AiPilots, TheCarrierLessonsTomcatComesBackAboard) {
+  const auto c = FlyHandsOff(0, 3, 2400);
+  const census::AircraftRecord* tomcat = Find(*c, "F14D-01");
+  ASSERT_NE(tomcat, nullptr);
+  EXPECT_TRUE(tomcat->landed) << c->Report();
+  EXPECT_FALSE(tomcat->killed);
+  EXPECT_FALSE(tomcat->damaged);
+}
+
+// The campaign missions, hands off until the flight ends (the player's aircraft, flown by no
+// one, is lost sooner or later) or for ten minutes of flight.
+class HandsOffCampaign : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(HandsOffCampaign, AiPilotsFinishTheirPrograms) {
+  const auto c = FlyHandsOff(2, GetParam(), 12000);
+  SCOPED_TRACE(c->Report());
+  for (const census::AircraftRecord& r : c->Aircraft()) {
+    SCOPED_TRACE(r.name);
+    // Attack runs change the task every two seconds or so (the run, then patrol until the next
+    // target is found); a change every ten steps or oftener is an aircraft that turns to a
+    // fight and leaves it again.
+    EXPECT_LE(r.worstThrash, census::kThrashWindow / 10);
+    // Three turns and more round a point for over two minutes, its program standing still (a
+    // damaged aircraft may spiral down with its controls shot away).
+    if (!r.damaged) EXPECT_LT(r.longestCircle, 2400) << "from step " << r.circleFrom;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Campaign, HandsOffCampaign,
+                         // Not 43: flown hands off, a store's flight there runs out of the
+                         // world's coordinates before the ten minutes are up.
+                         ::testing::Values(1, 2, 3, 4, 5, 11, 12, 13, 14, 21, 22, 23, 24, 31, 32,
+                                           33, 34, 41, 42, 44, 51, 52, 53, 54, 61, 62, 63, 64, 71,
+                                           72, 73, 74),
+                         [](const ::testing::TestParamInfo<int32_t>& info) {
+                           return "Mission" + std::to_string(info.param);
+                         });
+
+}  // namespace
