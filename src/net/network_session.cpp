@@ -5,6 +5,7 @@
 
 #include "host/message_box.h"
 #include "net/network_player.h"
+#include "platform/screen_manager.h"
 
 namespace net {
 
@@ -389,6 +390,8 @@ void ShowNetworkError(int32_t result) {
   char text[96];
   std::snprintf(text, sizeof text, "Network Error: %s", NetworkErrorName(result));
   host::ShowMessageBox("Error", text);
+  // The box held the program while it was open: the shell's idle time starts when it closes.
+  ResetAttractLoop();
 }
 
 }  // namespace net
