@@ -20,6 +20,7 @@
 #include "graphics/viewport.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
+#include "sim/radar.h"
 #include "sim/unit_table.h"
 
 HudPainter gHudPainter = ViewportHudPainter();

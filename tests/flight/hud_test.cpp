@@ -31,6 +31,7 @@
 #include "graphics/viewport.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
+#include "sim/radar.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"
 
@@ -414,6 +415,33 @@ TEST_F(HudTest, NavigationTexts) {
   player_->stateFlags = 0;
   Draw();
   EXPECT_FALSE(HasText("99.9 BRP")) << "no steering range with a weapon selected";
+}
+
+// The radar's message: the acquisition pattern it searches with, at its place under the mode
+// lines; nothing without a pattern, in the ground mode or with the radar off.
+TEST_F(HudTest, TheRadarsAcquisitionPatternIsItsMessage) {
+  struct Case {
+    int32_t mode, acquisition;
+    const char* text;
+  };
+  const Case cases[] = {{kRadarAir, 0, nullptr}, {kRadarAir, 1, "AACQ"}, {kRadarAir, 2, "WACQ"},
+                        {kRadarAir, 3, "VACQ"},  {kRadarAir, 4, "GACQ"}, {kRadarAir, 5, "BST"},
+                        {kRadarGround, 0, nullptr}, {kRadarOff, 0, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.acquisition);
+    Fly(8000, 2500, 0);
+    InitRadar(&player_->radar);
+    SetRadarMasterMode(&player_->radar, c.mode);
+    if (c.acquisition != 0) SetRadarAcquisition(&player_->radar, c.acquisition);
+    Draw();
+    int32_t atMessage = 0;
+    for (const Drawn& d : gDrawn) {
+      if (d.kind != Drawn::Text || d.x != hud_->radarMessage.x || d.y != hud_->radarMessage.y) continue;
+      ++atMessage;
+      EXPECT_EQ(d.text, c.text != nullptr ? c.text : "");
+    }
+    EXPECT_EQ(atMessage, c.text != nullptr ? 1 : 0);
+  }
 }
 
 TEST_F(HudTest, ColourStepsAndSwitchingOff) {
