@@ -16,6 +16,7 @@
 #include "flight/in_flight_commands.h"
 #include "graphics/flight_palette.h"
 #include "graphics/graphics_core.h"
+#include "graphics/scene_hooks_m.h"
 #include "graphics/overlay2d.h"
 #include "graphics/vector_shapes.h"
 #include "graphics/viewport.h"
@@ -112,6 +113,7 @@ void AroundHudRectangles() {
 
 void InstallCockpitCalls(bool on) {
   gCockpitDisplayCalls = CockpitDisplayCalls{};
+  gSceneCalls.refreshCockpitOverlay = on ? RefreshCockpitOverlay : nullptr;
   if (!on) return;
   gCockpitDisplayCalls.setWeaponsDisplayPage = SetCockpitWeaponsPage;
   gCockpitDisplayCalls.setSituationDisplayPage = SetCockpitSituationPage;

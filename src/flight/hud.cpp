@@ -20,6 +20,7 @@
 #include "graphics/viewport.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
+#include "sim/radar.h"
 #include "sim/unit_table.h"
 
 HudPainter gHudPainter = ViewportHudPainter();
@@ -399,8 +400,41 @@ void TenthsText(const HudFrame& f, HudTextPosition at, char letter, int32_t tent
   hud::Text(f, at.x, at.y, text, f.hud->smallFont);
 }
 
+// Cuts the segment at the height `ceiling` and keeps what lies below; false when nothing does.
+bool KeepBelow(int32_t ceiling, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  if (*y1 > ceiling && *y2 > ceiling) return false;
+  if (*y1 > ceiling) {
+    *x1 = *x2 + (*x1 - *x2) * (ceiling - *y2) / (*y1 - *y2);
+    *y1 = ceiling;
+  } else if (*y2 > ceiling) {
+    *x2 = *x1 + (*x2 - *x1) * (ceiling - *y1) / (*y2 - *y1);
+    *y2 = ceiling;
+  }
+  return true;
+}
+
+bool Overlaps(const HudBox& b, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return left <= b.right && right >= b.left && top >= b.bottom && bottom <= b.top;
+}
+
+// The ladder keeps clear of the heading tape above it and of the speed and altitude boxes beside
+// it. On the smaller displays the rungs reach both (in level flight the +5 rung lies on the
+// tape's base line, in a climb the labels run into the altitude box): the rungs are cut below the
+// tape's base line and a label that would touch the tape band or a box is left out, so that
+// every element keeps its place and stays legible.
 void PitchLadder(const HudFrame& f, const AircraftState& p, const HudPoint& fpm) {
   const HudObject& h = *f.hud;
+  const int32_t ceiling = h.tapeBox.bottom - 1;
+  const int32_t ascent = GetViewportFontAscent(h.smallFont);
+  const int32_t advance = h.smallAdvance3 / 3;
+  auto label = [&](int32_t x, int32_t y, const char* text) {
+    const int32_t right = x + int32_t(std::strlen(text)) * advance, top = y + ascent;
+    if (top > ceiling || Overlaps(h.speedBox, x, top, right, y) ||
+        Overlaps(h.altitudeBox, x, top, right, y)) {
+      return;
+    }
+    gHudPainter.textInClip(f.vp, x, y, text, f.colour, h.smallFont);
+  };
   const uint16_t q = uint16_t(p.angles.pitch + 455);
   const int32_t i = q / 910;
   const int32_t d = (int32_t(q % 910) - 455) * h.k1 / 455;
@@ -417,11 +451,11 @@ void PitchLadder(const HudFrame& f, const AircraftState& p, const HudPoint& fpm)
     const int32_t bx = cx - ux, by = cy - uy;
     const int32_t thirdX = (bx - ax) / 3, thirdY = (by - ay) / 3;
     const int32_t tx = thirdX / 4, ty = thirdY / 4;
-    const char* label = PitchLadderLabel(i - rung);
+    const char* value = PitchLadderLabel(i - rung);
     auto line = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-      gHudPainter.scanLine(f.vp, x1, y1, x2, y2, f.colour);
+      if (KeepBelow(ceiling, &x1, &y1, &x2, &y2)) gHudPainter.scanLine(f.vp, x1, y1, x2, y2, f.colour);
     };
-    if (label[0] == '-') {
+    if (value[0] == '-') {
       // Dashed, with the ticks towards the horizon.
       line(ax, ay, ax + tx, ay + ty);
       line(ax + thirdX, ay + thirdY, ax + thirdX - tx, ay + thirdY - ty);
@@ -429,7 +463,7 @@ void PitchLadder(const HudFrame& f, const AircraftState& p, const HudPoint& fpm)
       line(bx, by, bx - tx, by - ty);
       line(bx - thirdX, by - thirdY, bx - thirdX + tx, by - thirdY + ty);
       line(bx, by, bx + ty, by - tx);
-    } else if (label[0] == '0') {
+    } else if (value[0] == '0') {
       const int32_t longer = GearDown(p) ? 2 : 1;
       const int32_t oax = ax - longer * thirdX, oay = ay - longer * thirdY;
       const int32_t obx = bx + longer * thirdX, oby = by + longer * thirdY;
@@ -443,12 +477,12 @@ void PitchLadder(const HudFrame& f, const AircraftState& p, const HudPoint& fpm)
       line(ax, ay, ax - ty, ay + tx);
       line(bx, by, bx - ty, by + tx);
     }
-    if (label[0] == '0') continue;
-    const char* degrees = label[0] == '-' ? label + 1 : label;
+    if (value[0] == '0') continue;
+    const char* degrees = value[0] == '-' ? value + 1 : value;
     char right[4];
     std::snprintf(right, sizeof right, "%3s", degrees);
-    gHudPainter.textInClip(f.vp, ax + 2, ay, degrees, f.colour, h.smallFont);
-    gHudPainter.textInClip(f.vp, bx - h.smallAdvance3, by, right, f.colour, h.smallFont);
+    label(ax + 2, ay, degrees);
+    label(bx - h.smallAdvance3, by, right);
   }
 }
 

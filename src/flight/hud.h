@@ -141,6 +141,3 @@ bool DrawHudWeaponCues(HudObject* hud, const AircraftState& p, const HudPoint& f
 // The gun sight's predicted rounds are forgotten (flight start).
 void ResetGunSight();
 
-struct RadarState;
-// The radar's message to the pilot, shown on the HUD (null: none).
-const char* RadarMessageText(const RadarState& radar);

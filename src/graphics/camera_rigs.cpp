@@ -23,8 +23,13 @@
 
 CameraSlot gCameraSlots[kCameraSlots];
 uint32_t gCameraFrameCounter = 0;
+SceneCalls gSceneCalls;
 
 namespace {
+
+int32_t ChaseHeadingByte(const Model* model) {
+  return gSceneCalls.chaseHeadingByte != nullptr ? gSceneCalls.chaseHeadingByte(model) : 0;
+}
 
 Angles3 ModelAngles(const Model* model) {
   if (model == nullptr || model->orientation == nullptr) return Angles3{0, 0, 0};
@@ -132,7 +137,7 @@ int32_t SetCameraChase(int32_t slot, int32_t lagged, Model* followed, const Vect
   s->smoothed[0] = s->smoothed[1] = s->smoothed[2] = 0;
   if (fresh) {
     const Angles3 start{
-        0, 0, uint16_t(64 * GetChaseHeadingByte(followed) + ModelAngles(followed).heading)};
+        0, 0, uint16_t(64 * ChaseHeadingByte(followed) + ModelAngles(followed).heading)};
     Vector3 turned;
     InverseRotateVectorScaled(&turned, offset, start);
     turned.x *= 4;

@@ -1,7 +1,6 @@
-// Calls of the scene grid, the camera rigs and the world scene into Parts that are not built yet:
-// the cockpit display control and the flight model's chase byte. Each stands in
-// (scene_hooks_m.cpp, weak definitions that the real ones replace) with the neutral answer until
-// its Part lands.
+// The calls of the world scene and the camera rigs into the layers above them: the cockpit
+// display (flight) and the flight model (simulation). Each layer fills its own entry when it
+// starts a flight; an empty entry does nothing (answers 0).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +10,12 @@
 struct Model;
 struct View3D;
 
-// Cockpit display control: the cockpit uploads its 2D layer again (instrument lighting changed).
-void RefreshCockpitOverlay();
-// Flight dynamics: the signed byte the flight model keeps for the chase camera's start heading.
-int32_t GetChaseHeadingByte(const Model* model);
+struct SceneCalls {
+  // Filled by the cockpit display while it is set up: it uploads its 2D layer again (the
+  // instrument lighting changed).
+  void (*refreshCockpitOverlay)() = nullptr;
+  // Filled by the simulation when it loads a mission: the signed byte the flight model keeps for
+  // the chase camera's start heading of a model (64ths of a binary angle; 0 for what does not fly).
+  int32_t (*chaseHeadingByte)(const Model* model) = nullptr;
+};
+extern SceneCalls gSceneCalls;

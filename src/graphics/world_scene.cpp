@@ -626,7 +626,7 @@ void UpdateSunAndLight(bool force) {
   level &= ~3;
   tint &= ~3;
   if (gRenderMode != 0 && (level != w.instrumentLevel || tint != w.instrumentTint)) {
-    RefreshCockpitOverlay();
+    if (gSceneCalls.refreshCockpitOverlay != nullptr) gSceneCalls.refreshCockpitOverlay();
   }
   w.instrumentLevel = level;
   w.instrumentTint = tint;

@@ -5,6 +5,7 @@
 
 #include "host/message_box.h"
 #include "net/network_player.h"
+#include "platform/screen_manager.h"
 
 namespace net {
 
@@ -447,6 +448,8 @@ std::string NetworkFailureText(int32_t result, const NetworkPlace* place) {
 
 void ShowNetworkError(int32_t result, const NetworkPlace* place) {
   host::ShowMessageBox("Network Error", NetworkFailureText(result, place).c_str());
+  // The box held the program while it was open: the shell's idle time starts when it closes.
+  ResetAttractLoop();
 }
 
 }  // namespace net

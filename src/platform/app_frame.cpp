@@ -126,7 +126,10 @@ void RestoreDesktopDisplayMode() {
 
 void PrepareShellForFlight() { StopWaveSound(); }
 
-void RestoreShellAfterFlight() { CreateDataFolder("Replays"); }
+void RestoreShellAfterFlight() {
+  CreateDataFolder("Replays");
+  ResetAttractLoop();
+}
 
 void TrackDisplayChanges() {
   int32_t w = 0, h = 0;

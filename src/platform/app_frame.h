@@ -50,6 +50,7 @@ void SwitchDisplayTo640x480();
 void RestoreDesktopDisplayMode();
 
 void PrepareShellForFlight();
+// After a flight or replay: the replay folder exists again and the shell's idle time starts anew.
 void RestoreShellAfterFlight();
 // Once per main-loop pass while the shell runs: follows changes of the screen size.
 void TrackDisplayChanges();

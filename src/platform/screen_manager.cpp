@@ -113,15 +113,15 @@ void DestroyScreens() {
   SaveSettings();
 }
 
-void ResetAttractLoop() { gAttract = AttractState{}; }
+void ResetAttractLoop() {
+  gAttract.started = true;
+  ExtendDeadline();
+  gAttract.mouse = GetMousePosition();
+  gAttract.button = IsMouseButtonDown();
+}
 
 void TickScreens() {
-  if (!gAttract.started) {
-    gAttract.started = true;
-    ExtendDeadline();
-    gAttract.mouse = GetMousePosition();
-    gAttract.button = IsMouseButtonDown();
-  }
+  if (!gAttract.started) ResetAttractLoop();
   if (IsQuitRequested()) return;
   PollControls();
 

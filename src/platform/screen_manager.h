@@ -93,7 +93,9 @@ ScreenBase* GetScreen(int32_t n);
 void SetScreenReturnTarget(int32_t n, int32_t target);
 void SuspendShellFlight();
 void ResumeShellFlight();
-// Forgets the attract-loop state, so the next TickScreens starts a new deadline.
+// The shell's idle time starts again from now (the mouse as it is now). A flight, a replay or a
+// modal box that ran inside a pass calls it as it ends: their time is not the shell's, and the
+// screen they return to must not be taken for one left idle. Safe in the middle of a pass.
 void ResetAttractLoop();
 // The slot that holds `screen`; 0 when none does.
 int32_t ScreenSlotOf(const ScreenBase* screen);

@@ -352,6 +352,13 @@ void WreckThink(UnitRecord* unit) {
   }
 }
 
+bool IsAircraftUnit(const UnitRecord* unit) {
+  if (unit == nullptr) return false;
+  if (unit->kind == MakeKindCode("NETW")) return true;
+  const ObjectKind* row = FindObjectKind(unit->kind);
+  return row != nullptr && row->destroy == DestroyAircraft;
+}
+
 void DestroyAircraft(UnitRecord* unit) {
   AircraftState* s = StateOf(unit);
   if (s && s == gPlayerAircraft) {

@@ -22,3 +22,6 @@ constexpr int32_t kLandedElsewhere = 2;
 
 // The think handler of a killed aircraft.
 void WreckThink(UnitRecord* unit);
+// Whether a unit is a fixed-wing aircraft (flown here or by a network player): its state is an
+// AircraftState.
+bool IsAircraftUnit(const UnitRecord* unit);

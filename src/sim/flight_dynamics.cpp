@@ -1,6 +1,7 @@
 // The flight model and ground contact of fixed-wing aircraft.
 #include "sim/flight_dynamics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,7 +13,9 @@
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
 #include "platform/sound_bank.h"
+#include "sim/aircraft_damage.h"
 #include "sim/aircraft_state.h"
+#include "sim/unit_table.h"
 #include "sim/damage_hooks.h"
 #include "sim/nav_aids.h"
 #include "sim/weapons_hooks.h"
@@ -543,4 +546,16 @@ void GroundContact(AircraftState* s) {
   if (unit) unit->flags &= uint16_t(~kUnitAirborne);
   s->lift = 0;
   if (s->speed < 506) ReleaseClaim(s);
+}
+
+int32_t GetChaseHeadingByte(const Model* model) {
+  if (model == nullptr || model->orientation == nullptr || model->unit == nullptr ||
+      model->unit->object != model || model->unit->state == nullptr || !IsAircraftUnit(model->unit)) {
+    return 0;
+  }
+  // The flight path's heading against the drawn nose's (which adds the angle of attack and the
+  // sideslip), in 64ths of a binary angle.
+  const auto* s = static_cast<const AircraftState*>(model->unit->state);
+  const int32_t off = int16_t(uint16_t(s->angles.heading - model->orientation->angles.heading));
+  return std::clamp(off / 64, -128, 127);
 }

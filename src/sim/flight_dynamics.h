@@ -11,8 +11,12 @@
 #include <cstdint>
 
 struct AircraftState;
+struct Model;
 
 void FlightDynamics(AircraftState* state);
+// The flight model's chase byte of an aircraft's main model (0 for any other model): how far the
+// flight path points from the drawn nose, in 64ths of a binary angle.
+int32_t GetChaseHeadingByte(const Model* model);
 void GroundContact(AircraftState* state);
 
 // Sound numbers the flight model plays for the player.

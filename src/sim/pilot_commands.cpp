@@ -658,6 +658,9 @@ int32_t RunPilotCommand(AircraftState* s, int32_t command) {
         const Vector3 point{s->position.x + offset.x, s->position.y + offset.y, s->position.z + offset.z};
         s->stateFlags |= kAircraftEjected;
         StartEjection(&s->seat, point, s->angles, s->velocity);
+        // The pilot's eye leaves with the seat; the aircraft flies on empty. The seat's landing
+        // rule reads this to tell the player's seat from an AI pilot's.
+        if (player) ViewFromObject(s->seat.seat, s->mainModel);
       }
       return 0;
     case 99:

@@ -199,6 +199,12 @@ bool RadarEmitting(const RadarState* radar) {
   return radar->masterMode != kRadarOff && radar->standby == 0;
 }
 
+const char* RadarMessageText(const RadarState& radar) {
+  if (radar.masterMode != kRadarAir || radar.acquisition == 0) return nullptr;
+  const char* label = radar.acquisitionLabel;
+  return label != nullptr && label[0] != '\0' ? label : nullptr;
+}
+
 void SetRadarMasterMode(RadarState* radar, int32_t mode) {
   const bool wasOff = radar->masterMode == kRadarOff;
   ResetRadarLock(radar);

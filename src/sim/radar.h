@@ -101,6 +101,10 @@ void ClearRadarContacts(RadarState* radar);
 void UpdateRadarScan(RadarState* radar);
 // Whether the radar transmits (on and not in standby): the unit's radar-emitting flag.
 bool RadarEmitting(const RadarState* radar);
+// The radar's message to the pilot, which the head-up display shows: the name of the
+// acquisition pattern it is searching with ("AACQ", "WACQ", "VACQ", "GACQ", "BST"); null while
+// it searches with none (or is off).
+const char* RadarMessageText(const RadarState& radar);
 
 // Once per step from the owner's think unless the radar is damaged.
 void RadarSweep(RadarState* radar, Model* ownObject, const Vector3& position, const Angles3& angles);

@@ -8,6 +8,7 @@
 #include "graphics/camera_rigs.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
+#include "graphics/scene_hooks_m.h"
 #include "graphics/terrain_query.h"
 #include "platform/archive.h"
 #include "platform/bytes.h"
@@ -15,6 +16,7 @@
 #include "platform/fixed_math.h"
 #include "sim/attached_effects.h"
 #include "sim/effects.h"
+#include "sim/flight_dynamics.h"
 #include "sim/kinds.h"
 #include "sim/unit_commands.h"
 #include "sim/network_hooks.h"
@@ -380,6 +382,7 @@ int16_t LoadMissionUnits(int32_t mission, int32_t theatre, uint32_t seed) {
   gWingman1 = nullptr;
   gWingman2 = nullptr;
   std::memset(gFailingUnitName, 0, sizeof gFailingUnitName);
+  gSceneCalls.chaseHeadingByte = GetChaseHeadingByte;
 
   // Member numbers are theatre x 100 + mission in three digits: anything else would name another
   // theatre's members (a record from a replay file carries any value here).

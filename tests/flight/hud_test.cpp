@@ -31,6 +31,7 @@
 #include "graphics/viewport.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
+#include "sim/radar.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"
 
@@ -107,20 +108,10 @@ class HudTest : public fixtures::GameArchiveTest {
   void SetUp() override {
     fixtures::GameArchiveTest::SetUp();
     ASSERT_TRUE(LoadTrigTables(1));
-    settings_ = FlightSettings{};
-    LayoutCockpitDisplays(&settings_, 2);
-    gFlightSettings = &settings_;
     record_ = std::make_unique<FlightRecord>();
     gFlightRecord = record_.get();
-    frame_ = std::make_unique<fixtures::RasterFrame>(1024, 768);
     ASSERT_EQ(LoadViewportFonts(), 1);
-    gMainViewport = frame_->NewViewport(1024, 768);
-    ASSERT_NE(gMainViewport, nullptr);
-    SetViewportCentre(gMainViewport, 0, settings_.panelHeight);
-    SetViewportClearLines(gMainViewport, 768);
-    gCameraSlots[0].view = CreateView3D(1024, 4);
-    AttachViewportToCamera(0, gMainViewport);
-    SetViewFieldOfView(gCameraSlots[0].view, 10920);
+    UseDisplay(2);
 
     player_ = std::make_unique<AircraftState>();
     unit_ = UnitRecord{};
@@ -135,9 +126,7 @@ class HudTest : public fixtures::GameArchiveTest {
     gPlayerAircraft = player_.get();
 
     gHudColour = 254;
-    gCockpit.hud = CreateHud();
-    ASSERT_NE(gCockpit.hud, nullptr);
-    hud_ = gCockpit.hud;
+    MakeHud();
     gCockpitViewState = 0;
     gCockpitFirstFrame = 0;
     gSimStep = 0;
@@ -167,6 +156,32 @@ class HudTest : public fixtures::GameArchiveTest {
 
 
  public:
+  // The display of a size (0 640 x 480, 1 800 x 600, 2 1024 x 768) and its viewport and camera.
+  void UseDisplay(int32_t size) {
+    settings_ = FlightSettings{};
+    LayoutCockpitDisplays(&settings_, size);
+    gFlightSettings = &settings_;
+    const int32_t w = settings_.displayWidth, h = settings_.displayHeight;
+    if (gCameraSlots[0].view != nullptr) FreeBlock(gCameraSlots[0].view);
+    gCameraSlots[0] = CameraSlot{};
+    if (gCockpit.hud != nullptr) FreeHud(gCockpit.hud), gCockpit.hud = nullptr;
+    gMainViewport = nullptr;
+    frame_.reset();  // the frame being replaced gives its globals back first
+    frame_ = std::make_unique<fixtures::RasterFrame>(w, h);
+    gMainViewport = frame_->NewViewport(w, h);
+    ASSERT_NE(gMainViewport, nullptr);
+    SetViewportCentre(gMainViewport, 0, settings_.panelHeight);
+    SetViewportClearLines(gMainViewport, h);
+    gCameraSlots[0].view = CreateView3D(w, 4);
+    AttachViewportToCamera(0, gMainViewport);
+    SetViewFieldOfView(gCameraSlots[0].view, 10920);
+  }
+  void MakeHud() {
+    if (gCockpit.hud != nullptr) FreeHud(gCockpit.hud);
+    gCockpit.hud = CreateHud();
+    ASSERT_NE(gCockpit.hud, nullptr);
+    hud_ = gCockpit.hud;
+  }
   // The aircraft in the air, the camera at its eye looking along its path.
   void Fly(int32_t heightFeet, int32_t speed, double headingDeg, double pitchDeg = 0,
            double rollDeg = 0) {
@@ -308,7 +323,8 @@ TEST_F(HudTest, PitchLadderRungsByPitch) {
       {0, {"5", "  5", "5", "  5"}, 4 + 4 + 6},
       {10, {"15", " 15", "10", " 10", "5", "  5"}, 12},
       {-10, {"5", "  5", "10", " 10", "15", " 15"}, 18},
-      {88, {"85", " 85", "90", " 90", "85", " 85"}, 12},
+      // Near the vertical the top rung would lie on the heading tape: it is cut below it.
+      {88, {"90", " 90", "85", " 85"}, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pitch);
@@ -414,6 +430,33 @@ TEST_F(HudTest, NavigationTexts) {
   player_->stateFlags = 0;
   Draw();
   EXPECT_FALSE(HasText("99.9 BRP")) << "no steering range with a weapon selected";
+}
+
+// The radar's message: the acquisition pattern it searches with, at its place under the mode
+// lines; nothing without a pattern, in the ground mode or with the radar off.
+TEST_F(HudTest, TheRadarsAcquisitionPatternIsItsMessage) {
+  struct Case {
+    int32_t mode, acquisition;
+    const char* text;
+  };
+  const Case cases[] = {{kRadarAir, 0, nullptr}, {kRadarAir, 1, "AACQ"}, {kRadarAir, 2, "WACQ"},
+                        {kRadarAir, 3, "VACQ"},  {kRadarAir, 4, "GACQ"}, {kRadarAir, 5, "BST"},
+                        {kRadarGround, 0, nullptr}, {kRadarOff, 0, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.acquisition);
+    Fly(8000, 2500, 0);
+    InitRadar(&player_->radar);
+    SetRadarMasterMode(&player_->radar, c.mode);
+    if (c.acquisition != 0) SetRadarAcquisition(&player_->radar, c.acquisition);
+    Draw();
+    int32_t atMessage = 0;
+    for (const Drawn& d : gDrawn) {
+      if (d.kind != Drawn::Text || d.x != hud_->radarMessage.x || d.y != hud_->radarMessage.y) continue;
+      ++atMessage;
+      EXPECT_EQ(d.text, c.text != nullptr ? c.text : "");
+    }
+    EXPECT_EQ(atMessage, c.text != nullptr ? 1 : 0);
+  }
 }
 
 TEST_F(HudTest, ColourStepsAndSwitchingOff) {
@@ -728,8 +771,12 @@ TEST_F(HudTest, GoldenFramesOfThreeFlightStates) {
          p->nav.stationBearing = Degrees(182);
        }},
   };
+  for (int32_t size : {2, 0})
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    const std::string name = std::string(c.name) + (size == 0 ? "_640" : "");
+    SCOPED_TRACE(name);
+    UseDisplay(size);
+    MakeHud();
     *player_ = AircraftState{};
     player_->unit = &unit_;
     player_->mainModel = &model_;
@@ -738,7 +785,7 @@ TEST_F(HudTest, GoldenFramesOfThreeFlightStates) {
     if (c.name == std::string("hud_approach")) hud_->radarAltitude = 1;
     frame_->Fill(0);
     SetViewportClearLines(gMainViewport, 0);
-    SetViewportClearLines(gMainViewport, 768);
+    SetViewportClearLines(gMainViewport, settings_.displayHeight);
     SetViewportBackground(gMainViewport, 0);
     gSimStep = 12;
     DrawHud();
@@ -751,7 +798,40 @@ TEST_F(HudTest, GoldenFramesOfThreeFlightStates) {
     for (int y = b.top; y < b.bottom; ++y)
       for (int x = b.left; x < b.right; ++x) picture.pixels.push_back(frame_->at(x, y));
     for (int i = 0; i < 256; ++i) picture.palette.push_back(gColourSlots[i].colour);
-    fixtures::ExpectMatchesGoldenPng(picture, fixtures::GoldenFolder(__FILE__), c.name);
+    fixtures::ExpectMatchesGoldenPng(picture, fixtures::GoldenFolder(__FILE__), name);
+  }
+}
+
+// At every display size, in climbs, dives and banks, the pitch ladder leaves the heading tape and
+// the speed and altitude boxes clear: no rung rises to the tape's base line and no label touches
+// the tape band or a box.
+TEST_F(HudTest, TheLadderKeepsClearOfTheTapeAndTheBoxesAtEverySize) {
+  for (int32_t size : {0, 1, 2}) {
+    UseDisplay(size);
+    MakeHud();
+    const HudObject& h = *hud_;
+    const int32_t ascent = GetViewportFontAscent(h.smallFont);
+    const int32_t advance = h.smallAdvance3 / 3;
+    auto inBox = [](const HudBox& b, int32_t l, int32_t t, int32_t r, int32_t bt) {
+      return l <= b.right && r >= b.left && t >= b.bottom && bt <= b.top;
+    };
+    for (double pitch : {-40.0, -12.0, -3.0, 0.0, 2.0, 7.0, 13.0, 20.0, 33.0, 60.0, 88.0}) {
+      for (double roll : {0.0, 25.0, -60.0}) {
+        SCOPED_TRACE(testing::Message() << "size " << size << " pitch " << pitch << " roll " << roll);
+        Fly(17403, 3300, 10, pitch, roll);
+        Draw();
+        for (const Drawn& d : gDrawn) {
+          if (d.kind == Drawn::ScanLine) {
+            EXPECT_LT(std::max(d.y, d.y2), h.tapeBox.bottom) << d.x << "," << d.y << " " << d.x2 << "," << d.y2;
+          } else if (d.kind == Drawn::TextInClip) {
+            const int32_t right = d.x + int32_t(d.text.size()) * advance, top = d.y + ascent;
+            EXPECT_LT(top, h.tapeBox.bottom) << d.text;
+            EXPECT_FALSE(inBox(h.speedBox, d.x, top, right, d.y)) << d.text;
+            EXPECT_FALSE(inBox(h.altitudeBox, d.x, top, right, d.y)) << d.text;
+          }
+        }
+      }
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
+#include "graphics/scene_hooks_m.h"
 #include "graphics/terrain_map.h"
 #include "graphics/terrain_query.h"
 #include "graphics/view3d.h"
@@ -194,6 +196,28 @@ TEST_F(CameraRigsTest, ChaseCameraOverTheSeaStaysAbove1200) {
       ASSERT_GE(View()->position.y, kChaseMinHeight) << lagged << " " << i;
     }
   }
+}
+
+// A chase camera that starts on a model stands behind it turned by the flight model's byte
+// (64ths of a binary angle): a byte of 64 turns the start a sixteenth of a turn round the model.
+TEST_F(CameraRigsTest, AFreshChaseStartsTurnedByTheFlightModelsByte) {
+  target_->position = At(12.5, 12.5, 500000);
+  const Vector3 offset{0, 0, 30000};
+  const auto startBearing = [&](int32_t (*byte)(const Model*)) {
+    gSceneCalls.chaseHeadingByte = byte;
+    EXPECT_EQ(SetCameraFixed(0, carrier_, &offset, nullptr), 1);  // the next chase starts afresh
+    EXPECT_EQ(SetCameraChase(0, 1, target_, offset, Angles3{0, 0, 0}), 1);
+    return std::atan2(double(View()->position.x) - target_->position.x,
+                      double(View()->position.z) - target_->position.z) * 180.0 / std::numbers::pi;
+  };
+  const double none = startBearing(nullptr);
+  const double zero = startBearing([](const Model*) -> int32_t { return 0; });
+  const double turned = startBearing([](const Model*) -> int32_t { return 64; });
+  const double back = startBearing([](const Model*) -> int32_t { return -64; });
+  gSceneCalls = SceneCalls{};
+  EXPECT_NEAR(zero, none, 0.01);
+  EXPECT_NEAR(std::abs(turned - none), 22.5, 1.0);
+  EXPECT_NEAR(turned - none, -(back - none), 1.0);
 }
 
 TEST_F(CameraRigsTest, LaggedChaseCatchesUpWithAMovingModel) {

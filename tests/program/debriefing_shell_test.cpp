@@ -127,4 +127,28 @@ TEST_F(DebriefShell, AReplayWhoseUnitCannotBeCreatedEndsInTheErrorReport) {
   ExpectGolden("debrief_error");
 }
 
+// A practice flight flown into the ground: outside the campaign the debriefing keeps its default
+// picture, which must claim no outcome (no "back on deck" over a crash).
+TEST_F(DebriefShell, APracticeFlightThatEndedInACrashShowsTheDefaultPicture) {
+  MissionResult practice = Campaign(kPilotActive);
+  practice.kind = kResultSingleMission;
+  practice.success = 0;
+  practice.unhurt = 0;
+  practice.promoted = 0;
+  int status = -1;
+  const auto events = RunShell("wait 200\nopen 10\nwait 400\nkey space\nwait 300\nshot debrief_practice\n",
+                               folder_.path(), Settings(practice), &status);
+  ASSERT_EQ(status, 0) << Joined(events);
+  ExpectGolden("debrief_practice");
+  // The picture's title band, pixel for pixel: a claim such as "back on deck" is a few words
+  // of a whole screen.
+  fixtures::RgbPicture shot;
+  ASSERT_TRUE(fixtures::ReadRgbPng(folder_.path() + "/debrief_practice.png", &shot));
+  fixtures::RgbPicture band{442, 28, {}};
+  for (int y = 12; y < 40; ++y) {
+    for (int x = 198; x < 640; ++x) band.pixels.push_back(shot.pixels[size_t(y) * 640 + size_t(x)]);
+  }
+  fixtures::ExpectMatchesGoldenRgbPng(band, GoldenShellFolder(), "debrief_default_title", 0);
+}
+
 }  // namespace

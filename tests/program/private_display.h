@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -180,6 +181,23 @@ inline bool CaptureShell(FakeKeyboard& display, fixtures::RgbPicture* picture) {
   fixtures::RgbPicture full{1280, 960, std::move(pixels)};
   *picture = fixtures::HalveRgbPicture(full);
   return true;
+}
+
+// Starts the program in `folder` on the display, without sound devices and without the leak
+// check (the window system's libraries keep allocations it cannot attribute); -1 when no
+// process could be made.
+inline pid_t StartProgramOnDisplay(const std::string& program, const std::string& folder,
+                                   const std::string& display) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("DISPLAY", display.c_str(), 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
 }
 
 // Keysyms of the keys the tests press.

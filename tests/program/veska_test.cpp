@@ -116,16 +116,8 @@ TEST(Program, FirstStartShowsTheMoviesTheMainMenuAndThePilotRecord) {
   ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
   ScratchGameFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  const pid_t child = fork();
+  const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (chdir(folder.path().c_str()) != 0) _exit(126);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("DISPLAY", display.name().c_str(), 1);
-    execl(VESKA_BINARY, VESKA_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
   int status = 0;
   FakeKeyboard keyboard(display.name());
   if (!keyboard.ok()) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <vector>
 
 #include "fixtures/sim_harness.h"
+#include "graphics/placement.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
 #include "sim/flight_dynamics.h"
@@ -99,6 +101,26 @@ TEST(FlightDynamics, PullingClimbsPushingDivesAndRollingTurns) {
     EXPECT_GT(roll * side, 0);
     EXPECT_GT(turned * side, 500) << "roll " << roll << " heading " << turned;
   }
+}
+
+// The chase byte tells how far the flight path points from the drawn nose: in a banked pull the
+// angle of attack turns the drawn heading off the path, and the byte is the difference in 64ths.
+// Only an aircraft's own model has one.
+TEST(FlightDynamics, TheChaseByteIsThePathsHeadingFromTheDrawnNose) {
+  AirWorld air;
+  ASSERT_NE(air.s, nullptr);
+  AircraftState* s = air.s;
+  gCurrentControlFrame.stickX = 40;
+  air.world.Step(12);
+  gCurrentControlFrame.stickX = 0;
+  gCurrentControlFrame.stickY = 80;
+  air.world.Step(20);
+  const int32_t drawn = s->mainModel->orientation->angles.heading;
+  const int32_t expected = int16_t(uint16_t(s->angles.heading - drawn)) / 64;
+  EXPECT_NE(expected, 0) << "the drawn nose should be off the path in a banked pull";
+  EXPECT_EQ(GetChaseHeadingByte(s->mainModel), std::clamp(expected, -128, 127));
+  EXPECT_EQ(GetChaseHeadingByte(s->shadowModel), 0);
+  EXPECT_EQ(GetChaseHeadingByte(nullptr), 0);
 }
 
 // A type without a control speed flying backwards (a tail slide) takes the plain roll rate: the

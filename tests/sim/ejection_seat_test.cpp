@@ -12,6 +12,8 @@
 #include "sim/ejection_seat.h"
 #include "sim/frame_loop_hooks.h"
 #include "sim/kinds.h"
+#include "sim/pilot_commands.h"
+#include "sim/unit_table.h"
 
 namespace {
 
@@ -198,6 +200,47 @@ TEST(EjectionSeat, PlayerDownEndsTheMission) {
   EXPECT_EQ(gRequestedFlightExit, kFlightExitDown);
   gSimRecord = nullptr;
   gRequestedFlightExit = 0;
+}
+
+// The eject command of the player's aircraft puts the pilot's eye on the seat, so the seat's
+// landing rule holds for him: fired inverted close to the ground the seat is driven into it and
+// the pilot is killed; fired upright high up he comes down under the canopy. An AI pilot's
+// ejection leaves the view alone.
+TEST(EjectionSeat, ThePlayersSeatTakesTheViewAndAHardLandingKillsHim) {
+  struct Row {
+    const char* what;
+    bool player;
+    uint16_t roll;
+    int32_t height;
+    int32_t pilotState;
+  };
+  for (const Row& r : {Row{"inverted low", true, 32768, 16000, 2},
+                       Row{"upright high", true, 0, 60000, 0},
+                       Row{"an AI pilot inverted low", false, 32768, 16000, 0}}) {
+    SCOPED_TRACE(r.what);
+    SeatWorld w;
+    ASSERT_NE(w.s, nullptr);
+    FlightRecord record{};
+    gSimRecord = &record;
+    AircraftState* s = w.s;
+    gPlayerAircraft = r.player ? s : nullptr;
+    gCockpitViewObject = r.player ? s->mainModel : nullptr;
+    gFriendlyAircraftObject = nullptr;
+    s->angles = Angles3{r.roll, 0, 0};
+    s->position = Vector3{kHarnessX, kHarnessGround + r.height, kHarnessZ};
+    s->velocity = Vector3{0, 0, 0};
+    RunPilotCommand(s, 98);
+    ASSERT_TRUE(s->stateFlags & kAircraftEjected);
+    EXPECT_EQ(gCockpitViewObject, r.player ? s->seatModel : nullptr);
+    EXPECT_EQ(gFriendlyAircraftObject, r.player ? s->mainModel : nullptr);
+    for (int32_t i = 0; i < 20000 && s->seat.state < kSeatLanding; ++i) UpdateEjectionSeat(&s->seat);
+    EXPECT_EQ(s->seat.state, kSeatLanding);
+    EXPECT_EQ(record.pilotState, r.pilotState);
+    gSimRecord = nullptr;
+    gPlayerAircraft = nullptr;
+    gCockpitViewObject = nullptr;
+    gFriendlyAircraftObject = nullptr;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,180 @@
+// The idle time that brings the credits counts only the shell's own time: a campaign flight of 70 s
+// (longer than the shell's idle minute), started with the loadout's FLY button and ended with
+// Ctrl+Q, ends in the debriefing, which stays up, and no credits come. The same script runs in
+// veska-shell on the headless back end and in the program's own window, its keys and clicks sent
+// through the X test extension; both end on the report of the flight as the career test has it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures/game_folder.h"
+#include "fixtures/golden_png.h"
+#include "fixtures/temp_folder.h"
+#include "private_display.h"
+#include "shell_script.h"
+
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+using program_test::FakeKeyboard;
+using program_test::PrivateDisplay;
+using shell_script::InOrder;
+using shell_script::Joined;
+using shell_script::StartsWithWords;
+
+// A new pilot named on the pilot record, the campaign chosen on the theatre map, its first
+// mission's briefing, the loadout's FLY button; 70 s of flight, Ctrl+Q; the printer finished
+// with Space and the report left up for 8 s.
+const char kScript[] =
+    "wait 200\nkey enter\nwait 1200\n"
+    "click 500 200\nkey end\nkey backspace x12\ntype Mara Veldt\nwait 300\n"
+    "click 150 350\nwait 400\nclick 270 352\nwait 400\n"
+    "click 150 386\nwait 400\nclick 250 318\nwait 400\n"
+    "key enter\nwait 800\n"
+    "click 337 283\nwait 70000\nkey q ctrl\nwait 3000\n"
+    "key space\nwait 400\nshot after_flight\nwait 8000\n";
+
+std::string GoldenShellFolder() { return fixtures::GoldenFolder(__FILE__) + "/shell"; }
+
+TEST(AttractAfterFlight, TheHeadlessShellKeepsTheDebriefingAfterALongFlight) {
+  fixtures::TempFolder folder;
+  const std::string empty = folder.path() + "/empty.cfg";
+  std::ofstream(empty, std::ios::binary).flush();
+  int status = -1;
+  const auto events =
+      shell_script::RunShell(kScript, folder.path(), "--settings '" + empty + "'", &status);
+  ASSERT_EQ(status, 0) << Joined(events);
+  std::string missing;
+  EXPECT_TRUE(InOrder(events, {"flight live 2 11", "landed 4", "open 10 debriefing",
+                               "shot after_flight.png", "close 10 debriefing", "quit"},
+                      &missing))
+      << missing << " is missing or out of order in\n" << Joined(events);
+  // From the landing to the quit at the end nothing but the report is shown: the debriefing
+  // closes only as the program quits.
+  bool landed = false;
+  for (size_t i = 0; i < events.size(); ++i) {
+    landed = landed || StartsWithWords(events[i], "landed");
+    if (!landed) continue;
+    EXPECT_FALSE(StartsWithWords(events[i], "open 14 credits")) << Joined(events);
+    if (StartsWithWords(events[i], "close 10 debriefing")) {
+      EXPECT_TRUE(i + 1 < events.size() && events[i + 1] == "quit") << Joined(events);
+    }
+  }
+  fixtures::RgbPicture report;
+  ASSERT_TRUE(fixtures::ReadRgbPng(folder.path() + "/after_flight.png", &report));
+  fixtures::ExpectMatchesGoldenRgbPng(report, GoldenShellFolder(), "career_debriefing");
+}
+
+// The script's keys and clicks sent to the program's window (the 640 x 480 screen shown at twice
+// its size, 32 rows down, on the 1280 x 1024 display); the waits are real time.
+class WindowPlayer {
+ public:
+  explicit WindowPlayer(FakeKeyboard& keys) : keys_(keys) {}
+  void Play(const std::string& script) {
+    std::istringstream lines(script);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      std::string command;
+      words >> command;
+      if (command == "wait") {
+        int ms = 0;
+        words >> ms;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      } else if (command == "click") {
+        int x = 0, y = 0;
+        words >> x >> y;
+        keys_.MovePointer(2 * x, 32 + 2 * y);
+        keys_.Click();
+      } else if (command == "type") {
+        for (char c : line.substr(line.find("type") + 5)) Type(c);
+      } else if (command == "key") {
+        std::string name, more;
+        words >> name;
+        int times = 1;
+        bool control = false;
+        while (words >> more) {
+          if (more == "ctrl") control = true;
+          if (more[0] == 'x') times = std::atoi(more.c_str() + 1);
+        }
+        for (int i = 0; i < times; ++i) {
+          if (control) {
+            keys_.Chord({program_test::kKeysymControlL, Keysym(name)});
+          } else {
+            keys_.Chord({Keysym(name)});
+          }
+        }
+      }
+    }
+  }
+
+ private:
+  static unsigned long Keysym(const std::string& name) {
+    if (name == "enter") return program_test::kKeysymReturn;
+    if (name == "escape") return program_test::kKeysymEscape;
+    if (name == "backspace") return program_test::kKeysymBackSpace;
+    if (name == "end") return 0xff57;
+    if (name == "space") return 0x20;
+    return static_cast<unsigned char>(name[0]);
+  }
+  void Type(char c) {
+    constexpr unsigned long kShiftL = 0xffe1;
+    if (c >= 'A' && c <= 'Z') {
+      keys_.Chord({kShiftL, static_cast<unsigned long>(c - 'A' + 'a')});
+    } else {
+      keys_.Chord({static_cast<unsigned long>(static_cast<unsigned char>(c))});
+    }
+  }
+  FakeKeyboard& keys_;
+};
+
+TEST(AttractAfterFlight, TheProgramsWindowKeepsTheDebriefingAfterALongFlight) {
+  PrivateDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "no display server of our own";
+  fixtures::TempFolder folder;
+  // The game folder's files seen through links; an empty settings file of its own (a first
+  // start without the movies).
+  namespace fs = std::filesystem;
+  for (const fs::directory_entry& e : fs::directory_iterator(fixtures::GameFolder())) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("Veska.cfg", 0) == 0 || name == "Replays") continue;
+    fs::create_symlink(e.path(), fs::path(folder.path()) / name);
+  }
+  std::ofstream(folder.path() + "/Veska.cfg", std::ios::binary).flush();
+  const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
+  ASSERT_GE(child, 0);
+  int status = 0;
+  FakeKeyboard keyboard(display.name());
+  if (!keyboard.ok()) {
+    kill(child, SIGKILL), waitpid(child, &status, 0);
+    GTEST_SKIP() << "no X test extension";
+  }
+  keyboard.MovePointer(640, 32 + 2 * 440);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  WindowPlayer(keyboard).Play(kScript);
+  std::vector<uint32_t> pixels;
+  const bool captured = keyboard.Capture(0, 32, 1280, 960, &pixels);
+  kill(child, SIGTERM);
+  for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (waitpid(child, &status, WNOHANG) == 0) kill(child, SIGKILL), waitpid(child, &status, 0);
+  ASSERT_TRUE(captured);
+  const fixtures::RgbPicture shown =
+      fixtures::HalveRgbPicture(fixtures::RgbPicture{1280, 960, std::move(pixels)});
+  fixtures::ExpectMatchesGoldenRgbPng(shown, GoldenShellFolder(), "career_debriefing");
+}
+
+}  // namespace
