@@ -142,7 +142,7 @@ class WindowPlayer {
 
 TEST(AttractAfterFlight, TheProgramsWindowKeepsTheDebriefingAfterALongFlight) {
   PrivateDisplay display;
-  if (display.name().empty()) GTEST_SKIP() << "no display server of our own";
+  ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
   fixtures::TempFolder folder;
   // The game folder's files seen through links; an empty settings file of its own (a first
   // start without the movies).
@@ -159,7 +159,7 @@ TEST(AttractAfterFlight, TheProgramsWindowKeepsTheDebriefingAfterALongFlight) {
   FakeKeyboard keyboard(display.name());
   if (!keyboard.ok()) {
     kill(child, SIGKILL), waitpid(child, &status, 0);
-    GTEST_SKIP() << "no X test extension";
+    FAIL() << "no X test extension (libXtst)";
   }
   keyboard.MovePointer(640, 32 + 2 * 440);
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));

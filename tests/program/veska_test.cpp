@@ -325,7 +325,7 @@ TEST(Program, ADamagedSettingsFileIsSaidAndReplaced) {
 // A second copy started in a game folder where one runs says so in one line and stops before it
 // writes anything; a copy in another folder is not held back.
 TEST(Program, ASecondCopyInTheSameFolderSaysOneIsRunningAndStops) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
   ScratchGameFolder folder;
   ASSERT_FALSE(folder.path().empty());
   // The running copy: this test holds the folder's lock as the game does.

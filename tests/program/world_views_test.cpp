@@ -106,9 +106,8 @@ std::unique_ptr<FlightRecord> Record(const Flight& f) {
 }
 
 TEST(WorldViews, EachOutsideViewMatchesItsGoldenPictureInOpenGlAndSoftwareWithTheSameHashes) {
-  if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
   program_test::PrivateDisplay display;
-  if (display.name().empty()) GTEST_SKIP() << "no display server of our own";
+  ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
   ASSERT_EQ(chdir(VESKA_GAME_FOLDER), 0);
   const std::string golden = fixtures::GoldenFolder(__FILE__) + "/world";
 
