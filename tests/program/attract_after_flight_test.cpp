@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -77,69 +78,6 @@ TEST(AttractAfterFlight, TheHeadlessShellKeepsTheDebriefingAfterALongFlight) {
   fixtures::ExpectMatchesGoldenRgbPng(report, GoldenShellFolder(), "career_debriefing");
 }
 
-// The script's keys and clicks sent to the program's window (the 640 x 480 screen shown at twice
-// its size, 32 rows down, on the 1280 x 1024 display); the waits are real time.
-class WindowPlayer {
- public:
-  explicit WindowPlayer(FakeKeyboard& keys) : keys_(keys) {}
-  void Play(const std::string& script) {
-    std::istringstream lines(script);
-    std::string line;
-    while (std::getline(lines, line)) {
-      std::istringstream words(line);
-      std::string command;
-      words >> command;
-      if (command == "wait") {
-        int ms = 0;
-        words >> ms;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-      } else if (command == "click") {
-        int x = 0, y = 0;
-        words >> x >> y;
-        keys_.MovePointer(2 * x, 32 + 2 * y);
-        keys_.Click();
-      } else if (command == "type") {
-        for (char c : line.substr(line.find("type") + 5)) Type(c);
-      } else if (command == "key") {
-        std::string name, more;
-        words >> name;
-        int times = 1;
-        bool control = false;
-        while (words >> more) {
-          if (more == "ctrl") control = true;
-          if (more[0] == 'x') times = std::atoi(more.c_str() + 1);
-        }
-        for (int i = 0; i < times; ++i) {
-          if (control) {
-            keys_.Chord({program_test::kKeysymControlL, Keysym(name)});
-          } else {
-            keys_.Chord({Keysym(name)});
-          }
-        }
-      }
-    }
-  }
-
- private:
-  static unsigned long Keysym(const std::string& name) {
-    if (name == "enter") return program_test::kKeysymReturn;
-    if (name == "escape") return program_test::kKeysymEscape;
-    if (name == "backspace") return program_test::kKeysymBackSpace;
-    if (name == "end") return 0xff57;
-    if (name == "space") return 0x20;
-    return static_cast<unsigned char>(name[0]);
-  }
-  void Type(char c) {
-    constexpr unsigned long kShiftL = 0xffe1;
-    if (c >= 'A' && c <= 'Z') {
-      keys_.Chord({kShiftL, static_cast<unsigned long>(c - 'A' + 'a')});
-    } else {
-      keys_.Chord({static_cast<unsigned long>(static_cast<unsigned char>(c))});
-    }
-  }
-  FakeKeyboard& keys_;
-};
-
 TEST(AttractAfterFlight, TheProgramsWindowKeepsTheDebriefingAfterALongFlight) {
   PrivateDisplay display;
   ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
@@ -163,7 +101,7 @@ TEST(AttractAfterFlight, TheProgramsWindowKeepsTheDebriefingAfterALongFlight) {
   }
   keyboard.MovePointer(640, 32 + 2 * 440);
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-  WindowPlayer(keyboard).Play(kScript);
+  program_test::WindowPlayer(keyboard).Play(kScript);
   std::vector<uint32_t> pixels;
   const bool captured = keyboard.Capture(0, 32, 1280, 960, &pixels);
   kill(child, SIGTERM);
@@ -174,7 +112,30 @@ TEST(AttractAfterFlight, TheProgramsWindowKeepsTheDebriefingAfterALongFlight) {
   ASSERT_TRUE(captured);
   const fixtures::RgbPicture shown =
       fixtures::HalveRgbPicture(fixtures::RgbPicture{1280, 960, std::move(pixels)});
-  fixtures::ExpectMatchesGoldenRgbPng(shown, GoldenShellFolder(), "career_debriefing");
+  // The flight ran in real time, so how it went (and so the report's text and picture) depends on
+  // the machine; what must hold is that the debriefing's room is what the window shows, not the
+  // credits: its desk and printer and its left column, as the headless run's report has them.
+  fixtures::RgbPicture golden;  // kept at half size
+  ASSERT_TRUE(fixtures::ReadRgbPng(GoldenShellFolder() + "/career_debriefing.png", &golden));
+  const fixtures::RgbPicture half = fixtures::HalveRgbPicture(shown);
+  ASSERT_EQ(golden.width, half.width);
+  ASSERT_EQ(golden.height, half.height);
+  int differing = 0, compared = 0;
+  for (int y = 0; y < half.height; ++y) {
+    for (int x = 0; x < half.width; ++x) {
+      if (y < 2 * half.height / 3 && x >= half.width / 7) continue;
+      const uint32_t a = half.pixels[size_t(y) * size_t(half.width) + size_t(x)];
+      const uint32_t b = golden.pixels[size_t(y) * size_t(golden.width) + size_t(x)];
+      int most = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+      }
+      ++compared;
+      differing += most > 24;
+    }
+  }
+  EXPECT_LT(differing, compared / 50) << differing << " of " << compared
+                                      << " pixels of the debriefing's room differ";
 }
 
 }  // namespace

@@ -4,19 +4,27 @@
 // from the replay library and runs hash by hash to the end of its log. A file that can't be
 // flown says why and flies nothing.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/game_folder.h"
+#include "fixtures/golden_png.h"
 #include "fixtures/temp_folder.h"
 #include "flight/flight_record.h"
 #include "flight/replay_file.h"
 #include "platform/settings_file.h"
+#include "private_display.h"
 #include "shell_script.h"
+
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
 
@@ -59,10 +67,15 @@ void LoadSavedSettings(const std::string& saved) {
 
 // The frame's FLIGHT tab leads to the loadout of the chosen file's mission, where F flies. The
 // S/V-41 of the carrier approach is flown into the sea (stick forward, keypad 8 held) and the
-// mission ends with it; the printer's report is let out and Escape leaves the debriefing.
-constexpr const char* kFlyTheApproach =
+// mission ends with it; the printer's report is let out (the picture) and Escape leaves the
+// debriefing.
+constexpr const char* kFlyToTheReport =
     "wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\n"
-    "key f\nwait 1500\nhold kp8 8000\nwait 15000\nkey space\nwait 400\nkey escape\nwait 800\n";
+    "key f\nwait 1500\nhold kp8 8000\nwait 15000\nkey space\nwait 400\n";
+const std::string kFlyTheApproach =
+    std::string(kFlyToTheReport) + "shot mission_file_report\nkey escape\nwait 800\n";
+
+std::string GoldenShellFolder() { return fixtures::GoldenFolder(__FILE__) + "/shell"; }
 
 TEST(MissionFileFlight, TheApproachFliesFromTheFileIsDebriefedAndReplaysFromTheLibrary) {
   fixtures::TempFolder folder;
@@ -86,6 +99,9 @@ TEST(MissionFileFlight, TheApproachFliesFromTheFileIsDebriefedAndReplaysFromTheL
       << missing << " is missing or out of order in\n" << Joined(events);
   EXPECT_EQ(Count(events, "beep"), 0) << Joined(events);
   EXPECT_EQ(Count(events, "box"), 0) << Joined(events);
+  fixtures::RgbPicture report;
+  ASSERT_TRUE(fixtures::ReadRgbPng(folder.path() + "/mission_file_report.png", &report));
+  fixtures::ExpectMatchesGoldenRgbPng(report, GoldenShellFolder(), "mission_file_report");
 
   LoadSavedSettings(saved);
   const MissionResult& result = gSettings.lastResult;
@@ -131,6 +147,45 @@ TEST(MissionFileFlight, TheApproachFliesFromTheFileIsDebriefedAndReplaysFromTheL
   const int verified = pclose(pipe);
   EXPECT_TRUE(WIFEXITED(verified) && WEXITSTATUS(verified) == 0) << output;
   EXPECT_NE(output.find("exit 2"), std::string::npos) << output;
+}
+
+// The same flight in the program's own window, its keys sent through the X test extension: it
+// ends on the same report, and the settings file holds a mission-file flight.
+TEST(MissionFileFlight, TheApproachFliesInTheProgramsWindowToTheSameReport) {
+  program_test::PrivateDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
+  fixtures::TempFolder folder;
+  namespace fs = std::filesystem;
+  for (const fs::directory_entry& e : fs::directory_iterator(fixtures::GameFolder())) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("Veska.", 0) == 0 || name == "Replays") continue;
+    fs::create_symlink(e.path(), fs::path(folder.path()) / name);
+  }
+  fs::copy_file(MissionFileSettings(folder.path(), "approach.msn"), folder.path() + "/Veska.cfg");
+  const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
+  ASSERT_GE(child, 0);
+  int status = 0;
+  program_test::FakeKeyboard keyboard(display.name());
+  if (!keyboard.ok()) {
+    kill(child, SIGKILL), waitpid(child, &status, 0);
+    FAIL() << "no X test extension (libXtst)";
+  }
+  keyboard.MovePointer(640, 32 + 2 * 440);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  program_test::WindowPlayer(keyboard).Play(std::string(kFlyToTheReport) + "wait 2000\n");
+  std::vector<uint32_t> pixels;
+  const bool captured = keyboard.Capture(0, 32, 1280, 960, &pixels);
+  kill(child, SIGTERM);
+  for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (waitpid(child, &status, WNOHANG) == 0) kill(child, SIGKILL), waitpid(child, &status, 0);
+  ASSERT_TRUE(captured);
+  const fixtures::RgbPicture shown =
+      fixtures::HalveRgbPicture(fixtures::RgbPicture{1280, 960, std::move(pixels)});
+  fixtures::ExpectMatchesGoldenRgbPng(shown, GoldenShellFolder(), "mission_file_report");
+  LoadSavedSettings(folder.path() + "/Veska.cfg");
+  EXPECT_EQ(gSettings.lastResult.kind, uint32_t(kResultMissionFile));
 }
 
 // Files that can't be flown: the editor's empty sample has no units, the full deck sample no

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -207,5 +208,77 @@ constexpr unsigned long kKeysymBackSpace = 0xff08;
 constexpr unsigned long kKeysymKeypad8 = 0xffb8;
 constexpr unsigned long kKeysymReturn = 0xff0d;
 constexpr unsigned long kKeysymEscape = 0xff1b;
+
+// The script's keys and clicks sent to the program's window (the 640 x 480 screen shown at twice
+// its size, 32 rows down, on the 1280 x 1024 display); the waits are real time. The commands are
+// veska-shell's: wait, click, type, key NAME [ctrl] [xN], and hold NAME MS (a key held for MS ms).
+class WindowPlayer {
+ public:
+  explicit WindowPlayer(FakeKeyboard& keys) : keys_(keys) {}
+  void Play(const std::string& script) {
+    std::istringstream lines(script);
+    std::string line;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      std::string command;
+      words >> command;
+      if (command == "wait") {
+        int ms = 0;
+        words >> ms;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      } else if (command == "click") {
+        int x = 0, y = 0;
+        words >> x >> y;
+        keys_.MovePointer(2 * x, 32 + 2 * y);
+        keys_.Click();
+      } else if (command == "hold") {
+        std::string name;
+        int ms = 0;
+        words >> name >> ms;
+        keys_.Key(Keysym(name), true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        keys_.Key(Keysym(name), false);
+      } else if (command == "type") {
+        for (char c : line.substr(line.find("type") + 5)) Type(c);
+      } else if (command == "key") {
+        std::string name, more;
+        words >> name;
+        int times = 1;
+        bool control = false;
+        while (words >> more) {
+          if (more == "ctrl") control = true;
+          if (more[0] == 'x') times = std::atoi(more.c_str() + 1);
+        }
+        for (int i = 0; i < times; ++i) {
+          if (control) {
+            keys_.Chord({kKeysymControlL, Keysym(name)});
+          } else {
+            keys_.Chord({Keysym(name)});
+          }
+        }
+      }
+    }
+  }
+
+ private:
+  static unsigned long Keysym(const std::string& name) {
+    if (name == "enter") return kKeysymReturn;
+    if (name == "escape") return kKeysymEscape;
+    if (name == "backspace") return kKeysymBackSpace;
+    if (name == "end") return 0xff57;
+    if (name == "space") return 0x20;
+    if (name == "kp8") return 0xffb8;
+    return static_cast<unsigned char>(name[0]);
+  }
+  void Type(char c) {
+    constexpr unsigned long kShiftL = 0xffe1;
+    if (c >= 'A' && c <= 'Z') {
+      keys_.Chord({kShiftL, static_cast<unsigned long>(c - 'A' + 'a')});
+    } else {
+      keys_.Chord({static_cast<unsigned long>(static_cast<unsigned char>(c))});
+    }
+  }
+  FakeKeyboard& keys_;
+};
 
 }  // namespace program_test
