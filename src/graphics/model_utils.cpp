@@ -6,6 +6,7 @@
 
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
+#include "graphics/terrain_query.h"
 #include "graphics/model_renderer.h"
 #include "platform/fixed_math.h"
 
@@ -523,6 +524,13 @@ void ReleasePrivateVertices(Model* model) {
   DropPrivateVertices(model);
 }
 
+namespace {
+uint64_t gModelTreeGeneration = 0;
+}  // namespace
+
+uint64_t ModelTreeGeneration() { return gModelTreeGeneration; }
+void NoteModelTreesChanged() { ++gModelTreeGeneration; }
+
 int32_t MakePrivatePolygonTree(Model* model) {
   if (model == nullptr) return 0;
   if (model->flags & kModelPrivateTree) return 1;
@@ -555,6 +563,7 @@ int32_t MakePrivatePolygonTree(Model* model) {
 
 void ReleasePrivatePolygonTree(Model* model) {
   if (model == nullptr || !(model->flags & kModelPrivateTree)) return;
+  NoteModelTreesChanged();
   FreeBlock(model->root);
   model->root = model->savedRoot;
   model->savedRoot = nullptr;
@@ -566,6 +575,7 @@ void ReleasePrivatePolygonTree(Model* model) {
 void ReleaseModelBlock(Model* model) {
   if (model == nullptr || !(model->flags & kModelOwnsBlock)) return;
   model->flags &= uint16_t(~kModelOwnsBlock);
+  NoteModelTreesChanged();
   FreeBlock(model->savedRoot);
   model->savedRoot = nullptr;
 }
@@ -586,6 +596,7 @@ Model* CloneOne(Model* source) {
                            kModelOwnsBlock | kModelPrivateNormals));
   copy->collisionNext = nullptr;
   copy->globalSlot = 0;
+  copy->cellSlot = 0;
   copy->orientation = nullptr;
   copy->drawCallback = nullptr;
   copy->unit = nullptr;
@@ -652,7 +663,10 @@ int32_t MergeModelInto(Model* target, Model* source, const Vector3& offset, int3
   for (int32_t depth = 0;; ++depth) {
     ModelPolygon*& side = IsPointOnPolygonFrontSide(offset, target, at) ? at->front : at->back;
     if (side == nullptr || depth >= 65536) {
-      if (side == nullptr) side = copy;
+      if (side == nullptr) {
+        side = copy;
+        NoteModelTreesChanged();
+      }
       break;
     }
     at = side;
@@ -727,6 +741,7 @@ int32_t ScaleModel(Model* model, double factor) {
                       scale(v->vertices[i].z, factor)};
   }
   model->radius = scale(model->radius, factor);
+  NoteModelMoved(model);
   return 1;
 }
 
@@ -744,6 +759,7 @@ int32_t ScaleModelAxes(Model* model, double fx, double fy, double fz) {
                       scale(v->vertices[i].z, fz)};
   }
   model->radius = scale(model->radius, std::max({fx, fy, fz}));
+  NoteModelMoved(model);
   RecomputePolygonNormals(model);
   return 1;
 }

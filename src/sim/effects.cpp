@@ -133,6 +133,7 @@ void LoadNuclearObjects() {
     // The blast flattens some of its vertices where it stands.
     if (!GiveModelPrivateVertices(m)) break;
     m->radius = kNuclearRadius;
+    NoteModelMoved(m);
     Stow(m);
     gNuclear.objects[i] = m;
     if (Model* fireball = m->firstSubModel) {
@@ -173,6 +174,7 @@ EffectInstance* InstanceOf(int32_t pool, int32_t index) {
 void Place(Model* m, const Vector3& point, int32_t radius) {
   SetModelPosition(m, point);
   m->radius = radius;
+  NoteModelMoved(m);
   RefileModelInScene(m);
 }
 
@@ -370,9 +372,15 @@ void FeedInstance(EffectStateFeed feed, void* context, const EffectInstance& e) 
     feed(context, o->position.x);
     feed(context, o->position.y);
     feed(context, o->position.z);
+    // The owner's unit by its index in the table (-1 when its record is not one of the table's).
     int64_t unit = -1;
-    for (int32_t i = 0; gUnitTable != nullptr && i < kUnitTableRecords; ++i) {
-      if (o->unit == &gUnitTable->units[i]) unit = i;
+    if (gUnitTable != nullptr && o->unit != nullptr) {
+      const uintptr_t first = reinterpret_cast<uintptr_t>(&gUnitTable->units[0]);
+      const uintptr_t at = reinterpret_cast<uintptr_t>(o->unit);
+      const uintptr_t i = (at - first) / sizeof(UnitRecord);
+      if (at >= first && i < uintptr_t(kUnitTableRecords) && &gUnitTable->units[i] == o->unit) {
+        unit = int64_t(i);
+      }
     }
     feed(context, unit);
   }
@@ -480,6 +488,7 @@ Model* StopEffectOfOwner(int32_t pool, const Model* owner, EffectKind kind) {
 void ScaleEffectModel(Model* model, int32_t size) {
   if (model == nullptr) return;
   model->radius = size + size / 4;
+  NoteModelMoved(model);
   VertexSet* v = model->vertexSet;
   if (v == nullptr || v->vertices == nullptr || v->vertices == v->fileVertices) return;
   const int32_t n = v->count < v->fileCount ? v->count : v->fileCount;
@@ -679,6 +688,7 @@ void StartNuclearExplosion(int32_t surfaceKind, const Vector3& point) {
     fireball->vertexSet = frame->vertexSet;
   }
   fireball->radius = kFireballRadius;
+  NoteModelMoved(fireball);
   RefileModelInScene(fireball);
 }
 
