@@ -249,7 +249,7 @@ struct StateHasher {
     for (const RadarContact* frame : r.frames) {
       for (int32_t i = 0; i < kRadarFrameContacts; ++i) {
         const RadarContact& c = frame[i];
-        if (c.object == nullptr) continue;  // an empty entry decides nothing
+        if (c.object == nullptr) break;  // empty entries decide nothing, and the rest are empty
         Word(i);
         UnitObjectRef(c.object);
         Words({c.distance, c.bearing, c.flags});
