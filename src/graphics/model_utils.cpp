@@ -6,7 +6,6 @@
 
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
-#include "graphics/terrain_query.h"
 #include "graphics/model_renderer.h"
 #include "platform/fixed_math.h"
 
@@ -596,7 +595,6 @@ Model* CloneOne(Model* source) {
                            kModelOwnsBlock | kModelPrivateNormals));
   copy->collisionNext = nullptr;
   copy->globalSlot = 0;
-  copy->cellSlot = 0;
   copy->orientation = nullptr;
   copy->drawCallback = nullptr;
   copy->unit = nullptr;
@@ -741,7 +739,6 @@ int32_t ScaleModel(Model* model, double factor) {
                       scale(v->vertices[i].z, factor)};
   }
   model->radius = scale(model->radius, factor);
-  NoteModelMoved(model);
   return 1;
 }
 
@@ -759,7 +756,6 @@ int32_t ScaleModelAxes(Model* model, double fx, double fy, double fz) {
                       scale(v->vertices[i].z, fz)};
   }
   model->radius = scale(model->radius, std::max({fx, fy, fz}));
-  NoteModelMoved(model);
   RecomputePolygonNormals(model);
   return 1;
 }

@@ -135,7 +135,6 @@ struct Model {
   Model* collisionNext;       // link of the collision list the model is filed in
   int32_t lodDistance;        // while the draw distance is below it the first sub-model is drawn
   int32_t globalSlot;         // the collision grid's entry of a model of the global list (0 none)
-  int32_t cellSlot;           // the collision grid's entry of a model of a cell's list (0 none)
   Model* firstSubModel;
   ModelOrientation* orientation;
   ModelDrawCallback* drawCallback;

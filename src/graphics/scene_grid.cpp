@@ -15,7 +15,6 @@
 #include "graphics/scene_hooks_m.h"
 #include "graphics/terrain_draw.h"
 #include "graphics/terrain_map.h"
-#include "graphics/terrain_query.h"
 #include "graphics/viewport.h"
 #include "platform/fixed_math.h"
 
@@ -535,7 +534,6 @@ void UpdateAttachedModels() {
            int32_t(uint32_t(p.z) + uint32_t(turned.z))};
     }
     e.model->position = p;
-    NoteModelMoved(e.model);
   }
 }
 

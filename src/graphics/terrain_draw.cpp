@@ -12,7 +12,6 @@
 #include "graphics/scene_hooks_m.h"
 #include "graphics/shading.h"
 #include "graphics/terrain_map.h"
-#include "graphics/terrain_query.h"
 #include "graphics/texture_table.h"
 #include "graphics/view3d.h"
 #include "graphics/viewport.h"
@@ -136,7 +135,6 @@ bool SetUpTerrainObjects() {
   gTile.privateVertices = tile->vertexSet->vertices;
   MapGroups(gTile.loadedRoot, gTile.privateRoot);
   tile->radius = kTerrainCellSize;
-  NoteModelMoved(tile);
   gTileCallback.function = TerrainTileCallback;
   tile->drawCallback = &gTileCallback;
   tile->flags |= kModelInactive;
@@ -160,7 +158,6 @@ void ReleaseTerrainObjects() {
     UsePrivateTree();
     ReleasePrivatePolygonTree(t);
     t->radius = gTile.loadedRadius;
-    NoteModelMoved(t);
     t->drawCallback = gTile.loadedCallback;
     t->flags |= kModelInactive;
   }
@@ -196,7 +193,6 @@ int32_t PrepareTerrainTile(int32_t ix, int32_t iz, VisibleCell* entry, bool hard
   t->position = {int32_t(uint32_t(ix) << kTerrainCellShift) | kTerrainHalfCell,
                  TerrainRootHeight(cell.centreRoot),
                  int32_t(uint32_t(iz) << kTerrainCellShift) | kTerrainHalfCell};
-  NoteModelMoved(t);
   ModelVertex* v = t->vertexSet->fileVertices;
   for (int32_t k = 0; k < kTileVertices; ++k) {
     v[k].y = k == 2 ? 0 : RootSquared64(roots[k]) - (t->position.y + 24000);
@@ -225,7 +221,6 @@ void DrawTerrainCell(VisibleCell* entry, bool hardware, bool belowPass, Viewport
   if (hardware && belowPass && underWater > 0 && gTile.water != nullptr) {
     Model* w = gTile.water;
     w->position = {t->position.x, 0, t->position.z};
-    NoteModelMoved(w);
     w->flags &= uint16_t(~kModelInactive);
     if (w->root != nullptr) w->root->texture = uint8_t(kFirstTileTexture);
     if (DrawModelHardware(distance, view, w) == 1)

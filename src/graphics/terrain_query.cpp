@@ -216,19 +216,16 @@ bool Queryable(const Model* model, const Model* excluded) {
   return model != excluded && model->root != nullptr && !(model->flags & kModelInactive);
 }
 
-// ---- The collision lists' grids -------------------------------------------------------------
+// ---- The global list's grid ----------------------------------------------------------------
 //
 // A query stops at the first model of a list that holds the point, so its answer depends on the
-// list's order. The grids only tell which models of a list can be near a point; those are then
-// visited in list order. One grid files the global list, another the cell lists (an entry there
-// names the cell whose list holds its model). A model is filed in every square of a hashed grid
-// (squares of 1/32 of a terrain cell, 128 x 128 of them folded over the world) that its square of
-// half side `radius` about its position meets; a model wider than kWideSquares squares is filed
-// apart and visited by every query of its list. A query visits the models filed in the squares
-// its point (and margin) meets: every model within its radius (plus the margin) of the point on
-// the x and z axes is among them, and the others would fail the walk's own distance test.
-// Every square and the wide list are kept in list order (by cell, then place in the list), so
-// the usual query, whose point meets one square, merges the two without sorting.
+// list's order. The grid only tells which models of the global list can be near a point; those
+// are then visited in list order. A model is filed in every square of a hashed grid (squares of
+// 1/32 of a terrain cell, 128 x 128 of them folded over the world) that its square of half side
+// `radius` about its position meets; a model wider than kWideSquares squares is filed apart and
+// visited by every query. A query visits the models filed in the squares its point (and margin)
+// meets: every model within its radius (plus the margin) of the point on the x and z axes is
+// among them, and the others would fail the walk's own distance test.
 
 constexpr int32_t kGridSide = 128;
 constexpr int64_t kWideSquares = 8;
@@ -236,25 +233,48 @@ constexpr int64_t kWideSquares = 8;
 // a few hundred feet apart, and squares as large as a cell put a whole depot in one list that
 // every vehicle's height query walked.
 constexpr int32_t kSquareShift = kTerrainCellShift - 5;
-constexpr int32_t kGlobalList = -1;  // the list of the global grid's entries
 
-struct GridEntry {
+struct GlobalEntry {
   Model* model = nullptr;
-  int32_t list = kGlobalList;  // the cell whose list holds the model, or kGlobalList
-  int32_t rank = 0;            // place in that list
+  int32_t rank = 0;  // position in gGlobalCollisionList
   // What the model was filed by, and the squares it was filed in (wide: filed apart).
   int32_t x = 0, z = 0, radius = 0;
   int64_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;
   bool wide = false;
 };
 
+struct GlobalGrid {
+  std::vector<GlobalEntry> entries;  // by slot - 1
+  std::vector<int32_t> freeSlots;
+  std::vector<int32_t> squares[kGridSide * kGridSide];
+  std::vector<int32_t> wide;
+  std::vector<int32_t> candidates;  // a query's models
+};
+GlobalGrid gGrid;
+
 int64_t SquareOf(int64_t u) { return u >> kSquareShift; }
 size_t SquareIndex(int64_t sx, int64_t sz) {
   return size_t((sx & (kGridSide - 1)) * kGridSide + (sz & (kGridSide - 1)));
 }
 
+void EraseSlot(std::vector<int32_t>* list, int32_t slot) {
+  const auto at = std::find(list->begin(), list->end(), slot);
+  if (at == list->end()) return;
+  *at = list->back();
+  list->pop_back();
+}
+
+GlobalEntry& Entry(int32_t slot) { return gGrid.entries[size_t(slot) - 1]; }
+
+GlobalEntry* EntryOf(const Model* model) {
+  const int32_t slot = model->globalSlot;
+  if (slot <= 0 || size_t(slot) > gGrid.entries.size()) return nullptr;
+  GlobalEntry& e = Entry(slot);
+  return e.model == model ? &e : nullptr;
+}
+
 // The squares of the model's square of half side `radius` about (x, z).
-void SquaresOf(int32_t x, int32_t z, int32_t radius, GridEntry* e) {
+void SquaresOf(int32_t x, int32_t z, int32_t radius, GlobalEntry* e) {
   const int64_t reach = radius < 0 ? 0 : radius;
   e->x0 = SquareOf(x - reach);
   e->x1 = SquareOf(x + reach);
@@ -263,267 +283,176 @@ void SquaresOf(int32_t x, int32_t z, int32_t radius, GridEntry* e) {
   e->wide = e->x1 - e->x0 >= kWideSquares || e->z1 - e->z0 >= kWideSquares;
 }
 
-class CollisionGrid {
- public:
-  explicit CollisionGrid(int32_t Model::*slot) : slot_(slot) {}
-
-  GridEntry* EntryOf(const Model* model) {
-    const int32_t slot = model->*slot_;
-    if (slot <= 0 || size_t(slot) > entries_.size()) return nullptr;
-    GridEntry& e = Entry(slot);
-    return e.model == model ? &e : nullptr;
+void FileEntry(int32_t slot) {
+  GlobalEntry& e = Entry(slot);
+  if (e.wide) {
+    gGrid.wide.push_back(slot);
+    return;
   }
-
-  // Files a model just linked into the list `list` whose head is `head`.
-  void Add(Model* model, int32_t list, Model* head) {
-    MakeRoom();
-    int32_t slot;
-    if (!freeSlots_.empty()) {
-      slot = freeSlots_.back();
-      freeSlots_.pop_back();
-    } else {
-      entries_.emplace_back();
-      slot = int32_t(entries_.size());
-    }
-    GridEntry& e = Entry(slot);
-    e = GridEntry{};
-    e.model = model;
-    e.list = list;
-    e.x = model->position.x;
-    e.z = model->position.z;
-    e.radius = model->radius;
-    SquaresOf(e.x, e.z, e.radius, &e);
-    model->*slot_ = slot;
-    Rank(head);
-    File(slot);
+  for (int64_t sx = e.x0; sx <= e.x1; ++sx) {
+    for (int64_t sz = e.z0; sz <= e.z1; ++sz) gGrid.squares[SquareIndex(sx, sz)].push_back(slot);
   }
+}
 
-  // Forgets a model just unlinked from the list whose head is `head`.
-  void Remove(Model* model, Model* head) {
-    if (EntryOf(model) == nullptr) return;
-    const int32_t slot = model->*slot_;
-    Unfile(slot);
-    Entry(slot) = GridEntry{};
-    freeSlots_.push_back(slot);
-    model->*slot_ = 0;
-    Rank(head);
+void UnfileEntry(int32_t slot) {
+  const GlobalEntry& e = Entry(slot);
+  if (e.wide) {
+    EraseSlot(&gGrid.wide, slot);
+    return;
   }
-
-  // Files the model where it stands now (only when that changes its squares).
-  void Refile(Model* model) {
-    GridEntry* e = EntryOf(model);
-    if (e == nullptr) return;
-    GridEntry now = *e;
-    SquaresOf(model->position.x, model->position.z, model->radius, &now);
-    e->x = model->position.x;
-    e->z = model->position.z;
-    e->radius = model->radius;
-    if (now.wide == e->wide && (e->wide || (now.x0 == e->x0 && now.x1 == e->x1 &&
-                                            now.z0 == e->z0 && now.z1 == e->z1))) {
-      return;
-    }
-    const int32_t slot = model->*slot_;
-    Unfile(slot);
-    e->x0 = now.x0;
-    e->x1 = now.x1;
-    e->z0 = now.z0;
-    e->z1 = now.z1;
-    e->wide = now.wide;
-    File(slot);
+  for (int64_t sx = e.x0; sx <= e.x1; ++sx) {
+    for (int64_t sz = e.z0; sz <= e.z1; ++sz) EraseSlot(&gGrid.squares[SquareIndex(sx, sz)], slot);
   }
+}
 
-  void Clear() {
-    for (GridEntry& e : entries_) {
-      if (e.model != nullptr) e.model->*slot_ = 0;
-    }
-    entries_.clear();
-    freeSlots_.clear();
-    for (std::vector<int32_t>& square : squares_) square.clear();
-    wide_.clear();
+// Files the entry where its model stands now (only when that changes its squares).
+void RefileEntry(int32_t slot) {
+  GlobalEntry& e = Entry(slot);
+  const Model* m = e.model;
+  GlobalEntry now = e;
+  SquaresOf(m->position.x, m->position.z, m->radius, &now);
+  e.x = m->position.x;
+  e.z = m->position.z;
+  e.radius = m->radius;
+  if (now.wide == e.wide && (e.wide || (now.x0 == e.x0 && now.x1 == e.x1 && now.z0 == e.z0 &&
+                                        now.z1 == e.z1))) {
+    return;
   }
+  UnfileEntry(slot);
+  e.x0 = now.x0;
+  e.x1 = now.x1;
+  e.z0 = now.z0;
+  e.z1 = now.z1;
+  e.wide = now.wide;
+  FileEntry(slot);
+}
 
-  // The models of list `list` (head `head`) that lie within their radius plus `margin` of the
-  // point on the x and z axes, in list order; `visit` returns true to stop. (Where the margin
-  // spans too many squares, every model of the list.)
-  template <typename Visit>
-  void ForModelsNear(int32_t list, Model* head, const Vector3& point, int64_t margin,
-                     Visit&& visit) {
-    Check(list, head);
-    if (head == nullptr) return;
-    if (margin < 0) margin = 0;
-    const int64_t x0 = SquareOf(point.x - margin), x1 = SquareOf(point.x + margin);
-    const int64_t z0 = SquareOf(point.z - margin), z1 = SquareOf(point.z + margin);
-    if (x1 - x0 >= kWideSquares || z1 - z0 >= kWideSquares) {
-      for (Model* m = head; m != nullptr; m = m->collisionNext) {
-        if (visit(m)) return;
-      }
-      return;
-    }
-    std::vector<int32_t>& c = candidates_;
-    c.clear();
-    if (x0 == x1 && z0 == z1) {
-      // One square: the list's run of it and of the wide list, each in list order, merged.
-      auto [s, sEnd] = RunOf(squares_[SquareIndex(x0, z0)], list);
-      auto [w, wEnd] = RunOf(wide_, list);
-      while (s != sEnd || w != wEnd) {
-        const bool fromSquare = w == wEnd || (s != sEnd && Before(*s, *w));
-        const int32_t slot = fromSquare ? *s++ : *w++;
-        if (Takes(Entry(slot), list, point, margin)) c.push_back(slot);
-      }
-    } else {
-      for (int64_t sx = x0; sx <= x1; ++sx) {
-        for (int64_t sz = z0; sz <= z1; ++sz) {
-          for (auto [s, end] = RunOf(squares_[SquareIndex(sx, sz)], list); s != end; ++s) {
-            if (Takes(Entry(*s), list, point, margin)) c.push_back(*s);
-          }
-        }
-      }
-      for (auto [w, end] = RunOf(wide_, list); w != end; ++w) {
-        if (Takes(Entry(*w), list, point, margin)) c.push_back(*w);
-      }
-      if (c.size() > 1) {
-        std::sort(c.begin(), c.end(), [this](int32_t a, int32_t b) { return Before(a, b); });
-        c.erase(std::unique(c.begin(), c.end()), c.end());
-      }
-    }
-    for (int32_t slot : c) {
-      if (visit(Entry(slot).model)) return;
-    }
+// The ranks follow the list after every change of its members.
+void RankGlobalList() {
+  int32_t rank = 0;
+  for (Model* m = gGlobalCollisionList; m != nullptr; m = m->collisionNext) {
+    if (GlobalEntry* e = EntryOf(m)) e->rank = rank;
+    ++rank;
   }
+}
 
- private:
-  GridEntry& Entry(int32_t slot) { return entries_[size_t(slot) - 1]; }
+// Room for a crowded theatre made once, before the first model is filed: the grid's lists keep
+// their room when cleared, so a flight's models moving from square to square allocate nothing.
+void EnsureGridRoom() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  gGrid.entries.reserve(512);
+  gGrid.freeSlots.reserve(512);
+  for (std::vector<int32_t>& square : gGrid.squares) square.reserve(16);
+  gGrid.wide.reserve(128);
+  gGrid.candidates.reserve(1024);
+}
 
-  // The slots of a square (or of the wide list) filed from the list `list`.
-  std::pair<std::vector<int32_t>::const_iterator, std::vector<int32_t>::const_iterator> RunOf(
-      const std::vector<int32_t>& slots, int32_t list) {
-    const auto first = std::partition_point(
-        slots.begin(), slots.end(), [&](int32_t slot) { return Entry(slot).list < list; });
-    const auto end = std::partition_point(
-        first, slots.end(), [&](int32_t slot) { return Entry(slot).list == list; });
-    return {first, end};
+void AddToGrid(Model* model) {
+  EnsureGridRoom();
+  int32_t slot;
+  if (!gGrid.freeSlots.empty()) {
+    slot = gGrid.freeSlots.back();
+    gGrid.freeSlots.pop_back();
+  } else {
+    gGrid.entries.emplace_back();
+    slot = int32_t(gGrid.entries.size());
   }
+  GlobalEntry& e = Entry(slot);
+  e = GlobalEntry{};
+  e.model = model;
+  e.x = model->position.x;
+  e.z = model->position.z;
+  e.radius = model->radius;
+  SquaresOf(e.x, e.z, e.radius, &e);
+  model->globalSlot = slot;
+  FileEntry(slot);
+  RankGlobalList();
+}
 
-  // The entry's model is one of the list's within its radius plus the margin of the point, told
-  // from what it was filed by (where it stands: every move is noted).
-  static bool Takes(const GridEntry& e, int32_t list, const Vector3& point, int64_t margin) {
-    const int64_t reach = int64_t(e.radius) + margin;
-    return e.list == list && InsideAxis(e.x, point.x, reach) && InsideAxis(e.z, point.z, reach);
-  }
+void RemoveFromGrid(Model* model) {
+  if (EntryOf(model) == nullptr) return;
+  const int32_t slot = model->globalSlot;
+  UnfileEntry(slot);
+  Entry(slot) = GlobalEntry{};
+  gGrid.freeSlots.push_back(slot);
+  model->globalSlot = 0;
+  RankGlobalList();
+}
 
-  bool Before(int32_t a, int32_t b) {
-    const GridEntry& ea = Entry(a);
-    const GridEntry& eb = Entry(b);
-    return ea.list != eb.list ? ea.list < eb.list : ea.rank < eb.rank;
+void ClearGrid() {
+  for (GlobalEntry& e : gGrid.entries) {
+    if (e.model != nullptr) e.model->globalSlot = 0;
   }
-
-  // The ranks follow the list after every change of its members (the order of the others stays,
-  // so the squares stay in order).
-  void Rank(Model* head) {
-    int32_t rank = 0;
-    for (Model* m = head; m != nullptr; m = m->collisionNext) {
-      if (GridEntry* e = EntryOf(m)) e->rank = rank;
-      ++rank;
-    }
-  }
-
-  void Insert(std::vector<int32_t>* v, int32_t slot) {
-    auto at = v->end();
-    while (at != v->begin() && Before(slot, *(at - 1))) --at;
-    v->insert(at, slot);
-  }
-
-  static void Erase(std::vector<int32_t>* v, int32_t slot) {
-    const auto at = std::find(v->begin(), v->end(), slot);
-    if (at != v->end()) v->erase(at);
-  }
-
-  void File(int32_t slot) {
-    const GridEntry& e = Entry(slot);
-    if (e.wide) {
-      Insert(&wide_, slot);
-      return;
-    }
-    for (int64_t sx = e.x0; sx <= e.x1; ++sx) {
-      for (int64_t sz = e.z0; sz <= e.z1; ++sz) Insert(&squares_[SquareIndex(sx, sz)], slot);
-    }
-  }
-
-  void Unfile(int32_t slot) {
-    const GridEntry& e = Entry(slot);
-    if (e.wide) {
-      Erase(&wide_, slot);
-      return;
-    }
-    for (int64_t sx = e.x0; sx <= e.x1; ++sx) {
-      for (int64_t sz = e.z0; sz <= e.z1; ++sz) Erase(&squares_[SquareIndex(sx, sz)], slot);
-    }
-  }
-
-  // Room for a crowded theatre made once, before the first model is filed: the lists keep their
-  // room when cleared, so models moving from square to square allocate nothing.
-  void MakeRoom() {
-    if (roomMade_) return;
-    roomMade_ = true;
-    entries_.reserve(512);
-    freeSlots_.reserve(512);
-    for (std::vector<int32_t>& square : squares_) square.reserve(16);
-    wide_.reserve(128);
-    candidates_.reserve(1024);
-  }
+  gGrid.entries.clear();
+  gGrid.freeSlots.clear();
+  for (std::vector<int32_t>& square : gGrid.squares) square.clear();
+  gGrid.wide.clear();
+}
 
 #ifdef VESKA_CHECK_COLLISION_GRID
-  // Every model of the list filed where it stands: a model moved or resized behind the grid's
-  // back would be missed by the queries.
-  void Check(int32_t list, Model* head) {
-    for (const Model* m = head; m != nullptr; m = m->collisionNext) {
-      const GridEntry* e = EntryOf(m);
-      if (e == nullptr || e->list != list || e->x != m->position.x || e->z != m->position.z ||
-          e->radius != m->radius) {
-        std::fprintf(stderr,
-                     "collision grid: model %.8s of a collision list was moved or resized "
-                     "without NoteModelMoved\n",
-                     m->name);
-        std::abort();
-      }
+// Every model of the global list filed where it stands: a model moved or resized behind the
+// grid's back would be missed by the queries.
+void CheckGlobalGrid() {
+  for (const Model* m = gGlobalCollisionList; m != nullptr; m = m->collisionNext) {
+    const GlobalEntry* e = EntryOf(m);
+    if (e == nullptr || e->x != m->position.x || e->z != m->position.z || e->radius != m->radius) {
+      std::fprintf(stderr,
+                   "collision grid: model %.8s of the global list was moved or resized without "
+                   "NoteModelMoved\n",
+                   m->name);
+      std::abort();
     }
   }
+}
 #else
-  void Check(int32_t, Model*) {}
+void CheckGlobalGrid() {}
 #endif
 
-  int32_t Model::*slot_;
-  std::vector<GridEntry> entries_;  // by slot - 1
-  std::vector<int32_t> freeSlots_;
-  std::vector<int32_t> squares_[kGridSide * kGridSide];
-  std::vector<int32_t> wide_;
-  std::vector<int32_t> candidates_;  // a query's models
-  bool roomMade_ = false;
-};
-
-CollisionGrid gGlobalGrid(&Model::globalSlot);
-CollisionGrid gCellGrid(&Model::cellSlot);
-
-int32_t CellIndex(int32_t x, int32_t z) {
-  return TerrainCellIndexX(x) * kTerrainCellsPerSide + TerrainCellIndexX(z);
-}
-
-// The models of the global list near the point, in list order.
+// The models of the global list that may lie within their radius plus `margin` of the point on
+// the x and z axes, in list order; `visit` returns true to stop.
 template <typename Visit>
 void ForGlobalModelsNear(const Vector3& point, int64_t margin, Visit&& visit) {
-  gGlobalGrid.ForModelsNear(kGlobalList, gGlobalCollisionList, point, margin, visit);
+  CheckGlobalGrid();
+  if (gGlobalCollisionList == nullptr) return;
+  std::vector<int32_t>& c = gGrid.candidates;
+  c.clear();
+  if (margin < 0) margin = 0;
+  const int64_t x0 = SquareOf(point.x - margin), x1 = SquareOf(point.x + margin);
+  const int64_t z0 = SquareOf(point.z - margin), z1 = SquareOf(point.z + margin);
+  if (x1 - x0 >= kWideSquares || z1 - z0 >= kWideSquares) {
+    for (Model* m = gGlobalCollisionList; m != nullptr; m = m->collisionNext) {
+      if (visit(m)) return;
+    }
+    return;
+  }
+  for (int64_t sx = x0; sx <= x1; ++sx) {
+    for (int64_t sz = z0; sz <= z1; ++sz) {
+      const std::vector<int32_t>& square = gGrid.squares[SquareIndex(sx, sz)];
+      c.insert(c.end(), square.begin(), square.end());
+    }
+  }
+  c.insert(c.end(), gGrid.wide.begin(), gGrid.wide.end());
+  if (c.size() > 1) {
+    std::sort(c.begin(), c.end(),
+              [](int32_t a, int32_t b) { return Entry(a).rank < Entry(b).rank; });
+    c.erase(std::unique(c.begin(), c.end()), c.end());
+  }
+  for (int32_t slot : c) {
+    if (visit(Entry(slot).model)) return;
+  }
 }
 
-// The models of the list of the point's cell near the point, in list order.
+// The models of one cell's list in order; `visit` returns true to stop.
 template <typename Visit>
-void ForCellModelsNear(const Vector3& point, int64_t margin, Visit&& visit) {
-  if (gTerrainCellLists == nullptr) return;
-  const int32_t cell = CellIndex(point.x, point.z);
-  gCellGrid.ForModelsNear(cell, gTerrainCellLists[cell], point, margin, visit);
+void ForListModels(Model* list, Visit&& visit) {
+  for (Model* m = list; m != nullptr; m = m->collisionNext) {
+    if (visit(m)) return;
+  }
 }
 
-// The height query over a list's models (given by a ForGlobalModelsNear or ForCellModelsNear
-// call):
+// The height query over a list's models (given by a ForGlobalModelsNear or ForListModels call):
 // true when the point is inside a model.
 template <typename ForModels>
 bool HeightStage(ForModels forModels, const Vector3& point, const Model* excluded) {
@@ -590,8 +519,18 @@ bool ContactStage(ForModels forModels, const Vector3& point, const Model* exclud
 auto GlobalModelsNear(const Vector3& point, int64_t margin) {
   return [&point, margin](auto&& visit) { ForGlobalModelsNear(point, margin, visit); };
 }
-auto CellModelsNear(const Vector3& point, int64_t margin) {
-  return [&point, margin](auto&& visit) { ForCellModelsNear(point, margin, visit); };
+auto ListModels(Model* list) {
+  return [list](auto&& visit) { ForListModels(list, visit); };
+}
+
+Model* CellList(int32_t x, int32_t z) {
+  if (gTerrainCellLists == nullptr) return nullptr;
+  return gTerrainCellLists[TerrainCellIndexX(x) * kTerrainCellsPerSide + TerrainCellIndexX(z)];
+}
+
+Model** CellListHead(const Model* model) {
+  return &gTerrainCellLists[TerrainCellIndexX(model->position.x) * kTerrainCellsPerSide +
+                            TerrainCellIndexX(model->position.z)];
 }
 
 bool Unlink(Model** head, Model* model) {
@@ -639,7 +578,7 @@ uint16_t GetGroundHeightWithObjects(const Vector3& point, const Model* excluded)
   ResetHeightQuery();
   gHeightQueryExcluded = excluded;
   if (!HeightStage(GlobalModelsNear(point, 0), point, excluded) &&
-      !HeightStage(CellModelsNear(point, 0), point, excluded)) {
+      !HeightStage(ListModels(CellList(point.x, point.z)), point, excluded)) {
     TerrainStage(point);
   }
   return gHeightQuerySurface;
@@ -681,7 +620,7 @@ int32_t DoesPointHitObjectsOrTerrain(const Vector3& point, const Model* excluded
   ResetHeightQuery();
   gHeightQueryExcluded = excluded;
   if (ContactStage(GlobalModelsNear(point, 0), point, excluded)) return 1;
-  if (ContactStage(CellModelsNear(point, 0), point, excluded)) return 1;
+  if (ContactStage(ListModels(CellList(point.x, point.z)), point, excluded)) return 1;
   return TerrainStage(point) ? 1 : 0;
 }
 
@@ -699,7 +638,7 @@ void CollectModelsNearPoint(Model** models, int32_t max, const Vector3& point, i
     return false;
   };
   ForGlobalModelsNear(point, margin, collect);
-  ForCellModelsNear(point, margin, collect);
+  ForListModels(CellList(point.x, point.z), collect);
   models[n] = nullptr;
 }
 
@@ -867,9 +806,7 @@ int32_t AddModelToCollisionGrid(int32_t global, Model* model) {
   if (gTerrainCellLists == nullptr || model == nullptr || (model->flags & kModelInCollisionList)) {
     return 0;
   }
-  const int32_t cell = CellIndex(model->position.x, model->position.z);
-  Model** head = global ? &gGlobalCollisionList : &gTerrainCellLists[cell];
-  Model** link = head;
+  Model** link = global ? &gGlobalCollisionList : CellListHead(model);
   while (*link != nullptr) {
     const Model* entry = *link;
     if (entry->modelClass < model->modelClass ||
@@ -881,43 +818,31 @@ int32_t AddModelToCollisionGrid(int32_t global, Model* model) {
   model->collisionNext = *link;
   *link = model;
   model->flags |= kModelInCollisionList;
-  if (global) {
-    gGlobalGrid.Add(model, kGlobalList, *head);
-  } else {
-    gCellGrid.Add(model, cell, *head);
-  }
+  if (global) AddToGrid(model);
   return 1;
 }
 
 int32_t RemoveModelFromCollisionGrid(Model* model) {
   if (model == nullptr || !(model->flags & kModelInCollisionList)) return 0;
   if (Unlink(&gGlobalCollisionList, model)) {
-    gGlobalGrid.Remove(model, gGlobalCollisionList);
+    RemoveFromGrid(model);
     return 1;
   }
   if (gTerrainCellLists == nullptr) return 0;
-  // The cell under the model first: the one it was filed in unless it moved.
-  const int32_t under = CellIndex(model->position.x, model->position.z);
-  for (int32_t i = -1; i < kTerrainCellCount; ++i) {
-    const int32_t cell = i < 0 ? under : i;
-    if (i == under) continue;
-    if (Unlink(&gTerrainCellLists[cell], model)) {
-      gCellGrid.Remove(model, gTerrainCellLists[cell]);
-      return 1;
-    }
+  if (Unlink(CellListHead(model), model)) return 1;
+  for (int32_t i = 0; i < kTerrainCellCount; ++i) {
+    if (Unlink(&gTerrainCellLists[i], model)) return 1;
   }
   return 0;
 }
 
 void NoteModelMoved(Model* model) {
-  if (model == nullptr) return;
-  if (model->globalSlot != 0) gGlobalGrid.Refile(model);
-  if (model->cellSlot != 0) gCellGrid.Refile(model);
+  if (model == nullptr || model->globalSlot == 0) return;
+  if (EntryOf(model) != nullptr) RefileEntry(model->globalSlot);
 }
 
 void ClearCollisionState() {
-  gGlobalGrid.Clear();
-  gCellGrid.Clear();
+  ClearGrid();
   gGlobalCollisionList = nullptr;
   gHeightQueryModel = nullptr;
   gHeightQueryPolygon = nullptr;

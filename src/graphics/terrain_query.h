@@ -7,9 +7,9 @@
 // first), then radius (smaller first). Every query leaves its details in the shared query state
 // below, which the caller reads right after the call.
 //
-// The models of every list are also filed by place, so that a query looks only at the models
-// near its point (in list order, with the list walk's answers): a model of a list is moved
-// through the placement calls (SetModelPosition, MoveModel, SetModelPositionOnGround,
+// The global list's models are also filed by place, so that a query looks only at the moving
+// models near its point (in list order, with the list walk's answers): a model of the global list
+// is moved through the placement calls (SetModelPosition, MoveModel, SetModelPositionOnGround,
 // TranslateModelVertices), and whatever else changes its x, z or radius calls NoteModelMoved.
 // Builds with VESKA_CHECK_COLLISION_GRID (the sanitizer builds) stop with the model's name when
 // a query finds one that was not.
@@ -79,9 +79,7 @@ uint16_t FindModelPolygonAtPointByName(const Vector3& point, const char* name);
 int32_t AddModelToCollisionGrid(int32_t global, Model* model);
 // Searches the global list, the cell under the model, then every cell list. 1 when found.
 int32_t RemoveModelFromCollisionGrid(Model* model);
-// Files a model of a list again after its x, z or radius changed (nothing for others); it stays
-// in the list it is in.
+// Files a model of the global list again after its x, z or radius changed (nothing for others).
 void NoteModelMoved(Model* model);
-// Clears the global list, what is filed of every list, and the query's model and polygon (the
-// end of a flight, with the cell lists gone).
+// Clears the global list and the query's model and polygon (the end of a flight).
 void ClearCollisionState();

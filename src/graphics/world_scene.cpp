@@ -118,9 +118,7 @@ void DrawHardware(Model* m, View3D* view, Viewport* viewport) {
 }
 
 void PlaceAt(Model* m, int32_t x, int32_t y, int32_t z) {
-  if (m == nullptr) return;
-  m->position = {x, y, z};
-  NoteModelMoved(m);
+  if (m != nullptr) m->position = {x, y, z};
 }
 
 // The vertices of a star set as 1-pixel squares in one colour, turned with the night sky.
@@ -292,7 +290,6 @@ void SetBillboardSize(Model* model, int32_t width, int32_t height) {
   v[2] = {-w, -h, 0};
   v[3] = {w, -h, 0};
   model->radius = int32_t(0.7 * double(std::max(width, height)));
-  NoteModelMoved(model);
 }
 
 Model* CreateBillboard(int32_t width, int32_t height, int32_t texture) {
@@ -691,7 +688,6 @@ void UpdateCloudPuffs(bool reset) {
       int32_t height = std::max(GetTerrainHeightUnderPoint(Vector3{x, 0, z}) + size, 504000);
       height += SceneRandomInRange(-4, 4) * 12000;
       p->position = {x, height, z};
-      NoteModelMoved(p);
       RefileModelInScene(p);
     }
   }
@@ -703,7 +699,6 @@ void UpdateGroundClutter() {
   if (view == nullptr || w.nightLights == 0) return;
   for (Model* h : w.clutter) {
     if (h != nullptr && h->root != nullptr && h->root->group == 2) h->position.z -= 101;
-    NoteModelMoved(h);
   }
   w.clutterTurn = (w.clutterTurn + 1) % kClutterHolders;
   Model* h = w.clutter[w.clutterTurn];
@@ -745,7 +740,6 @@ void UpdateGroundClutter() {
     to->vertexSet = from->vertexSet;
     to->lodDistance = from->lodDistance;
     to->position = {target.x, ground, target.z};
-    NoteModelMoved(to);
   };
   take(h, shape);
   if (h->firstSubModel != nullptr && shape->firstSubModel != nullptr) {

@@ -510,7 +510,6 @@ void* CreateAircraft(UnitRecord* unit, const char* typeName, Model** object) {
     if (!piece) continue;
     piece->flags |= kModelSeenFromFar;
     piece->radius *= 2;
-    NoteModelMoved(piece);
     s->wreckOffsets[i] = piece->position;
     const Angles3 zero{0, 0, 0};
     SetModelOrientation(piece, &zero);

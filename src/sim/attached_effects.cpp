@@ -138,7 +138,6 @@ void SetNodeSize(ModelPolygon* p, void*) { p->size = kCraterNodeSize; }
 // largest vertex coordinates, axis by axis.
 void FitModelToModel(Model* debris, const Model* model) {
   debris->radius = model->radius;
-  NoteModelMoved(debris);
   int32_t largest[3] = {1, 1, 1};
   const int32_t n = VertexCount(model);
   for (int32_t i = 0; i < n; ++i) {
@@ -214,7 +213,6 @@ void SetTracerEffect(Model* gun, int32_t on) {
     return;
   }
   if (AttachEffectState(kTracerPool, gun, EffectKind::Tracers)) gun->radius = kTracerRadius;
-  NoteModelMoved(gun);
 }
 
 void StartFlare(const Vector3& point, const Vector3& velocity) {
@@ -226,7 +224,6 @@ void StartFlare(const Vector3& point, const Vector3& velocity) {
   e->parameters[2] = velocity.z;
   SetModelPosition(m, point);
   m->radius = kFlareRadius;
-  NoteModelMoved(m);
   RefileModelInScene(m);
 }
 

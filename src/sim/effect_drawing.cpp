@@ -10,7 +10,6 @@
 #include "graphics/camera_rigs.h"
 #include "graphics/object_database.h"
 #include "graphics/shading.h"
-#include "graphics/terrain_query.h"
 #include "graphics/view3d.h"
 #include "platform/fixed_math.h"
 #include "sim/effect_internal.h"
@@ -285,7 +284,6 @@ void DrawNuclear(Model* model, View3D* view) {
     if (s > 400) s = 400;
     frame = 8 + s % 4;
     model->radius = 600 * s;
-    NoteModelMoved(model);
   }
   if (fireball != nullptr) {
     if (Model* f = NuclearFrame(frame); f != nullptr && f->root != nullptr) {

@@ -133,7 +133,6 @@ void LoadNuclearObjects() {
     // The blast flattens some of its vertices where it stands.
     if (!GiveModelPrivateVertices(m)) break;
     m->radius = kNuclearRadius;
-    NoteModelMoved(m);
     Stow(m);
     gNuclear.objects[i] = m;
     if (Model* fireball = m->firstSubModel) {
@@ -174,7 +173,6 @@ EffectInstance* InstanceOf(int32_t pool, int32_t index) {
 void Place(Model* m, const Vector3& point, int32_t radius) {
   SetModelPosition(m, point);
   m->radius = radius;
-  NoteModelMoved(m);
   RefileModelInScene(m);
 }
 
@@ -488,7 +486,6 @@ Model* StopEffectOfOwner(int32_t pool, const Model* owner, EffectKind kind) {
 void ScaleEffectModel(Model* model, int32_t size) {
   if (model == nullptr) return;
   model->radius = size + size / 4;
-  NoteModelMoved(model);
   VertexSet* v = model->vertexSet;
   if (v == nullptr || v->vertices == nullptr || v->vertices == v->fileVertices) return;
   const int32_t n = v->count < v->fileCount ? v->count : v->fileCount;
@@ -688,7 +685,6 @@ void StartNuclearExplosion(int32_t surfaceKind, const Vector3& point) {
     fireball->vertexSet = frame->vertexSet;
   }
   fireball->radius = kFireballRadius;
-  NoteModelMoved(fireball);
   RefileModelInScene(fireball);
 }
 

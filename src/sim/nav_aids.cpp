@@ -61,7 +61,6 @@ void BuildNavAidRegistry() {
     Model* station = i < 2 ? FindNthModel("CILS", i) : FindModelNumbered("ILS00", i - 2);
     if (station) {
       station->radius = 240000;
-      NoteModelMoved(station);
       RaiseOntoTerrain(station);
     }
     gIlsStations[i] = station;

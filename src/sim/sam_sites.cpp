@@ -78,7 +78,6 @@ void ForgetGuidedMissiles(WeaponRack* rack) {
 void PlacePart(Model* part, const Vector3& displacement) {
   part->position.x += displacement.x;
   part->position.z += displacement.z;
-  NoteModelMoved(part);
   part->position.y = GetTerrainHeightUnderPoint(part->position);
   RefileModelInScene(part);
   RefileInCollisionGrid(part, 0);
@@ -118,7 +117,6 @@ SamSiteState* BuildSamSite(UnitRecord* unit, Model** object, const char* name, i
     // Settling adds the ground's height to the part's own, so the part starts from nought.
     radar->position.x += moved.x;
     radar->position.z += moved.z;
-    NoteModelMoved(radar);
     radar->position.y = 0;
     SettleModelOnGround(radar);
     RefileModelInScene(radar);

@@ -73,7 +73,6 @@ void GrowFire(StructureState* s) {
     }
   }
   m->radius += r;
-  NoteModelMoved(m);
 }
 
 // The wreck and the fire of a flow station wait inactive, and a map's load settles only the

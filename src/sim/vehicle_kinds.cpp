@@ -52,7 +52,6 @@ void FindWreckParts(VehicleBehaviour* s, const char* name, const Vector3& hullAt
     if (!m) continue;
     m->flags |= kModelSeenFromFar;
     m->radius *= 2;
-    NoteModelMoved(m);
     s->wreckOffset[i] = Vector3{m->position.x - hullAtLoad.x, m->position.y - hullAtLoad.y,
                                 m->position.z - hullAtLoad.z};
   }
