@@ -397,15 +397,24 @@ void PrintResults(const FlightRecord& record) {
 // ---- verify ------------------------------------------------------------------------------
 
 int64_t gVerifyEvery = 1;
+int64_t gVerifyLogged = 0;  // the steps the replay's log holds
+int64_t gVerifySteps = 0;   // the steps run so far
 uint32_t gVerifyLastStep = 0;
 uint64_t gVerifyLastHash = 0;
+bool gVerifyLastHashed = false;
 bool gVerifyLastPrinted = false;
 
-// The hash is taken once a step; every N-th is printed, the last one after the replay.
+// The hash is taken only for the steps whose hash is printed: every N-th, and the last one,
+// printed after the replay. A step may be the last when the log ends with it or when the flight
+// has been told to end (the replay stops after such a step, or after the next one in the slow
+// loop).
 void VerifyStep(uint32_t step) {
+  ++gVerifySteps;
   gVerifyLastStep = step;
-  gVerifyLastHash = HashSimulationState();
   gVerifyLastPrinted = step % uint64_t(gVerifyEvery) == 0;
+  gVerifyLastHashed = gVerifyLastPrinted || gVerifySteps >= gVerifyLogged ||
+                      gFlightExitCode != kFlightExitNone;
+  if (gVerifyLastHashed) gVerifyLastHash = HashSimulationState();
   if (gVerifyLastPrinted) std::printf("%" PRIu32 " %016" PRIx64 "\n", step, gVerifyLastHash);
   gStepped = true;
   gLastSuccessPoints = gMissionSuccessPoints;
@@ -442,6 +451,8 @@ int VerifyReplay(FlightSettings* settings, FlightRecord* record) {
     return 4;
   }
   const int64_t logged = LoggedSteps(*record);
+  gVerifyLogged = logged;
+  gVerifySteps = 0;
   gVerifyLastStep = 0;
   gFlightStepObserver = VerifyStep;
   gReplayWithoutDrawing = true;
@@ -451,6 +462,12 @@ int VerifyReplay(FlightSettings* settings, FlightRecord* record) {
   if (result < 0) {
     std::fprintf(stderr, "veska-fly: the flight could not be started: %s\n",
                  DescribeStartError(-result, record->names[0]).c_str());
+    return 1;
+  }
+  if (gStepped && !gVerifyLastHashed) {
+    // The flight ended after a step no one could tell was the last: its state is gone.
+    std::fprintf(stderr, "veska-fly: the replay ended at step %" PRIu32
+                 " without its hash taken\n", gVerifyLastStep);
     return 1;
   }
   if (gStepped && !gVerifyLastPrinted) {

@@ -236,14 +236,18 @@ int32_t FindTopPolygon(const OpenPolygons* o) {
 inline void TogglePolygon(OpenPolygons* o, uint32_t index, const EdgePool* pool) {
   const uint64_t bit = uint64_t(1) << (index & 63);
   uint64_t& word = o->words[0][index >> 6];
+  const uint64_t was = word;
   word ^= bit;
   const bool opened = (word & bit) != 0;
-  // The levels above say which words below are not 0.
-  const uint32_t i1 = index >> 6, i2 = index >> 12;
-  uint64_t& up1 = o->words[1][i1 >> 6];
-  up1 = (up1 & ~(uint64_t(1) << (i1 & 63))) | (uint64_t(word != 0) << (i1 & 63));
-  uint64_t& up2 = o->words[2][i2 >> 6];
-  up2 = (up2 & ~(uint64_t(1) << (i2 & 63))) | (uint64_t(up1 != 0) << (i2 & 63));
+  // The levels above say which words below are not 0: they change only when a word becomes 0
+  // or stops being 0.
+  if ((was == 0) != (word == 0)) {
+    const uint32_t i1 = index >> 6, i2 = index >> 12;
+    uint64_t& up1 = o->words[1][i1 >> 6];
+    const uint64_t upWas = up1;
+    up1 ^= uint64_t(1) << (i1 & 63);
+    if ((upWas == 0) != (up1 == 0)) o->words[2][i2 >> 6] ^= uint64_t(1) << (i2 & 63);
+  }
   const int32_t top = o->top;
   if (opened) {
     if (int32_t(index) > top) o->top = int32_t(index);

@@ -376,9 +376,15 @@ void FeedInstance(EffectStateFeed feed, void* context, const EffectInstance& e) 
     feed(context, o->position.x);
     feed(context, o->position.y);
     feed(context, o->position.z);
+    // The owner's unit by its index in the table (-1 when its record is not one of the table's).
     int64_t unit = -1;
-    for (int32_t i = 0; gUnitTable != nullptr && i < kUnitTableRecords; ++i) {
-      if (o->unit == &gUnitTable->units[i]) unit = i;
+    if (gUnitTable != nullptr && o->unit != nullptr) {
+      const uintptr_t first = reinterpret_cast<uintptr_t>(&gUnitTable->units[0]);
+      const uintptr_t at = reinterpret_cast<uintptr_t>(o->unit);
+      const uintptr_t i = (at - first) / sizeof(UnitRecord);
+      if (at >= first && i < uintptr_t(kUnitTableRecords) && &gUnitTable->units[i] == o->unit) {
+        unit = int64_t(i);
+      }
     }
     feed(context, unit);
   }

@@ -68,6 +68,8 @@ struct RadarState {
   int32_t halfHeight;      // elevation half-height, binary angle
   int16_t frameIndex;      // the frame being scanned, 0..3
   int16_t frameContacts;   // contacts filed in it
+  // Each frame is filled from its first entry on and cleared whole: its contacts come before
+  // its empty entries.
   RadarContact frames[kRadarFrames][kRadarFrameContacts];
   int16_t scaleValue;      // -1: the submode does not sweep
   int16_t unitCursor;      // the unit walk of the frame (-1: walked to its end)

@@ -249,7 +249,7 @@ struct StateHasher {
     for (const RadarContact* frame : r.frames) {
       for (int32_t i = 0; i < kRadarFrameContacts; ++i) {
         const RadarContact& c = frame[i];
-        if (c.object == nullptr) continue;  // an empty entry decides nothing
+        if (c.object == nullptr) break;  // empty entries decide nothing, and the rest are empty
         Word(i);
         UnitObjectRef(c.object);
         Words({c.distance, c.bearing, c.flags});
@@ -447,9 +447,7 @@ struct StateHasher {
 
   // The kind state of a unit of the ground, sea and rotorcraft families and of the birds, by its
   // kind's row (a destroyed vehicle runs the wreck think but keeps its record).
-  void KindState(const UnitRecord& unit) {
-    if (!unit.created || unit.state == nullptr) return;
-    const ObjectKind* row = FindObjectKind(unit.kind);
+  void KindState(const UnitRecord& unit, const ObjectKind* row) {
     if (row == nullptr) return;
     const void* state = unit.state;
     if (row->think == VehicleThink || row->think == Ss1cSiteThink) {
@@ -476,18 +474,10 @@ struct StateHasher {
   }
 };
 
-// The state block of a unit is an AircraftState when its kind's row is an aircraft's (a killed
-// aircraft runs the wreck think but keeps the state).
-bool HasAircraftState(const UnitRecord& unit) {
-  if (!unit.created || unit.state == nullptr) return false;
-  const ObjectKind* row = FindObjectKind(unit.kind);
-  return row != nullptr && row->destroy == DestroyAircraft;
-}
-
-bool HasStructureState(const UnitRecord& unit) {
-  if (!unit.created || unit.state == nullptr) return false;
-  const ObjectKind* row = FindObjectKind(unit.kind);
-  return row != nullptr && row->think == StructureThink;
+// The kind's row of a unit that holds a state block (null for one that does not).
+const ObjectKind* StateKindRow(const UnitRecord& unit) {
+  if (!unit.created || unit.state == nullptr) return nullptr;
+  return FindObjectKind(unit.kind);
 }
 
 }  // namespace
@@ -514,9 +504,16 @@ uint64_t HashSimulationState() {
       h.Vec(object->position);
       h.Words({object->radius, object->flags & kSimulatedModelFlags});
     }
-    if (HasAircraftState(unit)) h.Aircraft(*static_cast<const AircraftState*>(unit.state));
-    if (HasStructureState(unit)) h.Structure(*static_cast<const StructureState*>(unit.state));
-    h.KindState(unit);
+    // The state block is an AircraftState when its kind's row is an aircraft's (a killed
+    // aircraft runs the wreck think but keeps the state).
+    const ObjectKind* row = StateKindRow(unit);
+    if (row != nullptr && row->destroy == DestroyAircraft) {
+      h.Aircraft(*static_cast<const AircraftState*>(unit.state));
+    }
+    if (row != nullptr && row->think == StructureThink) {
+      h.Structure(*static_cast<const StructureState*>(unit.state));
+    }
+    h.KindState(unit, row);
   }
   h.AircraftRef(gPlayerAircraft);
   h.AircraftRef(gWingman1);

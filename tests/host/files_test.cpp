@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -284,6 +285,40 @@ TEST_F(FilesTest, FindsResourcesByIdAndByName) {
   EXPECT_FALSE(host::LoadNamedResource("ICON", "../ICON/talvor_icon", &bytes));
   EXPECT_FALSE(host::LoadNamedResource("ICON", "", &bytes));
   EXPECT_FALSE(host::LoadNamedResource("ICON", nullptr, &bytes));
+}
+
+// A folder's files are looked up through an index of it: a file added or removed after a load
+// is seen by the next one, as is another folder made in its place. The folder's time is set back
+// so that its index is kept between loads (a folder changed a moment ago is listed again).
+TEST_F(FilesTest, SeesResourcesAddedAndRemovedBetweenLoads) {
+  ASSERT_TRUE(temp.WriteFile("Resources/BITMAP/1.bmp", "one"));
+  const fs::path folder = fs::path(temp.path()) / "Resources" / "BITMAP";
+  const auto settle = [&] {
+    fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  settle();
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(host::LoadResource("BITMAP", 1, &bytes));
+  EXPECT_FALSE(host::LoadResource("BITMAP", 2, &bytes));
+
+  ASSERT_TRUE(temp.WriteFile("Resources/BITMAP/2.bmp", "two"));
+  ASSERT_TRUE(host::LoadResource("BITMAP", 2, &bytes));
+  EXPECT_EQ(AsText(bytes), "two");
+
+  settle();
+  ASSERT_TRUE(host::LoadResource("BITMAP", 1, &bytes));
+  ASSERT_TRUE(host::DeleteFile("Resources/BITMAP/1.bmp"));
+  EXPECT_FALSE(host::LoadResource("BITMAP", 1, &bytes));
+  EXPECT_TRUE(bytes.empty());
+
+  settle();
+  ASSERT_TRUE(host::LoadResource("BITMAP", 2, &bytes));
+  fs::rename(folder, fs::path(temp.path()) / "Resources" / "old");
+  ASSERT_TRUE(temp.WriteFile("Resources/BITMAP/1.bmp", "new one"));
+  settle();
+  ASSERT_TRUE(host::LoadResource("BITMAP", 1, &bytes));
+  EXPECT_EQ(AsText(bytes), "new one");
+  EXPECT_FALSE(host::LoadResource("BITMAP", 2, &bytes));
 }
 
 }  // namespace
