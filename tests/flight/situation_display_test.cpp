@@ -23,6 +23,7 @@
 #include "graphics/object_database.h"
 #include "graphics/overlay2d.h"
 #include "graphics/terrain_map.h"
+#include "graphics/vector_shapes.h"
 #include "graphics/viewport.h"
 #include "platform/clock.h"
 #include "platform/fixed_math.h"
