@@ -32,8 +32,8 @@
 //   shot NAME        the screen as NAME.png (the picture as it stands at that time)
 //   close            the window's close button
 //   open SLOT        every screen closed and screen SLOT opened, as the screen that leads to it
-//                    would (for screens whose way in belongs to a part not built yet, such as
-//                    the save-replay dialog 18 after the debriefing)
+//                    would (for screens whose way in takes a flight first, such as the
+//                    save-replay dialog 18 after the debriefing)
 //   save NAME        the mission editor's open mission, its Mission tab's texts committed as New
 //                    and Load commit them, written as the mission file NAME (in the --out
 //                    folder) for a test to read back; the editor itself writes no mission files

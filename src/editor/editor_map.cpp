@@ -52,7 +52,9 @@ void DrawMapScaleBar(const EditorMapScreen& map) {
   char text[32];
   const double miles = 100.0 * z * 0.1;
   std::snprintf(text, sizeof text, "%3.1f", miles);
-  DrawShadowedText(text, r - 13 - (miles < 10 ? 7 : 13), b - 30, 2);
+  // Over the bar's end, but a wide value with its shadow stays on the view.
+  const int32_t width = TextRunWidth(CurrentStyleFont(), text, std::strlen(text));
+  DrawShadowedText(text, std::min(r - 13 - (miles < 10 ? 7 : 13), r - 3 - width), b - 30, 2);
   DrawShadowedText("Scale (miles)", r - 113, b - 14, 2);
   std::snprintf(text, sizeof text, "%d%%", int(100.0f / z));
   DrawShadowedText(text, l + 5, b - 15, 2);

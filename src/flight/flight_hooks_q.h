@@ -1,11 +1,9 @@
-// Calls of the flight start and the frame loops into services of later modules. Until a module
-// is built its stand-ins (network_hooks_q.cpp) answer:
-// the set-up calls succeed, the draws draw nothing, the network answers "no session".
+// Calls of the flight start and the frame loops into network play, passed on to what network
+// play installed (network_hooks_q.cpp); without it there is no session and nothing is sent.
 #pragma once
 
 #include <cstdint>
 
-// is built its stand-ins (network_hooks_q.cpp) answer:
 // The network session: 0 when there is no session, else the network flight's mission number.
 int32_t QueryNetworkSession();
 int32_t GetOwnPlayerSlot();

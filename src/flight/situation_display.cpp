@@ -198,6 +198,10 @@ void MapPage(const Frame& f) {
     const double scale = double(h) / (double(1 << d.mapScaleStep) * kMapUnitsPerStep);
     const int32_t dx = int32_t((int64_t(-kMapOriginX) - p.position.x) >> 13);
     const int32_t dz = int32_t((-int64_t(p.position.z)) >> 13);
+    // The land stays inside the square, as the sea does.
+    Viewport& vp = *f.vp;
+    const int16_t clip[4] = {vp.clipLeft, vp.clipTop, vp.clipWidth, vp.clipHeight};
+    SetViewportClip(&vp, -h, h, h, -h);
     for (int32_t i = 0; i < d.map->count; ++i) {
       Shape& shape = d.map->shapes[i];
       if (shape.rgba != 0) shape.colour = uint8_t(AllocateColourSlot(shape.colour, shape.rgba));
@@ -207,8 +211,9 @@ void MapPage(const Frame& f) {
         FillBox(f.vp, -h, -h, h, h, shape.colour);
         continue;
       }
-      DrawShapePolygonScaled(f.vp, &shape, dx, dz, scale);
+      DrawShapePolygonScaled(f.vp, &shape, dx, dz, scale, true);
     }
+    vp.clipLeft = clip[0], vp.clipTop = clip[1], vp.clipWidth = clip[2], vp.clipHeight = clip[3];
   }
   SteeringTexts(f, 0, kMapColour);
   AircraftSymbol(f, p.angles.heading, kMapColour);

@@ -17,7 +17,7 @@ uint32_t gShapeCommandFallback[kPolygonCommandBufferBytes / 4];
 
 uint32_t* CommandBuffer() { return gPolygonCommandBuffer ? gPolygonCommandBuffer : gShapeCommandFallback; }
 
-void Emit(Viewport* vp, const Shape* shape, const int32_t* pts, int32_t n) {
+void Emit(Viewport* vp, const Shape* shape, const int32_t* pts, int32_t n, bool clipped = false) {
   uint32_t* out = CommandBuffer();
   uint32_t flags = 0;
   if (shape->flags & kShapePolyline) flags = 4;
@@ -34,8 +34,10 @@ void Emit(Viewport* vp, const Shape* shape, const int32_t* pts, int32_t n) {
     maxY = std::max(maxY, pts[2 * i + 1]);
   }
   out[2 + 2 * n] = 0;
-  if (n > 0 && (int64_t(maxX) - minX >= 5 || int64_t(maxY) - minY >= 5))
-    ScanPolygonList(vp, out, uint32_t(3 + 2 * n));
+  if (n > 0 && (int64_t(maxX) - minX >= 5 || int64_t(maxY) - minY >= 5)) {
+    if (clipped) ScanPolygonListClipped(vp, out, uint32_t(3 + 2 * n));
+    else ScanPolygonList(vp, out, uint32_t(3 + 2 * n));
+  }
 }
 
 }  // namespace
@@ -129,7 +131,8 @@ void DrawShapePolygon(Viewport* vp, const Shape* shape, int32_t x, int32_t y) {
   Emit(vp, shape, pts, shape->count);
 }
 
-void DrawShapePolygonScaled(Viewport* vp, const Shape* shape, int32_t x, int32_t y, double scale) {
+void DrawShapePolygonScaled(Viewport* vp, const Shape* shape, int32_t x, int32_t y, double scale,
+                            bool clipped) {
   if (!vp || !shape || (shape->flags & kShapeHidden) || shape->count < 3) return;
   static int32_t pts[2 * kMaxShapePoints];
   auto at = [&](int32_t p, int32_t offset) {
@@ -140,5 +143,5 @@ void DrawShapePolygonScaled(Viewport* vp, const Shape* shape, int32_t x, int32_t
     pts[2 * i] = at(shape->points[2 * i], x);
     pts[2 * i + 1] = at(shape->points[2 * i + 1], y);
   }
-  Emit(vp, shape, pts, shape->count);
+  Emit(vp, shape, pts, shape->count, clipped);
 }

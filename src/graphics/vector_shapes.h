@@ -40,4 +40,6 @@ void FreeShapeFile(ShapeFile* shapes);
 const Shape* FindShape(const ShapeFile* shapes, uint16_t id);
 const Shape* GetNextShape(const Shape* shape);
 void DrawShapePolygon(Viewport* vp, const Shape* shape, int32_t x, int32_t y);
-void DrawShapePolygonScaled(Viewport* vp, const Shape* shape, int32_t x, int32_t y, double scale);
+// Scaled; with `clipped` the polygon is cut to the viewport's clip rectangle (SetViewportClip).
+void DrawShapePolygonScaled(Viewport* vp, const Shape* shape, int32_t x, int32_t y, double scale,
+                            bool clipped = false);

@@ -153,8 +153,8 @@ void TickScreens() {
   ScreenBase* credits = gScreens[kCreditsSlot];
   if (credits != nullptr && credits->IsScreenOpen()) {
     CloseAllScreens();
-    if (gScreenManagerCalls.playIdleDemo != nullptr) gScreenManagerCalls.playIdleDemo();
-    if (gScreenManagerCalls.showIdleCreditsScreen != nullptr) {
+    const bool flown = gScreenManagerCalls.playIdleDemo == nullptr || gScreenManagerCalls.playIdleDemo();
+    if (flown && gScreenManagerCalls.showIdleCreditsScreen != nullptr) {
       gScreenManagerCalls.showIdleCreditsScreen();
     }
   } else if (FolderExists("Demo") && gScreenManagerCalls.showIdleCreditsScreen != nullptr) {

@@ -111,8 +111,9 @@ struct ScreenManagerCalls {
   // Start movies: true when the logo movie was cut short.
   bool (*playLogoMovie)() = nullptr;
   void (*playIntroMovie)() = nullptr;
-  // The attract loop: a demonstration flight, then the credits again.
-  void (*playIdleDemo)() = nullptr;
+  // The attract loop: a demonstration flight, then the credits again. False when the flight
+  // could not start and its error report is on the screen: the credits stay away from it.
+  bool (*playIdleDemo)() = nullptr;
   void (*showIdleCreditsScreen)() = nullptr;
 };
 extern ScreenManagerCalls gScreenManagerCalls;

@@ -33,7 +33,8 @@ constexpr uint32_t kPracticeStamp = 439;
 constexpr uint32_t kNotesPage = 1043, kFileBriefingPage = 1446, kFileNotesPage = 1445;
 constexpr uint32_t kOfThree[3] = {542, 543, 544}, kOfTwo[2] = {546, 547};
 constexpr int32_t kLabelX = 232, kLabelRowY[4] = {310, 346, 382, 418};
-constexpr int32_t kNoMissionLine = 18;
+constexpr int32_t kNoNotesLine = 18;
+constexpr const char* kNoMissionText = "No mission loaded.";
 constexpr uint32_t kBlinkTicks = 30;
 constexpr int32_t kPairLast = 5;     // the last upper mission of a pair among six
 constexpr int32_t kSinglePairLast = 27;
@@ -177,7 +178,7 @@ void ReadCampaignNotes(int32_t mission, char* buffer, size_t size) {
   char path[1024];
   std::FILE* file = TranslateMacPath(path, sizeof path, name) ? host::OpenFile(path, "rb") : nullptr;
   if (file == nullptr) {
-    GetStringLine(kNoMissionLine, buffer, size);
+    GetStringLine(kNoNotesLine, buffer, size);
     return;
   }
   size_t n = 0;
@@ -342,7 +343,7 @@ void MissionBriefingScreen::DrawBriefingPage() {
           GetMissionBriefing(*gBriefingMission, text, sizeof text);
         }
       } else {
-        GetStringLine(kNoMissionLine, text, sizeof text);
+        std::snprintf(text, sizeof text, "%s", kNoMissionText);
       }
       PageText(text, 9);
       break;

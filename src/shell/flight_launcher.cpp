@@ -361,7 +361,7 @@ void PlayReplayFile(const char* path) {
   }
 }
 
-void PlayIdleDemo() {
+bool PlayIdleDemo() {
   char name[64];
   std::snprintf(name, sizeof name, "TALVOR:Demo:Demo%d.rpl", int(LibraryRandomBetween(1, 6)));
   char platformPath[kPathBytes];
@@ -372,11 +372,13 @@ void PlayIdleDemo() {
     std::fprintf(stderr, "veska: the demonstration replay %s is skipped: %s\n",
                  std::strrchr(name, ':') + 1,
                  ReplayFileProblem()[0] != '\0' ? ReplayFileProblem() : "it cannot be found");
-    return;
+    return true;
   }
   const int32_t r = Replay(record.get(), nullptr, 1);
   const FlightNames info = ReadResults(*record);
-  if (r < 0) ShowFlightError(r, info.names[0]);
+  if (r >= 0) return true;
+  ShowFlightError(r, info.names[0]);
+  return false;
 }
 
 void FreeBriefingMission() {

@@ -35,8 +35,9 @@ void FlyNetworkMission(int32_t variant);
 void NetworkCallsign(int32_t variant, char out[64]);
 // Replays a replay file (a Mac-style path) from the replay library.
 void PlayReplayFile(const char* path);
-// Replays one of the demonstration replays Demo1..Demo6, chosen at random.
-void PlayIdleDemo();
+// Replays one of the demonstration replays Demo1..Demo6, chosen at random. False when the flight
+// could not start and its error report is shown instead.
+bool PlayIdleDemo();
 // The debriefing's error report for a negative flight result, over a black screen; the error is
 // also said in one line on stderr and kept in gLastFlightStartError (1..16; 0 none yet).
 void ShowFlightError(int32_t code, const char* name);

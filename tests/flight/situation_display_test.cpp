@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "graphics/object_database.h"
 #include "graphics/overlay2d.h"
 #include "graphics/terrain_map.h"
+#include "graphics/vector_shapes.h"
 #include "graphics/viewport.h"
 #include "platform/clock.h"
 #include "platform/fixed_math.h"
@@ -198,6 +200,31 @@ TEST_F(SituationDisplayTest, GoldenPicturesOfTheCompassAndMap) {
       for (int x = left; x < left + picture.width; ++x) picture.pixels.push_back(frame_->at(x, y));
     for (int i = 0; i < 256; ++i) picture.palette.push_back(gColourSlots[i].colour);
     fixtures::ExpectMatchesGoldenPng(picture, fixtures::GoldenFolder(__FILE__), name);
+  }
+}
+
+// At every scale the theatre's land is cut to the map's square: nothing of it reaches the
+// instruments beside the display.
+TEST_F(SituationDisplayTest, TheMapsLandStaysInsideItsSquare) {
+  SetCockpitSituationPage(2);
+  ASSERT_NE(display_->map, nullptr);
+  for (int step = 0; step < 6; ++step) {
+    SCOPED_TRACE(step);
+    frame_->Fill(246);
+    for (int i = 0; i < 2; ++i) Draw();
+    std::vector<uint8_t> land;
+    for (int32_t i = 1; i < display_->map->count; ++i) land.push_back(display_->map->shapes[i].colour);
+    const Viewport* vp = gSituationViewport;
+    const int32_t h = display_->half;
+    int outside = 0;
+    for (int y = 0; y < vp->height; ++y) {
+      for (int x = 0; x < vp->width; ++x) {
+        if (std::abs(x - vp->centreX) <= h && std::abs(y - vp->centreY) <= h) continue;
+        if (std::find(land.begin(), land.end(), frame_->at(x, y)) != land.end()) ++outside;
+      }
+    }
+    EXPECT_EQ(outside, 0);
+    SetCockpitSituationPage(2);
   }
 }
 

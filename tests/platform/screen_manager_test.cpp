@@ -51,6 +51,7 @@ struct SlotSpec {
 };
 std::vector<SlotSpec> gSlotSpecs;
 int gDemos = 0, gCredits = 0, gLogo = 0, gIntro = 0;
+bool gDemoFlies = true;
 bool gLogoCutShort = false;
 
 class ScreenManagerTest : public ::testing::Test {
@@ -61,6 +62,7 @@ class ScreenManagerTest : public ::testing::Test {
     ASSERT_TRUE(host::OpenWindow("test", 640, 480, false));
     gLog.clear();
     gDemos = gCredits = gLogo = gIntro = 0;
+    gDemoFlies = true;
     gLogoCutShort = false;
     gSettingsFileMissing = false;
     gQuitRequested = 0;
@@ -70,7 +72,7 @@ class ScreenManagerTest : public ::testing::Test {
         slots[spec.slot] = new RecordingScreen(spec.slot, spec.idle, spec.takesKeys);
       }
     };
-    gScreenManagerCalls.playIdleDemo = [] { gLog.push_back("demo"), ++gDemos; };
+    gScreenManagerCalls.playIdleDemo = [] { return gLog.push_back("demo"), ++gDemos, gDemoFlies; };
     gScreenManagerCalls.showIdleCreditsScreen = [] {
       gLog.push_back("credits"), ++gCredits;
       OpenScreen(kCreditsSlot);
@@ -183,6 +185,12 @@ TEST_F(ScreenManagerTest, AttractLoopBringsCreditsThenADemonstration) {
   TickAt(120.2);
   // Every screen is closed for the demonstration, then the credits come back.
   EXPECT_EQ(gLog, (std::vector<std::string>{"14:close", "20:close", "demo", "credits", "14:open"}));
+
+  // A demonstration that cannot start leaves its error report on the screen, not the credits.
+  gLog.clear();
+  gDemoFlies = false;
+  TickAt(180.4);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"14:close", "demo"}));
 }
 
 TEST_F(ScreenManagerTest, WithoutADemoFolderOnlyTheCreditsScreenStartsADemonstration) {

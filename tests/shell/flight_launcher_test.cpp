@@ -475,7 +475,7 @@ TEST_F(LauncherTest, ReplaysFromTheLibrary) {
 TEST_F(LauncherTest, DemonstrationsPlayOnceAndAnyOfTheSixCanCome) {
   // No demonstration files: nothing flies, and that is said.
   testing::internal::CaptureStderr();
-  PlayIdleDemo();
+  EXPECT_TRUE(PlayIdleDemo());  // nothing on the screen in the way of the credits
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(gFlight.calls, 0);
   EXPECT_EQ(said.rfind("veska: the demonstration replay Demo", 0), 0u) << said;
@@ -513,6 +513,13 @@ TEST_F(LauncherTest, DemonstrationsPlayOnceAndAnyOfTheSixCanCome) {
   }
   for (int i = 1; i <= 6; ++i) EXPECT_GT(seen[i], 0) << "Demo" << i;
   EXPECT_TRUE(gLog.empty());
+
+  // A demonstration that fails to start reports it, and says so to the attract loop.
+  gFlight.result = -2;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(PlayIdleDemo());
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gError.count, 1);
 }
 
 TEST_F(LauncherTest, TheBriefingMissionIsReadOnlyWhenItsFileExists) {
