@@ -340,12 +340,23 @@ def ship_hull_outline(length, beam, bow=0.25, stern=0.05):
 
 
 def wake_obj(k, length, beam, name):
-    """The wake: a foaming stern wave (101) in a widening trail (100), flat on the water."""
+    """The wake: a foaming stern wave (101) in a trail of churned water (100) hardly wider than
+    the hull, and the two thin arms of the wave the hull throws off, spreading at about 20
+    degrees each side; flat on the water. The trail and arms are narrow: drawn in one flat colour
+    (the software mode) a wide slab would lie over the sea like a pale raft."""
     m = Mesh()
     L, B = length / 2, beam / 2
     up = (0, 1, 0)
     m.face_toward("wake", [m.vert((-B * 0.8, 0.6, -L)), m.vert((B * 0.8, 0.6, -L)),
-                           m.vert((B * 2.5, 0.6, -L - length * 0.8)), m.vert((-B * 2.5, 0.6, -L - length * 0.8))], up)
+                           m.vert((B * 1.3, 0.6, -L - length * 0.8)), m.vert((-B * 1.3, 0.6, -L - length * 0.8))], up)
+    arm = length * 0.6
+    spread = math.tan(math.radians(20))
+    for side in (-1, 1):
+        x0, z0 = side * B * 0.9, -L + length * 0.1
+        x1, z1 = x0 + side * arm * spread, z0 - arm
+        w = max(B * 0.08, 2)
+        m.face_toward("wake", [m.vert((x0, 0.6, z0)), m.vert((x0 + side * w, 0.6, z0)),
+                               m.vert((x1 + side * w, 0.6, z1)), m.vert((x1, 0.6, z1))], up)
     m.face_toward("foam", [m.vert((-B * 0.7, 0.9, -L - 2)), m.vert((B * 0.7, 0.9, -L - 2)),
                            m.vert((B * 1.1, 0.9, -L - length * 0.25)), m.vert((-B * 1.1, 0.9, -L - length * 0.25))], up)
     for side in (-1, 1):
