@@ -695,6 +695,20 @@ def carrier():
     for z in (-440, -410, -380, -350):
         m.face_toward("wirelines", [m.vert((-55, D + 0.08, z - 0.5)), m.vert((55, D + 0.08, z - 0.5)),
                                     m.vert((55, D + 0.08, z + 0.5)), m.vert((-55, D + 0.08, z + 0.5))], up)
+
+    def stripe(x0, z0, x1, z1):
+        m.face_toward("lines", [m.vert((x0, D + 0.3, z0)), m.vert((x1, D + 0.3, z0)),
+                                m.vert((x1, D + 0.3, z1)), m.vert((x0, D + 0.3, z1))], up)
+    # The landing area's edges, its threshold across the stern, and the catapults' track lines
+    # with the bow's cross stripes.
+    for x in (-68, 68):
+        stripe(x - 0.8, -490, x + 0.8, -90)
+    stripe(-68, -492, 68, -490)
+    for x in (-30, 30):
+        for dx in (-5, 5):
+            stripe(x + dx - 0.4, 150, x + dx + 0.4, 460)
+    for z in (470, 480):
+        stripe(-36, z, 36, z + 1.5)
     # Root-plane ordered by its flight deck: what stands on the deck is drawn after it when the
     # camera is above the deck, before it (hidden by the hull) when the camera is below.
     sc = Sidecar("CARR").add("obj " + k.mesh(m, "carr")).add("class 7").add("flags rootplane") \
