@@ -648,15 +648,34 @@ def theatre(folder):
     m = Mesh()
     q = [m.vert((W / 2, 0.5, -L / 2)), m.vert((-W / 2, 0.5, -L / 2)), m.vert((-W / 2, 0.5, L / 2)), m.vert((W / 2, 0.5, L / 2))]
     m.face("runway", q)
-    for k in range(12):
-        z = -L / 2 + 500 + k * (L - 1000) / 11.5
-        s = [m.vert((1.5, 1.0, z)), m.vert((-1.5, 1.0, z)), m.vert((-1.5, 1.0, z + 120)), m.vert((1.5, 1.0, z + 120))]
-        m.face("marks", s)
-    for zend in (-L / 2 + 20, L / 2 - 170):
-        for k in range(4):
-            x = -60 + k * 12 if k < 2 else 24 + (k - 2) * 12
-            s = [m.vert((x + 6, 1.0, zend)), m.vert((x, 1.0, zend)), m.vert((x, 1.0, zend + 150)), m.vert((x + 6, 1.0, zend + 150))]
-            m.face("marks", s)
+
+    def mark(x0, z0, x1, z1):
+        m.face("marks", [m.vert((x1, 1.0, z0)), m.vert((x0, 1.0, z0)), m.vert((x0, 1.0, z1)), m.vert((x1, 1.0, z1))])
+    # The centre line's dashes, wide enough to be seen along the runway at a low eye height.
+    for k in range(24):
+        z = -L / 2 + 500 + k * (L - 1000) / 23.5
+        mark(-3, z, 3, z + 120)
+    # The side stripes, broken where the centre dashes leave gaps.
+    for side in (-1, 1):
+        x = side * (W / 2 - 4)
+        mark(x - 1.5, -L / 2 + 20, x + 1.5, L / 2 - 20)
+    for toward in (1, -1):
+        end = -toward * L / 2
+        # The threshold: eight bars either side of the centre line.
+        for k in range(8):
+            x = 6 + k * 8.5
+            for side in (-1, 1):
+                a, b = sorted((side * x, side * (x + 5.5)))
+                z0, z1 = sorted((end + toward * 20, end + toward * 170))
+                mark(a, z0, b, z1)
+        # The aiming point 1,000 feet in and the touchdown zone's pairs of bars at 500 and 1,500.
+        for (dz, bars, width, length) in ((500, 3, 5, 75), (1000, 1, 30, 150), (1500, 2, 5, 75)):
+            for side in (-1, 1):
+                for k in range(bars):
+                    x = 20 + k * 9 if width < 10 else 22
+                    a, b = sorted((side * x, side * (x + width)))
+                    z0, z1 = sorted((end + toward * dz, end + toward * (dz + length)))
+                    mark(a, z0, b, z1)
     apron = [m.vert((W / 2 + 800, 0.4, -1500)), m.vert((W / 2 + 200, 0.4, -1500)), m.vert((W / 2 + 200, 0.4, 1500)), m.vert((W / 2 + 800, 0.4, 1500))]
     m.face("apron", apron)
     m.write(os.path.join(folder, "runway.obj"))

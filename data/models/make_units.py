@@ -340,12 +340,23 @@ def ship_hull_outline(length, beam, bow=0.25, stern=0.05):
 
 
 def wake_obj(k, length, beam, name):
-    """The wake: a foaming stern wave (101) in a widening trail (100), flat on the water."""
+    """The wake: a foaming stern wave (101) in a trail of churned water (100) hardly wider than
+    the hull, and the two thin arms of the wave the hull throws off, spreading at about 20
+    degrees each side; flat on the water. The trail and arms are narrow: drawn in one flat colour
+    (the software mode) a wide slab would lie over the sea like a pale raft."""
     m = Mesh()
     L, B = length / 2, beam / 2
     up = (0, 1, 0)
     m.face_toward("wake", [m.vert((-B * 0.8, 0.6, -L)), m.vert((B * 0.8, 0.6, -L)),
-                           m.vert((B * 2.5, 0.6, -L - length * 0.8)), m.vert((-B * 2.5, 0.6, -L - length * 0.8))], up)
+                           m.vert((B * 1.3, 0.6, -L - length * 0.8)), m.vert((-B * 1.3, 0.6, -L - length * 0.8))], up)
+    arm = length * 0.6
+    spread = math.tan(math.radians(20))
+    for side in (-1, 1):
+        x0, z0 = side * B * 0.9, -L + length * 0.1
+        x1, z1 = x0 + side * arm * spread, z0 - arm
+        w = max(B * 0.08, 2)
+        m.face_toward("wake", [m.vert((x0, 0.6, z0)), m.vert((x0 + side * w, 0.6, z0)),
+                               m.vert((x1 + side * w, 0.6, z1)), m.vert((x1, 0.6, z1))], up)
     m.face_toward("foam", [m.vert((-B * 0.7, 0.9, -L - 2)), m.vert((B * 0.7, 0.9, -L - 2)),
                            m.vert((B * 1.1, 0.9, -L - length * 0.25)), m.vert((-B * 1.1, 0.9, -L - length * 0.25))], up)
     for side in (-1, 1):
@@ -684,6 +695,20 @@ def carrier():
     for z in (-440, -410, -380, -350):
         m.face_toward("wirelines", [m.vert((-55, D + 0.08, z - 0.5)), m.vert((55, D + 0.08, z - 0.5)),
                                     m.vert((55, D + 0.08, z + 0.5)), m.vert((-55, D + 0.08, z + 0.5))], up)
+
+    def stripe(x0, z0, x1, z1):
+        m.face_toward("lines", [m.vert((x0, D + 0.3, z0)), m.vert((x1, D + 0.3, z0)),
+                                m.vert((x1, D + 0.3, z1)), m.vert((x0, D + 0.3, z1))], up)
+    # The landing area's edges, its threshold across the stern, and the catapults' track lines
+    # with the bow's cross stripes.
+    for x in (-68, 68):
+        stripe(x - 0.8, -490, x + 0.8, -90)
+    stripe(-68, -492, 68, -490)
+    for x in (-30, 30):
+        for dx in (-5, 5):
+            stripe(x + dx - 0.4, 150, x + dx + 0.4, 460)
+    for z in (470, 480):
+        stripe(-36, z, 36, z + 1.5)
     # Root-plane ordered by its flight deck: what stands on the deck is drawn after it when the
     # camera is above the deck, before it (hidden by the hull) when the camera is below.
     sc = Sidecar("CARR").add("obj " + k.mesh(m, "carr")).add("class 7").add("flags rootplane") \

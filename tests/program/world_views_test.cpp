@@ -1,7 +1,8 @@
 // The world as a player sees it from the outside views, flown live in a real window in the
 // OpenGL mode (Mesa's software OpenGL under Xvfb in the test run) and replayed in the software
-// mode: the carrier with the S/V-41 on its catapult, another aircraft kind, an airbase, and the enemy
-// ground units of a campaign mission (a column of armour, an anti-aircraft gun). Each view
+// mode: the carrier with the S/V-41 on its catapult, another aircraft kind, an airbase, the land
+// from above, and the enemy ground units of a campaign mission (a column of armour, an
+// anti-aircraft gun). Each view
 // matches its golden picture in golden/world/ (kept at half size); the simulation's state hash
 // is the same after every step in both modes, because drawing never changes the simulation.
 // The frames are written to VESKA_FRAME_DUMP when that is set.
@@ -63,6 +64,8 @@ const std::vector<Flight>& Flights() {
       {"carrier", 0, 3, {{10, 40, ChaseFromAfar, "carrier"}, {40, 70, FriendlyAircraft, "other_aircraft"}}, 72},
       // Training 1: the S/V-41 on the airbase's runway, its hangar and tower beside it.
       {"airbase", 0, 1, {{10, 40, ChaseFromAfar, "airbase"}}, 42},
+      // Training 2: the S/V-41 aloft over the coast's low ground, a river across it.
+      {"over land", 0, 2, {{10, 60, ChaseFromAfar, "over_land"}}, 62},
       // Campaign mission 1: the enemy's ground units round the target, one after another.
       {"ground units", 2, 1,
        {{10, 40, EnemySurfaceUnit, "enemy_unit_1"}, {40, 60, EnemySurfaceUnit, "enemy_unit_2"},

@@ -346,6 +346,7 @@ void GenerateTerrain(const TerrainParams& params, GeneratedTerrain* terrain) {
       const double variety = Fractal(params.seed + 21, x / 3, z / 3, 2);
       const double feet = TerrainRootHeight(c) / kFeetToUnits;
       uint8_t colour = kColourGrass, surface = kSurfaceGrass;
+      int32_t texture = -1;  // by the colour, unless a case gives its own
       const bool inland = shaper.Continent(x, z) > 0.05;
       if (kind[at(ix, iz)] == 1) {
         colour = kColourAirbase;
@@ -355,12 +356,12 @@ void GenerateTerrain(const TerrainParams& params, GeneratedTerrain* terrain) {
         colour = inland ? kColourRiver : depth < -120 ? kColourDeepSea : depth < -50 ? kColourSea : kColourShallows;
         surface = kSurfaceWaterType;
       } else if (water > 0) {
-        // A cell mostly under water shows the river; an inland bank with a low corner or two is
-        // land (a target's ground, else meadow), not the river's blue over dry ground.
-        colour = !inland        ? kColourBeach
-                 : water >= 3   ? kColourRiver
-                 : kind[at(ix, iz)] == 2 ? kColourTargetGround
-                                : kColourMeadow;
+        // A cell mostly under water wears the river's texture on the 3D cards, drawn over its
+        // water tile. What the tile keeps above the water level is its bank, and the software
+        // mode draws that in the cell's colour with the sea below it: the bank is land (a
+        // target's ground, else meadow), not a flat patch of river blue over dry ground.
+        colour = !inland ? kColourBeach : kind[at(ix, iz)] == 2 ? kColourTargetGround : kColourMeadow;
+        if (inland && water >= 3) texture = TileTextureByte(kColourRiver, Hash(params.seed + 31, ix, iz));
         surface = water >= 3 ? kSurfaceWaterType : kSurfaceHills;
       } else if (kind[at(ix, iz)] == 2) {
         colour = kColourTargetGround;
@@ -386,7 +387,7 @@ void GenerateTerrain(const TerrainParams& params, GeneratedTerrain* terrain) {
       }
       cell.colour = colour;
       cell.surface = uint8_t(surface << 4);
-      cell.texture = TileTextureByte(colour, Hash(params.seed + 31, ix, iz));
+      cell.texture = texture >= 0 ? uint8_t(texture) : TileTextureByte(colour, Hash(params.seed + 31, ix, iz));
     }
   }
 
