@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
-#include <unordered_map>
 #include <vector>
 
 #include "graphics/model_utils.h"
@@ -145,41 +144,13 @@ struct SurfaceCount {
   ModelPolygon* belowPolygon = nullptr;
 };
 
-// The surfaces of a tree (polygons with the surface flag) in the order a query weighs them:
-// node, front subtree, back subtree. A big object (an airfield) has hundreds of polygons and
-// few surfaces, and every vehicle on it asks several times a step: each tree's list is made
-// once and kept while no tree is freed or grafted onto.
-void ListSurfaces(ModelPolygon* p, std::vector<ModelPolygon*>* out) {
+// Surfaces (polygons with the surface flag) whose outline contains the point, above and below
+// it: node, front subtree, back subtree.
+void CountSurfaces(const Model* model, ModelPolygon* p, const Vector3& local, int32_t shift,
+                   SurfaceCount* count) {
   for (; p != nullptr; p = p->back) {
-    if (p->flags & kPolygonSurface) out->push_back(p);
-    ListSurfaces(p->front, out);
-  }
-}
-
-const std::vector<ModelPolygon*>& SurfacesOf(ModelPolygon* root) {
-  static std::unordered_map<const ModelPolygon*, std::vector<ModelPolygon*>> lists;
-  static uint64_t generation = 0;
-  if (generation != ModelTreeGeneration()) {
-    lists.clear();
-    generation = ModelTreeGeneration();
-  }
-  auto [at, made] = lists.try_emplace(root);
-  if (made) ListSurfaces(root, &at->second);
-#ifdef VESKA_CHECK_COLLISION_GRID
-  std::vector<ModelPolygon*> now;
-  ListSurfaces(root, &now);
-  if (now != at->second) {
-    std::fprintf(stderr, "height query: a polygon tree changed without NoteModelTreesChanged\n");
-    std::abort();
-  }
-#endif
-  return at->second;
-}
-
-// Surfaces whose outline contains the point, above and below it.
-void CountSurfaces(const Model* model, const Vector3& local, int32_t shift, SurfaceCount* count) {
-  for (ModelPolygon* p : SurfacesOf(model->root)) {
-    if (p->normal[1] != 0 && OutlineContains(model, p, local.x, local.z)) {
+    if ((p->flags & kPolygonSurface) && p->normal[1] != 0 &&
+        OutlineContains(model, p, local.x, local.z)) {
       const ModelVertex& v = VertexOf(model, p, 0);
       const int64_t ex = (int64_t(v.x) - local.x) >> shift;
       const int64_t ez = (int64_t(v.z) - local.z) >> shift;
@@ -201,6 +172,7 @@ void CountSurfaces(const Model* model, const Vector3& local, int32_t shift, Surf
         }
       }
     }
+    CountSurfaces(model, p->front, local, shift, count);
   }
 }
 
@@ -474,7 +446,7 @@ bool HeightStage(ForModels forModels, const Vector3& point, const Model* exclude
     }
     const Vector3 local = LocalByOrientation(point, m);
     SurfaceCount count;
-    CountSurfaces(m, local, CountShiftsToFit16(m->radius) + 1, &count);
+    CountSurfaces(m, m->root, local, CountShiftsToFit16(m->radius) + 1, &count);
     if (count.above & 1) {
       TakeSurface(m, count.abovePolygon, int64_t(m->position.y) + count.lowestAbove);
       return inside = true;
@@ -505,7 +477,7 @@ bool ContactStage(ForModels forModels, const Vector3& point, const Model* exclud
     }
     const Vector3 local = LocalByOrientation(point, m);
     SurfaceCount count;
-    CountSurfaces(m, local, CountShiftsToFit16(m->radius) + 1, &count);
+    CountSurfaces(m, m->root, local, CountShiftsToFit16(m->radius) + 1, &count);
     if (count.above & 1) {
       TakeSurface(m, count.abovePolygon, int64_t(m->position.y) + count.lowestAbove);
       return hit = true;

@@ -182,6 +182,15 @@ void SelectNext(WeaponRack* r, uint8_t mask) {
   SetSelection(r, best, mask == kStoreAirToGround ? kStoreAirToGround : 0);
 }
 
+// Far beyond the terrain's edge and the highest any aircraft flies, and small enough that a
+// quarter step from inside cannot overflow.
+constexpr int32_t kWeaponWorldLimit = 1 << 30;
+
+bool OutsideTheWorld(const Vector3& v) {
+  return v.x > kWeaponWorldLimit || v.x < -kWeaponWorldLimit || v.y > kWeaponWorldLimit ||
+         v.y < -kWeaponWorldLimit || v.z > kWeaponWorldLimit || v.z < -kWeaponWorldLimit;
+}
+
 void FreeSlot(ActiveWeapon* w) {
   StartMissileTrail(w->model, 0, 0);
   TrackWeaponRemove(w->model);
@@ -340,9 +349,16 @@ void UpdateWeapon(WeaponRack* r, ActiveWeapon* w) {
   AnglesFromVector(&path, w->velocity);
   w->angles.heading = AngleAdd(w->angles.heading, AngleDelta(path.heading, w->angles.heading) / 16);
   w->angles.pitch = AngleAdd(w->angles.pitch, AngleDelta(path.pitch, w->angles.pitch) / 16);
-  // 7. Four quarter steps, each tested against objects and the terrain.
+  // 7. Four quarter steps, each tested against objects and the terrain. A store that has left
+  // the world (a missile climbing away with nothing left to steer for) ends where it is, before
+  // its position can run past what a coordinate holds.
   Vector3 p = w->model->position;
   for (int32_t q = 0; q < 4; ++q) {
+    if (OutsideTheWorld(p) || OutsideTheWorld(w->velocity)) {
+      if (gFollowedObject == w->model) gFollowedObject = nullptr;
+      FreeSlot(w);
+      return;
+    }
     p.x += w->velocity.x / 4;
     p.y += w->velocity.y / 4;
     p.z += w->velocity.z / 4;
