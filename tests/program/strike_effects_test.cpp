@@ -142,6 +142,9 @@ void Observe(uint32_t step) {
     if (step == r.lookFrom + 20) {
       r.before = Picture::Take();
       if (Model* building = FindModel("BLDG80")) PixelOf(building->position, &r.targetX, &r.targetY);
+      // The 640 x 480 flight is shown centred on the desktop the capture takes whole.
+      r.targetX += (r.before.width - 640) / 2;
+      r.targetY += (r.before.height - 480) / 2;
     }
     if (step == r.firstExplosion + 12) r.blast = Picture::Take();
     if (step == r.lookTo) r.smoke = Picture::Take();
