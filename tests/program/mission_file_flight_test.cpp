@@ -79,7 +79,7 @@ std::string GoldenShellFolder() { return fixtures::GoldenFolder(__FILE__) + "/sh
 
 TEST(MissionFileFlight, TheApproachFliesFromTheFileIsDebriefedAndReplaysFromTheLibrary) {
   fixtures::TempFolder folder;
-  const std::string settings = MissionFileSettings(folder.path(), "approach.msn");
+  const std::string settings = MissionFileSettings(folder.path(), "night_approach.msn");
   const std::string saved = folder.path() + "/saved.cfg";
   const std::string replays = folder.path() + "/replays";
   ASSERT_EQ(system(("mkdir -p '" + replays + "'").c_str()), 0);
@@ -161,7 +161,7 @@ TEST(MissionFileFlight, TheApproachFliesInTheProgramsWindowToTheSameReport) {
     if (name.rfind("Veska.", 0) == 0 || name == "Replays") continue;
     fs::create_symlink(e.path(), fs::path(folder.path()) / name);
   }
-  fs::copy_file(MissionFileSettings(folder.path(), "approach.msn"), folder.path() + "/Veska.cfg");
+  fs::copy_file(MissionFileSettings(folder.path(), "night_approach.msn"), folder.path() + "/Veska.cfg");
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
   int status = 0;
