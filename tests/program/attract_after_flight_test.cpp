@@ -23,6 +23,7 @@
 #include "fixtures/golden_png.h"
 #include "fixtures/temp_folder.h"
 #include "private_display.h"
+#include "scratch_game_folder.h"
 #include "shell_script.h"
 
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
@@ -81,15 +82,10 @@ TEST(AttractAfterFlight, TheHeadlessShellKeepsTheDebriefingAfterALongFlight) {
 TEST(AttractAfterFlight, TheProgramsWindowKeepsTheDebriefingAfterALongFlight) {
   PrivateDisplay display;
   ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
-  fixtures::TempFolder folder;
   // The game folder's files seen through links; an empty settings file of its own (a first
   // start without the movies).
-  namespace fs = std::filesystem;
-  for (const fs::directory_entry& e : fs::directory_iterator(fixtures::GameFolder())) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind("Veska.cfg", 0) == 0 || name == "Replays") continue;
-    fs::create_symlink(e.path(), fs::path(folder.path()) / name);
-  }
+  program_test::ScratchGameFolder folder;
+  ASSERT_FALSE(folder.path().empty());
   std::ofstream(folder.path() + "/Veska.cfg", std::ios::binary).flush();
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
@@ -104,11 +100,7 @@ TEST(AttractAfterFlight, TheProgramsWindowKeepsTheDebriefingAfterALongFlight) {
   program_test::WindowPlayer(keyboard).Play(kScript);
   std::vector<uint32_t> pixels;
   const bool captured = keyboard.Capture(0, 32, 1280, 960, &pixels);
-  kill(child, SIGTERM);
-  for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (waitpid(child, &status, WNOHANG) == 0) kill(child, SIGKILL), waitpid(child, &status, 0);
+  program_test::StopProgram(child);
   ASSERT_TRUE(captured);
   const fixtures::RgbPicture shown =
       fixtures::HalveRgbPicture(fixtures::RgbPicture{1280, 960, std::move(pixels)});

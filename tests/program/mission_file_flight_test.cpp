@@ -22,6 +22,7 @@
 #include "flight/replay_file.h"
 #include "platform/settings_file.h"
 #include "private_display.h"
+#include "scratch_game_folder.h"
 #include "shell_script.h"
 
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
@@ -154,14 +155,10 @@ TEST(MissionFileFlight, TheApproachFliesFromTheFileIsDebriefedAndReplaysFromTheL
 TEST(MissionFileFlight, TheApproachFliesInTheProgramsWindowToTheSameReport) {
   program_test::PrivateDisplay display;
   ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
-  fixtures::TempFolder folder;
-  namespace fs = std::filesystem;
-  for (const fs::directory_entry& e : fs::directory_iterator(fixtures::GameFolder())) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind("Veska.", 0) == 0 || name == "Replays") continue;
-    fs::create_symlink(e.path(), fs::path(folder.path()) / name);
-  }
-  fs::copy_file(MissionFileSettings(folder.path(), "night_approach.msn"), folder.path() + "/Veska.cfg");
+  program_test::ScratchGameFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  std::filesystem::copy_file(MissionFileSettings(folder.path(), "night_approach.msn"),
+                             folder.path() + "/Veska.cfg");
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
   int status = 0;
@@ -175,11 +172,7 @@ TEST(MissionFileFlight, TheApproachFliesInTheProgramsWindowToTheSameReport) {
   program_test::WindowPlayer(keyboard).Play(std::string(kFlyToTheReport) + "wait 2000\n");
   std::vector<uint32_t> pixels;
   const bool captured = keyboard.Capture(0, 32, 1280, 960, &pixels);
-  kill(child, SIGTERM);
-  for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (waitpid(child, &status, WNOHANG) == 0) kill(child, SIGKILL), waitpid(child, &status, 0);
+  program_test::StopProgram(child);
   ASSERT_TRUE(captured);
   const fixtures::RgbPicture shown =
       fixtures::HalveRgbPicture(fixtures::RgbPicture{1280, 960, std::move(pixels)});

@@ -201,6 +201,16 @@ inline pid_t StartProgramOnDisplay(const std::string& program, const std::string
   return child;
 }
 
+// Asks the program to end (SIGTERM) and waits up to 10 s for it before it is killed.
+inline void StopProgram(pid_t child) {
+  int status = 0;
+  kill(child, SIGTERM);
+  for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (waitpid(child, &status, WNOHANG) == 0) kill(child, SIGKILL), waitpid(child, &status, 0);
+}
+
 // Keysyms of the keys the tests press.
 constexpr unsigned long kKeysymControlL = 0xffe3;
 constexpr unsigned long kKeysymQ = 0x71;
