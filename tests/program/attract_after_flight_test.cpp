@@ -98,12 +98,10 @@ TEST(AttractAfterFlight, TheProgramsWindowKeepsTheDebriefingAfterALongFlight) {
   keyboard.MovePointer(640, 32 + 2 * 440);
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   program_test::WindowPlayer(keyboard).Play(kScript);
-  std::vector<uint32_t> pixels;
-  const bool captured = keyboard.Capture(0, 32, 1280, 960, &pixels);
+  fixtures::RgbPicture shown;
+  const bool captured = program_test::CaptureShell(keyboard, &shown);
   program_test::StopProgram(child);
   ASSERT_TRUE(captured);
-  const fixtures::RgbPicture shown =
-      fixtures::HalveRgbPicture(fixtures::RgbPicture{1280, 960, std::move(pixels)});
   // The flight ran in real time, so how it went (and so the report's text and picture) depends on
   // the machine; what must hold is that the debriefing's room is what the window shows, not the
   // credits: its desk and printer and its left column, as the headless run's report has them.

@@ -170,12 +170,10 @@ TEST(MissionFileFlight, TheApproachFliesInTheProgramsWindowToTheSameReport) {
   keyboard.MovePointer(640, 32 + 2 * 440);
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   program_test::WindowPlayer(keyboard).Play(std::string(kFlyToTheReport) + "wait 2000\n");
-  std::vector<uint32_t> pixels;
-  const bool captured = keyboard.Capture(0, 32, 1280, 960, &pixels);
+  fixtures::RgbPicture shown;
+  const bool captured = program_test::CaptureShell(keyboard, &shown);
   program_test::StopProgram(child);
   ASSERT_TRUE(captured);
-  const fixtures::RgbPicture shown =
-      fixtures::HalveRgbPicture(fixtures::RgbPicture{1280, 960, std::move(pixels)});
   fixtures::ExpectMatchesGoldenRgbPng(shown, GoldenShellFolder(), "mission_file_report");
   LoadSavedSettings(folder.path() + "/Veska.cfg");
   EXPECT_EQ(gSettings.lastResult.kind, uint32_t(kResultMissionFile));
