@@ -18,7 +18,6 @@
 // mkmission --empty-database <mission database out>: the object database with no models alone.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,19 +26,14 @@
 #include "file_output.h"
 #include "mission_file_writer.h"
 #include "mission_text.h"
+#include "obj_reader.h"
 
 namespace {
 
 bool ReadText(const char* path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "mkmission: cannot read %s\n", path);
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  *out = text.str();
-  return true;
+  if (ReadTextFile(path, out)) return true;
+  std::fprintf(stderr, "mkmission: cannot read %s\n", path);
+  return false;
 }
 
 bool Assemble(const char* path, UnitTable* table) {
