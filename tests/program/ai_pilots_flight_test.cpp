@@ -71,10 +71,8 @@ TEST_P(HandsOffCampaign, AiPilotsFinishTheirPrograms) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Campaign, HandsOffCampaign,
-                         // Not 43: flown hands off, a store's flight there runs out of the
-                         // world's coordinates before the ten minutes are up.
                          ::testing::Values(1, 2, 3, 4, 5, 11, 12, 13, 14, 21, 22, 23, 24, 31, 32,
-                                           33, 34, 41, 42, 44, 51, 52, 53, 54, 61, 62, 63, 64, 71,
+                                           33, 34, 41, 42, 43, 44, 51, 52, 53, 54, 61, 62, 63, 64, 71,
                                            72, 73, 74),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                            return "Mission" + std::to_string(info.param);
