@@ -3,9 +3,10 @@
 // and the list that mkpictures turns into the shell's pictures:
 //   - the theatre charts, drawn from the generated terrain (the sea by depth, the land in height
 //     tints with hill shading, rivers, forests, the coast), with the places of the place table
-//     over them: large_<type>.png (1000 x 796, the zoomed map) and small_<type>.png (181 x 144,
-//     the THEATER page's map) for the training (0), network (1) and campaign (2) missions, each
-//     showing what matters for its missions;
+//     over them: large_<type>.png (1000 x 796, the zoomed map, drawn at its own scale with
+//     contours and the places' names laid out clear of each other) and small_<type>.png
+//     (181 x 144, the THEATER page's map) for the training (0), network (1) and campaign (2)
+//     missions, each showing what matters for its missions;
 //   - the THEATER pages 480, 482 and 283 (the small chart on a notebook page);
 //   - the briefing pages of the 28 campaign missions from the head lines of careerNN.txt (title,
 //     place, target, briefing, time, sky, visibility; page 1 carries a cut of the chart round the
