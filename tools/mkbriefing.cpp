@@ -3,9 +3,10 @@
 // and the list that mkpictures turns into the shell's pictures:
 //   - the theatre charts, drawn from the generated terrain (the sea by depth, the land in height
 //     tints with hill shading, rivers, forests, the coast), with the places of the place table
-//     over them: large_<type>.png (1000 x 796, the zoomed map) and small_<type>.png (181 x 144,
-//     the THEATER page's map) for the training (0), network (1) and campaign (2) missions, each
-//     showing what matters for its missions;
+//     over them: large_<type>.png (1000 x 796, the zoomed map, drawn at its own scale with
+//     contours and the places' names laid out clear of each other) and small_<type>.png
+//     (181 x 144, the THEATER page's map) for the training (0), network (1) and campaign (2)
+//     missions, each showing what matters for its missions;
 //   - the THEATER pages 480, 482 and 283 (the small chart on a notebook page);
 //   - the briefing pages of the 28 campaign missions from the head lines of careerNN.txt (title,
 //     place, target, briefing, time, sky, visibility; page 1 carries a cut of the chart round the
@@ -64,6 +65,48 @@ class Theatre {
     return (h(ix, iz) * (1 - u) + h(ix + 1, iz) * u) * (1 - v) +
            (h(ix, iz + 1) * (1 - u) + h(ix + 1, iz + 1) * u) * v;
   }
+  // The same surface drawn smooth for the close chart, where a cell spans some 18 pixels: a
+  // Catmull-Rom spline through the corner heights, so that hill shading and contours show no
+  // seams along the cells' edges.
+  double SmoothHeightFeet(double xFeet, double zFeet) const {
+    const double fx = xFeet * 120 / kTerrainCellSize, fz = zFeet * 120 / kTerrainCellSize;
+    const int64_t ix = int64_t(std::floor(fx)), iz = int64_t(std::floor(fz));
+    const double u = fx - double(ix), v = fz - double(iz);
+    auto h = [&](int64_t cx, int64_t cz) { return TerrainRootHeight(Cell(cx, cz).cornerRoot) / 120.0; };
+    auto spline = [](double p0, double p1, double p2, double p3, double t) {
+      return p1 + 0.5 * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
+    };
+    double rows[4];
+    for (int j = 0; j < 4; ++j) {
+      rows[j] = spline(h(ix - 1, iz - 1 + j), h(ix, iz - 1 + j), h(ix + 1, iz - 1 + j),
+                       h(ix + 2, iz - 1 + j), u);
+    }
+    return spline(rows[0], rows[1], rows[2], rows[3], v);
+  }
+  // A colour's share smoothed by a cubic B-spline over the cells round the point (0 to 1): the
+  // close chart's forests as rounded stands rather than squares.
+  double SmoothShare(double xFeet, double zFeet, uint8_t colour) const {
+    const double fx = xFeet * 120 / kTerrainCellSize - 0.5, fz = zFeet * 120 / kTerrainCellSize - 0.5;
+    const int64_t ix = int64_t(std::floor(fx)), iz = int64_t(std::floor(fz));
+    const double u = fx - double(ix), v = fz - double(iz);
+    auto weights = [](double t, double w[4]) {
+      const double s = 1 - t;
+      w[0] = s * s * s / 6;
+      w[1] = (3 * t * t * t - 6 * t * t + 4) / 6;
+      w[2] = (-3 * t * t * t + 3 * t * t + 3 * t + 1) / 6;
+      w[3] = t * t * t / 6;
+    };
+    double wu[4], wv[4];
+    weights(u, wu);
+    weights(v, wv);
+    double share = 0;
+    for (int j = 0; j < 4; ++j) {
+      for (int i = 0; i < 4; ++i) {
+        if (Cell(ix - 1 + i, iz - 1 + j).colour == colour) share += wu[i] * wv[j];
+      }
+    }
+    return share;
+  }
   double Share(double xFeet, double zFeet, uint8_t colour) const {
     const double fx = xFeet * 120 / kTerrainCellSize - 0.5, fz = zFeet * 120 / kTerrainCellSize - 0.5;
     const int64_t ix = int64_t(std::floor(fx)), iz = int64_t(std::floor(fz));
@@ -99,13 +142,17 @@ Rgb LandTint(double feet) {
 
 // The chart's ground: width x height pixels of feetPerPixel from the chart's top-left corner,
 // as cairo's 0xFFRRGGBB words.
+// The close chart (`fine`) is drawn at its own scale: the smooth surface (its valleys' water
+// follows the heights), contours every 1000 feet (each 5000 feet darker), the forests' rounded
+// stands. The overview keeps the cells' plain blend.
 std::vector<uint32_t> DrawGround(const Theatre& theatre, int width, int height, double feetX,
-                                 double feetY) {
+                                 double feetY, bool fine) {
   std::vector<double> h(size_t(width) * size_t(height));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      h[size_t(y) * size_t(width) + size_t(x)] = theatre.HeightFeet(
-          kChartLeftFeet + (x + 0.5) * feetX, kChartTopFeet - (y + 0.5) * feetY);
+      const double fx = kChartLeftFeet + (x + 0.5) * feetX, fz = kChartTopFeet - (y + 0.5) * feetY;
+      h[size_t(y) * size_t(width) + size_t(x)] =
+          fine ? theatre.SmoothHeightFeet(fx, fz) : theatre.HeightFeet(fx, fz);
     }
   }
   auto at = [&](int x, int y) {
@@ -120,7 +167,20 @@ std::vector<uint32_t> DrawGround(const Theatre& theatre, int width, int height, 
       const bool shore = (feet < 0) != (at(x - 1, y) < 0) || (feet < 0) != (at(x, y - 1) < 0);
       if (feet < 0) {
         c = Mix(Rgb{170, 206, 228}, Rgb{96, 146, 196}, -feet / 1200.0);
-        c = Mix(c, Rgb{120, 170, 214}, theatre.Share(fx, fz, kColourRiver));
+        if (!fine) c = Mix(c, Rgb{120, 170, 214}, theatre.Share(fx, fz, kColourRiver));
+      } else if (fine) {
+        c = LandTint(feet);
+        c = Mix(c, Rgb{112, 158, 92}, std::clamp(theatre.SmoothShare(fx, fz, kColourForest) * 1.4 - 0.3, 0.0, 0.55));
+        const double dx = at(x + 1, y) - at(x - 1, y), dy = at(x, y + 1) - at(x, y - 1);
+        const double shade = std::clamp(1.0 + (-dx - dy) * 0.35 / feetX, 0.78, 1.14);
+        c = Rgb{c.r * shade, c.g * shade, c.b * shade};
+        // A contour where the 1000-foot band changes towards the right or the lower neighbour.
+        const int band = int(std::floor(feet / 1000)), right = int(std::floor(at(x + 1, y) / 1000)),
+                  down = int(std::floor(at(x, y + 1) / 1000));
+        if (band != right || band != down) {
+          const bool index = std::max({band, right, down}) % 5 == 0;
+          c = Mix(c, Rgb{120, 84, 52}, index ? 0.55 : 0.3);
+        }
       } else {
         c = LandTint(feet);
         c = Mix(c, Rgb{128, 168, 100}, theatre.Share(fx, fz, kColourForest) * 0.5);
@@ -161,6 +221,64 @@ void Label(cairo_t* cr, const std::string& text, double x, double y, double size
   cairo_fill(cr);
 }
 
+// The close chart's names: each is placed after all the symbols, at the first of the places
+// round its symbol that leaves the chart's other names and symbols uncovered.
+struct ChartName {
+  std::string text;
+  double size;
+  uint32_t rgb;
+  double x, y;  // the symbol's centre
+  double radius;  // half the symbol's size
+  double preferX, preferY;  // the usual baseline start, from the symbol's centre
+  int rank;  // the lower are placed first: fields, the carrier, targets, bridges, the town
+};
+
+struct Box {
+  double left, top, right, bottom;
+  bool Meets(const Box& o) const {
+    return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
+  }
+  double Overlap(const Box& o) const {
+    const double w = std::min(right, o.right) - std::max(left, o.left);
+    const double h = std::min(bottom, o.bottom) - std::max(top, o.top);
+    return w > 0 && h > 0 ? w * h : 0;
+  }
+};
+
+void LayOutNames(cairo_t* cr, const std::vector<ChartName>& names, const Box& chart,
+                 std::vector<Box> taken) {
+  std::vector<ChartName> order = names;
+  std::stable_sort(order.begin(), order.end(),
+                   [](const ChartName& a, const ChartName& b) { return a.rank < b.rank; });
+  for (const ChartName& n : order) {
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, n.size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, n.text.c_str(), &e);
+    const double w = e.x_advance + 3, up = n.size * 0.8 + 1.5, down = n.size * 0.25 + 1.5;
+    const double r = n.radius + 2;
+    // Baseline starts: the usual one, then right, left, above, below and the corners.
+    const std::pair<double, double> spots[] = {
+        {n.preferX, n.preferY}, {r, up * 0.4}, {-r - w, up * 0.4}, {-w / 2, -r - down},
+        {-w / 2, r + up}, {r, -r}, {r, r + up}, {-r - w, -r}, {-r - w, r + up},
+        {-w / 2, -r - down - up - 2}, {-w / 2, r + 2 * up + 2}};
+    double best = -1, bx = 0, by = 0;
+    for (const auto& [dx, dy] : spots) {
+      const double x = n.x + dx, y = n.y + dy;
+      const Box b{x - 1.5, y - up, x + w - 1.5, y + down};
+      double cost = 0;
+      if (b.left < chart.left || b.top < chart.top || b.right > chart.right || b.bottom > chart.bottom) {
+        cost += 1e6;
+      }
+      for (const Box& t : taken) cost += b.Overlap(t);
+      if (best < 0 || cost < best) best = cost, bx = x, by = y;
+      if (cost == 0) break;
+    }
+    taken.push_back(Box{bx - 1.5, by - up, bx + w - 1.5, by + down});
+    Label(cr, n.text, bx, by, n.size, n.rgb);
+  }
+}
+
 std::string Upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -173,6 +291,13 @@ constexpr uint32_t kFriendly = 0x1C3C9C, kEnemy = 0xA81C1C, kNeutral = 0x5A2A7A;
 // in red.
 void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
   const double scale = large ? 1.0 : 0.35;
+  std::vector<ChartName> names;
+  std::vector<Box> symbols;
+  auto name = [&](const std::string& text, double size, uint32_t rgb, double x, double y,
+                  double radius, double preferX, double preferY, int rank) {
+    names.push_back(ChartName{text, size, rgb, x, y, radius, preferX, preferY, rank});
+    if (radius > 3) symbols.push_back(Box{x - radius - 1, y - radius - 1, x + radius + 1, y + radius + 1});
+  };
   // A faint grid of 20-mile squares, as printed on the chart.
   if (large) {
     Colour(cr, 0x4A6A8A, 0.25);
@@ -198,6 +323,7 @@ void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
     Label(cr, "TRAINING RANGE", x + 4, y - 4, 10, 0xC06010);
+    symbols.push_back(Box{x, y - 16, x + 110, y});
   }
   for (int n = 1; n < kPlaceCount; ++n) {
     const TheatrePlace& p = kTheatrePlaces[n];
@@ -206,7 +332,7 @@ void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
     if (type == 0 && !friendly) continue;
     if (type == 1 && p.type != PlaceType::Airbase) continue;
     const uint32_t rgb = type == 1 ? kNeutral : friendly ? kFriendly : kEnemy;
-    std::string name = p.name;
+    std::string text = p.name;
     switch (p.type) {
       case PlaceType::Airbase: {
         cairo_set_line_width(cr, 1.6 * std::max(scale, 0.6));
@@ -217,9 +343,9 @@ void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
           cairo_move_to(cr, x - 4.5, y + 3);
           cairo_line_to(cr, x + 4.5, y - 3);
           cairo_stroke(cr);
-          const size_t cut = name.find(" airbase");
-          if (cut != std::string::npos) name.resize(cut);
-          Label(cr, Upper(name), x + 9, y + 4, 10, rgb);
+          const size_t cut = text.find(" airbase");
+          if (cut != std::string::npos) text.resize(cut);
+          name(Upper(text), 10, rgb, x, y, 6, 9, 4, 0);
         } else {
           cairo_fill(cr);
         }
@@ -236,7 +362,7 @@ void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
           cairo_line_to(cr, x - 6, y + 3);
           cairo_close_path(cr);
           cairo_fill(cr);
-          Label(cr, "CARRIER GROUP", x + 11, y + 4, 9, kFriendly);
+          name("CARRIER GROUP", 9, kFriendly, x, y, 8, 11, 4, 1);
         } else {
           cairo_rectangle(cr, x - 2, y - 1, 4, 2);
           cairo_fill(cr);
@@ -251,7 +377,7 @@ void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
         cairo_move_to(cr, x + 3, y - 4);
         cairo_line_to(cr, x + 3, y + 4);
         cairo_stroke(cr);
-        Label(cr, Upper(name), x + 6, y - 5, 8, 0x303030);
+        name(Upper(text), 8, 0x303030, x, y, 4.5, 6, -5, 3);
         break;
       case PlaceType::TargetArea:
         if (friendly || type != 2) break;
@@ -264,8 +390,8 @@ void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
           cairo_move_to(cr, x + 4.5, y - 4.5);
           cairo_line_to(cr, x - 4.5, y + 4.5);
           cairo_stroke(cr);
-          if (name.rfind("Enemy ", 0) == 0) name = name.substr(6);
-          Label(cr, Upper(name), x + 7, y + 12, 8, kEnemy);
+          if (text.rfind("Enemy ", 0) == 0) text = text.substr(6);
+          name(Upper(text), 8, kEnemy, x, y, 5, 7, 12, 2);
         } else {
           cairo_rectangle(cr, x - 1.5, y - 1.5, 3, 3);
           cairo_fill(cr);
@@ -273,11 +399,13 @@ void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
         break;
       case PlaceType::FriendlySite:
         if (!large || n != 32) break;  // downtown Ostmar names the city
-        Label(cr, "OSTMAR", x + 8, y + 14, 10, 0x303030);
+        name("OSTMAR", 10, 0x303030, x, y, 3, 8, 14, 4);
         break;
     }
   }
   if (large) {
+    symbols.push_back(Box{0, 0, 212, 46});  // the legend
+    LayOutNames(cr, names, Box{2, 2, double(chart.width) - 2, double(chart.height) - 2}, symbols);
     // The chart's legend box in the corner.
     Colour(cr, 0xF4F0E0, 0.9);
     cairo_rectangle(cr, 6, 6, 200, 34);
@@ -303,7 +431,8 @@ bool DrawChart(const Theatre& theatre, int type, bool large, const std::string& 
                             : Chart{kSmallWidth, kSmallHeight,
                                     kLargeFeetPerPixel * kLargeWidth / kSmallWidth,
                                     kLargeFeetPerPixel * kLargeHeight / kSmallHeight};
-  std::vector<uint32_t> ground = DrawGround(theatre, chart.width, chart.height, chart.feetX, chart.feetY);
+  std::vector<uint32_t> ground =
+      DrawGround(theatre, chart.width, chart.height, chart.feetX, chart.feetY, large);
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(ground.data()), CAIRO_FORMAT_ARGB32, chart.width, chart.height,
       chart.width * 4);

@@ -263,10 +263,11 @@ def popup_buttons():
     lines.append("")
     lines.append("# Popup-menu buttons (normal, pressed, unavailable): a white card for the chosen line,")
     lines.append("# drawn in black over it, and the arrow of the menu at the right.")
-    # Widths: 50 for numbers, 138 for place names, 82 for the panels' two columns of choices,
-    # 174 for the loadout line, 58 for the minimum and maximum pairs side by side.
-    for w, ids in ((50, (1206, 1207, 1208)), (138, (1209, 1210, 1211)), (82, (1191, 1192, 1193)),
-                   (174, (1218, 1217, 1216)), (58, (1319, 1318, 1317))):
+    # Widths: 50 for numbers, 138 for place and unit names, 81 for the panels' choices and the
+    # ranges' least and most, 174 for the loadout line and the weapons, 54 for short values. Each
+    # ends inside its panel's face (x 185) at every place a panel lays it.
+    for w, ids in ((50, (1206, 1207, 1208)), (138, (1209, 1210, 1211)), (81, (1191, 1192, 1193)),
+                   (174, (1218, 1217, 1216)), (54, (1319, 1318, 1317))):
         h = 17
         for state, pid in zip(("normal", "pressed", "dimmed"), ids):
             face = {"normal": "#ffffff", "pressed": "#d8dde0", "dimmed": "#c4c9cc"}[state]
@@ -428,9 +429,9 @@ def initialize_panels():
             + engraved(70, 171, "Starts in the air", 9, weight="normal"))
     picture(1297, "init_helicopter", 192, 257, heli)
     ranges = (panel_part(74) + "<path d='M0 0.5 H186' stroke='#15181a'/>"
-              + engraved(56, 10, "Lowest", 8, weight="normal")
-              + engraved(114, 10, "Highest", 8, weight="normal")
-              + label(4, 13, "Altitude", 8) + label(4, 34, "Speed", 8) + label(4, 55, "Heading", 8))
+              + engraved(25, 10, "Lowest", 8, weight="normal")
+              + engraved(106, 10, "Highest", 8, weight="normal")
+              + label(3, 13, "Alt", 8) + label(3, 34, "Spd", 8) + label(3, 55, "Hdg", 8))
     picture(1320, "init_air_start", 192, 74, ranges)
     parked = (panel_part(74) + "<path d='M0 0.5 H186' stroke='#15181a'/>"
               + label(8, 12, "Base:") + label(8, 33, "Parking:")

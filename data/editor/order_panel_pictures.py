@@ -65,7 +65,7 @@ def order_panels(m):
          + "<path d='M6 " + str(y(316) + 0.5) + " H180' stroke='#15181a' stroke-dasharray='2 2'/>",
          ["Rolls from the parking place to", "the runway and climbs out. With", "clearance it waits for the tower."])
 
-    # Fly To Base and Land: the base popup at (56, 248), the pattern box at (40, 269) with its
+    # Fly To Base and Land: the base popup at (47, 248), the pattern box at (40, 269) with its
     # label at (53, 269).
     save(1300, "land", "Fly To Base and Land",
          label(8, 248, "Base:")
@@ -89,15 +89,15 @@ def order_panels(m):
          + small(96, y(300), "degrees, 0 is north", "middle", "#9aa3a9"),
          ["Turns onto a heading between", "the least and the most; \u201c--\u201d", "for the most holds one heading."])
 
-    # Set Speed: least and most at (68, 267) and (127, 267).
+    # Set Speed: least and most at (23, 267) and (104, 267).
     save(1307, "speed", "Set Speed",
-         pair_heads((68, 127), 267, 56) + label(8, 267, "Speed")
+         pair_heads((23, 104), 267, 81)
          + small(96, y(300), "knots; vehicles in mph", "middle", "#9aa3a9"),
          ["Flies or drives at a speed", "between the least and the most."])
 
-    # Set Altitude: least and most at (72, 267) and (131, 267).
+    # Set Altitude: least and most at (23, 267) and (104, 267).
     save(1304, "altitude", "Set Altitude",
-         pair_heads((72, 131), 267, 56) + label(8, 267, "Altitude")
+         pair_heads((23, 104), 267, 81)
          + small(96, y(300), "NOE hugs the ground; RALT is", "middle", "#9aa3a9")
          + small(96, y(312), "above ground, BALT above sea", "middle", "#9aa3a9"),
          ["Climbs or descends to an", "altitude between the least and", "the most."])
@@ -112,14 +112,15 @@ def order_panels(m):
     save(1314, "timer", "Set Timer", timer,
          ["Waits at the waypoint for a time", "between the least and the most,", "then goes on."])
 
-    # Wait Near: the unit popup at (54, 267), its ID at (130, 288), the distance at (106, 309).
+    # Wait Near: the unit popup at (47, 267), its ID at (130, 288), the distance at (104, 309).
     save(1315, "wait_near", "Wait Near",
          label(8, 267, "Unit:") + label(126, 288, "ID:", anchor="end")
-         + label(102, 309, "Within:", anchor="end"),
+         + label(100, 309, "Within:", anchor="end"),
          ["Waits at the waypoint until the", "unit chosen comes as near as", "the distance given."])
 
-    # Bomb Waypoint: the weapon at (54, 267), the ripple at (130, 288).
-    bomb = (label(8, 267, "Weapon:") + label(126, 288, "Ripple:", anchor="end"))
+    # Bomb Waypoint: the weapon at (6, 267) under its heading, the ripple at (130, 288).
+    bomb = (m.engraved(8, y(267) - 4, "Weapon", 8, weight="normal")
+            + label(126, 288, "Ripple:", anchor="end"))
     notes = ["Only weapons of the loadout", "are offered."]
     save(1288, "bomb", "Bomb Waypoint", bomb + no_target(), notes)
     save(1360, "bomb_target", "Bomb Waypoint", bomb + target_card(), notes)

@@ -104,8 +104,11 @@ void CommandPanel::Redraw() {
 }
 
 void CommandPanel::AddPopup(uint32_t id, int32_t x, int32_t y, const ControlPictures& set) {
-  AddScreenControl(NewPictureButton(id, x, y, kButtonKindPopupMenu, set.normal, set.pressed, 0,
-                                    set.dimmed));
+  PictureButton* button =
+      NewPictureButton(id, x, y, kButtonKindPopupMenu, set.normal, set.pressed, 0, set.dimmed);
+  // The label starts just inside the card's edge: the narrow buttons need every pixel of it.
+  button->labelX = kPopupLabelX;
+  AddScreenControl(button);
 }
 
 void CommandPanel::AddCheckBox(uint32_t id, int32_t x, int32_t y, int32_t hitX, int32_t hitY,

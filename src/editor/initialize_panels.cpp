@@ -123,6 +123,13 @@ void SettleBaseStart(const MissionDocument& doc, const MissionUnit* unit, uint32
 // ---------------------------------------------------------------------------------------------
 // Aircraft and helicopters
 
+void FlyerPanel::AddRangePopups(uint32_t first) {
+  for (uint32_t row = 0; row < 3; ++row) {
+    AddPopup(first + 2 * row, 23, 419 + 21 * int32_t(row), kPopupSetA);
+    AddPopup(first + 2 * row + 1, 104, 419 + 21 * int32_t(row), kPopupSetA);
+  }
+}
+
 FlyerPanel::FlyerPanel(bool heli)
     : helicopter(heli), layout(heli ? kHelicopterLayout : kAirplaneLayout) {
   if (!helicopter) {
@@ -130,16 +137,11 @@ FlyerPanel::FlyerPanel(bool heli)
     AddPopup(2, 100, 266, kPopupSetA);
     AddPopup(3, 100, 287, kPopupSetA);
     AddPopup(4, 100, 307, kPopupSetA);
-    AddPopup(5, 103, 418, kPopupSetA);
+    AddPopup(5, 47, 418, kPopupSetC);
     AddPopup(6, 103, 439, kPopupSetA);
     AddPopup(7, 9, 342, kPopupSetD);
     AddPopup(8, 72, 365, kPopupSetE);
-    AddPopup(9, 54, 419, kPopupSetE);
-    AddPopup(10, 112, 419, kPopupSetE);
-    AddPopup(11, 54, 440, kPopupSetE);
-    AddPopup(12, 112, 440, kPopupSetE);
-    AddPopup(13, 54, 461, kPopupSetE);
-    AddPopup(14, 112, 461, kPopupSetE);
+    AddRangePopups(9);
     AddCheckBox(15, 53, 387, 53, 387, 111, 13);
     popupCount = 14;
     panelPicture = 1295;
@@ -147,15 +149,10 @@ FlyerPanel::FlyerPanel(bool heli)
     AddPopup(1, 100, 245, kPopupSetA);
     AddPopup(2, 100, 266, kPopupSetA);
     AddPopup(3, 100, 287, kPopupSetA);
-    AddPopup(4, 103, 418, kPopupSetA);
+    AddPopup(4, 47, 418, kPopupSetC);
     AddPopup(5, 103, 439, kPopupSetA);
     AddPopup(6, 74, 333, kPopupSetE);
-    AddPopup(7, 54, 419, kPopupSetE);
-    AddPopup(8, 112, 419, kPopupSetE);
-    AddPopup(9, 54, 440, kPopupSetE);
-    AddPopup(10, 112, 440, kPopupSetE);
-    AddPopup(11, 54, 461, kPopupSetE);
-    AddPopup(12, 112, 461, kPopupSetE);
+    AddRangePopups(7);
     AddCheckBox(13, 53, 382, 53, 382, 111, 13);
     popupCount = 12;
     panelPicture = 1297;
@@ -488,7 +485,7 @@ constexpr uint32_t kColumnSide = 1, kColumnFirstVehicle = 2, kColumnFirstObjecti
 }  // namespace
 
 ColumnPanel::ColumnPanel() {
-  AddPopup(kColumnSide, 33, 252, kPopupSetE);
+  AddPopup(kColumnSide, 33, 252, kPopupSetA);
   for (int32_t i = 0; i < int32_t(kColumnVehicles); ++i) {
     AddPopup(kColumnFirstVehicle + uint32_t(i), 21, 287 + 21 * i, kPopupSetA);
   }

@@ -68,6 +68,8 @@ class FlyerPanel : public CommandPanel {
   // there); false when it can't.
   bool MoveToBase(uint32_t base, bool centre);
   void DrawStartPicture();
+  // The air start's least and most of altitude, speed and heading, ids first to first + 5.
+  void AddRangePopups(uint32_t first);
 };
 
 class AirplanePanel : public FlyerPanel {

@@ -290,4 +290,5 @@ void DrawMissionUnits(const EditorMapScreen& map, const MissionDocument& doc, bo
     if (allRoutes || unit.get() == gSelectedUnit) DrawUnitRoute(map, unit.get());
     DrawMissionUnit(map, unit.get(), unit.get() == gSelectedUnit && map.blinkOn);
   }
+  DrawPlaceLabels(LayOutPlaceLabels(map, doc));
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "editor/mission_units.h"
+#include "platform/draw_port.h"
 #include "sim/unit_table.h"
 
 constexpr size_t kBriefingBytes = 1000;
@@ -95,5 +96,20 @@ void SetMissionUnitKind(MissionDocument& doc, MissionUnit* unit, uint32_t kind);
 void RenumberKind(MissionDocument& doc, uint32_t kind);
 void RenumberAllKinds(MissionDocument& doc);
 
-// Every unit's route (all routes, or only the selected unit's) and icon, in drawing order.
+// Every unit's route (all routes, or only the selected unit's) and icon, in drawing order, and
+// over them the names of the airbases, targets and carrier (LayOutPlaceLabels).
 void DrawMissionUnits(const EditorMapScreen& map, const MissionDocument& doc, bool allRoutes);
+
+// A place's name on the editor map and the box (screen pixels) its text and shadow cover.
+struct PlaceLabel {
+  const MissionUnit* unit;
+  const char* name;
+  DrawRect box;
+};
+// The names of the airbases, targets and carrier whose icons are in the view, laid out so that
+// none covers another or leaves the view: centred below the icon where that place is free of
+// the other names and icons; else the nearest free place round the icon (one that covers no
+// icon where there is such); a name with no room near its icon is left out until the view is
+// zoomed in. The selected unit's name is placed first.
+std::vector<PlaceLabel> LayOutPlaceLabels(const EditorMapScreen& map, const MissionDocument& doc);
+void DrawPlaceLabels(const std::vector<PlaceLabel>& labels);

@@ -810,14 +810,159 @@ void DrawMissionUnit(const EditorMapScreen& map, MissionUnit* unit, bool selecte
     FrameRectangle(DrawRect{icon.left - 1, icon.top - 1, icon.right + 1, icon.bottom + 1}, 1,
                    gColourBlack);
   }
-  const uint32_t place = GetTargetPlace(unit);
-  if (place != 0 && (unit->category == kCategoryAirbase || unit->category == kCategoryTarget ||
-                     unit->category == kCategoryCarrier)) {
-    UseMapFont(false);
-    const char* name = kTheatrePlaces[place].name;
-    const int32_t width = TextRunWidth(CurrentStyleFont(), name, std::strlen(name));
-    DrawTextTwice(name, p.x - width / 2, icon.bottom + 1, 1);
+}
+
+namespace {
+
+bool Intersect(const DrawRect& a, const DrawRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+DrawRect Grown(const DrawRect& r, int32_t by) {
+  return DrawRect{r.left - by, r.top - by, r.right + by, r.bottom + by};
+}
+
+bool Inside(const DrawRect& r, const DrawRect& area) {
+  return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+}
+
+// The box moved the least way that puts it inside the area (it is never larger than the view).
+DrawRect KeptInside(DrawRect r, const DrawRect& area) {
+  const int32_t dx = r.left < area.left ? area.left - r.left : r.right > area.right ? area.right - r.right : 0;
+  const int32_t dy = r.top < area.top ? area.top - r.top : r.bottom > area.bottom ? area.bottom - r.bottom : 0;
+  return DrawRect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+const char* PlaceNameOf(const MissionUnit* unit) {
+  if (unit->category != kCategoryAirbase && unit->category != kCategoryTarget &&
+      unit->category != kCategoryCarrier) {
+    return nullptr;
   }
+  const uint32_t place = GetTargetPlace(unit);
+  return place != 0 ? kTheatrePlaces[place].name : nullptr;
+}
+
+// Names stand this far apart, so that two never read as one.
+constexpr int32_t kLabelGap = 2;
+
+}  // namespace
+
+std::vector<PlaceLabel> LayOutPlaceLabels(const EditorMapScreen& map, const MissionDocument& doc) {
+  struct Candidate {
+    const MissionUnit* unit;
+    const char* name;
+    DrawRect icon;
+    ScreenPoint at;
+    int32_t width, height;  // the text and its shadow
+  };
+  const DrawRect view = map.viewRect;
+  UseMapFont(false);
+  const int font = CurrentStyleFont();
+  const int32_t textHeight = FontCellHeight(font);
+  std::vector<Candidate> named;
+  std::vector<DrawRect> icons;  // every icon in the view, which a name should leave uncovered
+  for (const auto& owned : doc.units) {
+    const MissionUnit* unit = owned.get();
+    if (!IsDrawnOnMap(unit)) continue;
+    const MapPoint position = GetUnitPosition(unit);
+    const ScreenPoint p = MapToScreenPoint(map, position.x, position.y);
+    const DrawRect icon = IconRect(p, unit->icon != 0 ? unit->icon : GetUnitIcon(unit));
+    if (!Intersect(icon, view)) continue;
+    icons.push_back(icon);
+    const char* name = PlaceNameOf(unit);
+    if (name == nullptr) continue;
+    const int32_t width = TextRunWidth(font, name, std::strlen(name)) + 1;
+    if (width + 1 > view.right - view.left || textHeight + 1 > view.bottom - view.top) continue;
+    named.push_back(Candidate{unit, name, icon, p, width, textHeight + 1});
+  }
+  // The selected place is laid out first, so that its name is the last to be left out.
+  std::stable_partition(named.begin(), named.end(),
+                        [](const Candidate& c) { return c.unit == gSelectedUnit; });
+
+  auto box = [](int32_t x, int32_t y, const Candidate& c) {
+    return DrawRect{x, y, x + c.width, y + c.height};
+  };
+  // Centred below the icon: where the name goes when it is free.
+  auto usual = [&](const Candidate& c) {
+    return box(c.at.x - (c.width - 1) / 2, c.icon.bottom + 1, c);
+  };
+  auto coversAnIcon = [&](const DrawRect& r, const DrawRect* except) {
+    for (const DrawRect& icon : icons) {
+      if (except != nullptr && icon.left == except->left && icon.top == except->top &&
+          icon.right == except->right && icon.bottom == except->bottom) {
+        continue;
+      }
+      if (Intersect(r, icon)) return true;
+    }
+    return false;
+  };
+
+  std::vector<PlaceLabel> placed;
+  // The scale bar with its texts and the zoom percentage in the view's lower corners.
+  const std::vector<DrawRect> overlay{
+      DrawRect{view.right - 119, view.bottom - 31, view.right, view.bottom},
+      DrawRect{view.left + 3, view.bottom - 17, view.left + 48, view.bottom}};
+  auto coversTheOverlay = [&](const DrawRect& r) {
+    return std::any_of(overlay.begin(), overlay.end(), [&](const DrawRect& o) { return Intersect(r, o); });
+  };
+  std::vector<bool> done(named.size(), false);
+  // First every name whose usual place is free of the others' usual places and of the icons.
+  for (size_t i = 0; i < named.size(); ++i) {
+    const DrawRect r = usual(named[i]);
+    bool free = Inside(r, view) && !coversAnIcon(r, &named[i].icon) && !coversTheOverlay(r);
+    for (size_t j = 0; free && j < named.size(); ++j) {
+      free = j == i || !Intersect(Grown(r, kLabelGap), usual(named[j]));
+    }
+    if (free) {
+      placed.push_back(PlaceLabel{named[i].unit, named[i].name, r});
+      done[i] = true;
+    }
+  }
+  // Then the others, each at the first place round its icon, nearest first, that is inside the
+  // view and clear of the names placed so far: clear of the icons too where there is one such.
+  for (size_t i = 0; i < named.size(); ++i) {
+    if (done[i]) continue;
+    const Candidate& c = named[i];
+    const int32_t w = c.width, h = c.height;
+    const int32_t cx = c.at.x - (w - 1) / 2, cy = c.at.y - h / 2;
+    std::vector<DrawRect> spots;
+    for (int32_t step = 0; step < 3; ++step) {
+      const int32_t d = step * h;
+      const int32_t below = c.icon.bottom + 1 + d, above = c.icon.top - 1 - h - d;
+      const int32_t right = c.icon.right + 2 + d, left = c.icon.left - 2 - w - d;
+      for (const DrawRect& r : {box(cx, below, c), box(cx, above, c), box(right, cy, c),
+                                box(left, cy, c), box(c.at.x + 2, below, c),
+                                box(c.at.x - w - 2, below, c), box(c.at.x + 2, above, c),
+                                box(c.at.x - w - 2, above, c)}) {
+        spots.push_back(KeptInside(r, view));
+      }
+    }
+    auto clearOfNames = [&](const DrawRect& r) {
+      if (Intersect(r, c.icon) || coversTheOverlay(r)) return false;
+      for (const PlaceLabel& l : placed) {
+        if (Intersect(Grown(r, kLabelGap), l.box)) return false;
+      }
+      return true;
+    };
+    const DrawRect* chosen = nullptr;
+    for (const DrawRect& r : spots) {
+      if (clearOfNames(r) && !coversAnIcon(r, nullptr)) {
+        chosen = &r;
+        break;
+      }
+    }
+    for (size_t k = 0; chosen == nullptr && k < spots.size(); ++k) {
+      if (clearOfNames(spots[k])) chosen = &spots[k];
+    }
+    // No room near its icon: the name is left out until the view is zoomed in.
+    if (chosen != nullptr) placed.push_back(PlaceLabel{c.unit, c.name, *chosen});
+  }
+  return placed;
+}
+
+void DrawPlaceLabels(const std::vector<PlaceLabel>& labels) {
+  UseMapFont(false);
+  for (const PlaceLabel& label : labels) DrawTextTwice(label.name, label.box.left, label.box.top, 1);
 }
 
 void DrawUnitRoute(const EditorMapScreen& map, const MissionUnit* unit) {

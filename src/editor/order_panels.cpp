@@ -106,7 +106,7 @@ void TakeoffPanel::StoreCommand() {
 // Fly To Base and Land
 
 LandPanel::LandPanel() {
-  AddPopup(kLandBaseButton, 56, 248, kPopupSetC);
+  AddPopup(kLandBaseButton, 47, 248, kPopupSetC);
   AddCheckBox(kLandPatternBox, 40, 269, 53, 269, 106, 13);
   popupCount = 1;
   panelPicture = 1300;
@@ -239,7 +239,7 @@ void HeadingPanel::FillLines(StringList* menu, uint32_t* values, uint32_t* count
   }
 }
 
-SpeedPanel::SpeedPanel() : RangePanel(68, 127, kPopupSetE, 1307, kMaxSameLine) {}
+SpeedPanel::SpeedPanel() : RangePanel(23, 104, kPopupSetA, 1307, kMaxSameLine) {}
 
 void SpeedPanel::FillLines(StringList* menu, uint32_t* values, uint32_t* count) const {
   static const uint32_t kAircraft[] = {150, 200, 250, 300, 350, 400, 500, 600, 700, 800};
@@ -266,7 +266,7 @@ void SpeedPanel::FillLines(StringList* menu, uint32_t* values, uint32_t* count) 
   *count = n;
 }
 
-AltitudePanel::AltitudePanel() : RangePanel(72, 131, kPopupSetE, 1304, kMaxSameLine) {}
+AltitudePanel::AltitudePanel() : RangePanel(23, 104, kPopupSetA, 1304, kMaxSameLine) {}
 
 void AltitudePanel::FillLines(StringList* menu, uint32_t* values, uint32_t* count) const {
   menu->Add("NOE");
@@ -410,9 +410,9 @@ void TimerPanel::OnPopupChoice(uint32_t id, uint32_t k, bool redraw) {
 // (any: all ones); [4] distance index
 
 WaitNearPanel::WaitNearPanel() {
-  AddPopup(kWaitNearUnitButton, 54, 267, kPopupSetC);
+  AddPopup(kWaitNearUnitButton, 47, 267, kPopupSetC);
   AddPopup(kWaitNearIdButton, 130, 288, kPopupSetE);
-  AddPopup(kWaitNearDistanceButton, 106, 309, kPopupSetA);
+  AddPopup(kWaitNearDistanceButton, 104, 309, kPopupSetA);
   popupCount = 3;
   panelPicture = 1315;
   RegisterScreenControls();
@@ -527,7 +527,7 @@ void UnitPickPanel::Redraw() {
 }
 
 BombWaypointPanel::BombWaypointPanel() : UnitPickPanel(1288, 1360) {
-  AddPopup(kBombWeaponButton, 54, 267, kPopupSetC);
+  AddPopup(kBombWeaponButton, 6, 267, kPopupSetD);
   AddPopup(kBombRippleButton, 130, 288, kPopupSetB);
   popupCount = 2;
   RegisterScreenControls();

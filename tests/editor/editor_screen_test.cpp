@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -352,6 +353,118 @@ TEST_F(EditorScreenTest, LoadedMissionWaypointDragAndGoldenPicture) {
                                    "editor_full_mission");
 }
 
+
+// The names of places on the map: over the sample mission with a target at every target area
+// (the Ostmar works lie within a few map pixels of each other), at every zoom and across the
+// whole map, no name covers another, none leaves the view, none covers its own icon; a name with
+// room keeps its place below its icon, and zoomed all the way in every place in the view is named.
+TEST_F(EditorScreenTest, PlaceNamesNeitherOverlapNorLeaveTheView) {
+  ASSERT_TRUE(OpenMissionEditor(frame, "TALVOR:MISSIONS:fulldeck.msn"));
+  OpenScreen(kMissionEditorSlot);
+  Run();
+  MissionDocument& doc = *gEditorMission;
+  for (uint32_t place = kFirstTargetArea; place < uint32_t(kPlaceCount); ++place) {
+    const MapPoint p = PlaceMapPoint(place);
+    MissionUnit* target = AddMissionUnit(doc, kCategoryTarget, p.x, p.y);
+    ASSERT_NE(target, nullptr) << place;
+    target->kind = kKindTarget;
+    target->side = kTheatrePlaces[place].side;
+    SetTargetPlace(target, place);
+    ASSERT_EQ(GetTargetPlace(target), place);
+    UpdateUnitIcon(target, false);
+  }
+  ClearEditorSelection();
+  EditorMapScreen& map = *Map();
+  const DrawRect view = map.viewRect;
+  auto iconOf = [&](const MissionUnit* unit) {
+    const MapPoint at = GetUnitPosition(unit);
+    const ScreenPoint p = MapToScreenPoint(map, at.x, at.y);
+    const PictureSize size = GetPictureSize(GetUnitIcon(unit));
+    return DrawRect{p.x - size.width / 2, p.y - size.height / 2, p.x - size.width / 2 + size.width,
+                    p.y - size.height / 2 + size.height};
+  };
+  auto meet = [](const DrawRect& a, const DrawRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  };
+  int layouts = 0;
+  for (int32_t zoom = 0; zoom < map.zoomCount; ++zoom) {
+    SetMapZoomIndex(&map, zoom);
+    const int32_t stepX = MapViewWidth(map) * 3 / 4, stepY = MapViewHeight(map) * 3 / 4;
+    for (int32_t y = 0; y <= map.mapHeight; y += std::max(1, int32_t(float(stepY) * GetMapZoom(map)))) {
+      for (int32_t x = 0; x <= map.mapWidth; x += std::max(1, int32_t(float(stepX) * GetMapZoom(map)))) {
+        CentreMapOn(&map, x, y);
+        const std::vector<PlaceLabel> labels = LayOutPlaceLabels(map, doc);
+        ++layouts;
+        for (size_t i = 0; i < labels.size(); ++i) {
+          const DrawRect& a = labels[i].box;
+          SCOPED_TRACE(testing::Message() << labels[i].name << " zoom " << GetMapZoom(map)
+                                          << " centre " << map.centreX << "," << map.centreY);
+          EXPECT_TRUE(a.left >= view.left && a.top >= view.top && a.right <= view.right &&
+                      a.bottom <= view.bottom);
+          EXPECT_FALSE(meet(a, iconOf(labels[i].unit)));
+          for (size_t j = i + 1; j < labels.size(); ++j) {
+            EXPECT_FALSE(meet(a, labels[j].box)) << labels[j].name;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(layouts, 40);
+
+  // Tolvane bridge and the village of Grisby, Merrow bridge and Tarsley airbase, at 1.0: all
+  // four named; a name alone (the carrier's) keeps its place centred below its icon.
+  SetMapZoomIndex(&map, map.defaultZoom);
+  const MissionUnit* carrier = FindMissionUnit(doc, kCategoryCarrier, -1, -1);
+  ASSERT_NE(carrier, nullptr);
+  for (MapPoint centre : {MapPoint{1150, 700}, MapPoint{1580, 850}, GetUnitPosition(carrier)}) {
+    CentreMapOn(&map, centre.x, centre.y);
+    const std::vector<PlaceLabel> labels = LayOutPlaceLabels(map, doc);
+    auto named = [&](const char* name) {
+      return std::any_of(labels.begin(), labels.end(),
+                         [&](const PlaceLabel& l) { return std::string(l.name) == name; });
+    };
+    if (centre.x == 1150) {
+      EXPECT_TRUE(named("Tolvane bridge") && named("Enemy village (Grisby)"));
+    } else if (centre.x == 1580) {
+      EXPECT_TRUE(named("Merrow bridge") && named("Tarsley airbase"));
+    } else {
+      auto own = std::find_if(labels.begin(), labels.end(),
+                              [&](const PlaceLabel& l) { return l.unit == carrier; });
+      ASSERT_NE(own, labels.end());
+      const DrawRect icon = iconOf(carrier);
+      EXPECT_EQ(own->box.top, icon.bottom + 1);
+      EXPECT_NEAR((own->box.left + own->box.right) / 2.0, (icon.left + icon.right) / 2.0, 1.5);
+    }
+  }
+
+  // Zoomed all the way in on each place, every place whose icon is in the view is named.
+  SetMapZoomIndex(&map, map.zoomCount - 1);
+  for (uint32_t place = 2; place < uint32_t(kPlaceCount); ++place) {
+    const MapPoint p = PlaceMapPoint(place);
+    CentreMapOn(&map, p.x, p.y);
+    const std::vector<PlaceLabel> labels = LayOutPlaceLabels(map, doc);
+    for (const auto& unit : doc.units) {
+      const uint32_t own = GetTargetPlace(unit.get());  // 0 for a unit that is no place
+      const DrawRect icon = iconOf(unit.get());
+      if (own == 0 || icon.left < view.left || icon.right > view.right || icon.top < view.top ||
+          icon.bottom > view.bottom) {
+        continue;
+      }
+      EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                              [&](const PlaceLabel& l) { return l.unit == unit.get(); }))
+          << kTheatrePlaces[own].name << " near " << kTheatrePlaces[place].name;
+    }
+  }
+
+  // The picture: round Tolvane bridge at 1.0, where the targets' names crowd.
+  SetMapZoomIndex(&map, map.defaultZoom);
+  CentreMapOn(&map, 1180, 640);
+  Map()->blinkOn = 1;
+  frame->Redraw();
+  Map()->Redraw();
+  fixtures::ExpectMatchesGoldenPng(Screenshot(), fixtures::GoldenFolder(__FILE__),
+                                   "editor_place_names");
+}
 
 // A popup choice as the button hands it to its screen: the chosen line, then the click.
 void ChooseLine(ScreenBase* screen, uint32_t id, uint32_t line) {

@@ -31,6 +31,7 @@
 #include "platform/key_events.h"
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
+#include "platform/text_fonts.h"
 #include "platform/widgets.h"
 
 namespace {
@@ -493,6 +494,76 @@ TEST_F(OrderPanelTest, BombWeaponsComeFromTheLoadoutAndThePictureFollowsTheTarge
   }
   panel->Redraw();
   fixtures::ExpectMatchesGoldenPng(PanelPicture(), fixtures::GoldenFolder(__FILE__), "order_bomb_bridge");
+}
+
+// Every panel of the full sample's units, and the aircraft's both ways of starting: each popup
+// lies on the panel's face, none over another, and every line a popup offers shows whole as
+// its label once chosen (beside the arrow, in the face the widget draws labels in).
+TEST_F(OrderPanelTest, EveryPopupFitsItsPanelAndShowsEachChoiceWhole) {
+  SetTextFontId(2);
+  SetTextPointSize(9);
+  ClearTextBold();
+  const int font = CurrentStyleFont();
+  auto check = [&](CommandPanel* panel, const char* what) {
+    SCOPED_TRACE(what);
+    std::vector<PictureButton*> shown;
+    for (uint32_t id = 1; id <= uint32_t(panel->popupCount); ++id) {
+      PictureButton* b = panel->FindScreenControl(id);
+      ASSERT_NE(b, nullptr) << id;
+      if (!b->visible) continue;
+      EXPECT_GE(b->bounds.left, 0) << id;
+      EXPECT_LE(b->bounds.right, kPanelFaceRight) << id;
+      for (const PictureButton* o : shown) {
+        EXPECT_FALSE(b->bounds.left < o->bounds.right && o->bounds.left < b->bounds.right &&
+                     b->bounds.top < o->bounds.bottom && o->bounds.top < b->bounds.bottom)
+            << id << " over " << o->id;
+      }
+      shown.push_back(b);
+    }
+    for (PictureButton* b : shown) {
+      StringList* menu = GetButtonPopupMenu(b);
+      if (menu == nullptr || !b->enabled) continue;
+      const uint32_t before = GetButtonMenuChoice(b);
+      for (uint32_t k = 1; k <= uint32_t(menu->Count()); ++k) {
+        if (menu->Flag2(k) == 0 || menu->Flag0(k) == 0) continue;
+        Choose(panel, b->id, k);
+        std::string label = b->label;
+        label.erase(label.find_last_not_of(' ') + 1);
+        const int32_t room = b->bounds.right - kPopupArrowPixels - (b->x + b->labelX);
+        EXPECT_LE(TextRunWidth(font, label.c_str(), label.size()), room)
+            << "\"" << label << "\" on popup " << b->id;
+      }
+      if (before != 0) Choose(panel, b->id, before);
+    }
+  };
+  std::vector<MissionUnit*> units;
+  for (const auto& u : doc_->units) units.push_back(u.get());
+  int panels = 0;
+  for (MissionUnit* unit : units) {
+    for (size_t w = 0; w < unit->waypoints.size(); ++w) {
+      MissionWaypoint* waypoint = GetUnitWaypoint(unit, int32_t(w));
+      for (int32_t c = 1; waypoint != nullptr && c <= CommandCount(waypoint); ++c) {
+        MissionCommand* command = GetWaypointCommand(waypoint, c);
+        if (GetCommandPanel(command) == 0) continue;
+        CommandPanel* panel = Show(unit, waypoint, command);
+        if (panel == nullptr) continue;
+        ++panels;
+        const std::string what = std::string(KindLongName(unit->kind)) + " " + CommandTypeName(command->type);
+        check(panel, what.c_str());
+        // An aircraft or helicopter shows the other half of its panel once its start is flipped.
+        if (w == 0 && c == 1 && (unit->category == kCategoryAirplane || unit->category == kCategoryHelicopter) &&
+            unit->kind != kKindPlayer) {
+          const uint32_t box = panel->popupCount + 1;
+          PictureButton* start = panel->FindScreenControl(box);
+          ASSERT_NE(start, nullptr);
+          start->state = start->state == kCheckBoxChecked ? kCheckBoxClear : kCheckBoxChecked;
+          panel->HandleControl(box);
+          check(panel, (what + ", start flipped").c_str());
+        }
+      }
+    }
+  }
+  EXPECT_GT(panels, 30);
 }
 
 }  // namespace

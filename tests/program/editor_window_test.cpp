@@ -148,9 +148,9 @@ TEST_F(EditorWindow, TheFullMissionShowsAndAWaypointDrags) {
   gSelectionLevel = kSelectCommand;
   Run(300);
   const Picture panel = Window();
-  EXPECT_EQ(panel.at(72 + 36, 267 + 8), 0xFFFFFFu);
-  EXPECT_EQ(panel.at(131 + 36, 267 + 8), 0xFFFFFFu);
-  EXPECT_NE(panel.at(40, 267 + 8), 0xFFFFFFu);
+  EXPECT_EQ(panel.at(23 + 36, 267 + 8), 0xFFFFFFu);
+  EXPECT_EQ(panel.at(104 + 36, 267 + 8), 0xFFFFFFu);
+  EXPECT_NE(panel.at(12, 267 + 8), 0xFFFFFFu);
   if (const char* dump = std::getenv("VESKA_FRAME_DUMP")) {
     std::FILE* f = std::fopen((std::string(dump) + "/editor_window.ppm").c_str(), "wb");
     if (f != nullptr) {
