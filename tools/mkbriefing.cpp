@@ -560,13 +560,60 @@ std::string Text(double x, double y, const std::string& text, int size, const ch
   return s.str();
 }
 
-// Lines of typed text from y on, 10 pixels apart, at most `until`; answers the y after them.
+// The pages' typed text: the face and nearly the size of the notes page's text, so that the
+// three pages of a briefing read alike (the notes are drawn by the game in font 2 at 9 points;
+// the briefing texts are longer and take a point less).
+constexpr double kTypedSize = 10, kTypedStep = 12;
+// The typed text's right edge: the notes page's text box, less its margins.
+constexpr double kTypedRight = 178;
+
+// Pixels the typed text takes, measured in the face the page pictures are drawn in.
+double TypedWidth(const std::string& text) {
+  static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  static cairo_t* cr = [] {
+    cairo_t* c = cairo_create(surface);
+    cairo_select_font_face(c, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(c, kTypedSize);
+    return c;
+  }();
+  cairo_text_extents_t e;
+  cairo_text_extents(cr, text.c_str(), &e);
+  return e.x_advance;
+}
+
+// Words into lines that fit from x to the typed text's right edge (a longer word stands alone).
+std::vector<std::string> WrapTyped(const std::string& text, double x) {
+  std::vector<std::string> out;
+  std::istringstream words(text);
+  std::string word, line;
+  while (words >> word) {
+    const std::string longer = line.empty() ? word : line + " " + word;
+    if (!line.empty() && x + TypedWidth(longer) > kTypedRight) {
+      out.push_back(line);
+      line = word;
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+// Set when a page's typed text runs past its last line: the build fails rather than cut it.
+std::string gOverflow;
+std::string gPageName;
+
+// Lines of typed text from y on, one step apart, at most `until`; answers the y after them.
 double Typed(std::ostringstream& s, const std::vector<std::string>& lines, double x, double y,
              double until) {
   for (const std::string& l : lines) {
-    if (y > until) break;
-    s << Text(x, y, l, 8, kMono, "normal", "#1e1e30");
-    y += 10;
+    if (y > until) {
+      if (!l.empty() && gOverflow.empty()) gOverflow = gPageName + ": \"" + l + "\" does not fit";
+      if (!l.empty()) break;
+      continue;
+    }
+    s << Text(x, y, l, int(kTypedSize), kSans, "normal", "#1e1e30");
+    y += kTypedStep;
   }
   return y;
 }
@@ -621,7 +668,7 @@ std::string FirstPage(const std::string& heading, const Briefing& b, const std::
     if (f.value.empty()) continue;
     s << Text(8, y, f.label, 7, kSans, "bold", "#34344a");
     y += 9;
-    y = Typed(s, Wrap(f.value, 34), 10, y, 286) + 3;
+    y = Typed(s, WrapTyped(f.value, 10), 10, y, 286) + 3;
   }
   if (withBriefing) Typed(s, BriefingLines(b), 8, y + 8, 286);
   s << "</svg>\n";
@@ -633,7 +680,7 @@ std::vector<std::string> BriefingLines(const Briefing& b) {
   std::string paragraph;
   auto flush = [&] {
     if (paragraph.empty()) return;
-    for (const std::string& l : Wrap(paragraph, 34)) lines.push_back(l);
+    for (const std::string& l : WrapTyped(paragraph, 8)) lines.push_back(l);
     lines.push_back("");
     paragraph.clear();
   };
@@ -744,12 +791,17 @@ int main(int argc, char** argv) {
   auto pages = [&](const Briefing& b, const std::string& heading, uint32_t first, uint32_t second,
                    const std::string& chart) {
     const std::string one = "page_" + std::to_string(first) + ".svg";
+    gPageName = heading;
     if (!WriteText(out + "/" + one, FirstPage(heading, b, chart, second == 0), &error)) return false;
     list << "picture " << first << " " << one << " 1022 dither\n";
     if (second != 0) {
       const std::string two = "page_" + std::to_string(second) + ".svg";
       if (!WriteText(out + "/" + two, SecondPage(heading, b), &error)) return false;
       list << "picture " << second << " " << two << " 1022 dither\n";
+    }
+    if (!gOverflow.empty()) {
+      error = gOverflow;
+      return false;
     }
     return true;
   };

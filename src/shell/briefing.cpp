@@ -70,8 +70,10 @@ void PageText(const char* text, int32_t points) {
   SetTextFontId(points == 8 ? 1 : 2);
   SetTextPointSize(points);
   ClearTextBold();
-  SetTextClipRect(444, 194, 616, 430);
-  DrawWrappedText(text, 444, 194, 172, 236, true, gColourBlack, gColourWhite);
+  SetTextClipRect(kNotesBoxLeft, kNotesBoxTop, kNotesBoxLeft + kNotesBoxWidth,
+                  kNotesBoxTop + kNotesBoxHeight);
+  DrawWrappedText(text, kNotesBoxLeft, kNotesBoxTop, kNotesBoxWidth, kNotesBoxHeight, true,
+                  gColourBlack, gColourWhite);
   ClearTextClipRect();
 }
 

@@ -14,6 +14,8 @@
 constexpr int32_t kBriefingPageX = 436, kBriefingPageY = 148;
 constexpr int32_t kPageCurlX = 600, kPageCurlY = 429;
 constexpr size_t kCampaignNotesBytes = 1000;
+// The box the pages' texts are wrapped into and clipped to.
+constexpr int32_t kNotesBoxLeft = 444, kNotesBoxTop = 194, kNotesBoxWidth = 172, kNotesBoxHeight = 236;
 
 // The page picture of campaign mission 1..28: page 1 (identification, place, time, weather,
 // target), page 2 (the briefing), page 3 (the notes page); 0 for anything else.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,9 +19,12 @@
 #include "fixtures/temp_folder.h"
 #include "flight/flight_record.h"
 #include "flight/flight_start.h"
+#include "host/host.h"
 #include "host/keys.h"
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
+#include "platform/text_fonts.h"
+#include "platform/text_wrap.h"
 #include "shell/career_scoring.h"
 #include "shell/flight_launcher.h"
 #include "shell/shell_frame.h"
@@ -130,6 +135,39 @@ TEST_F(NotesTest, TheNotesOfAMissionWithTheirLineEndsAndTheirLimit) {
   ReadCampaignNotes(8, big.data(), kCampaignNotesBytes);
   EXPECT_EQ(std::strlen(big.data()), kCampaignNotesBytes - 1);
   EXPECT_EQ(big[kCampaignNotesBytes], '#');
+}
+
+// Every campaign mission's notes, as the game reads them, fit the notes page whole in both of
+// its faces (the briefing's font 2 at 9 points, the single mission's font 1 at 8 points): the
+// page clips its text to the box, so a longer note loses its last lines.
+TEST(CampaignNotes, EveryMissionsNotesFitTheirPage) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(fixtures::GameFolder().c_str()), 0) << fixtures::GameFolder();
+  ASSERT_TRUE(host::Init(host::Backend::Headless));
+  struct Face {
+    uint32_t id;
+    int32_t points;
+  };
+  for (const Face face : {Face{2, 9}, Face{1, 8}}) {
+    SetTextFontId(face.id);
+    SetTextPointSize(face.points);
+    ClearTextBold();
+    const int font = CurrentStyleFont();
+    ASSERT_NE(font, 0);
+    for (int32_t m = 1; m <= 28; ++m) {
+      char notes[kCampaignNotesBytes];
+      ReadCampaignNotes(m, notes, sizeof notes);
+      const size_t lines =
+          WrapText(font, notes, std::strlen(notes), kNotesBoxWidth - 2 * kEditTextMargin).size();
+      EXPECT_LE(int32_t(lines) * GetTextLineHeight(), kNotesBoxHeight)
+          << "mission " << m << " in font " << face.id << " at " << face.points << " points: "
+          << lines << " lines";
+    }
+  }
+  DeleteCachedFonts();
+  host::Shutdown();
+  ASSERT_EQ(chdir(cwd), 0);
 }
 
 // What the stand-in flight was asked to fly.

@@ -183,4 +183,41 @@ TEST_F(LoadoutWindow, StoresChosenOnTheGridAreOnTheAircraftInTheFlightThatFollow
   }
 }
 
+// A click on FLY right after the loadout opened flies, whichever way it was opened: by the
+// briefing's PREFLIGHT (the same display button as FLY) or by the FLIGHT tab (which acts on the
+// press). The second click follows at once, before the shell has run a pass of the loadout.
+TEST_F(LoadoutWindow, AClickOnFlyRightAfterTheLoadoutOpenedFlies) {
+  struct WayIn {
+    const char* name;
+    int32_t hosted, x, y;
+  };
+  const WayIn ways[] = {{"PREFLIGHT", kBriefingSlot, 300, 282}, {"FLIGHT tab", kPilotRecordSlot, 633, 180}};
+  for (const WayIn& way : ways) {
+    SCOPED_TRACE(way.name);
+    gSettings.pilot.missionType = kMissionTraining;
+    gSettings.pilot.trainingChoice = 1;
+    gMissionType = kMissionTraining;
+    gCurrentMission = 1;
+    CloseAllScreens();
+    GetShellFrame()->SetHostedScreen(way.hosted, false);
+    OpenScreen(kShellFrameSlot);
+    Run(400);
+    ASSERT_TRUE(GetScreen(way.hosted)->IsScreenOpen());
+    gFlightStepObserver = ObserveFlight;
+    gFlightSteps = 0;
+    const int32_t ox = gCentredPort.originX, oy = gCentredPort.originY;
+    host::sdl::InjectMouseMotionForTest(ox + way.x, oy + way.y, 0, 0);
+    Run(60);
+    // A display button clicks on its release, so both clicks go in whole.
+    host::sdl::InjectMouseButtonForTest(true, 1, ox + way.x, oy + way.y);
+    host::sdl::InjectMouseButtonForTest(false, 1, ox + way.x, oy + way.y);
+    host::sdl::InjectMouseMotionForTest(ox + 300, oy + 282, 0, 0);
+    host::sdl::InjectMouseButtonForTest(true, 1, ox + 300, oy + 282);
+    host::sdl::InjectMouseButtonForTest(false, 1, ox + 300, oy + 282);
+    Run(600);
+    gFlightStepObserver = nullptr;
+    EXPECT_GE(gFlightSteps, 40u) << "the click on FLY flew nothing";
+  }
+}
+
 }  // namespace
