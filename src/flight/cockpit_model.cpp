@@ -16,7 +16,7 @@
 #include "graphics/world_scene.h"
 #include "platform/flight_input.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"

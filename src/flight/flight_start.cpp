@@ -28,7 +28,7 @@
 #include "platform/sound_bank.h"
 #include "sim/aircraft_state.h"
 #include "sim/effects.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/nav_aids.h"
 #include "sim/radio.h"
 #include "sim/unit_table.h"

@@ -22,7 +22,7 @@
 #include "platform/flight_input.h"
 #include "platform/sound_bank.h"
 #include "platform/sound_driver.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/unit_table.h"
 
 void (*gFlightStepObserver)(uint32_t step) = nullptr;

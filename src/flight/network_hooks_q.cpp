@@ -2,7 +2,7 @@
 // play installed (sim/network_hooks.h). Without it there is no session: no network flight starts
 // and nothing is sent.
 #include "flight/flight_hooks_q.h"
-#include "sim/network_hooks.h"
+#include "sim/network_calls.h"
 
 int32_t QueryNetworkSession() {
   return gNetworkPlayCalls.querySession != nullptr ? gNetworkPlayCalls.querySession() : 0;

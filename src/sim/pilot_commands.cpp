@@ -12,7 +12,7 @@
 #include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/damage_hooks.h"
 #include "sim/pilot_commands.h"
 #include "sim/radar.h"

@@ -27,7 +27,7 @@
 #include "graphics/viewport.h"
 #include "platform/archive.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/unit_table.h"
 
 namespace {

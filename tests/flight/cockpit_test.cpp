@@ -19,7 +19,7 @@
 #include "platform/archive.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"

@@ -28,7 +28,7 @@
 #include "platform/fixed_math.h"
 #include "platform/key_events.h"
 #include "platform/sound_bank.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/unit_table.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "host/host.h"
 #include "platform/app_frame.h"
 #include "platform/flight_input.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
 #include "graphics/camera_rigs.h"

@@ -17,7 +17,7 @@
 #include "fixtures/temp_folder.h"
 #include "graphics/object_database.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/unit_table.h"
 
 namespace {

@@ -34,7 +34,7 @@
 #include "platform/control_frame.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/remote_aircraft.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"

@@ -24,7 +24,7 @@
 #include "platform/archive.h"
 #include "platform/control_frame.h"
 #include "platform/fixed_math.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/unit_table.h"
 #include "trig_tables.h"
 

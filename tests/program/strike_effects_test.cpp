@@ -33,7 +33,7 @@
 #include "graphics/viewport.h"
 #include "host/host.h"
 #include "platform/app_frame.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/effects.h"
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"

@@ -21,7 +21,7 @@
 #include "platform/settings_file.h"
 #include "platform/widgets.h"
 #include "shell/career_scoring.h"
-#include "shell/career_screen_hooks.h"
+#include "shell/career_screens.h"
 #include "shell/flight_launcher.h"
 #include "shell/training.h"
 

@@ -28,13 +28,13 @@
 #include "platform/settings_file.h"
 #include "platform/text_fonts.h"
 #include "shell/career_scoring.h"
-#include "shell/career_screen_hooks.h"
+#include "shell/career_screens.h"
 #include "shell/flight_launcher.h"
 #include "shell/loadout.h"
 #include "shell/pilot_record.h"
 #include "shell/shell_frame.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/weapons.h"
 
 // The window system's libraries keep allocations to the end that LeakSanitizer cannot

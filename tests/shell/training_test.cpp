@@ -19,7 +19,7 @@
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
 #include "shell/career_scoring.h"
-#include "shell/career_screen_hooks.h"
+#include "shell/career_screens.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/sound_driver.h"
 #include "sim/aircraft_state.h"
 #include "sim/damage_hooks.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/radio.h"
 #include "sim/unit_table.h"
 

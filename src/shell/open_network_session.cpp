@@ -1,4 +1,4 @@
-#include "shell/network_session_hook.h"
+#include "shell/open_network_session.h"
 
 #include "net/network_play.h"
 #include "platform/settings_file.h"

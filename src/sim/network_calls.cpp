@@ -1,9 +1,9 @@
 // The network player kind's handlers and the simulation's reports to network play, passed on to
 // what network play installed.
 #include "sim/damage_hooks.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/kinds.h"
-#include "sim/network_hooks.h"
+#include "sim/network_calls.h"
 
 NetworkPlayCalls gNetworkPlayCalls;
 
