@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "flight/cockpit_display.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "graphics/camera_rigs.h"
 #include "graphics/graphics_core.h"
 #include "graphics/model_utils.h"

@@ -11,7 +11,7 @@
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
 #include "flight/flight_hooks_q.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/in_flight_commands.h"
 #include "graphics/viewport.h"

@@ -6,7 +6,7 @@
 
 #include "flight/cockpit_display.h"
 #include "flight/flight_hooks_q.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/placement.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/replay_file.h"
 #include "flight/start_errors.h"
 #include "host/message_box.h"

@@ -9,7 +9,7 @@
 #include "sim/damage_hooks.h"
 #include "sim/effects.h"
 #include "sim/flight_context.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "platform/control_frame.h"
 
 extern ControlFrame gCurrentControlFrame;

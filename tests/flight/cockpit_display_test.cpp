@@ -17,7 +17,7 @@
 #include "fixtures/temp_folder.h"
 #include "flight/cockpit_instruments.h"
 #include "flight/cockpit_model.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "flight/hud.h"

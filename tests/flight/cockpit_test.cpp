@@ -11,7 +11,7 @@
 #include "fixtures/game_folder.h"
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "graphics/graphics_core.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"

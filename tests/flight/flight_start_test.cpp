@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/frame_loops.h"
 #include "flight/start_errors.h"
 #include "fixtures/game_folder.h"

@@ -14,7 +14,7 @@
 #include "fixtures/game_folder.h"
 #include "fixtures/headless_window.h"
 #include "flight/cockpit_display.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "host/headless.h"
 #include "host/host.h"

@@ -8,7 +8,7 @@
 
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/in_flight_commands.h"
 #include "host/headless.h"
 #include "host/host.h"

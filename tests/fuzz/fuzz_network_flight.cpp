@@ -21,7 +21,7 @@
 
 #include "archive_writer.h"
 #include "file_output.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight_fuzz_models.h"
 #include "host/host.h"
 #include "host/net_session.h"

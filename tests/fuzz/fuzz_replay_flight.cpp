@@ -18,7 +18,7 @@
 #include "archive_writer.h"
 #include "flight_fuzz_models.h"
 #include "file_output.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "graphics/object_database.h"
 #include "mission_text.h"
 #include "platform/archive.h"

@@ -13,7 +13,7 @@
 
 #include "fixtures/headless_window.h"
 #include "fixtures/network_flight.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"

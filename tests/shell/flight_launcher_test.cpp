@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fixtures/temp_folder.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/replay_file.h"
 #include "host/headless.h"
 #include "host/host.h"

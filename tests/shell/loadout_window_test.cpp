@@ -13,7 +13,7 @@
 #include "fixtures/game_folder.h"
 #include "fixtures/window_pump.h"
 #include "fixtures/golden_png.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "host/host.h"

@@ -12,7 +12,7 @@
 #include "fixtures/game_folder.h"
 #include "fixtures/headless_window.h"
 #include "fixtures/temp_folder.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "platform/app_frame.h"
 #include "platform/movies.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/terrain_query.h"
