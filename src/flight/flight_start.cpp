@@ -9,7 +9,7 @@
 
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
-#include "flight/flight_hooks_q.h"
+#include "sim/network_calls.h"
 #include "flight/frame_loops.h"
 #include "graphics/camera_rigs.h"
 #include "graphics/flight_palette.h"

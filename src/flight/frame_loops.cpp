@@ -10,7 +10,7 @@
 
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
-#include "flight/flight_hooks_q.h"
+#include "sim/network_calls.h"
 #include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/in_flight_commands.h"

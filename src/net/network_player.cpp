@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "flight/cockpit_display.h"
-#include "flight/flight_hooks_q.h"
+#include "sim/network_calls.h"
 #include "sim/flight_record.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"

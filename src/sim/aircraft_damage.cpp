@@ -16,6 +16,7 @@
 #include "sim/effects.h"
 #include "sim/flight_context.h"
 #include "sim/kinds.h"
+#include "sim/network_calls.h"
 #include "sim/nav_aids.h"
 #include "sim/radio.h"
 

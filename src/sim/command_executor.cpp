@@ -18,7 +18,7 @@
 #include "sim/nav_aids.h"
 #include "sim/pilot_commands.h"
 #include "sim/unit_commands.h"
-#include "sim/weapons_hooks.h"
+#include "sim/weapons.h"
 
 namespace {
 

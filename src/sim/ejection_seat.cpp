@@ -6,7 +6,6 @@
 #include "graphics/scene_grid.h"
 #include "graphics/terrain_query.h"
 #include "sim/cockpit_calls.h"
-#include "sim/damage_hooks.h"
 #include "sim/effects.h"
 #include "sim/flight_context.h"
 #include "sim/flight_record.h"

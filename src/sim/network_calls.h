@@ -1,8 +1,8 @@
-// What the simulation and the flight tell network play, and the handlers of the network player
-// kind. Network play lives in a library above the flight's: it installs its functions in
-// gNetworkPlayCalls once at program start (InstallNetworkPlay). A call that is not installed
-// answers the neutral value: no session, slot 0, no name, nothing sent or reported, and a
-// network player is an idle unit.
+// The seam from the simulation and the flight into network play, which lives in a library above
+// them. Network play installs its functions in gNetworkPlayCalls once at program start
+// (InstallNetworkPlay, net/network_play.cpp). A call that is not installed answers the neutral
+// value: no session, slot 0, no name, nothing sent or reported, and a network player is an idle
+// unit.
 #pragma once
 
 #include <cstdint>
@@ -31,3 +31,17 @@ extern NetworkPlayCalls gNetworkPlayCalls;
 
 // A static object destroyed here, by its model's name (at most 8 characters), for the peers.
 void RecordNetworkKill(const char* modelName);
+
+// The think of a network player's wreck.
+void NetworkWreckThink(UnitRecord* unit);
+
+// The session, as the flight start and the frame loops ask for it. The network session: 0 when
+// there is no session, else the network flight's mission number.
+int32_t QueryNetworkSession();
+int32_t GetOwnPlayerSlot();
+void ShutdownNetwork();
+// A text line to the other players of a network flight.
+void BroadcastTextLine(const char* text);
+// The name of a player slot 0..3, or null when that slot has no known player.
+const char* GetPlayerName(int32_t slot);
+void ClearKillReports();

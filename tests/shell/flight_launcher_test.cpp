@@ -21,7 +21,7 @@
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
 #include "shell/career_scoring.h"
-#include "shell/flight_start_hooks.h"
+#include "flight/flight_start.h"
 #include "sim/unit_table.h"
 
 namespace {
