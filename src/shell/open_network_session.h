@@ -1,5 +1,6 @@
-// The network session hook of the shell: what the network launcher and the preferences screen
-// call with the 16 bytes of network session settings of the settings block.
+// Opening a network session from the shell with the 16 bytes of network session settings of the
+// settings block. The program installs it as the flight launcher's openNetworkSession
+// (shell/shell_program.cpp); the network launcher and the preferences screen call it.
 #pragma once
 
 #include <cstdint>
