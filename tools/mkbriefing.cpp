@@ -29,6 +29,7 @@
 #include "graphics/terrain_map.h"
 #include "obj_reader.h"
 #include "terrain_generator.h"
+#include "terrain_sampler.h"
 
 // Fontconfig (under cairo's text) keeps its caches until the process ends.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
@@ -41,71 +42,24 @@ constexpr int kLargeWidth = 1000, kLargeHeight = 796;
 constexpr double kLargeFeetPerPixel = 960;
 constexpr int kSmallWidth = 181, kSmallHeight = 144;
 
-struct Rgb {
-  double r, g, b;
-};
-Rgb Mix(Rgb a, Rgb b, double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-
-class Theatre {
- public:
-  explicit Theatre(const GeneratedTerrain& t) : t_(t) {}
-  const TerrainCell& Cell(int64_t ix, int64_t iz) const {
-    return t_.cells[size_t(ix & 255) * 256 + size_t(iz & 255)];
-  }
-  // Feet above the sea at a point given in feet, between the corners around it.
-  double HeightFeet(double xFeet, double zFeet) const {
-    const double fx = xFeet * 120 / kTerrainCellSize, fz = zFeet * 120 / kTerrainCellSize;
-    const int64_t ix = int64_t(std::floor(fx)), iz = int64_t(std::floor(fz));
-    const double u = fx - double(ix), v = fz - double(iz);
-    auto h = [&](int64_t cx, int64_t cz) { return TerrainRootHeight(Cell(cx, cz).cornerRoot) / 120.0; };
-    return (h(ix, iz) * (1 - u) + h(ix + 1, iz) * u) * (1 - v) +
-           (h(ix, iz + 1) * (1 - u) + h(ix + 1, iz + 1) * u) * v;
-  }
-  double Share(double xFeet, double zFeet, uint8_t colour) const {
-    const double fx = xFeet * 120 / kTerrainCellSize - 0.5, fz = zFeet * 120 / kTerrainCellSize - 0.5;
-    const int64_t ix = int64_t(std::floor(fx)), iz = int64_t(std::floor(fz));
-    const double u = fx - double(ix), v = fz - double(iz);
-    auto c = [&](int64_t cx, int64_t cz) { return Cell(cx, cz).colour == colour ? 1.0 : 0.0; };
-    return (c(ix, iz) * (1 - u) + c(ix + 1, iz) * u) * (1 - v) +
-           (c(ix, iz + 1) * (1 - u) + c(ix + 1, iz + 1) * u) * v;
-  }
-
- private:
-  const GeneratedTerrain& t_;
-};
-
 // Height tints of a printed aeronautical chart.
 Rgb LandTint(double feet) {
-  struct Stop {
-    double feet;
-    Rgb colour;
-  };
-  static const Stop stops[] = {{0, {222, 214, 170}},   {60, {176, 200, 140}},
-                               {1000, {200, 208, 146}}, {2500, {222, 204, 146}},
-                               {4000, {206, 170, 116}}, {5500, {178, 142, 104}},
-                               {7000, {206, 198, 188}}, {8000, {246, 244, 240}}};
-  if (feet <= stops[0].feet) return stops[0].colour;
-  for (size_t i = 1; i < std::size(stops); ++i) {
-    if (feet <= stops[i].feet) {
-      return Mix(stops[i - 1].colour, stops[i].colour,
-                 (feet - stops[i - 1].feet) / (stops[i].feet - stops[i - 1].feet));
-    }
-  }
-  return stops[std::size(stops) - 1].colour;
+  static const TintStop stops[] = {{0, {222, 214, 170}},   {60, {176, 200, 140}},
+                                   {1000, {200, 208, 146}}, {2500, {222, 204, 146}},
+                                   {4000, {206, 170, 116}}, {5500, {178, 142, 104}},
+                                   {7000, {206, 198, 188}}, {8000, {246, 244, 240}}};
+  return TintAt(stops, feet);
 }
 
 // The chart's ground: width x height pixels of feetPerPixel from the chart's top-left corner,
 // as cairo's 0xFFRRGGBB words.
-std::vector<uint32_t> DrawGround(const Theatre& theatre, int width, int height, double feetX,
+std::vector<uint32_t> DrawGround(const TerrainSampler& theatre, int width, int height, double feetX,
                                  double feetY) {
   std::vector<double> h(size_t(width) * size_t(height));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       h[size_t(y) * size_t(width) + size_t(x)] = theatre.HeightFeet(
-          kChartLeftFeet + (x + 0.5) * feetX, kChartTopFeet - (y + 0.5) * feetY);
+          (kChartLeftFeet + (x + 0.5) * feetX) * 120, (kChartTopFeet - (y + 0.5) * feetY) * 120);
     }
   }
   auto at = [&](int x, int y) {
@@ -120,11 +74,11 @@ std::vector<uint32_t> DrawGround(const Theatre& theatre, int width, int height, 
       const bool shore = (feet < 0) != (at(x - 1, y) < 0) || (feet < 0) != (at(x, y - 1) < 0);
       if (feet < 0) {
         c = Mix(Rgb{170, 206, 228}, Rgb{96, 146, 196}, -feet / 1200.0);
-        c = Mix(c, Rgb{120, 170, 214}, theatre.Share(fx, fz, kColourRiver));
+        c = Mix(c, Rgb{120, 170, 214}, theatre.Share(fx * 120, fz * 120, kColourRiver));
       } else {
         c = LandTint(feet);
-        c = Mix(c, Rgb{128, 168, 100}, theatre.Share(fx, fz, kColourForest) * 0.5);
-        c = Mix(c, Rgb{84, 140, 200}, theatre.Share(fx, fz, kColourRiver) * 0.8);
+        c = Mix(c, Rgb{128, 168, 100}, theatre.Share(fx * 120, fz * 120, kColourForest) * 0.5);
+        c = Mix(c, Rgb{84, 140, 200}, theatre.Share(fx * 120, fz * 120, kColourRiver) * 0.8);
         const double dx = at(x + 1, y) - at(x - 1, y), dy = at(x, y + 1) - at(x, y - 1);
         const double shade = std::clamp(1.0 + (-dx - dy) * 0.5 / feetX, 0.8, 1.12);
         c = Rgb{c.r * shade, c.g * shade, c.b * shade};
@@ -298,7 +252,7 @@ void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
   }
 }
 
-bool DrawChart(const Theatre& theatre, int type, bool large, const std::string& path) {
+bool DrawChart(const TerrainSampler& theatre, int type, bool large, const std::string& path) {
   const Chart chart = large ? Chart{kLargeWidth, kLargeHeight, kLargeFeetPerPixel, kLargeFeetPerPixel}
                             : Chart{kSmallWidth, kSmallHeight,
                                     kLargeFeetPerPixel * kLargeWidth / kSmallWidth,
@@ -595,7 +549,7 @@ int main(int argc, char** argv) {
   }
   GeneratedTerrain terrain;
   GenerateTerrain(params, &terrain);
-  const Theatre theatre(terrain);
+  const TerrainSampler theatre(terrain);
   std::ostringstream list;
   list << "# Made by mkbriefing: the theatre charts and the briefing pages.\npalette 1022 1022.gpl\n";
   static const uint32_t kLarge[3] = {479, 481, 285}, kPage[3] = {480, 482, 283};
