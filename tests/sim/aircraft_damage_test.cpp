@@ -15,6 +15,7 @@
 #include "sim/flight_context.h"
 #include "sim/kinds.h"
 #include "sim/nav_aids.h"
+#include "sim/network_calls.h"
 #include "sim/sim_state_hash.h"
 
 namespace {
