@@ -16,7 +16,7 @@
 #include "sim/flight_context.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
-#include "theatre_places.h"
+#include "editor/place_table.h"
 
 namespace {
 
