@@ -23,7 +23,7 @@ void StartShellProgram() {
   gScreenManagerCalls.playIdleDemo = PlayIdleDemo;
   gAppFrameCalls.suspendFlight = SuspendFlight;
   gAppFrameCalls.resumeFlight = ResumeFlight;
-  gLauncherCalls.openNetworkSession = OpenNetworkSessionHook;
+  gLauncherCalls.openNetworkSession = OpenShellNetworkSession;
   net::InstallNetworkPlay();
   InstallShellScreens();
   RemoveUnfinishedSaves();
