@@ -1,9 +1,9 @@
-// The flight the simulation runs in, as the flight library above it hands it over: the frame
-// loops (flight/frame_loops.cpp) publish the control frame of the step about to run (the
-// player's aircraft reads its controls from it) and whether this flight is a replay, and read
-// back the exit the simulation asks for; the flight start (flight/flight_start.cpp) points the
-// record and settings at its gFlightRecord and gFlightSettings for the length of a flight (null
-// outside one: the aircraft then take SV41-00 as the player and default options).
+// What the flight's start and frame loops hand the simulation: the control frame of the step
+// about to run (the player's aircraft reads its controls from it), whether this flight is a
+// replay, and the flight's record and settings. The simulation library sits below the flight
+// library, so it reads the record and settings through these pointers, which the flight start
+// points at its gFlightRecord and gFlightSettings (null outside a flight: the aircraft then take
+// SV41-00 as the player and default options).
 #pragma once
 
 #include <cstdint>
