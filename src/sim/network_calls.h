@@ -1,8 +1,8 @@
-// The seam from the simulation and the flight into network play, which lives in a library above
-// them. Network play installs its functions in gNetworkPlayCalls once at program start
-// (InstallNetworkPlay, net/network_play.cpp). A call that is not installed answers the neutral
-// value: no session, slot 0, no name, nothing sent or reported, and a network player is an idle
-// unit.
+// What the simulation and the flight tell network play, and the handlers of the network player
+// kind. Network play lives in a library above the flight's: it installs its functions in
+// gNetworkPlayCalls once at program start (InstallNetworkPlay). A call that is not installed
+// answers the neutral value: no session, slot 0, no name, nothing sent or reported, and a
+// network player is an idle unit.
 #pragma once
 
 #include <cstdint>
