@@ -201,19 +201,6 @@ inline pid_t StartProgramOnDisplay(const std::string& program, const std::string
   return child;
 }
 
-// For a test that drives the program through `keyboard` (made on `display`): starts `program` in
-// `folder` on the display once the keyboard is there. A fatal failure, with the program not
-// started, when the X test extension is missing or no process could be made (*child stays -1).
-// Use: ASSERT_NO_FATAL_FAILURE(StartProgramWithKeyboard(...)).
-inline void StartProgramWithKeyboard(const std::string& program, const std::string& folder,
-                                     const std::string& display, const FakeKeyboard& keyboard,
-                                     pid_t* child) {
-  *child = -1;
-  ASSERT_TRUE(keyboard.ok()) << "no X test extension (libXtst)";
-  *child = StartProgramOnDisplay(program, folder, display);
-  ASSERT_GE(*child, 0);
-}
-
 // Asks the program to end (SIGTERM) and waits up to 10 s for it before it is killed.
 inline void StopProgram(pid_t child) {
   int status = 0;

@@ -116,11 +116,14 @@ TEST(Program, FirstStartShowsTheMoviesTheMainMenuAndThePilotRecord) {
   ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
   ScratchGameFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  FakeKeyboard keyboard(display.name());
-  pid_t child = -1;
-  ASSERT_NO_FATAL_FAILURE(program_test::StartProgramWithKeyboard(VESKA_BINARY, folder.path(),
-                                                                 display.name(), keyboard, &child));
+  const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
+  ASSERT_GE(child, 0);
   int status = 0;
+  FakeKeyboard keyboard(display.name());
+  if (!keyboard.ok()) {
+    kill(child, SIGKILL), waitpid(child, &status, 0);
+    FAIL() << "no X test extension (libXtst)";
+  }
   // The mouse rests on the floor of the room, over no object of any screen.
   keyboard.MovePointer(640, 32 + 2 * 440);
   EXPECT_FALSE(WaitForExit(child, 2.5, &status)) << "exited early with status " << status;
