@@ -42,6 +42,19 @@ constexpr int kLargeWidth = 1000, kLargeHeight = 796;
 constexpr double kLargeFeetPerPixel = 960;
 constexpr int kSmallWidth = 181, kSmallHeight = 144;
 
+// The terrain sampled at points given in feet.
+class Theatre : public TerrainSampler {
+ public:
+  explicit Theatre(const GeneratedTerrain& t) : TerrainSampler(t) {}
+  // Feet above the sea at a point given in feet, between the corners around it.
+  double HeightFeet(double xFeet, double zFeet) const {
+    return TerrainSampler::HeightFeet(xFeet * 120, zFeet * 120);
+  }
+  double Share(double xFeet, double zFeet, uint8_t colour) const {
+    return TerrainSampler::Share(xFeet * 120, zFeet * 120, colour);
+  }
+};
+
 // Height tints of a printed aeronautical chart.
 Rgb LandTint(double feet) {
   static const TintStop stops[] = {{0, {222, 214, 170}},   {60, {176, 200, 140}},
@@ -53,13 +66,13 @@ Rgb LandTint(double feet) {
 
 // The chart's ground: width x height pixels of feetPerPixel from the chart's top-left corner,
 // as cairo's 0xFFRRGGBB words.
-std::vector<uint32_t> DrawGround(const TerrainSampler& theatre, int width, int height, double feetX,
+std::vector<uint32_t> DrawGround(const Theatre& theatre, int width, int height, double feetX,
                                  double feetY) {
   std::vector<double> h(size_t(width) * size_t(height));
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       h[size_t(y) * size_t(width) + size_t(x)] = theatre.HeightFeet(
-          (kChartLeftFeet + (x + 0.5) * feetX) * 120, (kChartTopFeet - (y + 0.5) * feetY) * 120);
+          kChartLeftFeet + (x + 0.5) * feetX, kChartTopFeet - (y + 0.5) * feetY);
     }
   }
   auto at = [&](int x, int y) {
@@ -74,11 +87,11 @@ std::vector<uint32_t> DrawGround(const TerrainSampler& theatre, int width, int h
       const bool shore = (feet < 0) != (at(x - 1, y) < 0) || (feet < 0) != (at(x, y - 1) < 0);
       if (feet < 0) {
         c = Mix(Rgb{170, 206, 228}, Rgb{96, 146, 196}, -feet / 1200.0);
-        c = Mix(c, Rgb{120, 170, 214}, theatre.Share(fx * 120, fz * 120, kColourRiver));
+        c = Mix(c, Rgb{120, 170, 214}, theatre.Share(fx, fz, kColourRiver));
       } else {
         c = LandTint(feet);
-        c = Mix(c, Rgb{128, 168, 100}, theatre.Share(fx * 120, fz * 120, kColourForest) * 0.5);
-        c = Mix(c, Rgb{84, 140, 200}, theatre.Share(fx * 120, fz * 120, kColourRiver) * 0.8);
+        c = Mix(c, Rgb{128, 168, 100}, theatre.Share(fx, fz, kColourForest) * 0.5);
+        c = Mix(c, Rgb{84, 140, 200}, theatre.Share(fx, fz, kColourRiver) * 0.8);
         const double dx = at(x + 1, y) - at(x - 1, y), dy = at(x, y + 1) - at(x, y - 1);
         const double shade = std::clamp(1.0 + (-dx - dy) * 0.5 / feetX, 0.8, 1.12);
         c = Rgb{c.r * shade, c.g * shade, c.b * shade};
@@ -252,7 +265,7 @@ void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
   }
 }
 
-bool DrawChart(const TerrainSampler& theatre, int type, bool large, const std::string& path) {
+bool DrawChart(const Theatre& theatre, int type, bool large, const std::string& path) {
   const Chart chart = large ? Chart{kLargeWidth, kLargeHeight, kLargeFeetPerPixel, kLargeFeetPerPixel}
                             : Chart{kSmallWidth, kSmallHeight,
                                     kLargeFeetPerPixel * kLargeWidth / kSmallWidth,
@@ -549,7 +562,7 @@ int main(int argc, char** argv) {
   }
   GeneratedTerrain terrain;
   GenerateTerrain(params, &terrain);
-  const TerrainSampler theatre(terrain);
+  const Theatre theatre(terrain);
   std::ostringstream list;
   list << "# Made by mkbriefing: the theatre charts and the briefing pages.\npalette 1022 1022.gpl\n";
   static const uint32_t kLarge[3] = {479, 481, 285}, kPage[3] = {480, 482, 283};
