@@ -38,7 +38,7 @@
 
 #include "flight/cockpit_display.h"
 #include "flight_bench.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "flight/hud.h"

@@ -21,7 +21,7 @@
 #include <sstream>
 #include <string>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "host/host.h"

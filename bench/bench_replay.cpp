@@ -20,7 +20,7 @@
 #include <string>
 
 #include "flight_bench.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "host/headless.h"

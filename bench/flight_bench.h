@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "host/host.h"
 #include "platform/app_frame.h"

@@ -9,7 +9,7 @@
 #include "host/host.h"
 #include "platform/app_frame.h"
 #include "platform/archive.h"
-#include "shell/flight_start_hooks.h"
+#include "flight/flight_start.h"
 #include "shell/shell_program.h"
 
 namespace {

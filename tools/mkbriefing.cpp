@@ -30,6 +30,7 @@
 #include "graphics/terrain_map.h"
 #include "obj_reader.h"
 #include "terrain_generator.h"
+#include "terrain_sampler.h"
 
 // Fontconfig (under cairo's text) keeps its caches until the process ends.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
@@ -42,28 +43,13 @@ constexpr int kLargeWidth = 1000, kLargeHeight = 796;
 constexpr double kLargeFeetPerPixel = 960;
 constexpr int kSmallWidth = 181, kSmallHeight = 144;
 
-struct Rgb {
-  double r, g, b;
-};
-Rgb Mix(Rgb a, Rgb b, double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-
-class Theatre {
+// The terrain sampled at points given in feet.
+class Theatre : public TerrainSampler {
  public:
-  explicit Theatre(const GeneratedTerrain& t) : t_(t) {}
-  const TerrainCell& Cell(int64_t ix, int64_t iz) const {
-    return t_.cells[size_t(ix & 255) * 256 + size_t(iz & 255)];
-  }
+  explicit Theatre(const GeneratedTerrain& t) : TerrainSampler(t) {}
   // Feet above the sea at a point given in feet, between the corners around it.
   double HeightFeet(double xFeet, double zFeet) const {
-    const double fx = xFeet * 120 / kTerrainCellSize, fz = zFeet * 120 / kTerrainCellSize;
-    const int64_t ix = int64_t(std::floor(fx)), iz = int64_t(std::floor(fz));
-    const double u = fx - double(ix), v = fz - double(iz);
-    auto h = [&](int64_t cx, int64_t cz) { return TerrainRootHeight(Cell(cx, cz).cornerRoot) / 120.0; };
-    return (h(ix, iz) * (1 - u) + h(ix + 1, iz) * u) * (1 - v) +
-           (h(ix, iz + 1) * (1 - u) + h(ix + 1, iz + 1) * u) * v;
+    return TerrainSampler::HeightFeet(xFeet * 120, zFeet * 120);
   }
   // The same surface drawn smooth for the close chart, where a cell spans some 18 pixels: a
   // Catmull-Rom spline through the corner heights, so that hill shading and contours show no
@@ -108,36 +94,17 @@ class Theatre {
     return share;
   }
   double Share(double xFeet, double zFeet, uint8_t colour) const {
-    const double fx = xFeet * 120 / kTerrainCellSize - 0.5, fz = zFeet * 120 / kTerrainCellSize - 0.5;
-    const int64_t ix = int64_t(std::floor(fx)), iz = int64_t(std::floor(fz));
-    const double u = fx - double(ix), v = fz - double(iz);
-    auto c = [&](int64_t cx, int64_t cz) { return Cell(cx, cz).colour == colour ? 1.0 : 0.0; };
-    return (c(ix, iz) * (1 - u) + c(ix + 1, iz) * u) * (1 - v) +
-           (c(ix, iz + 1) * (1 - u) + c(ix + 1, iz + 1) * u) * v;
+    return TerrainSampler::Share(xFeet * 120, zFeet * 120, colour);
   }
-
- private:
-  const GeneratedTerrain& t_;
 };
 
 // Height tints of a printed aeronautical chart.
 Rgb LandTint(double feet) {
-  struct Stop {
-    double feet;
-    Rgb colour;
-  };
-  static const Stop stops[] = {{0, {222, 214, 170}},   {60, {176, 200, 140}},
-                               {1000, {200, 208, 146}}, {2500, {222, 204, 146}},
-                               {4000, {206, 170, 116}}, {5500, {178, 142, 104}},
-                               {7000, {206, 198, 188}}, {8000, {246, 244, 240}}};
-  if (feet <= stops[0].feet) return stops[0].colour;
-  for (size_t i = 1; i < std::size(stops); ++i) {
-    if (feet <= stops[i].feet) {
-      return Mix(stops[i - 1].colour, stops[i].colour,
-                 (feet - stops[i - 1].feet) / (stops[i].feet - stops[i - 1].feet));
-    }
-  }
-  return stops[std::size(stops) - 1].colour;
+  static const TintStop stops[] = {{0, {222, 214, 170}},   {60, {176, 200, 140}},
+                                   {1000, {200, 208, 146}}, {2500, {222, 204, 146}},
+                                   {4000, {206, 170, 116}}, {5500, {178, 142, 104}},
+                                   {7000, {206, 198, 188}}, {8000, {246, 244, 240}}};
+  return TintAt(stops, feet);
 }
 
 // The chart's ground: width x height pixels of feetPerPixel from the chart's top-left corner,

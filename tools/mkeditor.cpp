@@ -20,105 +20,30 @@
 #include "editor/place_table.h"
 #include "file_output.h"
 #include "mission_file_writer.h"
+#include "obj_reader.h"
 #include "picture_writer.h"
 #include "sample_missions.h"
 #include "terrain_generator.h"
+#include "terrain_sampler.h"
 
 namespace {
 
 constexpr int32_t kMapWidth = 2560, kMapHeight = 1600;
 constexpr int32_t kMapColours = 236;
 
-bool ReadText(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *out = s.str();
-  return true;
-}
-
-// A GIMP palette's colours.
-bool ReadGimpPalette(const std::string& text, std::vector<PaletteColour>* out) {
-  std::istringstream in(text);
-  std::string line;
-  if (!std::getline(in, line) || line.rfind("GIMP Palette", 0) != 0) return false;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("Name:", 0) == 0 ||
-        line.rfind("Columns:", 0) == 0) {
-      continue;
-    }
-    std::istringstream row(line);
-    int r, g, b;
-    if (!(row >> r >> g >> b)) return false;
-    out->push_back(PaletteColour{uint8_t(r), uint8_t(g), uint8_t(b)});
-  }
-  return out->size() >= size_t(kMapColours);
-}
-
-struct Rgb {
-  double r, g, b;
-};
-Rgb Mix(Rgb a, Rgb b, double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  return Rgb{a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
 Rgb Scale(Rgb a, double f) { return Rgb{a.r * f, a.g * f, a.b * f}; }
 
-class Theatre {
- public:
-  explicit Theatre(const GeneratedTerrain& t) : t_(t) {}
-
-  const TerrainCell& Cell(int64_t ix, int64_t iz) const {
-    return t_.cells[size_t(ix & 255) * 256 + size_t(iz & 255)];
-  }
-  // The height at a world point (feet), between the four corners around it.
-  double HeightFeet(double x, double z) const {
-    const double fx = x / kTerrainCellSize, fz = z / kTerrainCellSize;
-    const int64_t ix = int64_t(std::floor(fx)), iz = int64_t(std::floor(fz));
-    const double u = fx - double(ix), v = fz - double(iz);
-    auto h = [&](int64_t cx, int64_t cz) {
-      return TerrainRootHeight(Cell(cx, cz).cornerRoot) / 120.0;
-    };
-    return (h(ix, iz) * (1 - u) + h(ix + 1, iz) * u) * (1 - v) +
-           (h(ix, iz + 1) * (1 - u) + h(ix + 1, iz + 1) * u) * v;
-  }
-  // The share of cells of a colour around a world point, smoothed between cell centres.
-  double Share(double x, double z, uint8_t colour) const {
-    const double fx = x / kTerrainCellSize - 0.5, fz = z / kTerrainCellSize - 0.5;
-    const int64_t ix = int64_t(std::floor(fx)), iz = int64_t(std::floor(fz));
-    const double u = fx - double(ix), v = fz - double(iz);
-    auto c = [&](int64_t cx, int64_t cz) { return Cell(cx, cz).colour == colour ? 1.0 : 0.0; };
-    return (c(ix, iz) * (1 - u) + c(ix + 1, iz) * u) * (1 - v) +
-           (c(ix, iz + 1) * (1 - u) + c(ix + 1, iz + 1) * u) * v;
-  }
-
- private:
-  const GeneratedTerrain& t_;
-};
-
 Rgb LandColour(double feet) {
-  struct Stop {
-    double feet;
-    Rgb colour;
-  };
-  static const Stop stops[] = {{0, {206, 196, 146}},    {40, {86, 128, 62}},
-                               {900, {110, 138, 70}},   {2200, {140, 138, 82}},
-                               {3800, {148, 120, 84}},  {5200, {138, 128, 118}},
-                               {6600, {200, 198, 192}}, {7600, {240, 240, 236}}};
-  if (feet <= stops[0].feet) return stops[0].colour;
-  for (size_t i = 1; i < std::size(stops); ++i) {
-    if (feet <= stops[i].feet) {
-      return Mix(stops[i - 1].colour, stops[i].colour,
-                 (feet - stops[i - 1].feet) / (stops[i].feet - stops[i - 1].feet));
-    }
-  }
-  return stops[std::size(stops) - 1].colour;
+  static const TintStop stops[] = {{0, {206, 196, 146}},    {40, {86, 128, 62}},
+                                   {900, {110, 138, 70}},   {2200, {140, 138, 82}},
+                                   {3800, {148, 120, 84}},  {5200, {138, 128, 118}},
+                                   {6600, {200, 198, 192}}, {7600, {240, 240, 236}}};
+  return TintAt(stops, feet);
 }
 
 std::vector<uint8_t> DrawMap(const GeneratedTerrain& terrain,
                              const std::vector<PaletteColour>& palette) {
-  const Theatre theatre(terrain);
+  const TerrainSampler theatre(terrain);
   std::map<uint32_t, uint8_t> nearest;
   auto index = [&](Rgb c) {
     const int r = std::clamp(int(c.r + 0.5), 0, 255), g = std::clamp(int(c.g + 0.5), 0, 255),
@@ -258,9 +183,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mkeditor <terrain params> <palette> <strings file> <game folder>\n");
     return 2;
   }
-  std::string paramsText, paletteText, strings, error;
-  if (!ReadText(argv[1], &paramsText) || !ReadText(argv[2], &paletteText) ||
-      !ReadText(argv[3], &strings)) {
+  std::string paramsText, strings, error;
+  if (!ReadTextFile(argv[1], &paramsText) || !ReadTextFile(argv[3], &strings)) {
     std::fprintf(stderr, "mkeditor: cannot read its sources\n");
     return 1;
   }
@@ -270,7 +194,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<PaletteColour> palette;
-  if (!ReadGimpPalette(paletteText, &palette)) {
+  if (!ReadGimpPalette(argv[2], &palette, &error) || palette.size() < size_t(kMapColours)) {
     std::fprintf(stderr, "mkeditor: %s is not a palette of at least 236 colours\n", argv[2]);
     return 1;
   }

@@ -33,7 +33,7 @@
 #include "platform/fixed_math.h"
 #include "platform/text_fonts.h"
 #include "sound_synth.h"
-#include "theatre_places.h"
+#include "editor/place_table.h"
 
 namespace {
 

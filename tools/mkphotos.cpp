@@ -41,7 +41,7 @@
 #include "platform/draw_port.h"
 #include "platform/fixed_math.h"
 #include "platform/text_fonts.h"
-#include "theatre_places.h"
+#include "editor/place_table.h"
 
 namespace {
 

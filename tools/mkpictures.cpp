@@ -98,39 +98,6 @@ bool Rasterise(const std::string& path, Raster* out, std::string* error) {
   return ok;
 }
 
-// A GIMP palette: "GIMP Palette", optional "Name:"/"Columns:" lines and comments, then
-// "<red> <green> <blue> [name]" lines; at most 256.
-bool ReadPalette(const std::string& path, std::vector<PaletteColour>* out, std::string* error) {
-  std::ifstream in(path);
-  std::string line;
-  if (!in || !std::getline(in, line) || line.rfind("GIMP Palette", 0) != 0) {
-    *error = path + " is not a GIMP palette";
-    return false;
-  }
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("Name:", 0) == 0 ||
-        line.rfind("Columns:", 0) == 0) {
-      continue;
-    }
-    std::istringstream fields(line);
-    int r, g, b;
-    if (!(fields >> r >> g >> b) || r < 0 || g < 0 || b < 0 || r > 255 || g > 255 || b > 255) {
-      *error = path + ": bad colour line \"" + line + "\"";
-      return false;
-    }
-    if (out->size() == 256) {
-      *error = path + " has more than 256 colours";
-      return false;
-    }
-    out->push_back(PaletteColour{uint8_t(r), uint8_t(g), uint8_t(b)});
-  }
-  if (out->empty()) {
-    *error = path + " has no colours";
-    return false;
-  }
-  return true;
-}
-
 uint8_t Nearest(const std::vector<PaletteColour>& palette, int r, int g, int b) {
   int best = 0, bestDistance = 1 << 30;
   for (size_t i = 0; i < palette.size(); ++i) {
@@ -239,7 +206,7 @@ int main(int argc, char** argv) {
     std::string folder;
     if (kind == "palette") {
       std::vector<PaletteColour> colours;
-      if (!ReadPalette(path, &colours, &error)) return fail(error);
+      if (!ReadGimpPalette(path, &colours, &error)) return fail(error);
       bytes = EncodeRiffPalette(colours);
       palettes[id] = colours;
       folder = "PALETTE/" + std::to_string(id) + ".pal";

@@ -89,7 +89,7 @@
 #include <thread>
 #include <vector>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "flight/replay_file.h"

@@ -80,7 +80,7 @@
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
 #include "shell/flight_launcher.h"
-#include "shell/network_session_hook.h"
+#include "shell/open_network_session.h"
 #include "shell/shell_program.h"
 #include "shell/shell_screens.h"
 

@@ -10,20 +10,20 @@
 #include <initializer_list>
 
 #include "flight/cockpit_instruments.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/hud.h"
 #include "flight/in_flight_commands.h"
 #include "graphics/flight_palette.h"
 #include "graphics/graphics_core.h"
-#include "graphics/scene_hooks_m.h"
+#include "graphics/scene_calls.h"
 #include "graphics/overlay2d.h"
 #include "graphics/vector_shapes.h"
 #include "graphics/viewport.h"
 #include "platform/archive.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/unit_table.h"
 
 int32_t gCockpitViewState = kCockpitStateExternal;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "flight/cockpit_display.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "graphics/graphics_core.h"
 #include "graphics/model_utils.h"

@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "flight/cockpit_display.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "graphics/camera_rigs.h"
 #include "graphics/graphics_core.h"
 #include "graphics/model_utils.h"
@@ -16,7 +16,7 @@
 #include "graphics/world_scene.h"
 #include "platform/flight_input.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"

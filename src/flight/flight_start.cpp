@@ -9,7 +9,7 @@
 
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
-#include "flight/flight_hooks_q.h"
+#include "sim/network_calls.h"
 #include "flight/frame_loops.h"
 #include "graphics/camera_rigs.h"
 #include "graphics/flight_palette.h"
@@ -28,7 +28,7 @@
 #include "platform/sound_bank.h"
 #include "sim/aircraft_state.h"
 #include "sim/effects.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/nav_aids.h"
 #include "sim/radio.h"
 #include "sim/unit_table.h"

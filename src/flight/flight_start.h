@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 
 struct Viewport;
 

@@ -10,8 +10,8 @@
 
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
-#include "flight/flight_hooks_q.h"
-#include "flight/flight_record.h"
+#include "sim/network_calls.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/in_flight_commands.h"
 #include "graphics/viewport.h"
@@ -22,7 +22,7 @@
 #include "platform/flight_input.h"
 #include "platform/sound_bank.h"
 #include "platform/sound_driver.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/unit_table.h"
 
 void (*gFlightStepObserver)(uint32_t step) = nullptr;

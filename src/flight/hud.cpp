@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "flight/cockpit_display.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/hud_draw.h"
 #include "graphics/camera_rigs.h"

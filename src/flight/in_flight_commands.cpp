@@ -3,7 +3,7 @@
 
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/hud.h"
 #include "graphics/graphics_core.h"
 #include "graphics/world_scene.h"

@@ -7,8 +7,8 @@
 
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_instruments.h"
-#include "flight/flight_record.h"
-#include "flight/flight_hooks_q.h"
+#include "sim/flight_record.h"
+#include "sim/network_calls.h"
 #include "flight/flight_start.h"
 #include "flight/hud.h"
 #include "graphics/graphics_core.h"

@@ -10,7 +10,7 @@
 
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_instruments.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/hud.h"
 #include "flight/square_display.h"

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "sim/unit_table.h"
 
 constexpr size_t kReplayUnitTableOffset = kFlightRecordBytes;

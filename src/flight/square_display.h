@@ -5,7 +5,7 @@
 
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_instruments.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "graphics/graphics_core.h"
 #include "graphics/overlay2d.h"

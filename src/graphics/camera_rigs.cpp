@@ -12,7 +12,7 @@
 #include "graphics/overlay2d.h"
 #include "graphics/placement.h"
 #include "graphics/scene_grid.h"
-#include "graphics/scene_hooks_m.h"
+#include "graphics/scene_calls.h"
 #include "graphics/terrain_draw.h"
 #include "graphics/terrain_query.h"
 #include "graphics/view3d.h"

@@ -12,7 +12,7 @@
 #include "graphics/model_renderer.h"
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
-#include "graphics/scene_hooks_m.h"
+#include "graphics/scene_calls.h"
 #include "graphics/terrain_draw.h"
 #include "graphics/terrain_map.h"
 #include "graphics/viewport.h"

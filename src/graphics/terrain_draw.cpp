@@ -9,7 +9,7 @@
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/scene_grid.h"
-#include "graphics/scene_hooks_m.h"
+#include "graphics/scene_calls.h"
 #include "graphics/shading.h"
 #include "graphics/terrain_map.h"
 #include "graphics/texture_table.h"

@@ -28,6 +28,21 @@ struct View3D {
   void* commandListPosition;
 };
 
+// Projects a camera-relative point through the view; true when it lies in front of the near limit.
+inline bool ProjectThroughView(Vector3* p, const View3D& view, int shift) {
+  return ProjectThroughMatrix(p, view.matrix, view.projectionScale, shift);
+}
+inline bool ProjectShortThroughView(ShortVector3* p, const View3D& view) {
+  return ProjectShortThroughMatrix(p, view.matrix, view.projectionScale);
+}
+inline bool ProjectPoint(Vector3* out, const Vector3& in, const View3D& view) {
+  return ProjectPointThroughMatrix(out, in, view.matrix, view.projectionScale);
+}
+inline bool ProjectShortPoint(ShortVector3* out, const ShortVector3& in, const View3D& view) {
+  *out = in;
+  return ProjectShortThroughView(out, view);
+}
+
 // A view is plain data, created zeroed and freed by its owner with FreeBlock.
 constexpr int32_t kDefaultFieldOfView = 12376;  // about 68 degrees
 constexpr int32_t kMinFieldOfView = 364;        // about 2 degrees

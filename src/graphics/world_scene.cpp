@@ -14,7 +14,7 @@
 #include "graphics/overlay2d.h"
 #include "graphics/placement.h"
 #include "graphics/scene_grid.h"
-#include "graphics/scene_hooks_m.h"
+#include "graphics/scene_calls.h"
 #include "graphics/shading.h"
 #include "graphics/terrain_map.h"
 #include "graphics/terrain_query.h"

@@ -8,7 +8,7 @@
 #include "net/network_player.h"
 #include "net/network_session.h"
 #include "platform/flight_input.h"
-#include "sim/network_hooks.h"
+#include "sim/network_calls.h"
 
 namespace net {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "flight/cockpit_display.h"
-#include "flight/flight_hooks_q.h"
-#include "flight/flight_record.h"
+#include "sim/network_calls.h"
+#include "sim/flight_record.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
@@ -20,7 +20,7 @@
 #include "sim/aircraft_damage.h"
 #include "sim/aircraft_state.h"
 #include "sim/effects.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/kinds.h"
 #include "sim/remote_aircraft.h"
 #include "sim/unit_table.h"

@@ -157,7 +157,7 @@ struct SettingsBlock {
   Preferences prefs;
   MissionResult lastResult;
   char lastReplayName[kSettingsPathBytes];
-  uint32_t networkSettings[4];  // opaque: handed to the network session hook
+  uint32_t networkSettings[4];  // opaque here: the network session the shell opens
   uint8_t reserved1;            // cleared with the current pilot
   uint8_t reserved2;
   uint32_t serialCounter;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "graphics/view3d.h"
 #include "platform/fixed_math.h"
 
 namespace {
@@ -148,36 +147,32 @@ void RotateAndDivideByDepth(Vector3* out, const Vector3& in, const Angles3& angl
   }
 }
 
-bool ProjectThroughView(Vector3* p, const View3D& view, int shift) {
+bool ProjectThroughMatrix(Vector3* p, const Matrix3& matrix, int32_t projectionScale, int shift) {
   const int32_t x = p->x >> shift, y = p->y >> shift, z = p->z >> shift;
-  const int32_t depth = RowDot(view.matrix, 2, x, y, z);
+  const int32_t depth = RowDot(matrix, 2, x, y, z);
   p->z = depth;
   if (depth < 10) return false;
-  p->x = Mul(RowDot(view.matrix, 0, x, y, z), view.projectionScale) / depth;
-  p->y = Mul(RowDot(view.matrix, 1, x, y, z), view.projectionScale) / depth;
+  p->x = Mul(RowDot(matrix, 0, x, y, z), projectionScale) / depth;
+  p->y = Mul(RowDot(matrix, 1, x, y, z), projectionScale) / depth;
   return true;
 }
 
-bool ProjectShortThroughView(ShortVector3* p, const View3D& view) {
-  const int32_t depth = RowDot(view.matrix, 2, p->x, p->y, p->z);
-  const int32_t across = int16_t(RowDot(view.matrix, 0, p->x, p->y, p->z));
-  const int32_t up = int16_t(RowDot(view.matrix, 1, p->x, p->y, p->z));
+bool ProjectShortThroughMatrix(ShortVector3* p, const Matrix3& matrix, int32_t projectionScale) {
+  const int32_t depth = RowDot(matrix, 2, p->x, p->y, p->z);
+  const int32_t across = int16_t(RowDot(matrix, 0, p->x, p->y, p->z));
+  const int32_t up = int16_t(RowDot(matrix, 1, p->x, p->y, p->z));
   p->z = int16_t(depth);
   if (p->z < 10) return false;
   // The 16-bit depth is at least 10, so the full depth is neither 0 nor -1.
-  p->x = int16_t(Mul(across, view.projectionScale) / depth);
-  p->y = int16_t(Mul(up, view.projectionScale) / depth);
+  p->x = int16_t(Mul(across, projectionScale) / depth);
+  p->y = int16_t(Mul(up, projectionScale) / depth);
   return true;
 }
 
-bool ProjectPoint(Vector3* out, const Vector3& in, const View3D& view) {
+bool ProjectPointThroughMatrix(Vector3* out, const Vector3& in, const Matrix3& matrix,
+                               int32_t projectionScale) {
   *out = in;
-  return ProjectThroughView(out, view, HalvingsToFit16(out->x, out->z));
-}
-
-bool ProjectShortPoint(ShortVector3* out, const ShortVector3& in, const View3D& view) {
-  *out = in;
-  return ProjectShortThroughView(out, view);
+  return ProjectThroughMatrix(out, matrix, projectionScale, HalvingsToFit16(out->x, out->z));
 }
 
 void Rotate2D(int16_t out[2], const int16_t in[2], uint16_t angle) {

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-struct View3D;
-
 struct Vector3 {
   int32_t x, y, z;
 };
@@ -44,11 +42,14 @@ void RotateVectorScaled(Vector3* out, const Vector3& in, const Angles3& angles);
 void InverseRotateVectorScaled(Vector3* out, const Vector3& in, const Angles3& angles);
 void RotateAndDivideByDepth(Vector3* out, const Vector3& in, const Angles3& angles);
 
-// Projects a camera-relative point through a view; true when it lies in front of the near limit.
-bool ProjectThroughView(Vector3* p, const View3D& view, int shift);
-bool ProjectShortThroughView(ShortVector3* p, const View3D& view);
-bool ProjectPoint(Vector3* out, const Vector3& in, const View3D& view);
-bool ProjectShortPoint(ShortVector3* out, const ShortVector3& in, const View3D& view);
+// Projects a camera-relative point through a camera's world-to-camera rotation (2.14) and focal
+// length in pixels; true when it lies in front of the near limit. The renderer's views call these
+// through their own record (graphics/view3d.h).
+bool ProjectThroughMatrix(Vector3* p, const Matrix3& matrix, int32_t projectionScale, int shift);
+bool ProjectShortThroughMatrix(ShortVector3* p, const Matrix3& matrix, int32_t projectionScale);
+// With the fewest halvings that fit the point's x and z in 16 bits.
+bool ProjectPointThroughMatrix(Vector3* out, const Vector3& in, const Matrix3& matrix,
+                               int32_t projectionScale);
 
 // An (x, y) pair of 16-bit values rotated in its plane.
 void Rotate2D(int16_t out[2], const int16_t in[2], uint16_t angle);

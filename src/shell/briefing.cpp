@@ -217,6 +217,56 @@ PairChoice PairAfterKey(PairChoice now, bool up, int32_t last) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// What both screens draw
+
+namespace {
+
+// The up and down labels round a pair of missions (`first` and the one after it, of a list whose
+// last pair starts at `last`), with the chosen one marked.
+void DrawMissionPair(int32_t first, int32_t last, int32_t chosen, uint32_t (*label)(int32_t)) {
+  DrawPicture(first == 1 ? kUpLabelDim : kUpLabel, kLabelX, kLabelRowY[0]);
+  DrawPicture(label(first), kLabelX, kLabelRowY[1]);
+  DrawPicture(label(first + 1), kLabelX, kLabelRowY[2]);
+  DrawPicture(first == last ? kDownLabelDim : kDownLabel, kLabelX, kLabelRowY[3]);
+  if (chosen == first) MarkRow(2);
+  if (chosen == first + 1) MarkRow(3);
+}
+
+// A campaign mission's page of three: its picture (the practice stamp over the first page of a
+// single mission), the page number and, on the third, the mission's notes in `notesPoints`.
+void DrawCampaignPage(int32_t mission, int32_t notesMission, int32_t page, bool practice,
+                      int32_t notesPoints) {
+  DrawPicture(CampaignPagePicture(mission, page), kBriefingPageX, kBriefingPageY);
+  if (practice && page == 1) DrawPicture(kPracticeStamp, 450, 404);
+  DrawPicture(kOfThree[std::clamp(page, 1, 3) - 1], 486, 442);
+  if (page == 3) {
+    char notes[kCampaignNotesBytes];
+    ReadCampaignNotes(notesMission, notes, sizeof notes);
+    PageText(notes, notesPoints);
+  }
+}
+
+// Turns the page when the curl is pressed: *page becomes the turned page, `drawPage` draws it
+// after the zoom, the training tab is ringed again on the first page where `ringFirstPage`, and
+// the curl stays lit under the mouse.
+template <typename DrawPage>
+void TurnPageOnCurl(const ScreenBase& screen, int32_t* page, int32_t pages, bool ringFirstPage,
+                    DrawPage drawPage) {
+  bool next = true;
+  const int32_t turned = TrackPageCurl(screen, *page, pages, &next);
+  if (turned == 0) return;
+  *page = turned;
+  ShowPlainTrainingTab();
+  AnimateZoomBox(next);
+  drawPage();
+  if (ringFirstPage && *page == 1) ShowRingedTrainingTab();
+  SetDrawPort(&gCentredPort);
+  DrawPicture(kPageCurlLit, kPageCurlX, kPageCurlY);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
 // The briefing
 
 MissionBriefingScreen::MissionBriefingScreen() {
@@ -293,16 +343,10 @@ void MissionBriefingScreen::DrawChoices() {
       DrawPicture(kEditorLabel, 238, 313);
       DrawPicture(kLoadMissionLabel, 238, 349);
       return;
-    default: {
-      auto label = gMissionType == kMissionNetwork ? NetworkMissionLabel : TrainingMissionLabel;
-      DrawPicture(firstShown_ == 1 ? kUpLabelDim : kUpLabel, kLabelX, kLabelRowY[0]);
-      DrawPicture(label(firstShown_), kLabelX, kLabelRowY[1]);
-      DrawPicture(label(firstShown_ + 1), kLabelX, kLabelRowY[2]);
-      DrawPicture(firstShown_ == kPairLast ? kDownLabelDim : kDownLabel, kLabelX, kLabelRowY[3]);
-      if (gCurrentMission == firstShown_) MarkRow(2);
-      if (gCurrentMission == firstShown_ + 1) MarkRow(3);
+    default:
+      DrawMissionPair(firstShown_, kPairLast, gCurrentMission,
+                      gMissionType == kMissionNetwork ? NetworkMissionLabel : TrainingMissionLabel);
       return;
-    }
   }
 }
 
@@ -311,13 +355,7 @@ void MissionBriefingScreen::DrawBriefingPage() {
   switch (gMissionType) {
     case kMissionCampaign: {
       const int32_t m = gSettings.pilot.campaignMission;
-      DrawPicture(CampaignPagePicture(m, page_), kBriefingPageX, kBriefingPageY);
-      DrawPicture(kOfThree[std::clamp(page_, 1, 3) - 1], 486, 442);
-      if (page_ == 3) {
-        char notes[kCampaignNotesBytes];
-        ReadCampaignNotes(m, notes, sizeof notes);
-        PageText(notes, 9);
-      }
+      DrawCampaignPage(m, m, page_, false, 9);
       break;
     }
     case kMissionTraining:
@@ -374,16 +412,8 @@ void MissionBriefingScreen::Idle() {
     }
   }
   if (gMissionType == kMissionNetwork) return;
-  bool next = true;
-  const int32_t turned = TrackPageCurl(*this, page_, BriefingPageCount(gMissionType), &next);
-  if (turned == 0) return;
-  page_ = turned;
-  ShowPlainTrainingTab();
-  AnimateZoomBox(next);
-  DrawBriefingPage();
-  if (gMissionType != kMissionFile && page_ == 1) ShowRingedTrainingTab();
-  SetDrawPort(&gCentredPort);
-  DrawPicture(kPageCurlLit, kPageCurlX, kPageCurlY);
+  TurnPageOnCurl(*this, &page_, BriefingPageCount(gMissionType), gMissionType != kMissionFile,
+                 [this] { DrawBriefingPage(); });
 }
 
 void MissionBriefingScreen::Fly() {
@@ -572,26 +602,12 @@ void SingleMissionScreen::Redraw() {
 
 void SingleMissionScreen::DrawChoices() {
   SetDrawPort(&gCentredPort);
-  DrawPicture(firstShown_ == 1 ? kUpLabelDim : kUpLabel, kLabelX, kLabelRowY[0]);
-  DrawPicture(CampaignMissionLabel(firstShown_), kLabelX, kLabelRowY[1]);
-  DrawPicture(CampaignMissionLabel(firstShown_ + 1), kLabelX, kLabelRowY[2]);
-  DrawPicture(firstShown_ == kSinglePairLast ? kDownLabelDim : kDownLabel, kLabelX, kLabelRowY[3]);
-  const int32_t pick = gSettings.pilot.singleChoice;
-  if (pick == firstShown_) MarkRow(2);
-  if (pick == firstShown_ + 1) MarkRow(3);
+  DrawMissionPair(firstShown_, kSinglePairLast, gSettings.pilot.singleChoice, CampaignMissionLabel);
 }
 
 void SingleMissionScreen::DrawPage() {
   SetDrawPort(&gCentredPort);
-  DrawPicture(CampaignPagePicture(gSettings.pilot.singleChoice, page_), kBriefingPageX,
-              kBriefingPageY);
-  if (page_ == 1) DrawPicture(kPracticeStamp, 450, 404);
-  DrawPicture(kOfThree[std::clamp(page_, 1, 3) - 1], 486, 442);
-  if (page_ == 3) {
-    char notes[kCampaignNotesBytes];
-    ReadCampaignNotes(gCurrentMission, notes, sizeof notes);
-    PageText(notes, 8);
-  }
+  DrawCampaignPage(gSettings.pilot.singleChoice, gCurrentMission, page_, true, 8);
   DrawPicture(kPageCurl, kPageCurlX, kPageCurlY);
 }
 
@@ -605,16 +621,7 @@ void SingleMissionScreen::Idle() {
     SetDrawPort(&gCentredPort);
     DrawPicture(kPreflight[blinkPhase_ & 1], 264, 277);
   }
-  bool next = true;
-  const int32_t turned = TrackPageCurl(*this, page_, 3, &next);
-  if (turned == 0) return;
-  page_ = turned;
-  ShowPlainTrainingTab();
-  AnimateZoomBox(next);
-  DrawPage();
-  if (page_ == 1) ShowRingedTrainingTab();
-  SetDrawPort(&gCentredPort);
-  DrawPicture(kPageCurlLit, kPageCurlX, kPageCurlY);
+  TurnPageOnCurl(*this, &page_, 3, true, [this] { DrawPage(); });
 }
 
 void SingleMissionScreen::Choose(int32_t mission) {

@@ -68,7 +68,6 @@ class MissionBriefingScreen : public ShellSubScreen {
   void ChoosePairMission(int32_t mission);
   void OpenEditor();
   void LoadMission();
-  bool PageCurl();
 
   int32_t page_ = 1;
   int32_t firstShown_ = 1;

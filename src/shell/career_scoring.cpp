@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "platform/clock.h"
 #include "platform/settings_file.h"
 #include "platform/text_fonts.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/replay_file.h"
 #include "flight/start_errors.h"
 #include "host/message_box.h"
@@ -17,7 +17,7 @@
 #include "platform/settings_file.h"
 #include "platform/text_fonts.h"
 #include "shell/career_scoring.h"
-#include "shell/flight_start_hooks.h"
+#include "flight/flight_start.h"
 #include "shell/network_dialog.h"
 #include "shell/replay_library.h"
 #include "sim/unit_table.h"

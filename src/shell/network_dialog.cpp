@@ -14,7 +14,7 @@
 #include "platform/text_fonts.h"
 #include "platform/widgets.h"
 #include "shell/flight_launcher.h"
-#include "shell/network_session_hook.h"
+#include "shell/open_network_session.h"
 #include "shell/preferences.h"
 
 namespace {

@@ -86,6 +86,6 @@ class NetworkDialog {
   std::string message_;
 };
 
-// The preferences screen's dialog shown over it (mode 0 of the network session hook): false when
+// The preferences screen's dialog shown over it (mode 0 of OpenShellNetworkSession): false when
 // the preferences screen is not open.
 bool ShowNetworkDialog(const uint32_t words[4]);

@@ -9,7 +9,7 @@
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
 #include "shell/flight_launcher.h"
-#include "shell/network_session_hook.h"
+#include "shell/open_network_session.h"
 #include "shell/shell_screens.h"
 
 void StartShellProgram() {
@@ -23,7 +23,7 @@ void StartShellProgram() {
   gScreenManagerCalls.playIdleDemo = PlayIdleDemo;
   gAppFrameCalls.suspendFlight = SuspendFlight;
   gAppFrameCalls.resumeFlight = ResumeFlight;
-  gLauncherCalls.openNetworkSession = OpenNetworkSessionHook;
+  gLauncherCalls.openNetworkSession = OpenShellNetworkSession;
   net::InstallNetworkPlay();
   InstallShellScreens();
   RemoveUnfinishedSaves();

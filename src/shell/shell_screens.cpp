@@ -6,7 +6,7 @@
 #include "platform/edit_field.h"
 #include "platform/settings_file.h"
 #include "shell/career_scoring.h"
-#include "shell/career_screen_hooks.h"
+#include "shell/career_screens.h"
 #include "shell/credits.h"
 #include "shell/flight_launcher.h"
 #include "shell/main_menu.h"

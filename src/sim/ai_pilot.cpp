@@ -8,6 +8,7 @@
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
 #include "platform/sound_bank.h"
+#include "sim/aircraft_damage.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
 #include "sim/kinds.h"
@@ -102,14 +103,6 @@ bool OtherSide(const UnitRecord* a, const UnitRecord* b) {
   const uint16_t sides = kUnitFriendly | kUnitEnemy;
   const uint16_t mine = a->flags & sides, theirs = b->flags & sides;
   return mine != 0 && theirs != 0 && mine != theirs;
-}
-
-// Whether a unit is a fixed-wing aircraft (flown here or by a network player).
-bool IsAircraftUnit(const UnitRecord* unit) {
-  if (unit == nullptr) return false;
-  if (unit->kind == MakeKindCode("NETW")) return true;
-  const ObjectKind* row = FindObjectKind(unit->kind);
-  return row != nullptr && row->destroy == DestroyAircraft;
 }
 
 // A point `distance` ahead along a heading.

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "graphics/graphics_core.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
@@ -18,8 +18,8 @@
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
-#include "sim/cockpit_hooks.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/cockpit_calls.h"
+#include "sim/flight_context.h"
 #include "sim/kinds.h"
 #include "sim/unit_commands.h"
 

@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-#include "sim/damage_hooks.h"
-
+struct AircraftState;
 struct UnitRecord;
 
 // Points that decide the mission.
@@ -19,6 +18,11 @@ constexpr int32_t kCarrierLandingReach = 6336000;
 constexpr int32_t kLandedCarrierOrRed = 0;
 constexpr int32_t kLandedBlue = 1;
 constexpr int32_t kLandedElsewhere = 2;
+
+// The aircraft is destroyed (once: state flag 0x20).
+void KillAircraft(AircraftState* state);
+// Decides the outcome from the mission points.
+void EndMission();
 
 // The think handler of a killed aircraft.
 void WreckThink(UnitRecord* unit);

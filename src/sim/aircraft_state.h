@@ -14,9 +14,9 @@
 #include "platform/vector_math.h"
 #include "sim/nav_aids.h"
 #include "sim/radar.h"
-#include "sim/seat_hooks.h"
+#include "sim/ejection_seat.h"
 #include "sim/unit_table.h"
-#include "sim/weapons_hooks.h"
+#include "sim/weapons.h"
 
 struct Model;
 struct ModelPolygon;

@@ -14,17 +14,18 @@
 #include "platform/sound_bank.h"
 #include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
-#include "sim/damage_hooks.h"
+#include "sim/cockpit_calls.h"
+#include "sim/aircraft_damage.h"
 #include "sim/flight_dynamics.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/kinds.h"
+#include "sim/network_calls.h"
 #include "sim/nav_aids.h"
 #include "sim/pilot_commands.h"
 #include "sim/radar.h"
 #include "sim/radio.h"
-#include "sim/seat_hooks.h"
-#include "sim/weapons_hooks.h"
+#include "sim/ejection_seat.h"
+#include "sim/weapons.h"
 
 namespace {
 
@@ -381,7 +382,7 @@ void PeriodicTask(AircraftState* s) {
       if (player && ((gSimStep >> 4) & 7) != 0 &&
           !(s->stateFlags & kAircraftExcludedFromDownCheck)) {
         if (!gReplayRunning && gSimRecord && gSimRecord->outcome > 1) {
-          SendPlayerDownText("is down");
+          BroadcastTextLine("is down");
           RequestFlightExit(kFlightExitDown);
         } else if (!(s->stateFlags & kAircraftEjected)) {
           const bool enginesDestroyed = (s->damage & (kDamageLeftEngine | kDamageRightEngine)) ==

@@ -12,13 +12,13 @@
 #include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
-#include "sim/cockpit_hooks.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/cockpit_calls.h"
+#include "sim/flight_context.h"
 #include "sim/kinds.h"
 #include "sim/nav_aids.h"
 #include "sim/pilot_commands.h"
 #include "sim/unit_commands.h"
-#include "sim/weapons_hooks.h"
+#include "sim/weapons.h"
 
 namespace {
 

@@ -5,11 +5,10 @@
 #include "graphics/placement.h"
 #include "graphics/scene_grid.h"
 #include "graphics/terrain_query.h"
-#include "sim/cockpit_hooks.h"
-#include "sim/damage_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/effects.h"
-#include "sim/frame_loop_hooks.h"
-#include "flight/flight_record.h"
+#include "sim/flight_context.h"
+#include "sim/flight_record.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
@@ -16,9 +16,8 @@
 #include "sim/aircraft_damage.h"
 #include "sim/aircraft_state.h"
 #include "sim/unit_table.h"
-#include "sim/damage_hooks.h"
 #include "sim/nav_aids.h"
-#include "sim/weapons_hooks.h"
+#include "sim/weapons.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/terrain_query.h"

@@ -8,7 +8,7 @@
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/unit_table.h"
 #include "sim/ground_units.h"
 

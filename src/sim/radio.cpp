@@ -8,7 +8,7 @@
 #include "platform/fixed_math.h"
 #include "platform/sound_bank.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/nav_aids.h"
 #include "sim/unit_table.h"
 

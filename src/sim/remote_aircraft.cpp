@@ -6,7 +6,7 @@
 #include "sim/aircraft_damage.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/effects.h"
 #include "sim/ejection_seat.h"
 #include "sim/kinds.h"

@@ -11,7 +11,7 @@
 #include "sim/aircraft_state.h"
 #include "sim/attached_effects.h"
 #include "sim/effects.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/ground_units.h"
 #include "sim/kinds.h"
 #include "sim/nav_aids.h"

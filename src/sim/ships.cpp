@@ -13,7 +13,7 @@
 #include "graphics/terrain_query.h"
 #include "sim/aircraft_state.h"
 #include "sim/attached_effects.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
 #include "sim/vehicle_kinds.h"

@@ -7,7 +7,7 @@
 #include "graphics/terrain_query.h"
 #include "platform/fixed_math.h"
 #include "sim/attached_effects.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/ground_units.h"
 #include "sim/kinds.h"
 #include "sim/unit_commands.h"

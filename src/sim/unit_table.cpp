@@ -8,7 +8,7 @@
 #include "graphics/camera_rigs.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
-#include "graphics/scene_hooks_m.h"
+#include "graphics/scene_calls.h"
 #include "graphics/terrain_query.h"
 #include "platform/archive.h"
 #include "platform/bytes.h"
@@ -19,7 +19,7 @@
 #include "sim/flight_dynamics.h"
 #include "sim/kinds.h"
 #include "sim/unit_commands.h"
-#include "sim/network_hooks.h"
+#include "sim/network_calls.h"
 
 UnitTable* gUnitTable = nullptr;
 int32_t gUnitCount = 0;

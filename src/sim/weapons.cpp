@@ -12,7 +12,7 @@
 #include "platform/fixed_math.h"
 #include "platform/sound_bank.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/attached_effects.h"
 #include "sim/effects.h"
 #include "sim/unit_table.h"

@@ -20,7 +20,7 @@
 #include "platform/containers.h"
 #include "platform/fixed_math.h"
 #include "model_compiler.h"
-#include "theatre_places.h"
+#include "editor/place_table.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "graphics/terrain_map.h"
 #include "graphics/terrain_query.h"
 #include "terrain_generator.h"
-#include "theatre_places.h"
+#include "editor/place_table.h"
 
 namespace {
 

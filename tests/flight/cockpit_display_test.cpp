@@ -17,7 +17,7 @@
 #include "fixtures/temp_folder.h"
 #include "flight/cockpit_instruments.h"
 #include "flight/cockpit_model.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "flight/hud.h"
@@ -27,7 +27,7 @@
 #include "graphics/viewport.h"
 #include "platform/archive.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/unit_table.h"
 
 namespace {

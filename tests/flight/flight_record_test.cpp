@@ -1,4 +1,4 @@
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/frame_loops.h"
 #include "flight/start_errors.h"
 #include "fixtures/game_folder.h"
@@ -28,7 +28,7 @@
 #include "platform/fixed_math.h"
 #include "platform/key_events.h"
 #include "platform/sound_bank.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/unit_table.h"
 
 namespace {

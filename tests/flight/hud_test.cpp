@@ -19,7 +19,7 @@
 #include "fixtures/golden_png.h"
 #include "fixtures/raster_fixture.h"
 #include "flight/cockpit_display.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "graphics/camera_rigs.h"
 #include "graphics/flight_palette.h"

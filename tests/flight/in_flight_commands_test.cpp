@@ -8,7 +8,7 @@
 
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/in_flight_commands.h"
 #include "host/headless.h"
 #include "host/host.h"
@@ -17,7 +17,7 @@
 #include "fixtures/temp_folder.h"
 #include "graphics/object_database.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/unit_table.h"
 
 namespace {

@@ -12,10 +12,11 @@
 
 #include "fixtures/game_folder.h"
 #include "fixtures/golden_png.h"
+#include "fixtures/instrument_pane.h"
 #include "fixtures/raster_fixture.h"
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_instruments.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/hud.h"
 #include "graphics/camera_rigs.h"
@@ -32,27 +33,8 @@
 
 namespace {
 
-struct Drawn {
-  enum Kind { Text, Line, Rect } kind;
-  int32_t x, y, x2, y2;
-  std::string text;
-  int32_t colour;
-};
-std::vector<Drawn> gDrawn;
-HudPainter gReal;
-
-void RecText(Viewport* vp, int32_t x, int32_t y, const char* t, int32_t colour, int32_t font) {
-  gDrawn.push_back({Drawn::Text, x, y, 0, 0, t, colour});
-  gReal.text(vp, x, y, t, colour, font);
-}
-void RecTextClipped(Viewport* vp, int32_t x, int32_t y, const char* t, int32_t colour, int32_t font) {
-  gDrawn.push_back({Drawn::Text, x, y, 0, 0, t, colour});
-  gReal.textClipped(vp, x, y, t, colour, font);
-}
-void RecLine(Viewport* vp, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour) {
-  gDrawn.push_back({Drawn::Line, x1, y1, x2, y2, "", colour});
-  gReal.line(vp, x1, y1, x2, y2, colour);
-}
+using fixtures::gDrawn;
+using Drawn = fixtures::DrawnItem;
 
 int CountText(const std::string& text) {
   return int(std::count_if(gDrawn.begin(), gDrawn.end(),
@@ -64,53 +46,25 @@ bool HasLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   });
 }
 
-class RadarDisplayTest : public fixtures::GameArchiveTest {
+class RadarDisplayTest : public fixtures::InstrumentPaneTest {
  protected:
   void SetUp() override {
-    fixtures::GameArchiveTest::SetUp();
-    ASSERT_TRUE(LoadTrigTables(1));
-    settings_ = FlightSettings{};
-    LayoutCockpitDisplays(&settings_, 2);
-    gFlightSettings = &settings_;
-    frame_ = std::make_unique<fixtures::RasterFrame>(1024, 768);
-    frame_->Fill(kInstrumentBackground);
-    ASSERT_EQ(LoadViewportFonts(), 1);
-    const CockpitPane& pane = settings_.radarPane;
-    gRadarViewport = frame_->NewViewport(pane.width, pane.height, pane.left, 0);
-    ASSERT_NE(gRadarViewport, nullptr);
-    SetViewportClearLines(gRadarViewport, pane.height);
-
-    player_ = std::make_unique<AircraftState>();
-    model_ = Model{};
-    player_->mainModel = &model_;
-    player_->position = Vector3{0, 12000 * 120, 0};
-    player_->speed = 3200;
+    ASSERT_NO_FATAL_FAILURE(SetUpPane(&FlightSettings::radarPane, &gRadarViewport, 12000 * 120,
+                                      3200, kInstrumentBackground));
     InitRadar(&player_->radar);
-    gPlayerAircraft = player_.get();
 
     gCockpit.radar = CreateRadarDisplay();
     ASSERT_NE(gCockpit.radar, nullptr);
     display_ = gCockpit.radar;
-    gCockpitViewState = 0;
-    gCockpitFirstFrame = 0;
     gSimStep = 0;
-    gReal = ViewportHudPainter();
-    gHudPainter = ViewportHudPainter();
-    gHudPainter.text = RecText;
-    gHudPainter.textClipped = RecTextClipped;
-    gHudPainter.line = RecLine;
+    gHudPainter.text = fixtures::RecordText;
+    gHudPainter.textClipped = fixtures::RecordTextClipped;
+    gHudPainter.line = fixtures::RecordLine;
   }
   void TearDown() override {
-    gHudPainter = ViewportHudPainter();
     FreeRadarDisplay(gCockpit.radar);
     gCockpit = CockpitInstruments{};
-    gPlayerAircraft = nullptr;
-    gRadarViewport = nullptr;
-    frame_.reset();
-    FreeViewportFonts();
-    gFlightSettings = nullptr;
-    gSimStep = 0;
-    fixtures::GameArchiveTest::TearDown();
+    fixtures::InstrumentPaneTest::TearDown();
   }
 
  public:
@@ -133,10 +87,6 @@ class RadarDisplayTest : public fixtures::GameArchiveTest {
   Model contacts_[8];
 
  protected:
-  FlightSettings settings_{};
-  std::unique_ptr<fixtures::RasterFrame> frame_;
-  std::unique_ptr<AircraftState> player_;
-  Model model_{};
   RadarDisplay* display_ = nullptr;
 };
 

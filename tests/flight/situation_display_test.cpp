@@ -16,7 +16,7 @@
 #include "fixtures/raster_fixture.h"
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_instruments.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/hud.h"
 #include "graphics/flight_palette.h"

@@ -12,10 +12,11 @@
 
 #include "fixtures/game_folder.h"
 #include "fixtures/golden_png.h"
+#include "fixtures/instrument_pane.h"
 #include "fixtures/raster_fixture.h"
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_instruments.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/hud.h"
 #include "graphics/camera_rigs.h"
@@ -31,31 +32,8 @@
 
 namespace {
 
-struct Drawn {
-  enum Kind { Text, Line, Rect } kind;
-  int32_t x, y, x2, y2;
-  std::string text;
-  int32_t colour, font;
-};
-std::vector<Drawn> gDrawn;
-HudPainter gReal;
-
-void RecText(Viewport* vp, int32_t x, int32_t y, const char* t, int32_t colour, int32_t font) {
-  gDrawn.push_back({Drawn::Text, x, y, 0, 0, t, colour, font});
-  gReal.text(vp, x, y, t, colour, font);
-}
-void RecLine(Viewport* vp, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour) {
-  gDrawn.push_back({Drawn::Line, x1, y1, x2, y2, "", colour, 0});
-  gReal.line(vp, x1, y1, x2, y2, colour);
-}
-void RecScanLine(Viewport* vp, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour) {
-  gDrawn.push_back({Drawn::Line, x1, y1, x2, y2, "", colour, 0});
-  gReal.scanLine(vp, x1, y1, x2, y2, colour);
-}
-void RecRect(Viewport* vp, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour) {
-  gDrawn.push_back({Drawn::Rect, x1, y1, x2, y2, "", colour, 0});
-  gReal.rectOutline(vp, x1, y1, x2, y2, colour);
-}
+using fixtures::gDrawn;
+using Drawn = fixtures::DrawnItem;
 
 const Drawn* FindText(const std::string& text) {
   for (const Drawn& d : gDrawn)
@@ -66,58 +44,30 @@ int Count(Drawn::Kind kind) {
   return int(std::count_if(gDrawn.begin(), gDrawn.end(), [&](const Drawn& d) { return d.kind == kind; }));
 }
 
-class WeaponsDisplayTest : public fixtures::GameArchiveTest {
+class WeaponsDisplayTest : public fixtures::InstrumentPaneTest {
  protected:
   void SetUp() override {
-    fixtures::GameArchiveTest::SetUp();
-    ASSERT_TRUE(LoadTrigTables(1));
-    settings_ = FlightSettings{};
-    LayoutCockpitDisplays(&settings_, 2);
-    gFlightSettings = &settings_;
-    frame_ = std::make_unique<fixtures::RasterFrame>(1024, 768);
-    ASSERT_EQ(LoadViewportFonts(), 1);
-    const CockpitPane& pane = settings_.weaponsPane;
-    gWeaponsViewport = frame_->NewViewport(pane.width, pane.height, pane.left, 0);
-    ASSERT_NE(gWeaponsViewport, nullptr);
-    SetViewportClearLines(gWeaponsViewport, pane.height);
-    gCameraSlots[1].view = CreateView3D(pane.width, 4);
-
-    player_ = std::make_unique<AircraftState>();
-    model_ = Model{};
-    player_->mainModel = &model_;
-    player_->position = Vector3{0, 6000 * 120, 0};
-    player_->speed = 3000;
-    gPlayerAircraft = player_.get();
+    ASSERT_NO_FATAL_FAILURE(SetUpPane(&FlightSettings::weaponsPane, &gWeaponsViewport, 6000 * 120, 3000));
+    gCameraSlots[1].view = CreateView3D(settings_.weaponsPane.width, 4);
     for (int32_t s = 0; s < kRackStations; ++s) player_->rack.stations[s].attach[0] = Vector3{s * 100, -50, 0};
 
     gCockpit.weapons = CreateWeaponsDisplay();
     ASSERT_NE(gCockpit.weapons, nullptr);
     display_ = gCockpit.weapons;
     display_->enabled = 1;
-    gCockpitViewState = 0;
-    gCockpitFirstFrame = 0;
     gSimStep = 8;
-    gReal = ViewportHudPainter();
-    gHudPainter = ViewportHudPainter();
-    gHudPainter.text = RecText;
-    gHudPainter.line = RecLine;
-    gHudPainter.scanLine = RecScanLine;
-    gHudPainter.rectOutline = RecRect;
+    gHudPainter.text = fixtures::RecordText;
+    gHudPainter.line = fixtures::RecordLine;
+    gHudPainter.scanLine = fixtures::RecordScanLine;
+    gHudPainter.rectOutline = fixtures::RecordRect;
   }
   void TearDown() override {
-    gHudPainter = ViewportHudPainter();
     FreeWeaponsDisplay(gCockpit.weapons);
     gCockpit = CockpitInstruments{};
-    gPlayerAircraft = nullptr;
     FreeBlock(gCameraSlots[1].view);
     gCameraSlots[1] = CameraSlot{};
-    gWeaponsViewport = nullptr;
-    frame_.reset();
-    FreeViewportFonts();
-    gFlightSettings = nullptr;
-    gSimStep = 0;
     std::memset(gEngineGauges, 0, sizeof gEngineGauges);
-    fixtures::GameArchiveTest::TearDown();
+    fixtures::InstrumentPaneTest::TearDown();
   }
   void Page(int16_t page) {
     SetCockpitWeaponsPage(page);
@@ -129,10 +79,6 @@ class WeaponsDisplayTest : public fixtures::GameArchiveTest {
     player_->rack.stations[station].count = count;
   }
 
-  FlightSettings settings_{};
-  std::unique_ptr<fixtures::RasterFrame> frame_;
-  std::unique_ptr<AircraftState> player_;
-  Model model_{};
   WeaponsDisplay* display_ = nullptr;
 };
 

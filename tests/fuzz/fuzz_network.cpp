@@ -18,6 +18,7 @@
 #include "net/network_play.h"
 #include "net/network_player.h"
 #include "net/network_session.h"
+#include "network_drain.h"
 
 namespace {
 
@@ -66,22 +67,6 @@ bool Printable(const char* text, size_t size) {
   return true;
 }
 
-void Drain() {
-  uint32_t waiting = 0;
-  for (int guard = 0; guard < 4096; ++guard) {
-    if (net::gNetworkSession == nullptr ||
-        net::gNetworkSession->GetMessageCount(net::gOwnPlayerId, &waiting) != 0 || waiting == 0) {
-      return;
-    }
-    if (guard % 2 == 0) {
-      net::PollNetworkPackets();
-    } else {
-      net::PumpNetworkLobby();
-    }
-  }
-  std::abort();  // the queue never emptied
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -116,9 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint32_t to = (head & 4) ? 0 : own;
     if (n > 0) from->Send(from->OwnPlayerId(), to, (head & 2) ? 1 : 4, data + at, uint32_t(n));
     at += n;
-    if (++sent % 4 == 0) Drain();
+    if (++sent % 4 == 0) DrainNetworkQueue(true);
   }
-  Drain();
+  DrainNetworkQueue(true);
 
   if (net::GetOwnPlayerSlot() != 1 || net::QueryNetworkSession() != int32_t(kHostNumber)) std::abort();
   const uint32_t holders[kNetworkSlots] = {lead->OwnPlayerId(), own, 0, other->OwnPlayerId()};

@@ -21,7 +21,7 @@
 
 #include "archive_writer.h"
 #include "file_output.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight_fuzz_models.h"
 #include "host/host.h"
 #include "host/net_session.h"
@@ -30,11 +30,12 @@
 #include "net/network_play.h"
 #include "net/network_player.h"
 #include "net/network_session.h"
+#include "network_drain.h"
 #include "platform/archive.h"
 #include "platform/control_frame.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/remote_aircraft.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"
@@ -113,18 +114,6 @@ int WriteSeeds(const char* folder) {
     seeds.push_back(s);
   }
   return WriteSeedFiles(folder, seeds) ? 0 : 1;
-}
-
-void Drain() {
-  uint32_t waiting = 0;
-  for (int guard = 0; guard < 4096; ++guard) {
-    if (net::gNetworkSession == nullptr ||
-        net::gNetworkSession->GetMessageCount(net::gOwnPlayerId, &waiting) != 0 || waiting == 0) {
-      return;
-    }
-    net::PollNetworkPackets();
-  }
-  std::abort();  // the queue never emptied
 }
 
 bool InsideWorld(const Vector3& p) {
@@ -238,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       gCurrentControlFrame = ControlFrame{};
       StepSimulation();
     }
-    Drain();
+    DrainNetworkQueue(false);
     for (int32_t s = 0; s < kNetworkSlots; ++s) {
       const AircraftState* a = net::gNetworkAircraft[s];
       if (a != nullptr && s != ownSlot && !InsideWorld(a->position)) std::abort();

@@ -17,7 +17,7 @@
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
-#include "graphics/scene_hooks_m.h"
+#include "graphics/scene_calls.h"
 #include "graphics/terrain_map.h"
 #include "graphics/terrain_query.h"
 #include "graphics/view3d.h"

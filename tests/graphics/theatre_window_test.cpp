@@ -28,7 +28,7 @@
 #include "platform/clock.h"
 #include "platform/fixed_math.h"
 #include "platform/vector_math.h"
-#include "theatre_places.h"
+#include "editor/place_table.h"
 
 // The window system's libraries (X11, Mesa's drivers loaded and unloaded at run time, D-Bus)
 // keep allocations to the end that LeakSanitizer cannot attribute. The renderer's own code is

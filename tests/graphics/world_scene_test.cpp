@@ -36,7 +36,7 @@
 #include "graphics/viewport.h"
 #include "host/host.h"
 #include "sim/unit_table.h"
-#include "theatre_places.h"
+#include "editor/place_table.h"
 #include "platform/archive.h"
 #include "platform/clock.h"
 #include "platform/fixed_math.h"

@@ -13,7 +13,7 @@
 
 #include "fixtures/headless_window.h"
 #include "fixtures/network_flight.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
@@ -25,7 +25,7 @@
 #include "net/network_session.h"
 #include "sim/aircraft_damage.h"
 #include "sim/aircraft_state.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/kinds.h"
 #include "sim/remote_aircraft.h"
 #include "sim/unit_table.h"

@@ -15,6 +15,7 @@
 #include "fixtures/golden_png.h"
 #include "fixtures/temp_folder.h"
 #include "platform/settings_file.h"
+#include "shell_script.h"
 
 namespace {
 
@@ -25,33 +26,11 @@ struct ShellRun {
 
 ShellRun RunShell(const std::string& script, const std::string& out, const std::string& settings) {
   ShellRun run;
-  const std::string scriptPath = out + "/script.txt";
-  std::ofstream(scriptPath) << script;
-  const std::string command = "'" + std::string(VESKA_TOOLS_FOLDER) + "/veska-shell' --fresh --game '" +
-                              fixtures::GameFolder() + "' --out '" + out + "' --settings '" + settings +
-                              "' '" + scriptPath + "' 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::string line;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    if (c != '\n') {
-      line += char(c);
-      continue;
-    }
-    const size_t space = line.find(' ');
-    run.events.push_back(space == std::string::npos ? line : line.substr(space + 1));
-    line.clear();
-  }
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.events = shell_script::RunShell(script, out, "--settings '" + settings + "'", &run.status);
   return run;
 }
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
-}
+using shell_script::Joined;
 
 // The side panel, and for a menu what opens beside it over the map.
 fixtures::RgbPicture LeftPart(const fixtures::RgbPicture& screen, int width) {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "sim/unit_table.h"
 
 namespace program_test {

@@ -16,7 +16,7 @@
 #include "fixtures/headless_window.h"
 #include "fixtures/software_window.h"
 #include "flight/cockpit_display.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "flight/hud.h"

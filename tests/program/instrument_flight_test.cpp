@@ -15,7 +15,7 @@
 #include "fixtures/software_window.h"
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_instruments.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "graphics/viewport.h"

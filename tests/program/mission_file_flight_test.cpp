@@ -18,7 +18,7 @@
 #include "fixtures/game_folder.h"
 #include "fixtures/golden_png.h"
 #include "fixtures/temp_folder.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/replay_file.h"
 #include "platform/settings_file.h"
 #include "private_display.h"

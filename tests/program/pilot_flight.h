@@ -15,7 +15,7 @@
 
 #include "fixtures/game_folder.h"
 #include "fly_tool.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "host/headless.h"

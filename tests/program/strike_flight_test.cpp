@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fly_tool.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/replay_file.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fly_tool.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/frame_loops.h"
 #include "flight/replay_file.h"
 #include "platform/archive.h"

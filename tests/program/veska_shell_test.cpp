@@ -20,14 +20,17 @@
 #include "fixtures/game_folder.h"
 #include "fixtures/golden_png.h"
 #include "fixtures/temp_folder.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/replay_file.h"
 #include "graphics/hardware_output.h"
 #include "platform/settings_file.h"
+#include "shell_script.h"
 
 namespace {
 
-std::string ShellTool() { return std::string(VESKA_TOOLS_FOLDER) + "/veska-shell"; }
+using shell_script::InOrder;
+using shell_script::Joined;
+using shell_script::ShellTool;
 
 std::string GoldenShellFolder() { return fixtures::GoldenFolder(__FILE__) + "/shell"; }
 
@@ -39,47 +42,8 @@ struct ShellRun {
 // Runs the tool on a fresh scratch copy of the game folder; the pictures go to `out`.
 ShellRun RunShell(const std::string& script, const std::string& out, const std::string& extra) {
   ShellRun run;
-  const std::string scriptPath = out + "/script.txt";
-  std::ofstream(scriptPath) << script;
-  const std::string command = "'" + ShellTool() + "' --fresh --game '" + fixtures::GameFolder() +
-                              "' --out '" + out + "' " + extra + " '" + scriptPath + "' 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::string line;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    if (c != '\n') {
-      line += char(c);
-      continue;
-    }
-    // "<ms> what": the time is left out, the order is what the cases check.
-    const size_t space = line.find(' ');
-    run.events.push_back(space == std::string::npos ? line : line.substr(space + 1));
-    line.clear();
-  }
-  const int status = pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.events = shell_script::RunShell(script, out, extra, &run.status);
   return run;
-}
-
-// True when `wanted` appear in `events` in this order (others may stand between them).
-bool InOrder(const std::vector<std::string>& events, const std::vector<std::string>& wanted,
-             std::string* missing) {
-  size_t at = 0;
-  for (const std::string& w : wanted) {
-    while (at < events.size() && events[at] != w) ++at;
-    if (at == events.size()) {
-      *missing = w;
-      return false;
-    }
-    ++at;
-  }
-  return true;
-}
-
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
 }
 
 bool Contains(const std::vector<std::string>& events, const std::string& e) {

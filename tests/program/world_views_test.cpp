@@ -19,7 +19,7 @@
 #include "fixtures/golden_png.h"
 #include "fixtures/software_window.h"
 #include "flight/cockpit_model.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "graphics/graphics_core.h"

@@ -17,7 +17,7 @@
 #include "fixtures/game_folder.h"
 #include "fixtures/headless_window.h"
 #include "fixtures/temp_folder.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "host/host.h"
 #include "host/keys.h"

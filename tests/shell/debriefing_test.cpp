@@ -10,7 +10,7 @@
 #include "fixtures/game_folder.h"
 #include "fixtures/headless_window.h"
 #include "fixtures/temp_folder.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "graphics/graphics_core.h"
 #include "host/headless.h"
@@ -21,7 +21,7 @@
 #include "platform/settings_file.h"
 #include "platform/widgets.h"
 #include "shell/career_scoring.h"
-#include "shell/career_screen_hooks.h"
+#include "shell/career_screens.h"
 #include "shell/flight_launcher.h"
 #include "shell/training.h"
 

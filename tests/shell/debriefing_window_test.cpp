@@ -21,7 +21,7 @@
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
 #include "platform/text_fonts.h"
-#include "shell/career_screen_hooks.h"
+#include "shell/career_screens.h"
 #include "shell_window_fixture.h"
 #include "shell/debriefing.h"
 #include "shell/flight_launcher.h"

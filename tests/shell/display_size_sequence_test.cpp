@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/frame_loops.h"
 #include "graphics/graphics_core.h"
 #include "host/host.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fixtures/temp_folder.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/replay_file.h"
 #include "host/headless.h"
 #include "host/host.h"
@@ -21,7 +21,7 @@
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
 #include "shell/career_scoring.h"
-#include "shell/flight_start_hooks.h"
+#include "flight/flight_start.h"
 #include "sim/unit_table.h"
 
 namespace {

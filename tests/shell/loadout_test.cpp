@@ -13,7 +13,7 @@
 #include "fixtures/game_folder.h"
 #include "fixtures/headless_window.h"
 #include "fixtures/temp_folder.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "host/headless.h"
 #include "host/host.h"
@@ -22,7 +22,7 @@
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
 #include "shell/career_scoring.h"
-#include "shell/career_screen_hooks.h"
+#include "shell/career_screens.h"
 #include "shell/pilot_record.h"
 #include "shell/shell_frame.h"
 

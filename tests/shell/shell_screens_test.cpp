@@ -11,7 +11,7 @@
 
 #include "fixtures/headless_window.h"
 #include "fixtures/temp_folder.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/replay_file.h"
 #include "host/keys.h"
 #include "platform/key_events.h"

@@ -19,7 +19,7 @@
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
 #include "platform/text_fonts.h"
-#include "shell/career_screen_hooks.h"
+#include "shell/career_screens.h"
 
 namespace shell_window {
 

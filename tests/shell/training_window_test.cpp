@@ -21,7 +21,7 @@
 #include "platform/movies.h"
 #include "platform/screen_manager.h"
 #include "platform/text_fonts.h"
-#include "shell/career_screen_hooks.h"
+#include "shell/career_screens.h"
 #include "shell_window_fixture.h"
 #include "shell/training.h"
 

@@ -15,7 +15,7 @@
 #include "platform/fixed_math.h"
 #include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/nav_aids.h"
 #include "sim/radio.h"
 #include "sim/unit_table.h"

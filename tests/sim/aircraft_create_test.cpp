@@ -7,7 +7,7 @@
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "sim/aircraft_state.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/kinds.h"
 
 namespace {

@@ -10,11 +10,12 @@
 #include "graphics/object_database.h"
 #include "sim/aircraft_damage.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/effects.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/kinds.h"
 #include "sim/nav_aids.h"
+#include "sim/network_calls.h"
 #include "sim/sim_state_hash.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
 #include "sim/flight_dynamics.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/kinds.h"
 #include "sim/pilot_commands.h"
 #include "sim/sim_state_hash.h"

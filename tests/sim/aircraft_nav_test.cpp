@@ -6,7 +6,7 @@
 #include "fixtures/sim_harness.h"
 #include "graphics/object_database.h"
 #include "sim/aircraft_state.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/kinds.h"
 #include "sim/nav_aids.h"
 #include "platform/fixed_math.h"

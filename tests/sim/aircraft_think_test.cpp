@@ -7,7 +7,7 @@
 #include "sim/ai_pilot.h"
 #include "sim/aircraft_state.h"
 #include "sim/aircraft_think.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/kinds.h"
 #include "sim/nav_aids.h"
 #include "sim/sim_state_hash.h"

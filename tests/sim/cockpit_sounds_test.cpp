@@ -16,8 +16,8 @@
 #include "platform/sound_bank.h"
 #include "platform/sound_driver.h"
 #include "sim/aircraft_state.h"
-#include "sim/damage_hooks.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/aircraft_damage.h"
+#include "sim/flight_context.h"
 #include "sim/radio.h"
 #include "sim/unit_table.h"
 

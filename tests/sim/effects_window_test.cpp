@@ -28,7 +28,7 @@
 #include "sim/attached_effects.h"
 #include "sim/effects.h"
 #include "sim/unit_table.h"
-#include "theatre_places.h"
+#include "editor/place_table.h"
 
 // The window system's libraries keep allocations that LeakSanitizer cannot attribute.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }

@@ -9,7 +9,7 @@
 #include "fixtures/sim_harness.h"
 #include "fixtures/weapons_harness.h"
 #include "sim/aircraft_state.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/kinds.h"
 #include "sim/pilot_commands.h"
 #include "sim/radar.h"

@@ -12,7 +12,7 @@
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
 #include "sim/aircraft_state.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 #include "sim/nav_aids.h"
 #include "sim/radio.h"
 #include "sim/unit_table.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/terrain_query.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/cockpit_calls.h"
+#include "sim/flight_context.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
 #include "fixtures/sim_harness.h"

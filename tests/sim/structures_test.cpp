@@ -10,7 +10,7 @@
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
 #include "fixtures/sim_harness.h"

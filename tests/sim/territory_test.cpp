@@ -12,11 +12,11 @@
 #include "platform/fixed_math.h"
 #include "sim/aircraft_damage.h"
 #include "sim/aircraft_state.h"
-#include "sim/cockpit_hooks.h"
-#include "sim/frame_loop_hooks.h"
+#include "sim/cockpit_calls.h"
+#include "sim/flight_context.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
-#include "theatre_places.h"
+#include "editor/place_table.h"
 
 namespace {
 

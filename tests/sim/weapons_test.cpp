@@ -10,7 +10,7 @@
 #include "graphics/object_database.h"
 #include "graphics/terrain_query.h"
 #include "sim/unit_table.h"
-#include "sim/cockpit_hooks.h"
+#include "sim/cockpit_calls.h"
 #include "sim/weapons.h"
 #include "fixtures/sim_harness.h"
 

@@ -1,6 +1,8 @@
 #include "picture_writer.h"
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "platform/bytes.h"
 
@@ -183,4 +185,35 @@ std::vector<uint8_t> EncodeWave16(const std::vector<int16_t>& samples, uint32_t 
 std::vector<uint8_t> EncodeWave8(const std::vector<uint8_t>& samples, uint32_t rate,
                                  uint16_t channels) {
   return Wave(samples.data(), samples.size(), rate, channels, 8);
+}
+
+bool ReadGimpPalette(const std::string& path, std::vector<PaletteColour>* out, std::string* error) {
+  std::ifstream in(path);
+  std::string line;
+  if (!in || !std::getline(in, line) || line.rfind("GIMP Palette", 0) != 0) {
+    *error = path + " is not a GIMP palette";
+    return false;
+  }
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#' || line.rfind("Name:", 0) == 0 ||
+        line.rfind("Columns:", 0) == 0) {
+      continue;
+    }
+    std::istringstream fields(line);
+    int r, g, b;
+    if (!(fields >> r >> g >> b) || r < 0 || g < 0 || b < 0 || r > 255 || g > 255 || b > 255) {
+      *error = path + ": bad colour line \"" + line + "\"";
+      return false;
+    }
+    if (out->size() == 256) {
+      *error = path + " has more than 256 colours";
+      return false;
+    }
+    out->push_back(PaletteColour{uint8_t(r), uint8_t(g), uint8_t(b)});
+  }
+  if (out->empty()) {
+    *error = path + " has no colours";
+    return false;
+  }
+  return true;
 }

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct PaletteColour {
   uint8_t red, green, blue;
 };
+
+// A GIMP palette file: "GIMP Palette", optional "Name:"/"Columns:" lines and comments, then
+// "<red> <green> <blue> [name]" lines; at most 256. False, with the reason, for anything else.
+bool ReadGimpPalette(const std::string& path, std::vector<PaletteColour>* out, std::string* error);
 
 // An 8-bit DIB: width x height palette indices, rows from the top, with `colours` as its table
 // (at most 256). Rows are stored bottom-up, padded to 4 bytes.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "theatre_places.h"
+#include "editor/place_table.h"
 
 namespace {
 

@@ -31,3 +31,17 @@ extern NetworkPlayCalls gNetworkPlayCalls;
 
 // A static object destroyed here, by its model's name (at most 8 characters), for the peers.
 void RecordNetworkKill(const char* modelName);
+
+// The think of a network player's wreck.
+void NetworkWreckThink(UnitRecord* unit);
+
+// The session, as the flight start and the frame loops ask for it. The network session: 0 when
+// there is no session, else the network flight's mission number.
+int32_t QueryNetworkSession();
+int32_t GetOwnPlayerSlot();
+void ShutdownNetwork();
+// A text line to the other players of a network flight.
+void BroadcastTextLine(const char* text);
+// The name of a player slot 0..3, or null when that slot has no known player.
+const char* GetPlayerName(int32_t slot);
+void ClearKillReports();

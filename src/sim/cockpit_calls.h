@@ -1,7 +1,9 @@
-// What the unit kinds and the player's aircraft tell the cockpit and the views. Nothing of the
-// simulation depends on what the views do with it. The views live in the flight library, which
-// links above the simulation: it installs its functions in gCockpitViewCalls when it loads the
-// cockpit, and while none is installed a call changes only the objects named here.
+// The seam from the simulation into the cockpit (flight library, above it): what the unit kinds
+// and the player's aircraft tell the views and the instruments. The cockpit model
+// (flight/cockpit_model.cpp) installs gCockpitViewCalls when it loads the cockpit and empties it
+// when it frees it; the cockpit display (flight/cockpit_display.cpp) installs
+// gCockpitDisplayCalls while it is set up. Nothing of the simulation depends on what the views do
+// with a call, and while none is installed a call changes only the objects named here.
 #pragma once
 
 #include <cstdint>

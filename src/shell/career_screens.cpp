@@ -1,4 +1,4 @@
-#include "shell/career_screen_hooks.h"
+#include "shell/career_screens.h"
 
 #include <string>
 

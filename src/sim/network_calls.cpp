@@ -1,9 +1,8 @@
-// The network player kind's handlers and the simulation's reports to network play, passed on to
-// what network play installed.
-#include "sim/damage_hooks.h"
-#include "sim/frame_loop_hooks.h"
+// The network player kind's handlers, the simulation's reports and the flight's questions to
+// network play, passed on to what network play installed.
+#include "sim/network_calls.h"
+
 #include "sim/kinds.h"
-#include "sim/network_hooks.h"
 
 NetworkPlayCalls gNetworkPlayCalls;
 
@@ -39,6 +38,26 @@ void RecordNetworkKill(const char* modelName) {
   if (gNetworkPlayCalls.recordKill != nullptr) gNetworkPlayCalls.recordKill(modelName);
 }
 
-void SendPlayerDownText(const char* text) {
+int32_t QueryNetworkSession() {
+  return gNetworkPlayCalls.querySession != nullptr ? gNetworkPlayCalls.querySession() : 0;
+}
+
+int32_t GetOwnPlayerSlot() {
+  return gNetworkPlayCalls.ownSlot != nullptr ? gNetworkPlayCalls.ownSlot() : 0;
+}
+
+void ShutdownNetwork() {
+  if (gNetworkPlayCalls.shutdown != nullptr) gNetworkPlayCalls.shutdown();
+}
+
+void BroadcastTextLine(const char* text) {
   if (gNetworkPlayCalls.broadcastText != nullptr) gNetworkPlayCalls.broadcastText(text);
+}
+
+const char* GetPlayerName(int32_t slot) {
+  return gNetworkPlayCalls.playerName != nullptr ? gNetworkPlayCalls.playerName(slot) : nullptr;
+}
+
+void ClearKillReports() {
+  if (gNetworkPlayCalls.clearKillReports != nullptr) gNetworkPlayCalls.clearKillReports();
 }

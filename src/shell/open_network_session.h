@@ -1,5 +1,6 @@
-// The network session hook of the shell: what the network launcher and the preferences screen
-// call with the 16 bytes of network session settings of the settings block.
+// Opening a network session from the shell with the 16 bytes of network session settings of the
+// settings block. The program installs it as the flight launcher's openNetworkSession
+// (shell/shell_program.cpp); the network launcher and the preferences screen call it.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,6 @@
 // shell): true once it is open. Mode 0 asks to edit the settings: the preferences screen's
 // network dialog comes up over it (true), whose OK replaces the settings block's 16 bytes, saves
 // the settings file and opens the session; false when the preferences screen is not open.
-bool OpenNetworkSessionHook(const uint32_t settings[4], int32_t mode);
+bool OpenShellNetworkSession(const uint32_t settings[4], int32_t mode);
 // How many sessions mode 1 has opened since the start (the dialog tells a failed open by it).
 uint32_t NetworkSessionsOpened();

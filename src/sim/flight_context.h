@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "platform/control_frame.h"
 
 extern ControlFrame gCurrentControlFrame;
@@ -17,7 +17,5 @@ extern FlightRecord* gSimRecord;
 extern FlightSettings* gSimSettings;
 // The player's flight is over: the loops end it with this exit code (kFlightExit*).
 void RequestFlightExit(int32_t code);
-// A text line to the other players of a network flight.
-void SendPlayerDownText(const char* text);
 // The last exit code requested (0 none): the loops read and clear it.
 extern int32_t gRequestedFlightExit;

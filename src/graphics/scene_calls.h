@@ -1,6 +1,7 @@
-// The calls of the world scene and the camera rigs into the layers above them: the cockpit
-// display (flight) and the flight model (simulation). Each layer fills its own entry when it
-// starts a flight; an empty entry does nothing (answers 0).
+// The seam from the world scene and the camera rigs into the layers above them. The cockpit
+// display (flight/cockpit_display.cpp) fills refreshCockpitOverlay while it is set up; the unit
+// table (sim/unit_table.cpp) fills chaseHeadingByte when it loads a mission. An empty entry does
+// nothing (answers 0).
 #pragma once
 
 #include <cstdint>

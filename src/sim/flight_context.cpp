@@ -2,7 +2,7 @@
 // library because the simulation reads them: the loops publish the control frame of every step
 // and the replay flag, and read back the exit the simulation asks for; the flight start points
 // the record and settings at the flight's own for the length of a flight.
-#include "sim/frame_loop_hooks.h"
+#include "sim/flight_context.h"
 
 ControlFrame gCurrentControlFrame = {};
 int32_t gReplayRunning = 0;

@@ -1,4 +1,4 @@
-#include "shell/network_session_hook.h"
+#include "shell/open_network_session.h"
 
 #include "net/network_play.h"
 #include "platform/settings_file.h"
@@ -11,7 +11,7 @@ uint32_t gSessionsOpened = 0;
 
 uint32_t NetworkSessionsOpened() { return gSessionsOpened; }
 
-bool OpenNetworkSessionHook(const uint32_t settings[4], int32_t mode) {
+bool OpenShellNetworkSession(const uint32_t settings[4], int32_t mode) {
   if (settings == nullptr) return false;
   if (mode == 0) return ShowNetworkDialog(settings);
   if (mode != 1) return false;

@@ -1,6 +1,6 @@
-// The objects the simulation names for the views, the viewable-object list, and the seams through
-// which the views and the cockpit instruments (flight library) receive the simulation's calls.
-#include "sim/cockpit_hooks.h"
+// The objects the simulation names for the views, the viewable-object list, and the calls into
+// the views and the cockpit instruments, passed on to what the cockpit installed.
+#include "sim/cockpit_calls.h"
 
 Model* gCockpitViewObject = nullptr;
 Model* gFriendlyAircraftObject = nullptr;

@@ -1,4 +1,0 @@
-// The weapon rack as the aircraft's modules include it.
-#pragma once
-
-#include "sim/weapons.h"
