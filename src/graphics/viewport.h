@@ -39,16 +39,18 @@ struct OpenPolygons {
 
 // An edge crossing the line being written, with what the flush needs of its record kept beside
 // it, so that keeping the edges in order and colouring the runs read no record: its x (20
-// fraction bits, the low byte the colour of the run it ends), slope, end, and the pool index of
-// its polygon's leader (0 for the sentinels, whose edges open nothing).
+// fraction bits, the low byte the colour of the run it ends), slope, end, and a pool index: its
+// polygon's leader (0 for the sentinels, whose edges open nothing), or, for an edge other
+// polygons share, its own record, whose chain names them all. Sixteen bytes, as the edges are
+// moved about on every line.
 struct ActiveEdge {
   uint32_t x;
   int32_t slope;
-  EdgeRecord* edge;
-  uint32_t leader;
+  uint32_t index;
   int16_t endCode;
-  bool shared;  // other polygons share the edge (edge->shared)
+  uint8_t flags;  // kActiveShared, kActiveSentinel
 };
+constexpr uint8_t kActiveShared = 1, kActiveSentinel = 2;
 
 struct EdgePool {
   int32_t capacity;
