@@ -200,7 +200,6 @@ void ScanList(Viewport* vp, const uint32_t* list, uint32_t words, const Region& 
 // ---- The open polygons ------------------------------------------------------------------
 
 bool AllocOpenPolygons(OpenPolygons* o, int32_t bits) {
-  o->top = -1;
   o->colours = static_cast<uint8_t*>(std::calloc(size_t(bits), 1));
   if (o->colours == nullptr) return false;
   for (int32_t level = 0; level < 3; ++level) {
@@ -222,49 +221,66 @@ void FreeOpenPolygons(OpenPolygons* o) {
 }
 
 // The highest index of an open polygon, found in the bits, or -1.
-int32_t FindTopPolygon(const OpenPolygons* o) {
-  int32_t i = o->counts[2] - 1;
-  while (i >= 0 && o->words[2][i] == 0) --i;
+int32_t FindTopPolygon(const uint64_t* const words[3], int32_t topWords) {
+  int32_t i = topWords - 1;
+  while (i >= 0 && words[2][i] == 0) --i;
   if (i < 0) return -1;
   for (int32_t level = 2; level > 0; --level) {
-    i = i * 64 + 63 - __builtin_clzll(o->words[level][i]);
+    i = i * 64 + 63 - __builtin_clzll(words[level][i]);
   }
-  return i * 64 + 63 - __builtin_clzll(o->words[0][i]);
+  return i * 64 + 63 - __builtin_clzll(words[0][i]);
 }
 
-// Opens a closed polygon, closes an open one. The top changes only when a higher one opens or
-// the top one closes; its colour is looked up then (the background `bg` with none open).
-inline void TogglePolygon(OpenPolygons* o, uint32_t index, uint8_t bg) {
-  const uint64_t bit = uint64_t(1) << (index & 63);
-  uint64_t& word = o->words[0][index >> 6];
-  const uint64_t was = word;
-  word ^= bit;
-  // The levels above say which words below are not 0: they change only when a word becomes 0
-  // or stops being 0.
-  if ((was == 0) != (word == 0)) {
-    const uint32_t i1 = index >> 6, i2 = index >> 12;
-    uint64_t& up1 = o->words[1][i1 >> 6];
-    const uint64_t upWas = up1;
-    up1 ^= uint64_t(1) << (i1 & 63);
-    if ((upWas == 0) != (up1 == 0)) o->words[2][i2 >> 6] ^= uint64_t(1) << (i2 & 63);
-  }
-  if ((word & bit) != 0) {
-    if (int32_t(index) > o->top) {
-      o->top = int32_t(index);
-      o->topColour = o->colours[index];
+// The open polygons while a flush runs: the bits' addresses and the top, local to the flush so
+// that the top and its colour stay in registers. Every changed line closes what it opened, so
+// the bits are clear between lines and between flushes.
+struct OpenSet {
+  uint64_t* words[3];
+  int32_t topWords;
+  const uint8_t* colours;
+  int32_t top;
+  uint8_t topColour;
+  uint8_t bg;  // the colour with none open
+
+  OpenSet(const OpenPolygons& o, uint8_t background)
+      : words{o.words[0], o.words[1], o.words[2]}, topWords(o.counts[2]), colours(o.colours),
+        top(-1), topColour(background), bg(background) {}
+
+  // Opens a closed polygon, closes an open one. The top changes only when a higher one opens
+  // or the top one closes; its colour is looked up then.
+  void Toggle(uint32_t index) {
+    const uint64_t bit = uint64_t(1) << (index & 63);
+    uint64_t& word = words[0][index >> 6];
+    const uint64_t was = word;
+    const uint64_t now = was ^ bit;
+    word = now;
+    // The levels above say which words below are not 0: they change only when a word becomes
+    // 0 or stops being 0 (the two differ by a bit, so one of them is 0 then).
+    if (was == 0 || now == 0) {
+      const uint32_t i1 = index >> 6, i2 = index >> 12;
+      uint64_t& up1 = words[1][i1 >> 6];
+      const uint64_t upWas = up1;
+      const uint64_t upNow = upWas ^ (uint64_t(1) << (i1 & 63));
+      up1 = upNow;
+      if (upWas == 0 || upNow == 0) words[2][i2 >> 6] ^= uint64_t(1) << (i2 & 63);
     }
-  } else if (int32_t(index) == o->top) {
-    o->top = FindTopPolygon(o);
-    o->topColour = o->top < 0 ? bg : o->colours[o->top];
+    if ((now & bit) != 0) {
+      if (int32_t(index) > top) {
+        top = int32_t(index);
+        topColour = colours[index];
+      }
+    } else if (int32_t(index) == top) {
+      top = FindTopPolygon(words, topWords);
+      topColour = top < 0 ? bg : colours[top];
+    }
   }
-}
 
-// Closes every open polygon (a line whose edges left some open: an edge dropped for want of
-// room), and takes the background as the colour with none open.
-void CloseAllPolygons(OpenPolygons* o, uint8_t bg) {
-  while (o->top >= 0) TogglePolygon(o, uint32_t(o->top), bg);
-  o->topColour = bg;
-}
+  // Closes every open polygon (a line whose edges left some open: an edge dropped for want of
+  // room).
+  void CloseAll() {
+    while (top >= 0) Toggle(uint32_t(top));
+  }
+};
 
 // What a flush writes: the pixel count, and the columns [left, right) of the line being written
 // that were touched.
@@ -388,9 +404,9 @@ void WriteSpans(Viewport* vp) {
   ActiveEdge* arriving = pool->arriving;
   EdgeRecord* const low = pool->lowSentinel;
   EdgeRecord* const high = pool->highSentinel;
-  OpenPolygons* open = &pool->openPolygons;
   const uint8_t bgColour = uint8_t(bg);
-  CloseAllPolygons(open, bgColour);
+  // Every line leaves the bits clear: a flush starts with none open.
+  OpenSet open(pool->openPolygons, bgColour);
   int32_t count = 2;
   active[0] = ActiveEdge{low->x, 0, 0, 0, kActiveSentinel};
   active[1] = ActiveEdge{high->x, 0, 0, 0, kActiveSentinel};
@@ -402,11 +418,11 @@ void WriteSpans(Viewport* vp) {
   };
   const auto toggle = [&](const ActiveEdge& a) {
     if ((a.flags & kActiveShared) == 0) {
-      if (a.index != 0) TogglePolygon(open, a.index, bgColour);
+      if (a.index != 0) open.Toggle(a.index);
       return;
     }
     for (const EdgeRecord* s = &pool->records[a.index]; s; s = s->shared) {
-      if (const uint32_t leader = leaderIndex(s)) TogglePolygon(open, leader, bgColour);
+      if (const uint32_t leader = leaderIndex(s)) open.Toggle(leader);
     }
   };
   bool orderChanged = false;
@@ -491,6 +507,7 @@ void WriteSpans(Viewport* vp) {
       constexpr bool kChanged = decltype(changedTag)::value;
       int32_t runFrom = 0;
       uint8_t runColour = bgColour;
+      int32_t lastX = 0;
       int32_t k = 0;
       for (int32_t j = 0; j < count; ++j) {
         if constexpr (kChanged) {
@@ -499,7 +516,7 @@ void WriteSpans(Viewport* vp) {
         }
         ActiveEdge& a = active[k];
         if constexpr (kChanged) {
-          a.x = (a.x & ~0xFFu) | open->topColour;
+          a.x = (a.x & ~0xFFu) | open.topColour;
           toggle(a);
         }
         const uint32_t w = a.x;
@@ -526,10 +543,18 @@ void WriteSpans(Viewport* vp) {
         *pos++ = w;
         if ((a.flags & kActiveSentinel) == 0) {
           a.x += uint32_t(a.slope);
-          for (int32_t m = k; m > 1 && before(active[m - 1], active[m]); --m) {
-            std::swap(active[m - 1], active[m]);
+          // lastX is the x of the edge before this one (the greatest of those after the low
+          // sentinel, or a sentinel): it stays there when this one moves back.
+          if (k > 1 && lastX > int32_t(a.x)) {
+            for (int32_t m = k; m > 1 && before(active[m - 1], active[m]); --m) {
+              std::swap(active[m - 1], active[m]);
+            }
             orderChanged = true;
+          } else {
+            lastX = int32_t(a.x);
           }
+        } else {
+          lastX = int32_t(a.x);
         }
         ++k;
       }
@@ -552,7 +577,7 @@ void WriteSpans(Viewport* vp) {
       if (changed) writeEdges(std::false_type{}, std::true_type{});
       else writeEdges(std::false_type{}, std::false_type{});
     }
-    if (changed && open->top >= 0) CloseAllPolygons(open, bgColour);
+    if (changed && open.top >= 0) open.CloseAll();
     *pos++ = terminator;
     while ((*o >> 8) != (kSpanTerminator >> 8)) {
       if (uint8_t(bg) != uint8_t(*o)) {

@@ -33,8 +33,6 @@ struct OpenPolygons {
   uint64_t* words[3];
   int32_t counts[3];
   uint8_t* colours;    // each leader's colour by its index, kept here for the flush to look up
-  int32_t top;         // the highest open index, -1 none
-  uint8_t topColour;   // its colour; the background while none is open
 };
 
 // An edge crossing the line being written, with what the flush needs of its record kept beside
