@@ -410,11 +410,10 @@ void WriteSpans(Viewport* vp) {
   int32_t count = 2;
   active[0] = ActiveEdge{low->x, 0, 0, 0, kActiveSentinel};
   active[1] = ActiveEdge{high->x, 0, 0, 0, kActiveSentinel};
-  // The pool index of a record's polygon, 0 when it has none to open.
-  const auto leaderIndex = [pool, low, high](const EdgeRecord* r) {
+  // The number of a record's polygon, 0 when it has none to open.
+  const auto leaderIndex = [low, high](const EdgeRecord* r) {
     const EdgeRecord* leader = r->leader;
-    return leader == nullptr || leader == low || leader == high ? 0u
-                                                                : uint32_t(leader - pool->records);
+    return leader == nullptr || leader == low || leader == high ? 0u : leader->polygon;
   };
   const auto toggle = [&](const ActiveEdge& a) {
     if ((a.flags & kActiveShared) == 0) {
@@ -810,6 +809,8 @@ void FlushViewport(Viewport* viewport) {
   viewport->changed = ViewportArea{};
   WriteSpans(viewport);
   pool->nextFree = pool->first;
+  pool->polygons = 0;
+  pool->lastLeader = nullptr;
   viewport->bankIndex ^= 1;
 }
 
@@ -819,12 +820,20 @@ bool ViewportPoolHasRoom(const Viewport* viewport, int32_t records) {
 }
 
 EdgeRecord* BeginViewportPolygon(Viewport* viewport, uint32_t colour) {
-  EdgeRecord* leader = viewport->pool->nextFree;
-  if (leader >= viewport->pool->end) return nullptr;
+  EdgePool* pool = viewport->pool;
+  EdgeRecord* leader = pool->nextFree;
+  if (leader >= pool->end) return nullptr;
+  // A polygon that filed no record leaves its leader, and its number, to the next one: so no
+  // more polygons are numbered than there are records, and the bits of the open polygons lie
+  // close together.
+  if (leader != pool->lastLeader) {
+    pool->lastLeader = leader;
+    ++pool->polygons;
+  }
   leader->leader = leader;
   leader->colour = uint16_t(colour);
-  EdgePool* pool = viewport->pool;
-  pool->openPolygons.colours[leader - pool->records] = uint8_t(colour);
+  leader->polygon = pool->polygons;
+  pool->openPolygons.colours[pool->polygons] = uint8_t(colour);
   return leader;
 }
 
