@@ -10,10 +10,11 @@
 //
 // The software mode is timed as it draws in a flight (writing only the spans that changed) and
 // with a full repaint every frame (every line written whole). Each variant reports its median
-// frame time; the ratios are OpenGL's time over the software mode's. llvmpipe rasterises on
-// every core unless LP_NUM_THREADS says otherwise: run once as is and once with LP_NUM_THREADS=1
-// for a reference on one core like the software mode (the llvmpipe_threads counter says which
-// was measured). VESKA_BENCH_PICTURES=<folder> saves a frame of each variant there.
+// frame time; the ratios are OpenGL's time over the software mode's. llvmpipe starts a
+// rasterising thread for each core it may run on unless LP_NUM_THREADS says otherwise; pinned to
+// one core (taskset) it starts none and rasterises in the drawing thread, like the software
+// mode. The llvmpipe_threads counter says which was measured. VESKA_BENCH_PICTURES=<folder>
+// saves a frame of each variant there.
 //
 // Needs a display (xvfb-run) and the game folder (VESKA_GAME_DIR, else ./game).
 #include <benchmark/benchmark.h>
