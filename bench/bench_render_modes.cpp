@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,13 +37,11 @@
 #include "graphics/graphics_core.h"
 #include "graphics/object_database.h"
 #include "graphics/scene_grid.h"
-#include "graphics/terrain_map.h"
 #include "graphics/texture_table.h"
 #include "graphics/view3d.h"
 #include "graphics/viewport.h"
 #include "graphics/world_scene.h"
 #include "host/host.h"
-#include "platform/archive.h"
 #include "platform/clock.h"
 #include "sim/kinds.h"
 #include "sim/unit_table.h"
