@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -272,58 +271,13 @@ TEST_F(SdlWindow, AnErrorBoxClosesOnEnterEscapeOrOkAndGivesThePictureBack) {
 // Typing on the window system's keyboard: plain keys, a dead key and the Compose key reach the
 // game as text through the input method, with the charset's table of composed characters or
 // with one the player chose; either way the environment is left as the player had it.
-constexpr unsigned long kDeadAcute = 0xfe51, kMultiKey = 0xff20;
-
-// Gives two keycodes that have no keysym the dead acute and the Compose key (an X connection of
-// its own, before the back end starts, so that SDL reads the new keyboard map).
-bool MapDeadAcuteAndCompose() {
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW);
-  if (x11 == nullptr) return false;
-  using OpenFn = void* (*)(const char*);
-  using CloseFn = int (*)(void*);
-  using KeycodesFn = int (*)(void*, int*, int*);
-  using GetMapFn = unsigned long* (*)(void*, unsigned char, int, int*);
-  using ChangeMapFn = int (*)(void*, int, int, unsigned long*, int);
-  using FreeFn = int (*)(void*);
-  using SyncFn = int (*)(void*, int);
-  auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
-  auto close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
-  auto keycodes = reinterpret_cast<KeycodesFn>(dlsym(x11, "XDisplayKeycodes"));
-  auto getMap = reinterpret_cast<GetMapFn>(dlsym(x11, "XGetKeyboardMapping"));
-  auto changeMap = reinterpret_cast<ChangeMapFn>(dlsym(x11, "XChangeKeyboardMapping"));
-  auto release = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
-  auto sync = reinterpret_cast<SyncFn>(dlsym(x11, "XSync"));
-  void* display = open && close && keycodes && getMap && changeMap && release && sync
-                      ? open(std::getenv("DISPLAY"))
-                      : nullptr;
-  bool mapped = false;
-  if (display != nullptr) {
-    int low = 0, high = 0, per = 0;
-    keycodes(display, &low, &high);
-    unsigned long* map = getMap(display, uint8_t(low), high - low + 1, &per);
-    std::vector<int> free;
-    for (int code = low; map != nullptr && code <= high && free.size() < 2; ++code) {
-      bool empty = true;
-      for (int i = 0; i < per; ++i) empty &= map[size_t(code - low) * size_t(per) + size_t(i)] == 0;
-      if (empty) free.push_back(code);
-    }
-    if (map != nullptr) release(map);
-    if (free.size() == 2) {
-      unsigned long dead[1] = {kDeadAcute}, compose[1] = {kMultiKey};
-      changeMap(display, free[0], 1, dead, 1);
-      changeMap(display, free[1], 1, compose, 1);
-      sync(display, 0);
-      mapped = true;
-    }
-    close(display);
-  }
-  dlclose(x11);
-  return mapped;
-}
 
 TEST(SdlKeyboard, RealKeysTypeTextAndComposedCharactersWithEitherTable) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
-  ASSERT_TRUE(MapDeadAcuteAndCompose());
+  // The keys go to the window under the pointer; SDL reads the keyboard map as it starts.
+  program_test::FakeKeyboard keyboard(std::getenv("DISPLAY"));
+  ASSERT_TRUE(keyboard.ok()) << "no X test extension (libXtst)";
+  ASSERT_TRUE(keyboard.MapSpareKey(program_test::kKeysymDeadAcute) && keyboard.MapSpareKey(program_test::kKeysymMultiKey));
   const std::string own = ::testing::TempDir() + "/own_compose";
   std::ofstream(own) << "<dead_acute> <e> : U00EA\n<Multi_key> <s> <s> : U0161\n";
   const struct {
@@ -345,14 +299,12 @@ TEST(SdlKeyboard, RealKeysTypeTextAndComposedCharactersWithEitherTable) {
     EXPECT_EQ(after != nullptr ? std::string(after) : "", c.table != nullptr ? c.table : "");
     ASSERT_TRUE(host::OpenWindow("test", 640, 480, true));
     host::SetTextInput(true);
-    program_test::FakeKeyboard keyboard(std::getenv("DISPLAY"));
-    ASSERT_TRUE(keyboard.ok()) << "no X test extension (libXtst)";
     keyboard.MovePointer(320, 240);
     host::Event event;
     for (const uint64_t until = host::Milliseconds() + 300; host::Milliseconds() < until;) {
       host::WaitEvent(&event, 20);
     }
-    for (unsigned long k : {0x70ul, 0x69ul, 0x6cul, 0x6ful, 0x74ul, kDeadAcute, 0x65ul, kMultiKey,
+    for (unsigned long k : {0x70ul, 0x69ul, 0x6cul, 0x6ful, 0x74ul, program_test::kKeysymDeadAcute, 0x65ul, program_test::kKeysymMultiKey,
                             0x73ul, 0x73ul}) {
       keyboard.Chord({k});
     }
