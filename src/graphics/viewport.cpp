@@ -221,21 +221,23 @@ void FreeOpenPolygons(OpenPolygons* o) {
 }
 
 // The highest index of an open polygon, found in the bits, or -1.
-int32_t FindTopPolygon(const uint64_t* const words[3], int32_t topWords) {
+int32_t FindTopPolygon(const uint64_t* w0, const uint64_t* w1, const uint64_t* w2,
+                       int32_t topWords) {
   int32_t i = topWords - 1;
-  while (i >= 0 && words[2][i] == 0) --i;
+  while (i >= 0 && w2[i] == 0) --i;
   if (i < 0) return -1;
-  for (int32_t level = 2; level > 0; --level) {
-    i = i * 64 + 63 - __builtin_clzll(words[level][i]);
-  }
-  return i * 64 + 63 - __builtin_clzll(words[0][i]);
+  i = i * 64 + 63 - __builtin_clzll(w2[i]);
+  i = i * 64 + 63 - __builtin_clzll(w1[i]);
+  return i * 64 + 63 - __builtin_clzll(w0[i]);
 }
 
 // The open polygons while a flush runs: the bits' addresses and the top, local to the flush so
 // that the top and its colour stay in registers. Every changed line closes what it opened, so
 // the bits are clear between lines and between flushes.
 struct OpenSet {
-  uint64_t* words[3];
+  uint64_t* w0;
+  uint64_t* w1;
+  uint64_t* w2;
   int32_t topWords;
   const uint8_t* colours;
   int32_t top;
@@ -243,14 +245,14 @@ struct OpenSet {
   uint8_t bg;  // the colour with none open
 
   OpenSet(const OpenPolygons& o, uint8_t background)
-      : words{o.words[0], o.words[1], o.words[2]}, topWords(o.counts[2]), colours(o.colours),
-        top(-1), topColour(background), bg(background) {}
+      : w0(o.words[0]), w1(o.words[1]), w2(o.words[2]), topWords(o.counts[2]),
+        colours(o.colours), top(-1), topColour(background), bg(background) {}
 
   // Opens a closed polygon, closes an open one. The top changes only when a higher one opens
   // or the top one closes; its colour is looked up then.
   void Toggle(uint32_t index) {
     const uint64_t bit = uint64_t(1) << (index & 63);
-    uint64_t& word = words[0][index >> 6];
+    uint64_t& word = w0[index >> 6];
     const uint64_t was = word;
     const uint64_t now = was ^ bit;
     word = now;
@@ -258,11 +260,11 @@ struct OpenSet {
     // 0 or stops being 0 (the two differ by a bit, so one of them is 0 then).
     if (was == 0 || now == 0) {
       const uint32_t i1 = index >> 6, i2 = index >> 12;
-      uint64_t& up1 = words[1][i1 >> 6];
+      uint64_t& up1 = w1[i1 >> 6];
       const uint64_t upWas = up1;
       const uint64_t upNow = upWas ^ (uint64_t(1) << (i1 & 63));
       up1 = upNow;
-      if (upWas == 0 || upNow == 0) words[2][i2 >> 6] ^= uint64_t(1) << (i2 & 63);
+      if (upWas == 0 || upNow == 0) w2[i2 >> 6] ^= uint64_t(1) << (i2 & 63);
     }
     if ((now & bit) != 0) {
       if (int32_t(index) > top) {
@@ -270,7 +272,7 @@ struct OpenSet {
         topColour = colours[index];
       }
     } else if (int32_t(index) == top) {
-      top = FindTopPolygon(words, topWords);
+      top = FindTopPolygon(w0, w1, w2, topWords);
       topColour = top < 0 ? bg : colours[top];
     }
   }
