@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "graphics/flight_palette.h"
 #include "graphics/graphics_core.h"
@@ -199,7 +200,6 @@ void ScanList(Viewport* vp, const uint32_t* list, uint32_t words, const Region& 
 // ---- The open polygons ------------------------------------------------------------------
 
 bool AllocOpenPolygons(OpenPolygons* o, int32_t bits) {
-  o->top = -1;
   o->colours = static_cast<uint8_t*>(std::calloc(size_t(bits), 1));
   if (o->colours == nullptr) return false;
   for (int32_t level = 0; level < 3; ++level) {
@@ -221,50 +221,68 @@ void FreeOpenPolygons(OpenPolygons* o) {
 }
 
 // The highest index of an open polygon, found in the bits, or -1.
-int32_t FindTopPolygon(const OpenPolygons* o) {
-  int32_t i = o->counts[2] - 1;
-  while (i >= 0 && o->words[2][i] == 0) --i;
+int32_t FindTopPolygon(const uint64_t* w0, const uint64_t* w1, const uint64_t* w2,
+                       int32_t topWords) {
+  int32_t i = topWords - 1;
+  while (i >= 0 && w2[i] == 0) --i;
   if (i < 0) return -1;
-  for (int32_t level = 2; level > 0; --level) {
-    i = i * 64 + 63 - __builtin_clzll(o->words[level][i]);
-  }
-  return i * 64 + 63 - __builtin_clzll(o->words[0][i]);
+  i = i * 64 + 63 - __builtin_clzll(w2[i]);
+  i = i * 64 + 63 - __builtin_clzll(w1[i]);
+  return i * 64 + 63 - __builtin_clzll(w0[i]);
 }
 
-// Opens a closed polygon, closes an open one. The top changes only when a higher one opens or
-// the top one closes; its colour is looked up then.
-inline void TogglePolygon(OpenPolygons* o, uint32_t index, const EdgePool* pool) {
-  const uint64_t bit = uint64_t(1) << (index & 63);
-  uint64_t& word = o->words[0][index >> 6];
-  const uint64_t was = word;
-  word ^= bit;
-  const bool opened = (word & bit) != 0;
-  // The levels above say which words below are not 0: they change only when a word becomes 0
-  // or stops being 0.
-  if ((was == 0) != (word == 0)) {
-    const uint32_t i1 = index >> 6, i2 = index >> 12;
-    uint64_t& up1 = o->words[1][i1 >> 6];
-    const uint64_t upWas = up1;
-    up1 ^= uint64_t(1) << (i1 & 63);
-    if ((upWas == 0) != (up1 == 0)) o->words[2][i2 >> 6] ^= uint64_t(1) << (i2 & 63);
-  }
-  const int32_t top = o->top;
-  if (opened) {
-    if (int32_t(index) > top) o->top = int32_t(index);
-  } else if (int32_t(index) == top) {
-    o->top = FindTopPolygon(o);
-  }
-  if (o->top != top) {
-    o->topColour = o->top < 0 ? uint8_t(pool->lowSentinel->colour) : o->colours[o->top];
-  }
-}
+// The open polygons while a flush runs: the bits' addresses and the top, local to the flush so
+// that the top and its colour stay in registers. Every changed line closes what it opened, so
+// the bits are clear between lines and between flushes.
+struct OpenSet {
+  uint64_t* w0;
+  uint64_t* w1;
+  uint64_t* w2;
+  int32_t topWords;
+  const uint8_t* colours;
+  int32_t top;
+  uint8_t topColour;
+  uint8_t bg;  // the colour with none open
 
-// Closes every open polygon (a line whose edges left some open: an edge dropped for want of
-// room), and takes the background as the colour with none open.
-void CloseAllPolygons(OpenPolygons* o, const EdgePool* pool) {
-  while (o->top >= 0) TogglePolygon(o, uint32_t(o->top), pool);
-  o->topColour = uint8_t(pool->lowSentinel->colour);
-}
+  OpenSet(const OpenPolygons& o, uint8_t background)
+      : w0(o.words[0]), w1(o.words[1]), w2(o.words[2]), topWords(o.counts[2]),
+        colours(o.colours), top(-1), topColour(background), bg(background) {}
+
+  // Opens a closed polygon, closes an open one. The top changes only when a higher one opens
+  // or the top one closes; its colour is looked up then.
+  void Toggle(uint32_t index) {
+    const uint64_t bit = uint64_t(1) << (index & 63);
+    uint64_t& word = w0[index >> 6];
+    const uint64_t was = word;
+    const uint64_t now = was ^ bit;
+    word = now;
+    // The levels above say which words below are not 0: they change only when a word becomes
+    // 0 or stops being 0 (the two differ by a bit, so one of them is 0 then).
+    if (was == 0 || now == 0) {
+      const uint32_t i1 = index >> 6, i2 = index >> 12;
+      uint64_t& up1 = w1[i1 >> 6];
+      const uint64_t upWas = up1;
+      const uint64_t upNow = upWas ^ (uint64_t(1) << (i1 & 63));
+      up1 = upNow;
+      if (upWas == 0 || upNow == 0) w2[i2 >> 6] ^= uint64_t(1) << (i2 & 63);
+    }
+    if ((now & bit) != 0) {
+      if (int32_t(index) > top) {
+        top = int32_t(index);
+        topColour = colours[index];
+      }
+    } else if (int32_t(index) == top) {
+      top = FindTopPolygon(w0, w1, w2, topWords);
+      topColour = top < 0 ? bg : colours[top];
+    }
+  }
+
+  // Closes every open polygon (a line whose edges left some open: an edge dropped for want of
+  // room).
+  void CloseAll() {
+    while (top >= 0) Toggle(uint32_t(top));
+  }
+};
 
 // What a flush writes: the pixel count, and the columns [left, right) of the line being written
 // that were touched.
@@ -273,22 +291,13 @@ struct Written {
   int32_t left = 0, right = 0;
 };
 
-// Pixels [from, to) of the row, cut to [0, limit); counted into *written. Most runs are short:
-// up to 64 pixels they are written with a few overlapping stores rather than a call.
-inline void FillPixels(uint8_t* row, int32_t from, int32_t to, int32_t limit, uint8_t colour,
-                       Written* written) {
+// Pixels [from, to) of the row, cut to [0, limit). Most runs are short: up to 64 pixels they are
+// written with a few overlapping stores rather than a call.
+inline void FillRun(uint8_t* row, int32_t from, int32_t to, int32_t limit, uint8_t colour) {
   from = std::max(from, 0);
   to = std::min(to, limit);
   if (!row || to <= from) return;
   const size_t n = size_t(to - from);
-  written->pixels += n;
-  if (written->right <= written->left) {
-    written->left = from;
-    written->right = to;
-  } else {
-    written->left = std::min(written->left, from);
-    written->right = std::max(written->right, to);
-  }
   uint8_t* p = row + from;
   const uint64_t word = 0x0101010101010101ull * colour;
   if (n > 64) {
@@ -313,6 +322,23 @@ inline void FillPixels(uint8_t* row, int32_t from, int32_t to, int32_t limit, ui
     p[n / 2] = colour;
     p[n - 1] = colour;
   }
+}
+
+// FillRun, counted into *written.
+inline void FillPixels(uint8_t* row, int32_t from, int32_t to, int32_t limit, uint8_t colour,
+                       Written* written) {
+  from = std::max(from, 0);
+  to = std::min(to, limit);
+  if (!row || to <= from) return;
+  written->pixels += uint64_t(to - from);
+  if (written->right <= written->left) {
+    written->left = from;
+    written->right = to;
+  } else {
+    written->left = std::min(written->left, from);
+    written->right = std::max(written->right, to);
+  }
+  FillRun(row, from, to, limit, colour);
 }
 
 // The bank being written doubles when a line might not fit in it: the words of the lines written
@@ -380,16 +406,25 @@ void WriteSpans(Viewport* vp) {
   ActiveEdge* arriving = pool->arriving;
   EdgeRecord* const low = pool->lowSentinel;
   EdgeRecord* const high = pool->highSentinel;
-  OpenPolygons* open = &pool->openPolygons;
-  CloseAllPolygons(open, pool);
+  const uint8_t bgColour = uint8_t(bg);
+  // Every line leaves the bits clear: a flush starts with none open.
+  OpenSet open(pool->openPolygons, bgColour);
   int32_t count = 2;
-  active[0] = ActiveEdge{low->x, 0, low, 0, 0, false};
-  active[1] = ActiveEdge{high->x, 0, high, 0, 0, false};
-  // The pool index of a record's polygon, 0 when it has none to open.
-  const auto leaderIndex = [pool, low, high](const EdgeRecord* r) {
+  active[0] = ActiveEdge{low->x, 0, 0, 0, kActiveSentinel};
+  active[1] = ActiveEdge{high->x, 0, 0, 0, kActiveSentinel};
+  // The number of a record's polygon, 0 when it has none to open.
+  const auto leaderIndex = [low, high](const EdgeRecord* r) {
     const EdgeRecord* leader = r->leader;
-    return leader == nullptr || leader == low || leader == high ? 0u
-                                                                : uint32_t(leader - pool->records);
+    return leader == nullptr || leader == low || leader == high ? 0u : leader->polygon;
+  };
+  const auto toggle = [&](const ActiveEdge& a) {
+    if ((a.flags & kActiveShared) == 0) {
+      if (a.index != 0) open.Toggle(a.index);
+      return;
+    }
+    for (const EdgeRecord* s = &pool->records[a.index]; s; s = s->shared) {
+      if (const uint32_t leader = leaderIndex(s)) open.Toggle(leader);
+    }
   };
   bool orderChanged = false;
   const uint32_t none[1] = {terminator};
@@ -409,7 +444,10 @@ void WriteSpans(Viewport* vp) {
     int32_t arrived = 0;
     for (EdgeRecord* e = line.edges; e; e = e->next) {
       if (count + arrived >= pool->activeCapacity) break;
-      const ActiveEdge a{e->startX, e->slope, e, leaderIndex(e), e->endCode, e->shared != nullptr};
+      const ActiveEdge a = e->shared != nullptr
+                               ? ActiveEdge{e->startX, e->slope, uint32_t(e - pool->records),
+                                            e->endCode, kActiveShared}
+                               : ActiveEdge{e->startX, e->slope, leaderIndex(e), e->endCode, 0};
       int32_t j = arrived++;
       while (j > 0 && before(arriving[j - 1], a)) {
         arriving[j] = arriving[j - 1];
@@ -432,23 +470,11 @@ void WriteSpans(Viewport* vp) {
       count += arrived;
       changed = true;
     }
-    if (line.endFlag) {
-      line.endFlag = 0;
-      // The edges before the first that ends stay where they are.
-      const auto ends = [&](const ActiveEdge& a) {
-        return a.edge != low && a.edge != high && a.endCode >= r;
-      };
-      int32_t k = 0;
-      while (k < count && !ends(active[k])) ++k;
-      for (int32_t j = k; j < count; ++j) {
-        if (ends(active[j])) {
-          changed = true;
-          continue;
-        }
-        active[k++] = active[j];
-      }
-      count = k;
-    }
+    // Edges ending here drop out as the line is written. Recolouring a line where, as it
+    // turns out, none ended (its edge was dropped for want of room) gives the colours it keeps.
+    const bool ending = line.endFlag != 0;
+    line.endFlag = 0;
+    changed |= ending;
     // A line after one that changed most of its pixels is written whole rather than compared
     // with what the last flush wrote there: where the picture changes everywhere (a turn, a new
     // view) comparing costs more than writing. Either way the line ends up the same.
@@ -473,40 +499,89 @@ void WriteSpans(Viewport* vp) {
     line.unknown = 0;
     uint8_t* row = y < rows ? base + vp->firstPixelOffset + size_t(y) * size_t(pitch) : nullptr;
     int32_t p = 0;
-    for (int32_t j = 0; j < count; ++j) {
-      ActiveEdge& a = active[j];
-      const bool sentinel = a.edge == low || a.edge == high;
-      if (changed) {
-        a.x = (a.x & ~0xFFu) | open->topColour;
-        if (a.leader != 0) TogglePolygon(open, a.leader, pool);
-        if (a.shared) {
-          for (const EdgeRecord* s = a.edge->shared; s; s = s->shared) {
-            if (const uint32_t leader = leaderIndex(s)) TogglePolygon(open, leader, pool);
+    // One pass over the edges: drop those that end (a changed line), colour each word with the
+    // polygon open to its left (a changed line; an unchanged one keeps the words it had), write
+    // the runs, then step each edge and move it back past the stepped ones it now lies left of.
+    // A line written whole writes each run of one colour with one fill, counted once at the end.
+    const auto writeEdges = [&](auto forceTag, auto changedTag) {
+      constexpr bool kForce = decltype(forceTag)::value;
+      constexpr bool kChanged = decltype(changedTag)::value;
+      int32_t runFrom = 0;
+      uint8_t runColour = bgColour;
+      int32_t lastX = 0;
+      int32_t k = 0;
+      for (int32_t j = 0; j < count; ++j) {
+        if constexpr (kChanged) {
+          if (ending && active[j].endCode >= r) continue;
+          if (k != j) active[k] = active[j];
+        }
+        ActiveEdge& a = active[k];
+        if constexpr (kChanged) {
+          a.x = (a.x & ~0xFFu) | open.topColour;
+          toggle(a);
+        }
+        const uint32_t w = a.x;
+        const uint8_t c = uint8_t(w);
+        if constexpr (kForce) {
+          const int32_t end = PixelOf(w);
+          if (end > p) {
+            if (c != runColour) {
+              FillRun(row, runFrom, p, columns, runColour);
+              runFrom = p;
+              runColour = c;
+            }
+            p = end;
           }
+        } else {
+          while (int32_t(*o) < int32_t(w)) {
+            if (c != uint8_t(*o)) FillPixels(row, p, PixelOf(*o), columns, c, &written);
+            p = PixelOf(*o);
+            ++o;
+          }
+          if (c != uint8_t(*o)) FillPixels(row, p, PixelOf(w), columns, c, &written);
+          p = std::max(p, PixelOf(w));
+        }
+        *pos++ = w;
+        if ((a.flags & kActiveSentinel) == 0) {
+          a.x += uint32_t(a.slope);
+          // lastX is the x of the edge before this one (the greatest of those after the low
+          // sentinel, or a sentinel): it stays there when this one moves back.
+          if (k > 1 && lastX > int32_t(a.x)) {
+            for (int32_t m = k; m > 1 && before(active[m - 1], active[m]); --m) {
+              std::swap(active[m - 1], active[m]);
+            }
+            orderChanged = true;
+          } else {
+            lastX = int32_t(a.x);
+          }
+        } else {
+          lastX = int32_t(a.x);
+        }
+        ++k;
+      }
+      count = k;
+      if constexpr (kForce) {
+        FillRun(row, runFrom, p, columns, runColour);
+        // The runs join up from column 0 to p.
+        const int32_t right = std::min(p, columns);
+        if (row && right > 0) {
+          written.pixels += uint64_t(right);
+          written.left = 0;
+          written.right = right;
         }
       }
-      const uint32_t w = a.x;
-      const uint8_t c = uint8_t(w);
-      while (int32_t(*o) < int32_t(w)) {
-        if (force || c != uint8_t(*o)) FillPixels(row, p, PixelOf(*o), columns, c, &written);
-        p = PixelOf(*o);
-        ++o;
-      }
-      *pos++ = w;
-      if (force || c != uint8_t(*o)) FillPixels(row, p, PixelOf(w), columns, c, &written);
-      p = std::max(p, PixelOf(w));
-      if (!sentinel) {
-        a.x += uint32_t(a.slope);
-        for (int32_t k = j; k > 1 && before(active[k - 1], active[k]); --k) {
-          std::swap(active[k - 1], active[k]);
-          orderChanged = true;
-        }
-      }
+    };
+    if (force) {
+      if (changed) writeEdges(std::true_type{}, std::true_type{});
+      else writeEdges(std::true_type{}, std::false_type{});
+    } else {
+      if (changed) writeEdges(std::false_type{}, std::true_type{});
+      else writeEdges(std::false_type{}, std::false_type{});
     }
-    if (changed && open->top >= 0) CloseAllPolygons(open, pool);
+    if (changed && open.top >= 0) open.CloseAll();
     *pos++ = terminator;
     while ((*o >> 8) != (kSpanTerminator >> 8)) {
-      if (force || uint8_t(bg) != uint8_t(*o)) {
+      if (uint8_t(bg) != uint8_t(*o)) {
         FillPixels(row, p, PixelOf(*o), columns, uint8_t(bg), &written);
       }
       p = std::max(p, PixelOf(*o));
@@ -736,6 +811,8 @@ void FlushViewport(Viewport* viewport) {
   viewport->changed = ViewportArea{};
   WriteSpans(viewport);
   pool->nextFree = pool->first;
+  pool->polygons = 0;
+  pool->lastLeader = nullptr;
   viewport->bankIndex ^= 1;
 }
 
@@ -745,12 +822,20 @@ bool ViewportPoolHasRoom(const Viewport* viewport, int32_t records) {
 }
 
 EdgeRecord* BeginViewportPolygon(Viewport* viewport, uint32_t colour) {
-  EdgeRecord* leader = viewport->pool->nextFree;
-  if (leader >= viewport->pool->end) return nullptr;
+  EdgePool* pool = viewport->pool;
+  EdgeRecord* leader = pool->nextFree;
+  if (leader >= pool->end) return nullptr;
+  // A polygon that filed no record leaves its leader, and its number, to the next one: so no
+  // more polygons are numbered than there are records, and the bits of the open polygons lie
+  // close together.
+  if (leader != pool->lastLeader) {
+    pool->lastLeader = leader;
+    ++pool->polygons;
+  }
   leader->leader = leader;
   leader->colour = uint16_t(colour);
-  EdgePool* pool = viewport->pool;
-  pool->openPolygons.colours[leader - pool->records] = uint8_t(colour);
+  leader->polygon = pool->polygons;
+  pool->openPolygons.colours[pool->polygons] = uint8_t(colour);
   return leader;
 }
 

@@ -22,33 +22,34 @@ struct EdgeRecord {
   EdgeRecord* leader;  // first record of the polygon; a leader points to itself
   uint16_t colour;     // leader only
   int16_t endCode;     // clear lines - end line, or -1: to the bottom of the managed lines
+  uint32_t polygon;    // leader only: the polygon's number since the flush, from 1 in scan order
   EdgeRecord* shared;  // next record of another polygon with exactly this edge
 };
 
 // The polygons open at a point of a line (inside between their odd and even edges), as bits by
-// their leader's index in the pool, in three levels (a bit of a level tells that a word of the
+// their number, in three levels (a bit of a level tells that a word of the
 // level below is not 0) so that the topmost open polygon (the last scanned: the highest index)
 // is found in a few steps.
 struct OpenPolygons {
   uint64_t* words[3];
   int32_t counts[3];
-  uint8_t* colours;    // each leader's colour by its index, kept here for the flush to look up
-  int32_t top;         // the highest open index, -1 none
-  uint8_t topColour;   // its colour; the background while none is open
+  uint8_t* colours;    // each polygon's colour by its number, kept here for the flush to look up
 };
 
 // An edge crossing the line being written, with what the flush needs of its record kept beside
 // it, so that keeping the edges in order and colouring the runs read no record: its x (20
-// fraction bits, the low byte the colour of the run it ends), slope, end, and the pool index of
-// its polygon's leader (0 for the sentinels, whose edges open nothing).
+// fraction bits, the low byte the colour of the run it ends), slope, end, and an index: its
+// polygon's number (0 for the sentinels, whose edges open nothing), or, for an edge other
+// polygons share, its own record's in the pool, whose chain names them all. Sixteen bytes, as the edges are
+// moved about on every line.
 struct ActiveEdge {
   uint32_t x;
   int32_t slope;
-  EdgeRecord* edge;
-  uint32_t leader;
+  uint32_t index;
   int16_t endCode;
-  bool shared;  // other polygons share the edge (edge->shared)
+  uint8_t flags;  // kActiveShared, kActiveSentinel
 };
+constexpr uint8_t kActiveShared = 1, kActiveSentinel = 2;
 
 struct EdgePool {
   int32_t capacity;
@@ -64,6 +65,8 @@ struct EdgePool {
   EdgeRecord* nextFree;
   EdgeRecord* limit;        // a command is started only below this
   EdgeRecord* end;          // one past the last record
+  uint32_t polygons;        // polygons begun since the flush
+  EdgeRecord* lastLeader;   // the record the last one began with
 };
 
 struct LineEntry {

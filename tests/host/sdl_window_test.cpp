@@ -14,6 +14,7 @@
 #include "host/keys.h"
 #include "host/message_box.h"
 #include "host/sdl/sdl_test_hooks.h"
+#include "program/private_display.h"
 
 // The window system's libraries (X11, Mesa's drivers loaded and unloaded at run time, D-Bus)
 // keep allocations to the end that LeakSanitizer cannot attribute. The host layer's own code
@@ -265,6 +266,58 @@ TEST_F(SdlWindow, AnErrorBoxClosesOnEnterEscapeOrOkAndGivesThePictureBack) {
   host::CaptureScreen(&after, &width, &height);
   EXPECT_EQ(after, before);
   EXPECT_TRUE(host::TakeShownMessageBoxes().empty()) << "drawn, not only written down";
+}
+
+// Typing on the window system's keyboard: plain keys, a dead key and the Compose key reach the
+// game as text through the input method, with the charset's table of composed characters or
+// with one the player chose; either way the environment is left as the player had it.
+
+TEST(SdlKeyboard, RealKeysTypeTextAndComposedCharactersWithEitherTable) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
+  // The keys go to the window under the pointer; SDL reads the keyboard map as it starts.
+  program_test::FakeKeyboard keyboard(std::getenv("DISPLAY"));
+  ASSERT_TRUE(keyboard.ok()) << "no X test extension (libXtst)";
+  ASSERT_TRUE(keyboard.MapSpareKey(program_test::kKeysymDeadAcute) && keyboard.MapSpareKey(program_test::kKeysymMultiKey));
+  const std::string own = ::testing::TempDir() + "/own_compose";
+  std::ofstream(own) << "<dead_acute> <e> : U00EA\n<Multi_key> <s> <s> : U0161\n";
+  const struct {
+    const char* table;     // XCOMPOSEFILE, or none
+    const char* expected;  // "pilot", then dead acute e, then Compose s s
+  } kCases[] = {
+      {nullptr, "pilot\xC3\xA9\xC3\x9F"},   // the charset's table: é ß
+      {own.c_str(), "pilot\xC3\xAA\xC5\xA1"},  // the player's: ê š
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.table != nullptr ? "the player's table" : "the charset's table");
+    if (c.table != nullptr) {
+      setenv("XCOMPOSEFILE", c.table, 1);
+    } else {
+      unsetenv("XCOMPOSEFILE");
+    }
+    ASSERT_TRUE(host::Init(host::Backend::Sdl));
+    const char* after = std::getenv("XCOMPOSEFILE");
+    EXPECT_EQ(after != nullptr ? std::string(after) : "", c.table != nullptr ? c.table : "");
+    ASSERT_TRUE(host::OpenWindow("test", 640, 480, true));
+    host::SetTextInput(true);
+    keyboard.MovePointer(320, 240);
+    host::Event event;
+    for (const uint64_t until = host::Milliseconds() + 300; host::Milliseconds() < until;) {
+      host::WaitEvent(&event, 20);
+    }
+    for (unsigned long k : {0x70ul, 0x69ul, 0x6cul, 0x6ful, 0x74ul, program_test::kKeysymDeadAcute, 0x65ul, program_test::kKeysymMultiKey,
+                            0x73ul, 0x73ul}) {
+      keyboard.Chord({k});
+    }
+    std::string typed;
+    for (const uint64_t until = host::Milliseconds() + 1500; host::Milliseconds() < until;) {
+      if (host::WaitEvent(&event, 20) && event.type == host::EventType::TextInput) {
+        typed += event.text;
+      }
+    }
+    EXPECT_EQ(typed, c.expected);
+    host::Shutdown();
+  }
+  unsetenv("XCOMPOSEFILE");
 }
 
 }  // namespace

@@ -90,8 +90,12 @@ class FakeKeyboard {
     button_ = reinterpret_cast<ButtonFn>(dlsym(xtst_, "XTestFakeButtonEvent"));
     getImage_ = reinterpret_cast<GetImageFn>(dlsym(x11_, "XGetImage"));
     rootWindow_ = reinterpret_cast<RootWindowFn>(dlsym(x11_, "XDefaultRootWindow"));
+    keycodes_ = reinterpret_cast<KeycodesFn>(dlsym(x11_, "XDisplayKeycodes"));
+    getMap_ = reinterpret_cast<GetMapFn>(dlsym(x11_, "XGetKeyboardMapping"));
+    changeMap_ = reinterpret_cast<ChangeMapFn>(dlsym(x11_, "XChangeKeyboardMapping"));
+    free_ = reinterpret_cast<FreeFn>(dlsym(x11_, "XFree"));
     if (!open_ || !close_ || !keycode_ || !sync_ || !key_ || !motion_ || !button_ || !getImage_ ||
-        !rootWindow_) {
+        !rootWindow_ || !keycodes_ || !getMap_ || !changeMap_ || !free_) {
       return;
     }
     display_ = open_(display.c_str());
@@ -115,6 +119,25 @@ class FakeKeyboard {
   void Chord(std::initializer_list<unsigned long> keysyms) {
     for (unsigned long k : keysyms) Key(k, true), Pause();
     for (unsigned long k : keysyms) Key(k, false), Pause();
+  }
+  // Gives a keycode that has no keysym this one (a dead key, the Compose key: the server's own
+  // map has none). A program reads the map as it starts: map before starting it.
+  bool MapSpareKey(unsigned long keysym) {
+    int low = 0, high = 0, per = 0;
+    keycodes_(display_, &low, &high);
+    unsigned long* map = getMap_(display_, static_cast<unsigned char>(low), high - low + 1, &per);
+    if (map == nullptr) return false;
+    int spare = -1;
+    for (int code = low; code <= high && spare < 0; ++code) {
+      bool empty = true;
+      for (int i = 0; i < per; ++i) empty &= map[size_t(code - low) * size_t(per) + size_t(i)] == 0;
+      if (empty) spare = code;
+    }
+    free_(map);
+    if (spare < 0) return false;
+    changeMap_(display_, spare, 1, &keysym, 1);
+    sync_(display_, 0);
+    return keycode_(display_, keysym) == spare;
   }
   // Puts the pointer at (x, y) of the screen.
   void MovePointer(int x, int y) {
@@ -158,6 +181,10 @@ class FakeKeyboard {
   using ButtonFn = int (*)(void*, unsigned int, int, unsigned long);
   using GetImageFn = XImageHead* (*)(void*, unsigned long, int, int, unsigned int, unsigned int,
                                  unsigned long, int);
+  using KeycodesFn = int (*)(void*, int*, int*);
+  using GetMapFn = unsigned long* (*)(void*, unsigned char, int, int*);
+  using ChangeMapFn = int (*)(void*, int, int, unsigned long*, int);
+  using FreeFn = int (*)(void*);
   using RootWindowFn = unsigned long (*)(void*);
   static void Pause() { std::this_thread::sleep_for(std::chrono::milliseconds(80)); }
   void* x11_ = nullptr;
@@ -172,6 +199,10 @@ class FakeKeyboard {
   ButtonFn button_ = nullptr;
   GetImageFn getImage_ = nullptr;
   RootWindowFn rootWindow_ = nullptr;
+  KeycodesFn keycodes_ = nullptr;
+  GetMapFn getMap_ = nullptr;
+  ChangeMapFn changeMap_ = nullptr;
+  FreeFn free_ = nullptr;
 };
 
 // The window's picture as the shell draws it: the full-screen window on the 1280 x 1024 display
@@ -218,6 +249,9 @@ constexpr unsigned long kKeysymBackSpace = 0xff08;
 constexpr unsigned long kKeysymKeypad8 = 0xffb8;
 constexpr unsigned long kKeysymReturn = 0xff0d;
 constexpr unsigned long kKeysymEscape = 0xff1b;
+constexpr unsigned long kKeysymEnd = 0xff57;
+constexpr unsigned long kKeysymDeadAcute = 0xfe51;
+constexpr unsigned long kKeysymMultiKey = 0xff20;
 
 // The script's keys and clicks sent to the program's window (the 640 x 480 screen shown at twice
 // its size, 32 rows down, on the 1280 x 1024 display); the waits are real time. The commands are

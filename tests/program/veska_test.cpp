@@ -22,6 +22,8 @@
 
 #include "host/host.h"
 #include "fixtures/golden_png.h"
+#include "fixtures/temp_folder.h"
+#include "platform/settings_file.h"
 #include "fly_tool.h"
 #include "private_display.h"
 #include "scratch_game_folder.h"
@@ -161,6 +163,53 @@ TEST(Program, FirstStartShowsTheMoviesTheMainMenuAndThePilotRecord) {
   struct stat info {};
   ASSERT_EQ(stat((folder.path() + "/Veska.cfg").c_str(), &info), 0);
   EXPECT_EQ(int64_t(info.st_size), 13812);
+}
+
+// A pilot's name typed on the window system's keyboard into the pilot record's name field is
+// the one the settings keep, the characters made with a dead key and the Compose key included.
+TEST(Program, ANameTypedOnTheKeyboardWithADeadKeyAndComposeIsKept) {
+  PrivateDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
+  ScratchGameFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  FakeKeyboard keyboard(display.name());
+  ASSERT_TRUE(keyboard.ok()) << "no X test extension (libXtst)";
+  // The program reads the keyboard map as it starts.
+  ASSERT_TRUE(keyboard.MapSpareKey(program_test::kKeysymDeadAcute) &&
+              keyboard.MapSpareKey(program_test::kKeysymMultiKey));
+  const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
+  ASSERT_GE(child, 0);
+  keyboard.MovePointer(640, 32 + 2 * 440);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // The start movie, then the main menu, then the pilot record.
+  keyboard.Chord({program_test::kKeysymReturn});
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  keyboard.Chord({program_test::kKeysymReturn});
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // The name field (at 500, 200 of the screen shown twice its size), emptied, then typed.
+  keyboard.MovePointer(2 * 500, 32 + 2 * 200);
+  keyboard.Click();
+  keyboard.Chord({program_test::kKeysymEnd});
+  for (int i = 0; i < 12; ++i) keyboard.Chord({program_test::kKeysymBackSpace});
+  for (unsigned long k : {0x76ul, 0x65ul, 0x6cul, program_test::kKeysymDeadAcute, 0x65ul,
+                          program_test::kKeysymMultiKey, 0x73ul, 0x73ul}) {
+    keyboard.Chord({k});
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  keyboard.Chord({program_test::kKeysymEscape});
+  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  kill(child, SIGTERM);
+  int status = 0;
+  const bool ended = WaitForExit(child, 10, &status);
+  if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string kept = folder.path() + "/Veska.cfg";
+  fixtures::TempFolder read;
+  std::filesystem::copy_file(kept, read.path() + "/Veska.cfg");
+  LoadSettings();
+  EXPECT_STREQ(gSettings.pilot.name, "vel\xE9\xDF");  // velé and ß in the charset
 }
 
 // Runs the program in `folder` with the environment changed as given (a null value removes the

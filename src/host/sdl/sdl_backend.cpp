@@ -17,6 +17,7 @@
 
 #include "host/backend.h"
 #include "host/keys.h"
+#include "host/sdl/compose_table.h"
 #include "host/sdl/sdl_test_hooks.h"
 
 namespace host {
@@ -743,7 +744,14 @@ bool SdlInit() {
   // Old pixels scaled up stay sharp.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (!DisplayNamed()) return false;
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0 || !ShowsWindows()) {
+  bool started = false;
+  {
+    // The input method reads its table of composed characters as SDL starts: the charset's
+    // own, much smaller than the locale's.
+    const ::sdl::ComposeTableForStart compose;
+    started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
+  }
+  if (!started || !ShowsWindows()) {
     SDL_Quit();
     return false;
   }
