@@ -144,35 +144,153 @@ struct SurfaceCount {
   ModelPolygon* belowPolygon = nullptr;
 };
 
+// The height of a surface's plane under the local point, the point's offsets taken at the
+// model's shift so that they fit the plane's 16-bit arithmetic.
+int32_t SurfaceHeight(const Model* model, const ModelPolygon* p, const Vector3& local,
+                      int32_t shift) {
+  const ModelVertex& v = VertexOf(model, p, 0);
+  const int64_t ex = (int64_t(v.x) - local.x) >> shift;
+  const int64_t ez = (int64_t(v.z) - local.z) >> shift;
+  const int64_t h =
+      int64_t(v.y) + ((ex * p->normal[0] + ez * p->normal[2]) / p->normal[1]) * (int64_t(1) << shift);
+  return ClampToInt32(h);
+}
+
+// Weighs one surface whose outline contains the point.
+void CountSurface(const Model* model, ModelPolygon* p, const Vector3& local, int32_t shift,
+                  SurfaceCount* count) {
+  const int32_t height = SurfaceHeight(model, p, local, shift);
+  if (height <= local.y) {
+    if (!count->hasBelow || height > count->highestBelow) {
+      count->hasBelow = true;
+      count->highestBelow = height;
+      count->belowPolygon = p;
+    }
+  } else {
+    ++count->above;
+    if (!count->hasAbove || height < count->lowestAbove) {
+      count->hasAbove = true;
+      count->lowestAbove = height;
+      count->abovePolygon = p;
+    }
+  }
+}
+
 // Surfaces (polygons with the surface flag) whose outline contains the point, above and below
 // it: node, front subtree, back subtree.
-void CountSurfaces(const Model* model, ModelPolygon* p, const Vector3& local, int32_t shift,
-                   SurfaceCount* count) {
+void WalkSurfaces(const Model* model, ModelPolygon* p, const Vector3& local, int32_t shift,
+                  SurfaceCount* count) {
   for (; p != nullptr; p = p->back) {
     if ((p->flags & kPolygonSurface) && p->normal[1] != 0 &&
         OutlineContains(model, p, local.x, local.z)) {
-      const ModelVertex& v = VertexOf(model, p, 0);
-      const int64_t ex = (int64_t(v.x) - local.x) >> shift;
-      const int64_t ez = (int64_t(v.z) - local.z) >> shift;
-      const int64_t h = int64_t(v.y) + ((ex * p->normal[0] + ez * p->normal[2]) / p->normal[1]) *
-                                           (int64_t(1) << shift);
-      const int32_t height = ClampToInt32(h);
-      if (height <= local.y) {
-        if (!count->hasBelow || height > count->highestBelow) {
-          count->hasBelow = true;
-          count->highestBelow = height;
-          count->belowPolygon = p;
-        }
-      } else {
-        ++count->above;
-        if (!count->hasAbove || height < count->lowestAbove) {
-          count->hasAbove = true;
-          count->lowestAbove = height;
-          count->abovePolygon = p;
-        }
-      }
+      CountSurface(model, p, local, shift, count);
     }
-    CountSurfaces(model, p->front, local, shift, count);
+    WalkSurfaces(model, p->front, local, shift, count);
+  }
+}
+
+// ---- The trees' surface lists ---------------------------------------------------------------
+//
+// A big object (an airfield) has hundreds of polygons and a handful of surfaces, most objects
+// have none, and every vehicle asks for the ground under it several times a step. The surfaces
+// of each tree are listed once, in the walk's order, and kept while no tree is freed or grafted
+// onto (ModelTreeGeneration). The lists live in storage of fixed size made with the program, so
+// that a flight never allocates for them: a tree that finds no room is walked as before.
+
+constexpr size_t kSurfaceListSlots = 1024;  // a power of two
+constexpr size_t kSurfaceListProbes = 8;
+constexpr uint32_t kSurfacePoolSize = 16384;
+
+struct SurfaceList {
+  const ModelPolygon* root = nullptr;
+  uint64_t generation = 0;  // the lists' generation it was made in; older: a free slot
+  uint32_t first = 0, count = 0;
+};
+
+struct SurfaceLists {
+  uint64_t generation = 0;  // ModelTreeGeneration() + 1 when the lists were last emptied; 0 never
+  uint32_t used = 0;        // entries of the pool in use
+  SurfaceList slots[kSurfaceListSlots];
+  ModelPolygon* pool[kSurfacePoolSize];
+};
+SurfaceLists gSurfaceLists;
+
+// Appends the tree's surfaces to the pool in the walk's order; false when they do not fit.
+bool ListSurfaces(ModelPolygon* p, uint32_t* used) {
+  for (; p != nullptr; p = p->back) {
+    if (p->flags & kPolygonSurface) {
+      if (*used >= kSurfacePoolSize) return false;
+      gSurfaceLists.pool[(*used)++] = p;
+    }
+    if (!ListSurfaces(p->front, used)) return false;
+  }
+  return true;
+}
+
+// The tree's list, made when it is first asked for; null when there is no room for it.
+const SurfaceList* SurfacesOf(ModelPolygon* root) {
+  SurfaceLists& lists = gSurfaceLists;
+  const uint64_t generation = ModelTreeGeneration() + 1;
+  if (lists.generation != generation) {
+    lists.generation = generation;
+    lists.used = 0;
+  }
+  size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(root)) >> 4) * 0x9E3779B97F4A7C15ull >>
+                     54) & (kSurfaceListSlots - 1);
+  for (size_t probe = 0; probe < kSurfaceListProbes; ++probe, at = (at + 1) & (kSurfaceListSlots - 1)) {
+    SurfaceList& slot = lists.slots[at];
+    if (slot.generation == generation && slot.root == root) return &slot;
+    if (slot.generation == generation) continue;
+    uint32_t used = lists.used;
+    if (!ListSurfaces(root, &used)) return nullptr;
+    slot = SurfaceList{root, generation, lists.used, used - lists.used};
+    lists.used = used;
+    return &slot;
+  }
+  return nullptr;
+}
+
+#ifdef VESKA_CHECK_COLLISION_GRID
+// The list still the tree's surfaces: a tree changed without NoteModelTreesChanged would keep
+// a stale one.
+void CheckSurfaceList(ModelPolygon* root, const SurfaceList& list) {
+  static ModelPolygon* now[kSurfacePoolSize];
+  uint32_t n = 0;
+  const auto walk = [&](auto&& self, ModelPolygon* p) -> bool {
+    for (; p != nullptr; p = p->back) {
+      if (p->flags & kPolygonSurface) {
+        if (n >= kSurfacePoolSize) return false;
+        now[n++] = p;
+      }
+      if (!self(self, p->front)) return false;
+    }
+    return true;
+  };
+  if (!walk(walk, root) || n != list.count ||
+      !std::equal(now, now + n, gSurfaceLists.pool + list.first)) {
+    std::fprintf(stderr, "height query: a polygon tree changed without NoteModelTreesChanged\n");
+    std::abort();
+  }
+}
+#else
+void CheckSurfaceList(ModelPolygon*, const SurfaceList&) {}
+#endif
+
+// The surfaces of the model's tree whose outline contains the point, above and below it.
+void CountSurfaces(const Model* model, const Vector3& local, SurfaceCount* count) {
+  const SurfaceList* list = SurfacesOf(model->root);
+  if (list == nullptr) {
+    WalkSurfaces(model, model->root, local, CountShiftsToFit16(model->radius) + 1, count);
+    return;
+  }
+  CheckSurfaceList(model->root, *list);
+  if (list->count == 0) return;
+  const int32_t shift = CountShiftsToFit16(model->radius) + 1;
+  ModelPolygon* const* p = gSurfaceLists.pool + list->first;
+  for (ModelPolygon* const* end = p + list->count; p != end; ++p) {
+    if ((*p)->normal[1] != 0 && OutlineContains(model, *p, local.x, local.z)) {
+      CountSurface(model, *p, local, shift, count);
+    }
   }
 }
 
@@ -446,7 +564,7 @@ bool HeightStage(ForModels forModels, const Vector3& point, const Model* exclude
     }
     const Vector3 local = LocalByOrientation(point, m);
     SurfaceCount count;
-    CountSurfaces(m, m->root, local, CountShiftsToFit16(m->radius) + 1, &count);
+    CountSurfaces(m, local, &count);
     if (count.above & 1) {
       TakeSurface(m, count.abovePolygon, int64_t(m->position.y) + count.lowestAbove);
       return inside = true;
@@ -477,7 +595,7 @@ bool ContactStage(ForModels forModels, const Vector3& point, const Model* exclud
     }
     const Vector3 local = LocalByOrientation(point, m);
     SurfaceCount count;
-    CountSurfaces(m, m->root, local, CountShiftsToFit16(m->radius) + 1, &count);
+    CountSurfaces(m, local, &count);
     if (count.above & 1) {
       TakeSurface(m, count.abovePolygon, int64_t(m->position.y) + count.lowestAbove);
       return hit = true;
