@@ -358,8 +358,10 @@ struct StateHasher {
       return w;
     }
     const ModelVertex* v = gun->vertexSet->vertices;
-    for (int32_t i = 0; i < kGunRounds; ++i) {
-      if (!(r.roundsAlive & (1u << i))) continue;
+    // The live rounds in slot order (a bit of the word for each slot).
+    static_assert(kGunRounds == 32);
+    for (uint32_t live = r.roundsAlive; live != 0; live &= live - 1) {
+      const int32_t i = std::countr_zero(live);
       w = Put(w, v[i].x, v[i].y, v[i].z, v[kGunRounds + i].x, v[kGunRounds + i].y,
              v[kGunRounds + i].z);
     }
