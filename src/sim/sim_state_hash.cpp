@@ -126,7 +126,6 @@ struct StateHasher {
       return w;
     }
   }
-  void Word(int64_t value) { Commit(Put(Reserve(4), value)); }
   // A unit record's stored fields (its run-time words stand for themselves elsewhere).
   uint8_t* Record(uint8_t* w, const UnitRecord& unit) {
     w = Put(w, unit.kind, unit.number, unit.flags, unit.commandPosition);
@@ -556,8 +555,14 @@ uint64_t HashSimulationState() {
   w = h.AircraftRef(w, gPlayerAircraft);
   w = h.AircraftRef(w, gWingman1);
   h.Commit(h.AircraftRef(w, gWingman2));
-  FeedEffectState([](void* hasher, int64_t value) { static_cast<StateHasher*>(hasher)->Word(value); },
-                  &h);
+  FeedEffectState(
+      [](void* hasher, const int64_t* values, int32_t count) {
+        StateHasher* to = static_cast<StateHasher*>(hasher);
+        uint8_t* w = to->Reserve(4 * size_t(count));
+        for (int32_t i = 0; i < count; ++i) w = StateHasher::Put(w, values[i]);
+        to->Commit(w);
+      },
+      &h);
   h.Commit(h.Radio(h.Reserve(kGlobalBytesBound)));
   return h.Digest();
 }
