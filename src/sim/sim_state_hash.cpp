@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -532,7 +534,8 @@ uint64_t HashSimulationState() {
     // Past the used records, one that was never created and names no kind cannot act: what it
     // holds stays as loaded.
     if (i >= gUnitCount && !unit.created && unit.kind == 0 && unit.think == nullptr) continue;
-    uint8_t* w = h.Reserve(kUnitBytesBound);
+    uint8_t* const start = h.Reserve(kUnitBytesBound);
+    uint8_t* w = start;
     if (i >= gUnitCount) w = StateHasher::Put(w, i);
     w = h.Record(w, unit);
     const Model* object = unit.object;
@@ -549,7 +552,12 @@ uint64_t HashSimulationState() {
     if (row != nullptr && row->think == StructureThink) {
       w = h.Structure(w, *static_cast<const StructureState*>(unit.state));
     }
-    h.Commit(h.KindState(w, unit, row));
+    w = h.KindState(w, unit, row);
+    if (size_t(w - start) > kUnitBytesBound) {
+      std::fprintf(stderr, "state hash: unit %d wrote past the room its record and state allow\n", i);
+      std::abort();
+    }
+    h.Commit(w);
   }
   uint8_t* w = h.Reserve(kGlobalBytesBound);
   w = h.AircraftRef(w, gPlayerAircraft);
