@@ -523,6 +523,13 @@ void ReleasePrivateVertices(Model* model) {
   DropPrivateVertices(model);
 }
 
+namespace {
+uint64_t gModelTreeGeneration = 0;
+}  // namespace
+
+uint64_t ModelTreeGeneration() { return gModelTreeGeneration; }
+void NoteModelTreesChanged() { ++gModelTreeGeneration; }
+
 int32_t MakePrivatePolygonTree(Model* model) {
   if (model == nullptr) return 0;
   if (model->flags & kModelPrivateTree) return 1;
@@ -555,6 +562,7 @@ int32_t MakePrivatePolygonTree(Model* model) {
 
 void ReleasePrivatePolygonTree(Model* model) {
   if (model == nullptr || !(model->flags & kModelPrivateTree)) return;
+  NoteModelTreesChanged();
   FreeBlock(model->root);
   model->root = model->savedRoot;
   model->savedRoot = nullptr;
@@ -566,6 +574,7 @@ void ReleasePrivatePolygonTree(Model* model) {
 void ReleaseModelBlock(Model* model) {
   if (model == nullptr || !(model->flags & kModelOwnsBlock)) return;
   model->flags &= uint16_t(~kModelOwnsBlock);
+  NoteModelTreesChanged();
   FreeBlock(model->savedRoot);
   model->savedRoot = nullptr;
 }
@@ -652,7 +661,10 @@ int32_t MergeModelInto(Model* target, Model* source, const Vector3& offset, int3
   for (int32_t depth = 0;; ++depth) {
     ModelPolygon*& side = IsPointOnPolygonFrontSide(offset, target, at) ? at->front : at->back;
     if (side == nullptr || depth >= 65536) {
-      if (side == nullptr) side = copy;
+      if (side == nullptr) {
+        side = copy;
+        NoteModelTreesChanged();
+      }
       break;
     }
     at = side;
@@ -802,5 +814,9 @@ void ReleaseModel(Model* model) {
   ReleasePrivatePolygonTree(model);
   ReleaseModelBlock(model);
   ReleasePrivateVertices(model);
-  if (model->flags & kModelOwnedCopy) FreeBlock(model);
+  if (model->flags & kModelOwnedCopy) {
+    // A made model (a billboard) carries its polygon in its own block.
+    NoteModelTreesChanged();
+    FreeBlock(model);
+  }
 }

@@ -63,6 +63,11 @@ int32_t ListGroupVertices(uint16_t* indices, int32_t max, Model* model, int32_t 
 int32_t GiveModelPrivateVertices(Model* model);
 int32_t GiveModelPrivateVerticesWithRoom(Model* model, int32_t extra);
 void ReleasePrivateVertices(Model* model);
+// A count that moves on whenever a polygon tree is freed or grafted onto: what is kept about the
+// shape of a tree (by its root) holds while the count stays.
+uint64_t ModelTreeGeneration();
+void NoteModelTreesChanged();
+
 int32_t MakePrivatePolygonTree(Model* model);
 void ReleasePrivatePolygonTree(Model* model);
 void ReleaseModelBlock(Model* model);

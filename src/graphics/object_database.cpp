@@ -319,6 +319,7 @@ ObjectDatabase* ParseObjectDatabase(const uint8_t* data, size_t size, const char
 void FreeParsedDatabase(ObjectDatabase* database) {
   if (database == nullptr) return;
   ReleaseTopLevelModels(database, false);
+  NoteModelTreesChanged();
   FreeBlock(database);
 }
 
@@ -393,6 +394,7 @@ int32_t UnloadObjectDatabase(ObjectDatabase* database) {
   if (*link == nullptr) return 0;
   *link = database->next;
   ReleaseTopLevelModels(database, true);
+  NoteModelTreesChanged();
   FreeBlock(database);
   return 1;
 }

@@ -84,34 +84,52 @@ bool HasVertices(const Model* model) {
   return model->vertexSet != nullptr && model->vertexSet->vertices != nullptr;
 }
 
-int Sign128(__int128 v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+// True when the crossing of the edge from a to b with the line z = pz lies right of px: the
+// cross product of the edge with the vertex-to-point vector has the sign of the edge's z
+// direction. Exact: the differences take 33 bits, their products are taken in 64 bits when they
+// fit and in 128 bits otherwise.
+bool CrossingRightOf(const ModelVertex& a, const ModelVertex& b, int32_t px, int32_t pz) {
+  const int64_t ex = int64_t(b.x) - a.x, ez = int64_t(b.z) - a.z;
+  const int64_t wx = int64_t(px) - a.x, wz = int64_t(pz) - a.z;
+  constexpr int64_t kFits = int64_t(1) << 31;
+  int sign;
+  if (ex > -kFits && ex < kFits && ez > -kFits && ez < kFits && wx > -kFits && wx < kFits &&
+      wz > -kFits && wz < kFits) {
+    const int64_t cross = ex * wz - ez * wx;
+    sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+  } else {
+    const __int128 cross = __int128(ex) * wz - __int128(ez) * wx;
+    sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+  }
+  return ez > 0 ? sign > 0 : ez < 0 && sign < 0;
+}
 
 // Odd-count rule over the half-line from (px, pz) towards +x, edges walked from the last vertex
-// reference to the first. Quadrant of a vertex: (x below px ? 0 : 2) + (z below pz ? 1 : 0).
+// reference to the first: an edge counts when it straddles the line z = pz (one end below it)
+// and meets it right of the point.
 bool OutlineContains(const Model* model, const ModelPolygon* polygon, int32_t px, int32_t pz) {
   const int32_t n = polygon->vertexCount;
   if (n == 0 || !HasVertices(model)) return false;
-  int crossings = 0;
-  const ModelVertex* prev = &VertexOf(model, polygon, 0);
+  const ModelVertex* const vertices = model->vertexSet->vertices;
+  const uint16_t* const references = polygon->references;
+  const ModelVertex* prev = &vertices[references[0] / kVertexBytes];
+  bool prevBelow = prev->z < pz, prevLeft = prev->x < px;
+  bool inside = false;
   for (int32_t i = n - 1; i >= 0; --i) {
-    const ModelVertex* cur = &VertexOf(model, polygon, i);
-    const int qp = (prev->x < px ? 0 : 2) + (prev->z < pz ? 1 : 0);
-    const int qc = (cur->x < px ? 0 : 2) + (cur->z < pz ? 1 : 0);
-    if ((qp & 1) != (qc & 1)) {  // the edge straddles the line z = pz
-      if ((qp & 2) && (qc & 2)) {
-        ++crossings;
-      } else if ((qp & 2) || (qc & 2)) {
-        // Opposite x sides: the crossing is right of the point when the cross product of the
-        // edge with the vertex-to-point vector has the sign of the edge's z direction.
-        const __int128 ex = int64_t(cur->x) - prev->x, ez = int64_t(cur->z) - prev->z;
-        const __int128 wx = int64_t(px) - prev->x, wz = int64_t(pz) - prev->z;
-        const __int128 cross = ex * wz - ez * wx;
-        if (Sign128(cross) * Sign128(ez) > 0) ++crossings;
+    const ModelVertex* cur = &vertices[references[i] / kVertexBytes];
+    const bool curBelow = cur->z < pz, curLeft = cur->x < px;
+    if (curBelow != prevBelow) {
+      if (!prevLeft && !curLeft) {
+        inside = !inside;
+      } else if (prevLeft != curLeft && CrossingRightOf(*prev, *cur, px, pz)) {
+        inside = !inside;
       }
     }
     prev = cur;
+    prevBelow = curBelow;
+    prevLeft = curLeft;
   }
-  return crossings & 1;
+  return inside;
 }
 
 // The point relative to the model, turned by the model's heading only.
@@ -144,35 +162,153 @@ struct SurfaceCount {
   ModelPolygon* belowPolygon = nullptr;
 };
 
+// The height of a surface's plane under the local point, the point's offsets taken at the
+// model's shift so that they fit the plane's 16-bit arithmetic.
+int32_t SurfaceHeight(const Model* model, const ModelPolygon* p, const Vector3& local,
+                      int32_t shift) {
+  const ModelVertex& v = VertexOf(model, p, 0);
+  const int64_t ex = (int64_t(v.x) - local.x) >> shift;
+  const int64_t ez = (int64_t(v.z) - local.z) >> shift;
+  const int64_t h =
+      int64_t(v.y) + ((ex * p->normal[0] + ez * p->normal[2]) / p->normal[1]) * (int64_t(1) << shift);
+  return ClampToInt32(h);
+}
+
+// Weighs one surface whose outline contains the point.
+void CountSurface(const Model* model, ModelPolygon* p, const Vector3& local, int32_t shift,
+                  SurfaceCount* count) {
+  const int32_t height = SurfaceHeight(model, p, local, shift);
+  if (height <= local.y) {
+    if (!count->hasBelow || height > count->highestBelow) {
+      count->hasBelow = true;
+      count->highestBelow = height;
+      count->belowPolygon = p;
+    }
+  } else {
+    ++count->above;
+    if (!count->hasAbove || height < count->lowestAbove) {
+      count->hasAbove = true;
+      count->lowestAbove = height;
+      count->abovePolygon = p;
+    }
+  }
+}
+
 // Surfaces (polygons with the surface flag) whose outline contains the point, above and below
 // it: node, front subtree, back subtree.
-void CountSurfaces(const Model* model, ModelPolygon* p, const Vector3& local, int32_t shift,
-                   SurfaceCount* count) {
+void WalkSurfaces(const Model* model, ModelPolygon* p, const Vector3& local, int32_t shift,
+                  SurfaceCount* count) {
   for (; p != nullptr; p = p->back) {
     if ((p->flags & kPolygonSurface) && p->normal[1] != 0 &&
         OutlineContains(model, p, local.x, local.z)) {
-      const ModelVertex& v = VertexOf(model, p, 0);
-      const int64_t ex = (int64_t(v.x) - local.x) >> shift;
-      const int64_t ez = (int64_t(v.z) - local.z) >> shift;
-      const int64_t h = int64_t(v.y) + ((ex * p->normal[0] + ez * p->normal[2]) / p->normal[1]) *
-                                           (int64_t(1) << shift);
-      const int32_t height = ClampToInt32(h);
-      if (height <= local.y) {
-        if (!count->hasBelow || height > count->highestBelow) {
-          count->hasBelow = true;
-          count->highestBelow = height;
-          count->belowPolygon = p;
-        }
-      } else {
-        ++count->above;
-        if (!count->hasAbove || height < count->lowestAbove) {
-          count->hasAbove = true;
-          count->lowestAbove = height;
-          count->abovePolygon = p;
-        }
-      }
+      CountSurface(model, p, local, shift, count);
     }
-    CountSurfaces(model, p->front, local, shift, count);
+    WalkSurfaces(model, p->front, local, shift, count);
+  }
+}
+
+// ---- The trees' surface lists ---------------------------------------------------------------
+//
+// A big object (an airfield) has hundreds of polygons and a handful of surfaces, most objects
+// have none, and every vehicle asks for the ground under it several times a step. The surfaces
+// of each tree are listed once, in the walk's order, and kept while no tree is freed or grafted
+// onto (ModelTreeGeneration). The lists live in storage of fixed size made with the program, so
+// that a flight never allocates for them: a tree that finds no room is walked as before.
+
+constexpr size_t kSurfaceListSlots = 1024;  // a power of two
+constexpr size_t kSurfaceListProbes = 8;
+constexpr uint32_t kSurfacePoolSize = 16384;
+
+struct SurfaceList {
+  const ModelPolygon* root = nullptr;
+  uint64_t generation = 0;  // the lists' generation it was made in; older: a free slot
+  uint32_t first = 0, count = 0;
+};
+
+struct SurfaceLists {
+  uint64_t generation = 0;  // ModelTreeGeneration() + 1 when the lists were last emptied; 0 never
+  uint32_t used = 0;        // entries of the pool in use
+  SurfaceList slots[kSurfaceListSlots];
+  ModelPolygon* pool[kSurfacePoolSize];
+};
+SurfaceLists gSurfaceLists;
+
+// Appends the tree's surfaces to the pool in the walk's order; false when they do not fit.
+bool ListSurfaces(ModelPolygon* p, uint32_t* used) {
+  for (; p != nullptr; p = p->back) {
+    if (p->flags & kPolygonSurface) {
+      if (*used >= kSurfacePoolSize) return false;
+      gSurfaceLists.pool[(*used)++] = p;
+    }
+    if (!ListSurfaces(p->front, used)) return false;
+  }
+  return true;
+}
+
+// The tree's list, made when it is first asked for; null when there is no room for it.
+const SurfaceList* SurfacesOf(ModelPolygon* root) {
+  SurfaceLists& lists = gSurfaceLists;
+  const uint64_t generation = ModelTreeGeneration() + 1;
+  if (lists.generation != generation) {
+    lists.generation = generation;
+    lists.used = 0;
+  }
+  size_t at = size_t((uint64_t(reinterpret_cast<uintptr_t>(root)) >> 4) * 0x9E3779B97F4A7C15ull >>
+                     54) & (kSurfaceListSlots - 1);
+  for (size_t probe = 0; probe < kSurfaceListProbes; ++probe, at = (at + 1) & (kSurfaceListSlots - 1)) {
+    SurfaceList& slot = lists.slots[at];
+    if (slot.generation == generation && slot.root == root) return &slot;
+    if (slot.generation == generation) continue;
+    uint32_t used = lists.used;
+    if (!ListSurfaces(root, &used)) return nullptr;
+    slot = SurfaceList{root, generation, lists.used, used - lists.used};
+    lists.used = used;
+    return &slot;
+  }
+  return nullptr;
+}
+
+#ifdef VESKA_CHECK_COLLISION_GRID
+// The list still the tree's surfaces: a tree changed without NoteModelTreesChanged would keep
+// a stale one.
+void CheckSurfaceList(ModelPolygon* root, const SurfaceList& list) {
+  static ModelPolygon* now[kSurfacePoolSize];
+  uint32_t n = 0;
+  const auto walk = [&](auto&& self, ModelPolygon* p) -> bool {
+    for (; p != nullptr; p = p->back) {
+      if (p->flags & kPolygonSurface) {
+        if (n >= kSurfacePoolSize) return false;
+        now[n++] = p;
+      }
+      if (!self(self, p->front)) return false;
+    }
+    return true;
+  };
+  if (!walk(walk, root) || n != list.count ||
+      !std::equal(now, now + n, gSurfaceLists.pool + list.first)) {
+    std::fprintf(stderr, "height query: a polygon tree changed without NoteModelTreesChanged\n");
+    std::abort();
+  }
+}
+#else
+void CheckSurfaceList(ModelPolygon*, const SurfaceList&) {}
+#endif
+
+// The surfaces of the model's tree whose outline contains the point, above and below it.
+void CountSurfaces(const Model* model, const Vector3& local, SurfaceCount* count) {
+  const SurfaceList* list = SurfacesOf(model->root);
+  if (list == nullptr) {
+    WalkSurfaces(model, model->root, local, CountShiftsToFit16(model->radius) + 1, count);
+    return;
+  }
+  CheckSurfaceList(model->root, *list);
+  if (list->count == 0) return;
+  const int32_t shift = CountShiftsToFit16(model->radius) + 1;
+  ModelPolygon* const* p = gSurfaceLists.pool + list->first;
+  for (ModelPolygon* const* end = p + list->count; p != end; ++p) {
+    if ((*p)->normal[1] != 0 && OutlineContains(model, *p, local.x, local.z)) {
+      CountSurface(model, *p, local, shift, count);
+    }
   }
 }
 
@@ -229,11 +365,21 @@ size_t SquareIndex(int64_t sx, int64_t sz) {
   return size_t((sx & (kGridSide - 1)) * kGridSide + (sz & (kGridSide - 1)));
 }
 
+// Each square's list (and the wide list) stays in the global list's order, by rank: a query
+// of one square visits it as it stands. Ranks are renumbered when the list's members change,
+// but the others keep their order then, so the lists stay sorted.
 void EraseSlot(std::vector<int32_t>* list, int32_t slot) {
   const auto at = std::find(list->begin(), list->end(), slot);
-  if (at == list->end()) return;
-  *at = list->back();
-  list->pop_back();
+  if (at != list->end()) list->erase(at);
+}
+
+GlobalEntry& Entry(int32_t slot);
+
+void InsertSlot(std::vector<int32_t>* list, int32_t slot) {
+  const int32_t rank = Entry(slot).rank;
+  auto at = list->end();
+  while (at != list->begin() && Entry(*(at - 1)).rank > rank) --at;
+  list->insert(at, slot);
 }
 
 GlobalEntry& Entry(int32_t slot) { return gGrid.entries[size_t(slot) - 1]; }
@@ -258,11 +404,11 @@ void SquaresOf(int32_t x, int32_t z, int32_t radius, GlobalEntry* e) {
 void FileEntry(int32_t slot) {
   GlobalEntry& e = Entry(slot);
   if (e.wide) {
-    gGrid.wide.push_back(slot);
+    InsertSlot(&gGrid.wide, slot);
     return;
   }
   for (int64_t sx = e.x0; sx <= e.x1; ++sx) {
-    for (int64_t sz = e.z0; sz <= e.z1; ++sz) gGrid.squares[SquareIndex(sx, sz)].push_back(slot);
+    for (int64_t sz = e.z0; sz <= e.z1; ++sz) InsertSlot(&gGrid.squares[SquareIndex(sx, sz)], slot);
   }
 }
 
@@ -339,8 +485,8 @@ void AddToGrid(Model* model) {
   e.radius = model->radius;
   SquaresOf(e.x, e.z, e.radius, &e);
   model->globalSlot = slot;
-  FileEntry(slot);
   RankGlobalList();
+  FileEntry(slot);
 }
 
 void RemoveFromGrid(Model* model) {
@@ -378,8 +524,18 @@ void CheckGlobalGrid() {
     }
   }
 }
+// A square's list out of the global list's order would change which model answers first.
+void CheckListOrder(const std::vector<int32_t>& list) {
+  for (size_t i = 1; i < list.size(); ++i) {
+    if (Entry(list[i - 1]).rank >= Entry(list[i]).rank) {
+      std::fprintf(stderr, "collision grid: a square's models are out of the global list's order\n");
+      std::abort();
+    }
+  }
+}
 #else
 void CheckGlobalGrid() {}
+void CheckListOrder(const std::vector<int32_t>&) {}
 #endif
 
 // The models of the global list that may lie within their radius plus `margin` of the point on
@@ -396,6 +552,20 @@ void ForGlobalModelsNear(const Vector3& point, int64_t margin, Visit&& visit) {
   if (x1 - x0 >= kWideSquares || z1 - z0 >= kWideSquares) {
     for (Model* m = gGlobalCollisionList; m != nullptr; m = m->collisionNext) {
       if (visit(m)) return;
+    }
+    return;
+  }
+  if (x0 == x1 && z0 == z1) {
+    // One square: its list and the wide list, each in list order, merged.
+    const std::vector<int32_t>& square = gGrid.squares[SquareIndex(x0, z0)];
+    const std::vector<int32_t>& wide = gGrid.wide;
+    CheckListOrder(square);
+    CheckListOrder(wide);
+    size_t i = 0, j = 0;
+    while (i < square.size() || j < wide.size()) {
+      const bool fromSquare =
+          j == wide.size() || (i < square.size() && Entry(square[i]).rank < Entry(wide[j]).rank);
+      if (visit(Entry(fromSquare ? square[i++] : wide[j++]).model)) return;
     }
     return;
   }
@@ -446,7 +616,7 @@ bool HeightStage(ForModels forModels, const Vector3& point, const Model* exclude
     }
     const Vector3 local = LocalByOrientation(point, m);
     SurfaceCount count;
-    CountSurfaces(m, m->root, local, CountShiftsToFit16(m->radius) + 1, &count);
+    CountSurfaces(m, local, &count);
     if (count.above & 1) {
       TakeSurface(m, count.abovePolygon, int64_t(m->position.y) + count.lowestAbove);
       return inside = true;
@@ -477,7 +647,7 @@ bool ContactStage(ForModels forModels, const Vector3& point, const Model* exclud
     }
     const Vector3 local = LocalByOrientation(point, m);
     SurfaceCount count;
-    CountSurfaces(m, m->root, local, CountShiftsToFit16(m->radius) + 1, &count);
+    CountSurfaces(m, local, &count);
     if (count.above & 1) {
       TakeSurface(m, count.abovePolygon, int64_t(m->position.y) + count.lowestAbove);
       return hit = true;

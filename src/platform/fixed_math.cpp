@@ -1,5 +1,6 @@
 #include "platform/fixed_math.h"
 
+#include <bit>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -207,12 +208,12 @@ int32_t IntegerSqrt(int32_t value) {
 }
 
 int32_t CountShiftsToFit16(int32_t value) {
-  int32_t shifts = 0;
-  while (!FitsInt16(value)) {
-    value >>= 1;
-    ++shifts;
-  }
-  return shifts;
+  // Arithmetic shifts keep the sign and move the highest bit that differs from it: the value
+  // fits once that bit is below bit 15 (the same count as shifting until it fits, for every
+  // value).
+  const uint32_t magnitude = uint32_t(value < 0 ? ~value : value);
+  const int32_t width = std::bit_width(magnitude);
+  return width > 15 ? width - 15 : 0;
 }
 
 int32_t ParseInteger(const char* text) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
@@ -356,26 +357,49 @@ void AdvanceNuclear(int32_t i) {
   }
 }
 
-void FeedModel(EffectStateFeed feed, void* context, const Model* m) {
-  feed(context, m != nullptr);
-  if (m == nullptr) return;
-  feed(context, m->position.x);
-  feed(context, m->position.y);
-  feed(context, m->position.z);
-  feed(context, m->flags & kModelInactive);
+// The values gathered to be fed in runs of many: the feed is called when the buffer may not
+// hold another pool entry's values, and once at the end.
+struct FeedRun {
+  FeedRun(EffectStateFeed f, void* c) : feed(f), context(c) {}
+  EffectStateFeed feed;
+  void* context;
+  int64_t values[512];  // the first `count` hold values
+  int32_t count = 0;
+  // The values, in order: the count is read and written once for all of them.
+  template <typename... Values>
+  void Add(Values... v) {
+    int64_t* to = values + count;
+    ((*to++ = int64_t(v)), ...);
+    count += int32_t(sizeof...(Values));
+  }
+  void Flush() {
+    if (count != 0) feed(context, values, count);
+    count = 0;
+  }
+  // Room for one entry's values (the most an entry gives: kEntryValues).
+  void MakeRoom();
+};
+
+void FeedModel(FeedRun* run, const Model* m) {
+  if (m == nullptr) {
+    run->Add(0);
+    return;
+  }
+  run->Add(1, m->position.x, m->position.y, m->position.z, m->flags & kModelInactive);
 }
 
-void FeedInstance(EffectStateFeed feed, void* context, const EffectInstance& e) {
-  feed(context, int64_t(e.kind));
-  if (e.kind == EffectKind::None) return;
-  feed(context, e.startStep);
-  for (int32_t p : e.parameters) feed(context, p);
-  feed(context, e.owner != nullptr);
-  if (e.owner != nullptr) {
+void FeedInstance(FeedRun* run, const EffectInstance& e) {
+  if (e.kind == EffectKind::None) {
+    run->Add(int64_t(e.kind));
+    return;
+  }
+  run->Add(int64_t(e.kind), e.startStep);
+  for (int32_t p : e.parameters) run->Add(p);
+  if (e.owner == nullptr) {
+    run->Add(0);
+  } else {
     const Model* o = e.owner;
-    feed(context, o->position.x);
-    feed(context, o->position.y);
-    feed(context, o->position.z);
+    run->Add(1, o->position.x, o->position.y, o->position.z);
     // The owner's unit by its index in the table (-1 when its record is not one of the table's).
     int64_t unit = -1;
     if (gUnitTable != nullptr && o->unit != nullptr) {
@@ -386,8 +410,18 @@ void FeedInstance(EffectStateFeed feed, void* context, const EffectInstance& e) 
         unit = int64_t(i);
       }
     }
-    feed(context, unit);
+    run->Add(unit);
   }
+}
+// The most values one entry gives, a nuclear object's: an instance (kind, start, the parameters,
+// the owner's flag, position and unit) and two models (flag, position, inactive); a crater's is
+// an instance, a model and three values.
+constexpr int32_t kEntryValues =
+    1 + 1 + int32_t(std::extent_v<decltype(EffectInstance::parameters)>) + 1 + 3 + 1 + 2 * 5;
+static_assert(kEntryValues <= int32_t(std::extent_v<decltype(FeedRun::values)>));
+
+void FeedRun::MakeRoom() {
+  if (count > int32_t(std::extent_v<decltype(values)>) - kEntryValues) Flush();
 }
 
 }  // namespace
@@ -720,26 +754,30 @@ void AdvanceEffects() {
 }
 
 void FeedEffectState(EffectStateFeed feed, void* context) {
+  FeedRun run{feed, context};
   for (int32_t pool = 0; pool < kEffectPoolCount; ++pool) {
     const EffectPool& p = gEffectPools[pool];
-    feed(context, p.next);
+    run.MakeRoom();
+    run.Add(p.next);
     for (int32_t i = 0; i < p.count; ++i) {
-      if (p.instances != nullptr) FeedInstance(feed, context, p.instances[i]);
+      run.MakeRoom();
+      if (p.instances != nullptr) FeedInstance(&run, p.instances[i]);
       if (p.models == nullptr) continue;
       const Model* m = p.models[i];
-      FeedModel(feed, context, m);
+      FeedModel(&run, m);
       // A crater is part of the collision grid.
       if (pool == kCraterPool && m != nullptr) {
-        feed(context, m->radius);
-        feed(context, m->modelClass);
-        feed(context, m->flags & kModelInCollisionList);
+        run.Add(m->radius, m->modelClass, m->flags & kModelInCollisionList);
       }
     }
   }
-  feed(context, gNuclear.next);
+  run.MakeRoom();
+  run.Add(gNuclear.next);
   for (int32_t i = 0; i < kNuclearObjectCount; ++i) {
-    FeedInstance(feed, context, gNuclear.instances[i]);
-    FeedModel(feed, context, gNuclear.objects[i]);
-    FeedModel(feed, context, gNuclear.objects[i] ? gNuclear.objects[i]->firstSubModel : nullptr);
+    run.MakeRoom();
+    FeedInstance(&run, gNuclear.instances[i]);
+    FeedModel(&run, gNuclear.objects[i]);
+    FeedModel(&run, gNuclear.objects[i] ? gNuclear.objects[i]->firstSubModel : nullptr);
   }
+  run.Flush();
 }

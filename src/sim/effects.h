@@ -152,6 +152,6 @@ void AdvanceEffects();
 // Feeds every value of the effects' simulation state, in a fixed order, to `feed` (the state
 // hash): pool positions, each live record's kind, start, parameters and owner (its position and
 // the index of its unit), each pool model's position and inactive flag, the craters' size, the
-// nuclear objects. No address is fed.
-using EffectStateFeed = void (*)(void* context, int64_t value);
+// nuclear objects. No address is fed. The values come in runs of many, in order.
+using EffectStateFeed = void (*)(void* context, const int64_t* values, int32_t count);
 void FeedEffectState(EffectStateFeed feed, void* context);

@@ -1,11 +1,17 @@
 #include "sim/sim_state_hash.h"
 
 #include <xxhash.h>
+#if defined(__x86_64__) || defined(_M_X64)
+// XXH3 on the widest vector unit the processor has, chosen when first called (the value is the
+// same on every unit).
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 #include "graphics/model_utils.h"
@@ -77,81 +83,86 @@ struct StateHasher {
   uint8_t* at = bytes.data();
   uint8_t* end = bytes.data() + bytes.size();
 
-  uint8_t* Take(size_t n) {
-    if (size_t(end - at) < n) {
-      const size_t used = size_t(at - bytes.data());
-      bytes.resize(std::max(2 * bytes.size(), used + n + 65536));
-      at = bytes.data() + used;
-      end = bytes.data() + bytes.size();
-    }
-    uint8_t* taken = at;
-    at += n;
-    return taken;
+  void Grow(size_t n) {
+    const size_t used = size_t(at - bytes.data());
+    bytes.resize(std::max(2 * bytes.size(), used + n + 65536));
+    at = bytes.data() + used;
+    end = bytes.data() + bytes.size();
   }
+  // A value as a 32-bit little-endian word (its low 32 bits).
   static void Store(uint8_t* to, int64_t value) {
     const uint32_t v = uint32_t(value);
-    to[0] = uint8_t(v);
-    to[1] = uint8_t(v >> 8);
-    to[2] = uint8_t(v >> 16);
-    to[3] = uint8_t(v >> 24);
-  }
-  void Word(int64_t value) { Store(Take(4), value); }
-  void Words(std::initializer_list<int64_t> values) {
-    uint8_t* to = Take(4 * values.size());
-    for (int64_t v : values) {
-      Store(to, v);
-      to += 4;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(to, &v, sizeof v);
+    } else {
+      to[0] = uint8_t(v);
+      to[1] = uint8_t(v >> 8);
+      to[2] = uint8_t(v >> 16);
+      to[3] = uint8_t(v >> 24);
     }
   }
-  void Bytes(const void* data, size_t size) {
-    if (size != 0) std::memcpy(Take(size), data, size);
+  // Room for n more bytes, written through the cursor returned and then handed to Commit: the
+  // writers below keep the cursor in a register instead of reloading the buffer's end at every
+  // field.
+  uint8_t* Reserve(size_t n) {
+    if (size_t(end - at) < n) [[unlikely]] Grow(n);
+    return at;
+  }
+  void Commit(uint8_t* w) { at = w; }
+  // The values as words, in order.
+  template <typename... Values>
+  static uint8_t* Put(uint8_t* w, Values... values) {
+    ((Store(w, int64_t(values)), w += 4), ...);
+    return w;
+  }
+  static uint8_t* PutBytes(uint8_t* w, const void* data, size_t size) {
+    if (size != 0) std::memcpy(w, data, size);
+    return w + size;
   }
   // Words in memory: copied as they stand where memory holds them in the hash's byte order.
-  void WordArray(const int32_t* values, size_t count) {
+  static uint8_t* PutWordArray(uint8_t* w, const int32_t* values, size_t count) {
     if constexpr (std::endian::native == std::endian::little) {
-      Bytes(values, count * sizeof(int32_t));
+      return PutBytes(w, values, count * sizeof(int32_t));
     } else {
-      for (size_t i = 0; i < count; ++i) Word(values[i]);
+      for (size_t i = 0; i < count; ++i) w = Put(w, values[i]);
+      return w;
     }
   }
   // A unit record's stored fields (its run-time words stand for themselves elsewhere).
-  void Record(const UnitRecord& unit) {
-    Words({unit.kind, unit.number, unit.flags, unit.commandPosition});
-    Bytes(unit.commands, sizeof unit.commands);
+  uint8_t* Record(uint8_t* w, const UnitRecord& unit) {
+    w = Put(w, unit.kind, unit.number, unit.flags, unit.commandPosition);
+    w = PutBytes(w, unit.commands, sizeof unit.commands);
     static_assert(sizeof(Vector3) == 3 * sizeof(int32_t));
-    WordArray(&unit.waypoints[0].x, 3 * size_t(kUnitWaypoints));
-    Word(unit.appearance);
+    w = PutWordArray(w, &unit.waypoints[0].x, 3 * size_t(kUnitWaypoints));
+    return Put(w, unit.appearance);
   }
   uint64_t Digest() const { return XXH3_64bits(bytes.data(), size_t(at - bytes.data())); }
-  void Vec(const Vector3& v) { Words({v.x, v.y, v.z}); }
-  void Ang(const Angles3& a) { Words({a.roll, a.pitch, a.heading}); }
+  uint8_t* Vec(uint8_t* w, const Vector3& v) { return Put(w, v.x, v.y, v.z); }
+  uint8_t* Ang(uint8_t* w, const Angles3& a) { return Put(w, a.roll, a.pitch, a.heading); }
   // A control frame's controls; its repeat count belongs to the input log, not to the state.
-  void Frame(const ControlFrame& f) { Words({f.command, f.stickX, f.stickY}); }
-  void Point(const Vector3* p) {
-    Word(p != nullptr);
-    if (p != nullptr) Vec(*p);
+  uint8_t* Frame(uint8_t* w, const ControlFrame& f) { return Put(w, f.command, f.stickX, f.stickY); }
+  uint8_t* Point(uint8_t* w, const Vector3* p) {
+    w = Put(w, p != nullptr);
+    return p != nullptr ? Vec(w, *p) : w;
   }
 
   // A model referred to: none, a unit's object (by the unit's index), or another model (only
   // that it is one: a reference may outlive what it names, so it is not followed).
-  void Ref(const Model* model) {
+  uint8_t* Ref(uint8_t* w, const Model* model) {
     if (model == nullptr) {
-      Word(0);
-      return;
+      return Put(w, 0);
     }
     const int32_t i = units != nullptr ? units->ObjectIndex(model) : -1;
     if (i >= 0) {
-      Words({1, i});
-      return;
+      return Put(w, 1, i);
     }
-    Word(2);
+    return Put(w, 2);
   }
 
   // A unit's flags word referred to (a weapon's target), by the unit's index.
-  void FlagsRef(const uint16_t* flags) {
+  uint8_t* FlagsRef(uint8_t* w, const uint16_t* flags) {
     if (flags == nullptr) {
-      Word(0);
-      return;
+      return Put(w, 0);
     }
     if (gUnitTable != nullptr) {
       // An address inside the table is a unit's flags word only at that field's place.
@@ -159,326 +170,352 @@ struct StateHasher {
       const uintptr_t at = reinterpret_cast<uintptr_t>(flags);
       const uintptr_t i = (at - first) / sizeof(UnitRecord);
       if (at >= first && i < uintptr_t(kUnitTableRecords) && &gUnitTable->units[i].flags == flags) {
-        Words({1, int64_t(i)});
-        return;
+        return Put(w, 1, int64_t(i));
       }
     }
-    Word(2);
+    return Put(w, 2);
   }
 
   // A model the state owns.
-  void Owned(const Model* model) {
+  uint8_t* Owned(uint8_t* w, const Model* model) {
     if (model == nullptr) {
-      Word(0);
-      return;
+      return Put(w, 0);
     }
-    Word(1);
-    Vec(model->position);
-    Words({model->radius, model->flags & kSimulatedModelFlags});
+    w = Put(w, 1);
+    w = Vec(w, model->position);
+    return Put(w, model->radius, model->flags & kSimulatedModelFlags);
   }
 
-  void Aircraft(const AircraftState& s) {
+  uint8_t* Aircraft(uint8_t* w, const AircraftState& s) {
     // The player's frame is the step's input, the same in a flight and its replay by
     // construction; only which frame the aircraft reads is state. The own frame is what the AI
     // pilot (or the network) wrote.
-    Word(s.frame == nullptr ? 0 : s.frame == &s.ownFrame ? 1 : 2);
-    Frame(s.ownFrame);
-    Words({s.stateFlags, s.taskTimer, s.damage, s.radarAlternatePage, s.warningCountdown,
+    w = Put(w, s.frame == nullptr ? 0 : s.frame == &s.ownFrame ? 1 : 2);
+    w = Frame(w, s.ownFrame);
+    w = Put(w, s.stateFlags, s.taskTimer, s.damage, s.radarAlternatePage, s.warningCountdown,
            s.wheelHeight, s.bellyHeight, s.catapultHeading, s.scoreValue, s.savedCommandPosition,
            s.savedWaypoint, s.pitchTrim, s.radioFlags, s.skill, s.aiState, s.aiSearchState,
            s.aiTimer, s.attackMode, s.wantedSpeed, s.aiTargetDistance, s.closure, s.aiHeading,
-           s.formationSlot, s.formationTable});
-    Vec(s.aiPoint);
-    Ref(s.aiTarget);
-    Ref(s.followed);
-    Words({s.followCountdown, s.unitCursor, s.claimedBase});
-    Radar(s.radar);
-    AiMemory(s);
-    Nav(s.nav);
-    Rack(s.rack);
-    Seat(s.seat);
-    Owned(s.seatModel);
-    Owned(s.seatShadowModel);
-    Words({s.stickRoll, s.stickPitch, s.smoothedRoll, s.smoothedPitch, s.rudder, s.flapRate,
+           s.formationSlot, s.formationTable);
+    w = Vec(w, s.aiPoint);
+    w = Ref(w, s.aiTarget);
+    w = Ref(w, s.followed);
+    w = Put(w, s.followCountdown, s.unitCursor, s.claimedBase);
+    w = Radar(w, s.radar);
+    w = AiMemory(w, s);
+    w = Nav(w, s.nav);
+    w = Rack(w, s.rack);
+    w = Seat(w, s.seat);
+    w = Owned(w, s.seatModel);
+    w = Owned(w, s.seatShadowModel);
+    w = Put(w, s.stickRoll, s.stickPitch, s.smoothedRoll, s.smoothedPitch, s.rudder, s.flapRate,
            s.flapAngle, s.gearRate, s.gearAngle, s.hookRate, s.hookAngle, s.speedBrakeRate,
            s.speedBrakeAngle, s.chaffCount, s.chaffTimer, s.flareCount, s.flareTimer, s.throttle,
            s.leftEngineSpeed, s.rightEngineSpeed, s.afterburnerStage, s.leftAfterburner,
-           s.rightAfterburner, s.fuel});
-    Ref(s.gunTarget);
-    Ref(s.lockedWeaponTarget);
-    Owned(s.releasedStore);
-    Ref(s.designatedTarget);
-    for (const Model* m : s.targetList) Ref(m);
-    Words({s.cursorAzimuth, s.cursorElevation, s.cursorRange});
-    Vec(s.targetPoint);
-    Words({s.targetWork[0], s.targetWork[1], s.targetWork[2], s.targetRange, s.inRange,
+           s.rightAfterburner, s.fuel);
+    w = Ref(w, s.gunTarget);
+    w = Ref(w, s.lockedWeaponTarget);
+    w = Owned(w, s.releasedStore);
+    w = Ref(w, s.designatedTarget);
+    for (const Model* m : s.targetList) w = Ref(w, m);
+    w = Put(w, s.cursorAzimuth, s.cursorElevation, s.cursorRange);
+    w = Vec(w, s.targetPoint);
+    w = Put(w, s.targetWork[0], s.targetWork[1], s.targetWork[2], s.targetRange, s.inRange,
            s.radarCursorMotion, s.radarCursorCountdown, s.radarCursorStep, s.radarCursorX,
            s.radarCursorY, s.smoothedGroundHeight, s.angleOfAttack, s.sideslip, s.surfaceKind,
            s.aircraftFlags, s.thrust, s.rollRatePerformance, s.emptyWeight, s.fuelCapacity,
            s.maximumSpeed, s.stallSpeed, s.liftSpeed, s.controlSpeed, s.sinkLimit, s.loadLimit,
-           s.thrustFactor, s.reserved, s.liftFactor});
-    Vec(s.fineVelocity);
-    Vec(s.velocity);
-    Vec(s.bodyVelocity);
-    Word(s.speed);
-    Vec(s.position);
-    Ang(s.angles);
-    Words({s.pitchRate, s.yawRate, s.rollRate, s.heightAboveGround, s.lift, s.sideForce});
-    Ref(s.waitObject);
+           s.thrustFactor, s.reserved, s.liftFactor);
+    w = Vec(w, s.fineVelocity);
+    w = Vec(w, s.velocity);
+    w = Vec(w, s.bodyVelocity);
+    w = Put(w, s.speed);
+    w = Vec(w, s.position);
+    w = Ang(w, s.angles);
+    w = Put(w, s.pitchRate, s.yawRate, s.rollRate, s.heightAboveGround, s.lift, s.sideForce);
+    w = Ref(w, s.waitObject);
     for (int32_t i = 0; i < 3; ++i) {
-      Owned(s.wreckPieces[i]);
-      for (int32_t v : s.wreckWork[i]) Word(v);
-      Vec(s.wreckOffsets[i]);
+      w = Owned(w, s.wreckPieces[i]);
+      for (int32_t v : s.wreckWork[i]) w = Put(w, v);
+      w = Vec(w, s.wreckOffsets[i]);
     }
-    Words({s.drawnPitch, s.pullUpCountdown, s.instructionStep, s.instructionPosition, s.routePoint,
+    return Put(w, s.drawnPitch, s.pullUpCountdown, s.instructionStep, s.instructionPosition, s.routePoint,
            s.overGroundPlane, s.groundPlane[0], s.groundPlane[1], s.groundPlane[2], s.stoppedSteps,
-           s.arrivalSink});
+           s.arrivalSink);
   }
 
   // The radar: its modes and scan, the lock, and the contacts of its four frames. The labels
   // follow from the indices.
-  void Radar(const RadarState& r) {
-    Words({r.masterMode, r.velocityScale, r.acquisition, r.standby, r.stabilised, r.frameWidth,
+  uint8_t* Radar(uint8_t* w, const RadarState& r) {
+    w = Put(w, r.masterMode, r.velocityScale, r.acquisition, r.standby, r.stabilised, r.frameWidth,
            r.frameCountdown, r.range, r.halfWidth, r.halfHeight, r.frameIndex, r.frameContacts,
-           r.scaleValue, r.unitCursor, r.closure, r.targetRange});
+           r.scaleValue, r.unitCursor, r.closure, r.targetRange);
     for (int32_t m = 0; m < 3; ++m) {
-      Words({r.submode[m], r.rangeIndex[m], r.azimuthIndex[m], r.barIndex[m]});
+      w = Put(w, r.submode[m], r.rangeIndex[m], r.azimuthIndex[m], r.barIndex[m]);
     }
-    Ref(r.lockedTarget);
-    Ref(r.nextLock);
+    w = Ref(w, r.lockedTarget);
+    w = Ref(w, r.nextLock);
     for (const RadarContact* frame : r.frames) {
       for (int32_t i = 0; i < kRadarFrameContacts; ++i) {
         const RadarContact& c = frame[i];
         if (c.object == nullptr) break;  // empty entries decide nothing, and the rest are empty
-        Word(i);
-        UnitObjectRef(c.object);
-        Words({c.distance, c.bearing, c.flags});
+        w = Put(w, i);
+        w = UnitObjectRef(w, c.object);
+        w = Put(w, c.distance, c.bearing, c.flags);
       }
     }
+    return w;
   }
 
   // A model that the walks of the unit table found: hashed by its unit's index without a search.
-  void UnitObjectRef(const Model* model) {
+  uint8_t* UnitObjectRef(uint8_t* w, const Model* model) {
     const UnitRecord* unit = model->unit;
     if (gUnitTable != nullptr && unit >= gUnitTable->units &&
         unit < gUnitTable->units + kUnitTableRecords && unit->object == model) {
-      Words({1, unit - gUnitTable->units});
-      return;
+      return Put(w, 1, unit - gUnitTable->units);
     }
-    Ref(model);
+    return Ref(w, model);
   }
 
   // What the AI keeps beyond the fields hashed with the aircraft's other state.
-  void AiMemory(const AircraftState& s) { Word(s.guidedWeaponTimer); }
+  uint8_t* AiMemory(uint8_t* w, const AircraftState& s) { return Put(w, s.guidedWeaponTimer); }
 
   // The radio's request, its counters and the queued call.
-  void Radio() {
-    Words({gRadioRequest, gRadioStep, gRadioAnswered, gRadioCounter, gRadioSubCounter,
-           gRadioCallTime, gRadioCallSound, gRadioClaimTimer, gRadioResult});
-    Ref(gRadioBase);
-    Word(gRadioBaseArea != nullptr);
+  uint8_t* Radio(uint8_t* w) {
+    w = Put(w, gRadioRequest, gRadioStep, gRadioAnswered, gRadioCounter, gRadioSubCounter,
+           gRadioCallTime, gRadioCallSound, gRadioClaimTimer, gRadioResult);
+    w = Ref(w, gRadioBase);
+    return Put(w, gRadioBaseArea != nullptr);
   }
 
-  void Nav(const NavBlock& n) {
-    Word(n.steerByWaypoint);
-    Point(n.aiPoint);
-    Words({n.aiModeValue, n.aiPointDistance, n.engagedMode, n.selectedMode, n.heldHeading,
+  uint8_t* Nav(uint8_t* w, const NavBlock& n) {
+    w = Put(w, n.steerByWaypoint);
+    w = Point(w, n.aiPoint);
+    w = Put(w, n.aiModeValue, n.aiPointDistance, n.engagedMode, n.selectedMode, n.heldHeading,
            n.heldRoll, n.heldPitch, n.heldAltitude, n.smoothedHeadingError, n.rollCommand,
            n.pitchCommand, n.approachCoupling, n.coupledDistance, n.glideDeviation,
-           n.localizerDeviation});
-    Ref(n.coupledStation);
-    Words({n.stationSearchIndex, n.selectedStation, n.stationBearing, n.stationDistance});
-    Bytes(n.identifier, sizeof n.identifier);
-    Vec(n.stationPosition);
-    Words({n.selectedWaypoint, n.waypointBearing, n.waypointDistance});
-    Vec(n.waypointPosition);
+           n.localizerDeviation);
+    w = Ref(w, n.coupledStation);
+    w = Put(w, n.stationSearchIndex, n.selectedStation, n.stationBearing, n.stationDistance);
+    w = PutBytes(w, n.identifier, sizeof n.identifier);
+    w = Vec(w, n.stationPosition);
+    w = Put(w, n.selectedWaypoint, n.waypointBearing, n.waypointDistance);
+    return Vec(w, n.waypointPosition);
   }
 
   // The store type as its index in the table (or -1 none, -2 not one of the table's rows).
-  void StoreTypeRef(const StoreType* type) {
+  uint8_t* StoreTypeRef(uint8_t* w, const StoreType* type) {
     if (type == nullptr) {
-      Word(-1);
-      return;
+      return Put(w, -1);
     }
     const bool inTable = type >= gStoreTypes && type < gStoreTypes + kStoreTypeCount;
-    Word(inTable ? int64_t(type - gStoreTypes) : -2);
+    return Put(w, inTable ? int64_t(type - gStoreTypes) : -2);
   }
 
-  void Rack(const WeaponRack& r) {
-    Words({r.built, r.rackFlags, r.side, r.unlimited});
-    Vec(r.gunOffset);
-    Words({r.gunSlot, r.roundsAlive, r.ammunition});
-    Owned(r.gunModel);
-    GunRounds(r);
-    for (const ActiveWeapon& w : r.weapons) {
-      Word(w.inFlight);
-      if (!w.inFlight) continue;  // a free slot's leftovers decide nothing
-      Words({w.flags, w.storeClass, w.burnCountdown, w.launchCountdown});
-      Ang(w.angles);
-      Vec(w.velocity);
-      Owned(w.model);
-      Words({w.thrust, w.turnFactor, w.blast, w.lastAzimuth, w.lastElevation, w.azimuthCommand,
-             w.elevationCommand});
-      FlagsRef(w.targetFlags);
-      Point(w.targetPoint);
-      Vec(w.fixedPoint);
+  uint8_t* Rack(uint8_t* w, const WeaponRack& r) {
+    w = Put(w, r.built, r.rackFlags, r.side, r.unlimited);
+    w = Vec(w, r.gunOffset);
+    w = Put(w, r.gunSlot, r.roundsAlive, r.ammunition);
+    w = Owned(w, r.gunModel);
+    w = GunRounds(w, r);
+    for (const ActiveWeapon& weapon : r.weapons) {
+      w = Put(w, weapon.inFlight);
+      if (!weapon.inFlight) continue;  // a free slot's leftovers decide nothing
+      w = Put(w, weapon.flags, weapon.storeClass, weapon.burnCountdown, weapon.launchCountdown);
+      w = Ang(w, weapon.angles);
+      w = Vec(w, weapon.velocity);
+      w = Owned(w, weapon.model);
+      w = Put(w, weapon.thrust, weapon.turnFactor, weapon.blast, weapon.lastAzimuth, weapon.lastElevation, weapon.azimuthCommand,
+             weapon.elevationCommand);
+      w = FlagsRef(w, weapon.targetFlags);
+      w = Point(w, weapon.targetPoint);
+      w = Vec(w, weapon.fixedPoint);
     }
     // A store still on the rack is shown or hidden by the views (its model's flags and place are
     // theirs); one that has left is the simulation's.
     for (const RackStation& st : r.stations) {
-      Words({st.storeIndex, st.storeFlags, st.count});
+      w = Put(w, st.storeIndex, st.storeFlags, st.count);
       for (int32_t i = 0; i < 2; ++i) {
-        Vec(st.attach[i]);
+        w = Vec(w, st.attach[i]);
         if (i < st.count) {
-          Word(st.models[i] != nullptr);
+          w = Put(w, st.models[i] != nullptr);
         } else {
-          Owned(st.models[i]);
+          w = Owned(w, st.models[i]);
         }
       }
     }
-    Words({r.heatMissiles, r.radarMissiles, r.selectionFlags, r.weaponMode, r.airStoreIndex,
-           r.groundStoreIndex, r.selectedStation, r.selectedCount});
-    StoreTypeRef(r.selectedType);
-    Words({r.dragTotal, r.storesWeight, r.externalFuel});
+    w = Put(w, r.heatMissiles, r.radarMissiles, r.selectionFlags, r.weaponMode, r.airStoreIndex,
+           r.groundStoreIndex, r.selectedStation, r.selectedCount);
+    w = StoreTypeRef(w, r.selectedType);
+    return Put(w, r.dragTotal, r.storesWeight, r.externalFuel);
   }
 
   // The gun's rounds in flight: positions in the gun model's vertices 0..31, velocities in
   // 32..63, the live ones marked in the rack.
-  void GunRounds(const WeaponRack& r) {
+  uint8_t* GunRounds(uint8_t* w, const WeaponRack& r) {
     const Model* gun = r.gunModel;
     if (gun == nullptr || gun->vertexSet == nullptr || gun->vertexSet->vertices == nullptr ||
         ModelVertexRoom(gun) < 2 * kGunRounds) {
-      return;
+      return w;
     }
     const ModelVertex* v = gun->vertexSet->vertices;
-    for (int32_t i = 0; i < kGunRounds; ++i) {
-      if (!(r.roundsAlive & (1u << i))) continue;
-      Words({v[i].x, v[i].y, v[i].z, v[kGunRounds + i].x, v[kGunRounds + i].y,
-             v[kGunRounds + i].z});
+    // The live rounds in slot order (a bit of the word for each slot).
+    static_assert(kGunRounds == 32);
+    for (uint32_t live = r.roundsAlive; live != 0; live &= live - 1) {
+      const int32_t i = std::countr_zero(live);
+      w = Put(w, v[i].x, v[i].y, v[i].z, v[kGunRounds + i].x, v[kGunRounds + i].y,
+             v[kGunRounds + i].z);
     }
+    return w;
   }
 
-  void Seat(const EjectionSeat& seat) {
-    Words({seat.timer, seat.state, seat.parachuteCount, seat.inWater});
-    Vec(seat.velocity);
-    Vec(seat.thrust);
-    Vec(seat.position);
-    Ang(seat.angles);
-    Owned(seat.seat);
-    Owned(seat.shadow);
+  uint8_t* Seat(uint8_t* w, const EjectionSeat& seat) {
+    w = Put(w, seat.timer, seat.state, seat.parachuteCount, seat.inWater);
+    w = Vec(w, seat.velocity);
+    w = Vec(w, seat.thrust);
+    w = Vec(w, seat.position);
+    w = Ang(w, seat.angles);
+    w = Owned(w, seat.seat);
+    return Owned(w, seat.shadow);
   }
 
   // The model is the unit's own object (the fire once a flow station burns), hashed with it; the
   // watched objects are cached lookups that the program finds again.
-  void Structure(const StructureState& s) {
-    Words({s.flags, s.scoreValue, s.nearCursor, s.waitUntil});
+  uint8_t* Structure(uint8_t* w, const StructureState& s) {
+    return Put(w, s.flags, s.scoreValue, s.nearCursor, s.waitUntil);
   }
 
   // The ground-unit record every vehicle, site and ship keeps; its watched objects are cached
   // lookups that the command list finds again.
-  void Vehicle(const VehicleBehaviour& s) {
-    Words({s.flags, s.groundHeight, s.scoreValue, s.maxSpeed, s.acceleration, s.turnRate,
+  uint8_t* Vehicle(uint8_t* w, const VehicleBehaviour& s) {
+    w = Put(w, s.flags, s.groundHeight, s.scoreValue, s.maxSpeed, s.acceleration, s.turnRate,
            s.waitUntil, s.nearCursor, s.targetSpeed, s.speed, s.skill, s.stopTimer, s.shellTimer,
-           s.lastSurface, s.heightOffset, s.wreckSettled});
-    Radar(s.radar);
-    Rack(s.rack);
-    Vec(s.destination);
-    Ang(s.angles);
-    Vec(s.shellImpact);
-    Vec(s.velocity);
+           s.lastSurface, s.heightOffset, s.wreckSettled);
+    w = Radar(w, s.radar);
+    w = Rack(w, s.rack);
+    w = Vec(w, s.destination);
+    w = Ang(w, s.angles);
+    w = Vec(w, s.shellImpact);
+    w = Vec(w, s.velocity);
     for (int32_t i = 0; i < kVehicleWreckParts; ++i) {
-      Owned(s.wreckParts[i]);
-      Vec(s.wreckVelocity[i]);
+      w = Owned(w, s.wreckParts[i]);
+      w = Vec(w, s.wreckVelocity[i]);
     }
+    return w;
   }
 
-  void GunVehicle(const GunVehicleState& s) {
-    Vehicle(s);
-    Ref(s.target);
-    Ang(s.aim);
-    Vec(s.lastTargetPosition);
-    Word(s.unitNumber);
-    Owned(s.gunModel);
+  uint8_t* GunVehicle(uint8_t* w, const GunVehicleState& s) {
+    w = Vehicle(w, s);
+    w = Ref(w, s.target);
+    w = Ang(w, s.aim);
+    w = Vec(w, s.lastTargetPosition);
+    w = Put(w, s.unitNumber);
+    return Owned(w, s.gunModel);
   }
 
-  void SamSite(const SamSiteState& s) {
-    Vehicle(s);
-    Ref(s.target);
-    Ang(s.aim);
+  uint8_t* SamSite(uint8_t* w, const SamSiteState& s) {
+    w = Vehicle(w, s);
+    w = Ref(w, s.target);
+    w = Ang(w, s.aim);
     for (int32_t i = 0; i < kSamLaunchers; ++i) {
-      Owned(s.launchers[i]);
-      Word(s.reload[i]);
+      w = Owned(w, s.launchers[i]);
+      w = Put(w, s.reload[i]);
     }
-    Words({s.radarTimer, s.unitNumber, s.range});
+    return Put(w, s.radarTimer, s.unitNumber, s.range);
   }
 
-  void GralSite(const GralSiteState& s) {
-    Vehicle(s);
-    Words({s.reload, s.unitNumber});
-    Ref(s.target);
-    Ang(s.aim);
+  uint8_t* GralSite(uint8_t* w, const GralSiteState& s) {
+    w = Vehicle(w, s);
+    w = Put(w, s.reload, s.unitNumber);
+    w = Ref(w, s.target);
+    return Ang(w, s.aim);
   }
 
   // The wake hangs on the hull and the scene carries it along when it draws: only its flags are
   // the simulation's.
-  void Ship(const ShipState& s) {
-    Vehicle(s);
-    Words({s.shipFlags, s.hits, s.phaseStart});
-    Vec(s.towerOffset);
+  uint8_t* Ship(uint8_t* w, const ShipState& s) {
+    w = Vehicle(w, s);
+    w = Put(w, s.shipFlags, s.hits, s.phaseStart);
+    w = Vec(w, s.towerOffset);
     for (int32_t i = 0; i < kShipParts; ++i) {
       const Model* part = s.parts[i];
       if (i == 1 && part != nullptr) {
-        Word(part->flags & kSimulatedModelFlags);
+        w = Put(w, part->flags & kSimulatedModelFlags);
       } else {
-        Owned(part);
+        w = Owned(w, part);
       }
     }
+    return w;
   }
 
-  void Rotorcraft(const RotorcraftState& s) {
-    Words({s.flags, s.scoreValue, s.waitUntil, s.damage, s.verticalSpeed, s.speed,
+  uint8_t* Rotorcraft(uint8_t* w, const RotorcraftState& s) {
+    w = Put(w, s.flags, s.scoreValue, s.waitUntil, s.damage, s.verticalSpeed, s.speed,
            s.heightAboveGround, s.landingSpot, s.avoidTimer, s.distanceToGo, s.wantedSpeed,
-           s.wantedHeading, s.nearCursor});
-    Vec(s.position);
-    Ang(s.angles);
-    Vec(s.destination);
-    Owned(s.shadow);
+           s.wantedHeading, s.nearCursor);
+    w = Vec(w, s.position);
+    w = Ang(w, s.angles);
+    w = Vec(w, s.destination);
+    return Owned(w, s.shadow);
   }
 
   // The kind state of a unit of the ground, sea and rotorcraft families and of the birds, by its
   // kind's row (a destroyed vehicle runs the wreck think but keeps its record).
-  void KindState(const UnitRecord& unit, const ObjectKind* row) {
-    if (row == nullptr) return;
+  uint8_t* KindState(uint8_t* w, const UnitRecord& unit, const ObjectKind* row) {
+    if (row == nullptr) return w;
     const void* state = unit.state;
     if (row->think == VehicleThink || row->think == Ss1cSiteThink) {
-      Vehicle(*static_cast<const VehicleBehaviour*>(state));
-      if (row->think == Ss1cSiteThink) Ang(static_cast<const Ss1cSiteState*>(state)->aim);
+      w = Vehicle(w, *static_cast<const VehicleBehaviour*>(state));
+      if (row->think == Ss1cSiteThink) w = Ang(w, static_cast<const Ss1cSiteState*>(state)->aim);
     } else if (row->think == GunVehicleThink) {
-      GunVehicle(*static_cast<const GunVehicleState*>(state));
+      w = GunVehicle(w, *static_cast<const GunVehicleState*>(state));
     } else if (row->think == SamSiteThink) {
-      SamSite(*static_cast<const SamSiteState*>(state));
+      w = SamSite(w, *static_cast<const SamSiteState*>(state));
     } else if (row->think == GralSiteThink) {
-      GralSite(*static_cast<const GralSiteState*>(state));
+      w = GralSite(w, *static_cast<const GralSiteState*>(state));
     } else if (row->think == ShipThink) {
-      Ship(*static_cast<const ShipState*>(state));
+      w = Ship(w, *static_cast<const ShipState*>(state));
     } else if (row->think == RotorcraftThink) {
-      Rotorcraft(*static_cast<const RotorcraftState*>(state));
+      w = Rotorcraft(w, *static_cast<const RotorcraftState*>(state));
     } else if (row->think == BirdThink) {
-      Word(BirdWantedHeading(&unit));
+      w = Put(w, BirdWantedHeading(&unit));
     }
+    return w;
   }
 
   // The index of the unit whose state this is (-1 none).
-  void AircraftRef(const AircraftState* state) {
-    Word(state != nullptr && units != nullptr ? units->StateIndex(state) : -1);
+  uint8_t* AircraftRef(uint8_t* w, const AircraftState* state) {
+    return Put(w, state != nullptr && units != nullptr ? units->StateIndex(state) : -1);
   }
 };
 
-// The kind's row of a unit that holds a state block (null for one that does not).
-const ObjectKind* StateKindRow(const UnitRecord& unit) {
+// The kind's row of a unit that holds a state block (null for one that does not). The kinds'
+// table is constant: each record keeps the row of the kind it last named.
+const ObjectKind* StateKindRow(int32_t index, const UnitRecord& unit) {
   if (!unit.created || unit.state == nullptr) return nullptr;
-  return FindObjectKind(unit.kind);
+  struct Known {
+    uint32_t kind = 0;
+    const ObjectKind* row = nullptr;
+    bool found = false;
+  };
+  static Known known[kUnitTableRecords];
+  Known& k = known[index];
+  if (!k.found || k.kind != unit.kind) k = Known{unit.kind, FindObjectKind(unit.kind), true};
+  return k.row;
 }
+
+// Room that one unit's part of the hash never exceeds: every field hashed takes at most four
+// bytes for each byte it occupies (a byte or a half word becomes a word, a reference a few
+// words), and the only words taken from outside the unit's record and state are the gun's
+// rounds (32 of 24 bytes), well inside the spare.
+constexpr size_t kLargestKindState =
+    std::max({sizeof(VehicleBehaviour), sizeof(Ss1cSiteState), sizeof(GunVehicleState),
+              sizeof(SamSiteState), sizeof(GralSiteState), sizeof(ShipState),
+              sizeof(RotorcraftState)});
+constexpr size_t kUnitBytesBound =
+    4 * (sizeof(UnitRecord) + sizeof(AircraftState) + sizeof(StructureState) + kLargestKindState) +
+    4096;
+// The globals before the units and the references and the radio after them.
+constexpr size_t kGlobalBytesBound = 4096;
 
 }  // namespace
 
@@ -487,39 +524,53 @@ uint64_t HashSimulationState() {
   static UnitIndex units;
   if (gUnitTable != nullptr) units.Build(*gUnitTable);
   StateHasher h{bytes, gUnitTable != nullptr ? &units : nullptr};
-  h.Words({gSimStep, gStepRandomState, gStepRandom1, gStepRandom2, gRandomSeed, gClockTicksOfDay,
-           gClockElapsedTicks, gMissionSuccessPoints, gMissionFailurePoints, gUnitCount});
+  h.Commit(StateHasher::Put(h.Reserve(kGlobalBytesBound), gSimStep, gStepRandomState,
+                            gStepRandom1, gStepRandom2, gRandomSeed, gClockTicksOfDay,
+                            gClockElapsedTicks, gMissionSuccessPoints, gMissionFailurePoints,
+                            gUnitCount));
   if (gUnitTable == nullptr) return h.Digest();
   for (int32_t i = 0; i < kUnitTableRecords; ++i) {
     const UnitRecord& unit = gUnitTable->units[i];
     // Past the used records, one that was never created and names no kind cannot act: what it
     // holds stays as loaded.
-    if (i >= gUnitCount) {
-      if (!unit.created && unit.kind == 0 && unit.think == nullptr) continue;
-      h.Word(i);
-    }
-    h.Record(unit);
+    if (i >= gUnitCount && !unit.created && unit.kind == 0 && unit.think == nullptr) continue;
+    uint8_t* const start = h.Reserve(kUnitBytesBound);
+    uint8_t* w = start;
+    if (i >= gUnitCount) w = StateHasher::Put(w, i);
+    w = h.Record(w, unit);
     const Model* object = unit.object;
     if (object != nullptr) {
-      h.Vec(object->position);
-      h.Words({object->radius, object->flags & kSimulatedModelFlags});
+      w = h.Vec(w, object->position);
+      w = StateHasher::Put(w, object->radius, object->flags & kSimulatedModelFlags);
     }
     // The state block is an AircraftState when its kind's row is an aircraft's (a killed
     // aircraft runs the wreck think but keeps the state).
-    const ObjectKind* row = StateKindRow(unit);
+    const ObjectKind* row = StateKindRow(i, unit);
     if (row != nullptr && row->destroy == DestroyAircraft) {
-      h.Aircraft(*static_cast<const AircraftState*>(unit.state));
+      w = h.Aircraft(w, *static_cast<const AircraftState*>(unit.state));
     }
     if (row != nullptr && row->think == StructureThink) {
-      h.Structure(*static_cast<const StructureState*>(unit.state));
+      w = h.Structure(w, *static_cast<const StructureState*>(unit.state));
     }
-    h.KindState(unit, row);
+    w = h.KindState(w, unit, row);
+    if (size_t(w - start) > kUnitBytesBound) {
+      std::fprintf(stderr, "state hash: unit %d wrote past the room its record and state allow\n", i);
+      std::abort();
+    }
+    h.Commit(w);
   }
-  h.AircraftRef(gPlayerAircraft);
-  h.AircraftRef(gWingman1);
-  h.AircraftRef(gWingman2);
-  FeedEffectState([](void* hasher, int64_t value) { static_cast<StateHasher*>(hasher)->Word(value); },
-                  &h);
-  h.Radio();
+  uint8_t* w = h.Reserve(kGlobalBytesBound);
+  w = h.AircraftRef(w, gPlayerAircraft);
+  w = h.AircraftRef(w, gWingman1);
+  h.Commit(h.AircraftRef(w, gWingman2));
+  FeedEffectState(
+      [](void* hasher, const int64_t* values, int32_t count) {
+        StateHasher* to = static_cast<StateHasher*>(hasher);
+        uint8_t* w = to->Reserve(4 * size_t(count));
+        for (int32_t i = 0; i < count; ++i) w = StateHasher::Put(w, values[i]);
+        to->Commit(w);
+      },
+      &h);
+  h.Commit(h.Radio(h.Reserve(kGlobalBytesBound)));
   return h.Digest();
 }

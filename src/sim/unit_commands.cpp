@@ -91,10 +91,16 @@ int32_t UnitOperandWidth(UnitOperand kind) {
 }
 
 const UnitOpcodeInfo* FindUnitOpcode(uint8_t opcode) {
-  for (size_t i = 0; i < kUnitOpcodeCount; ++i) {
-    if (kUnitOpcodes[i].opcode == opcode) return &kUnitOpcodes[i];
-  }
-  return nullptr;
+  // Every unit decodes its next instruction every step: the table's first row of each opcode,
+  // found once.
+  struct ByOpcode {
+    const UnitOpcodeInfo* rows[256] = {};
+    ByOpcode() {
+      for (size_t i = kUnitOpcodeCount; i-- > 0;) rows[kUnitOpcodes[i].opcode] = &kUnitOpcodes[i];
+    }
+  };
+  static const ByOpcode byOpcode;
+  return byOpcode.rows[opcode];
 }
 
 const UnitOpcodeInfo* FindUnitOpcodeByMnemonic(const char* mnemonic, int32_t operandCount) {

@@ -346,9 +346,29 @@ TEST_F(ObjectQueries, GlobalModelsAreFoundWherePlacementPutThem) {
   EXPECT_EQ(gHeightQueryModel, nullptr);  // outside the box's outline: the terrain answers
   CollectModelsNearPoint(near, 3, away, 0);
   EXPECT_EQ(near[0], second);
+  // A wide model and a square's model over one point: the list's order decides, either way.
+  SetModelPosition(first, second->position);
+  EXPECT_EQ(hit(inside(first)), first);
+  ASSERT_EQ(RemoveModelFromCollisionGrid(second), 1);
+  second->modelClass = 8;
+  ASSERT_EQ(AddModelToCollisionGrid(1, second), 1);
+  EXPECT_EQ(hit(inside(first)), second);
 
   for (Model* m : {first, second}) EXPECT_EQ(RemoveModelFromCollisionGrid(m), 1);
   EXPECT_EQ(hit(inside(second)), nullptr);
+}
+
+// What the queries keep of a tree's surfaces follows the tree: the surfaces of a graft are
+// found by the next query.
+TEST_F(ObjectQueries, ASurfaceGraftedOntoAModelIsFoundByTheNextQuery) {
+  const Vector3 above{base_.x + 100, base_.y + 5000, base_.z - 100};
+  GetGroundHeightWithObjects(above, nullptr);
+  EXPECT_EQ(gHeightQueryResult, base_.y + 1000);
+  ASSERT_EQ(GiveModelPrivateVerticesWithRoom(hut_, 8), 1);
+  ASSERT_EQ(MergeModelInto(hut_, crate_, Vector3{0, 2000, 0}, 1), 1);
+  GetGroundHeightWithObjects(above, nullptr);
+  EXPECT_EQ(gHeightQueryModel, hut_);
+  EXPECT_EQ(gHeightQueryResult, base_.y + 2500);  // the crate's top, grafted over the roof
 }
 
 #ifdef VESKA_CHECK_COLLISION_GRID

@@ -60,8 +60,12 @@ int32_t LiveRecords(int32_t pool) {
 // Every value the effects feed to the state hash, in order.
 std::vector<int64_t> EffectState() {
   std::vector<int64_t> values;
-  FeedEffectState([](void* v, int64_t x) { static_cast<std::vector<int64_t>*>(v)->push_back(x); },
-                  &values);
+  FeedEffectState(
+      [](void* v, const int64_t* x, int32_t n) {
+        static_cast<std::vector<int64_t>*>(v)->insert(static_cast<std::vector<int64_t>*>(v)->end(),
+                                                       x, x + n);
+      },
+      &values);
   return values;
 }
 
