@@ -208,7 +208,12 @@ void ReplayLibraryScreen::DrawTypeAhead(bool cursor) {
   std::string text = typed_;
   if (cursor && text.size() < kTypeAheadChars) text += "_";
   ListStyle();
+  // Kept to the strip it is erased from: a long name would run over the terminal's frame and
+  // stay there once the typing clears.
+  SetTextClipRect(kTypeAheadErase.left, kTypeAheadErase.top, kTypeAheadErase.right,
+                  kTypeAheadErase.bottom);
   DrawTextString(text.c_str(), kTypeAheadX, kTypeAheadY, true, kListText, gColourBlack);
+  ClearTextClipRect();
 }
 
 void ReplayLibraryScreen::DrawList() {

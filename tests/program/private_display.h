@@ -276,6 +276,8 @@ class WindowPlayer {
     if (name == "escape") return kKeysymEscape;
     if (name == "backspace") return kKeysymBackSpace;
     if (name == "end") return 0xff57;
+    if (name == "up") return 0xff52;
+    if (name == "down") return 0xff54;
     if (name == "space") return 0x20;
     if (name == "kp8") return 0xffb8;
     return static_cast<unsigned char>(name[0]);

@@ -22,7 +22,10 @@
 
 #include "host/host.h"
 #include "fixtures/golden_png.h"
+#include "flight/flight_record.h"
+#include "flight/replay_file.h"
 #include "fly_tool.h"
+#include "platform/settings_file.h"
 #include "private_display.h"
 #include "scratch_game_folder.h"
 
@@ -337,6 +340,83 @@ TEST(Program, ASecondCopyInTheSameFolderSaysOneIsRunningAndStops) {
   EXPECT_NE(said.find("already running in this game folder"), std::string::npos) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_EQ(FolderState(folder.path()), before);
+}
+
+// The part [left, right) x [top, bottom) of a picture.
+fixtures::RgbPicture Part(const fixtures::RgbPicture& picture, int left, int top, int right, int bottom) {
+  fixtures::RgbPicture part{right - left, bottom - top, {}};
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) part.pixels.push_back(picture.pixels[size_t(y * picture.width + x)]);
+  }
+  return part;
+}
+
+// A replay the library cannot play is refused in words in the library's own window: played
+// with Enter, it brings the library back with why in the description box, whole and inside it,
+// for a damaged flight record and for a file cut short under a long name.
+TEST(Program, TheReplayLibrarySaysWhyAReplayIsRefused) {
+  PrivateDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
+  ScratchGameFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  // A settings file of the defaults: the game starts at the main menu, without the movies.
+  ResetSettings();
+  std::vector<uint8_t> settings(kSettingsFileBytes);
+  ASSERT_TRUE(EncodeSettings(gSettings, settings.data(), settings.size()));
+  {
+    std::FILE* file = std::fopen((folder.path() + "/Veska.cfg").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(settings.data(), 1, settings.size(), file);
+    std::fclose(file);
+  }
+  const std::string replays = folder.path() + "/Replays";
+  ASSERT_EQ(mkdir(replays.c_str(), 0755), 0);
+  {
+    auto record = std::make_unique<FlightRecord>();
+    InitFlightRecord(record.get(), "Hawk", "AAAAAUAAAA", 0, 0, 0, 2, 3);
+    record->squadron = 9;
+    ASSERT_EQ(WriteReplayFile(record.get(), nullptr, "a squadron that is none",
+                              (replays + "/damaged.rpl").c_str()), 1);
+    std::FILE* file = std::fopen((replays + "/Merrow bridge strike, the second try.rpl").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("cut short", file);
+    std::fclose(file);
+  }
+  const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
+  ASSERT_GE(child, 0);
+  int status = 0;
+  FakeKeyboard keyboard(display.name());
+  if (!keyboard.ok()) {
+    kill(child, SIGKILL), waitpid(child, &status, 0);
+    FAIL() << "no X test extension (libXtst)";
+  }
+  keyboard.MovePointer(640, 32 + 2 * 440);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  // The main menu's replay terminal opens the library on its first replay; Enter plays it and
+  // the library comes back. The picture is taken once the typed name has cleared.
+  fixtures::RgbPicture damaged, cutShort;
+  program_test::WindowPlayer player(keyboard);
+  player.Play("click 60 220\nwait 1500\nkey enter\nwait 4000\n");
+  const bool capturedDamaged = CaptureShell(keyboard, &damaged);
+  player.Play("key down\nwait 300\nkey enter\nwait 4000\n");
+  const bool capturedCutShort = CaptureShell(keyboard, &cutShort);
+  program_test::StopProgram(child);
+  ASSERT_TRUE(capturedDamaged);
+  ASSERT_TRUE(capturedCutShort);
+  // The box's words, each case against its golden picture: nearly every pixel must match, so a
+  // word cut off or run over shows.
+  const std::string golden = fixtures::GoldenFolder(__FILE__) + "/shell";
+  fixtures::ExpectMatchesGoldenRgbPng(Part(damaged, 441, 80, 599, 243), golden,
+                                      "replay_library_refused_damaged", 1);
+  fixtures::ExpectMatchesGoldenRgbPng(Part(cutShort, 441, 80, 599, 243), golden,
+                                      "replay_library_refused_cut_short", 1);
+  // The long name, typed into the FIND strip when the library came back, stayed in the strip:
+  // right of it both pictures show the same terminal frame and desk.
+  const fixtures::RgbPicture right = Part(cutShort, 598, 240, 640, 270);
+  const fixtures::RgbPicture alone = Part(damaged, 598, 240, 640, 270);
+  int differing = 0;
+  for (size_t i = 0; i < right.pixels.size(); ++i) differing += right.pixels[i] != alone.pixels[i];
+  EXPECT_EQ(differing, 0) << "pixels right of the FIND strip";
 }
 
 }  // namespace
