@@ -353,7 +353,8 @@ fixtures::RgbPicture Part(const fixtures::RgbPicture& picture, int left, int top
 
 // A replay the library cannot play is refused in words in the library's own window: played
 // with Enter, it brings the library back with why in the description box, whole and inside it,
-// for a damaged flight record and for a file cut short under a long name.
+// for a damaged flight record under the longest name the save dialog gives and for a file cut
+// short.
 TEST(Program, TheReplayLibrarySaysWhyAReplayIsRefused) {
   PrivateDisplay display;
   ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
@@ -369,14 +370,16 @@ TEST(Program, TheReplayLibrarySaysWhyAReplayIsRefused) {
     std::fwrite(settings.data(), 1, settings.size(), file);
     std::fclose(file);
   }
+  // 64 characters, wide ones among them.
+  const std::string kLongName = "A night strike on the Merrow bridge, WWW MMM, the record damaged";
   const std::string replays = folder.path() + "/Replays";
   ASSERT_EQ(mkdir(replays.c_str(), 0755), 0);
   {
     auto record = std::make_unique<FlightRecord>();
     InitFlightRecord(record.get(), "Hawk", "AAAAAUAAAA", 0, 0, 0, 2, 3);
-    record->squadron = 9;
-    ASSERT_EQ(WriteReplayFile(record.get(), nullptr, "a squadron that is none",
-                              (replays + "/damaged.rpl").c_str()), 1);
+    record->missionType = -2147483647 - 1;
+    ASSERT_EQ(WriteReplayFile(record.get(), nullptr, "a mission type that is none",
+                              (replays + "/" + kLongName + ".rpl").c_str()), 1);
     std::FILE* file = std::fopen((replays + "/Merrow bridge strike, the second try.rpl").c_str(), "wb");
     ASSERT_NE(file, nullptr);
     std::fputs("cut short", file);
@@ -403,20 +406,14 @@ TEST(Program, TheReplayLibrarySaysWhyAReplayIsRefused) {
   program_test::StopProgram(child);
   ASSERT_TRUE(capturedDamaged);
   ASSERT_TRUE(capturedCutShort);
-  // The box's words, each case against its golden picture: nearly every pixel must match, so a
-  // word cut off or run over shows.
+  // The box's words and what lies under it and right of the FIND strip, each case against its
+  // golden picture: nearly every pixel must match, so a word cut off, or a reason or a typed
+  // name run out over the terminal's frame, shows.
   const std::string golden = fixtures::GoldenFolder(__FILE__) + "/shell";
-  fixtures::ExpectMatchesGoldenRgbPng(Part(damaged, 441, 80, 599, 243), golden,
+  fixtures::ExpectMatchesGoldenRgbPng(Part(damaged, 440, 80, 640, 280), golden,
                                       "replay_library_refused_damaged", 1);
-  fixtures::ExpectMatchesGoldenRgbPng(Part(cutShort, 441, 80, 599, 243), golden,
+  fixtures::ExpectMatchesGoldenRgbPng(Part(cutShort, 440, 80, 640, 280), golden,
                                       "replay_library_refused_cut_short", 1);
-  // The long name, typed into the FIND strip when the library came back, stayed in the strip:
-  // right of it both pictures show the same terminal frame and desk.
-  const fixtures::RgbPicture right = Part(cutShort, 598, 240, 640, 270);
-  const fixtures::RgbPicture alone = Part(damaged, 598, 240, 640, 270);
-  int differing = 0;
-  for (size_t i = 0; i < right.pixels.size(); ++i) differing += right.pixels[i] != alone.pixels[i];
-  EXPECT_EQ(differing, 0) << "pixels right of the FIND strip";
 }
 
 }  // namespace
