@@ -201,6 +201,15 @@ inline pid_t StartProgramOnDisplay(const std::string& program, const std::string
   return child;
 }
 
+// True when the keyboard can send keys to the display; otherwise the program started there is
+// killed, since a test that cannot drive it must not leave it running.
+inline bool KeyboardOrKill(const FakeKeyboard& keyboard, pid_t child) {
+  if (keyboard.ok()) return true;
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return false;
+}
+
 // Asks the program to end (SIGTERM) and waits up to 10 s for it before it is killed.
 inline void StopProgram(pid_t child) {
   int status = 0;

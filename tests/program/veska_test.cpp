@@ -123,10 +123,7 @@ TEST(Program, FirstStartShowsTheMoviesTheMainMenuAndThePilotRecord) {
   ASSERT_GE(child, 0);
   int status = 0;
   FakeKeyboard keyboard(display.name());
-  if (!keyboard.ok()) {
-    kill(child, SIGKILL), waitpid(child, &status, 0);
-    FAIL() << "no X test extension (libXtst)";
-  }
+  ASSERT_TRUE(program_test::KeyboardOrKill(keyboard, child)) << "no X test extension (libXtst)";
   // The mouse rests on the floor of the room, over no object of any screen.
   keyboard.MovePointer(640, 32 + 2 * 440);
   EXPECT_FALSE(WaitForExit(child, 2.5, &status)) << "exited early with status " << status;
@@ -387,12 +384,8 @@ TEST(Program, TheReplayLibrarySaysWhyAReplayIsRefused) {
   }
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
-  int status = 0;
   FakeKeyboard keyboard(display.name());
-  if (!keyboard.ok()) {
-    kill(child, SIGKILL), waitpid(child, &status, 0);
-    FAIL() << "no X test extension (libXtst)";
-  }
+  ASSERT_TRUE(program_test::KeyboardOrKill(keyboard, child)) << "no X test extension (libXtst)";
   keyboard.MovePointer(640, 32 + 2 * 440);
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   // The main menu's replay terminal opens the library on its first replay; Enter plays it and
