@@ -208,7 +208,12 @@ void ReplayLibraryScreen::DrawTypeAhead(bool cursor) {
   std::string text = typed_;
   if (cursor && text.size() < kTypeAheadChars) text += "_";
   ListStyle();
+  // Kept to the strip it is erased from: a long name would run over the terminal's frame and
+  // stay there once the typing clears.
+  SetTextClipRect(kTypeAheadErase.left, kTypeAheadErase.top, kTypeAheadErase.right,
+                  kTypeAheadErase.bottom);
   DrawTextString(text.c_str(), kTypeAheadX, kTypeAheadY, true, kListText, gColourBlack);
+  ClearTextClipRect();
 }
 
 void ReplayLibraryScreen::DrawList() {
@@ -251,8 +256,10 @@ void ReplayLibraryScreen::DrawDescription() {
   if (names_.empty()) {
     GetStringLine(kNoReplaysLine, text, sizeof text);
   } else if (!deletePending_ && !sProblemName.empty() && names_[size_t(selected_)] == sProblemName) {
-    std::snprintf(text, sizeof text, "The replay \"%s\" cannot be played: %s.",
-                  sProblemName.substr(0, 120).c_str(), sProblemText.substr(0, 600).c_str());
+    // The replay is the one highlighted beside the box: its name, up to 64 characters, would
+    // push the reason out of the box.
+    std::snprintf(text, sizeof text, "This replay cannot be played: %s.",
+                  sProblemText.substr(0, 600).c_str());
   } else if (deletePending_) {
     std::snprintf(text, sizeof text,
                   "Delete the replay \"%s\"?\r\n\r\nControl+X again deletes it; any other key "
@@ -266,8 +273,12 @@ void ReplayLibraryScreen::DrawDescription() {
   }
   PaintRect(kDescriptionBox, kDescriptionBack);
   ListStyle();
+  // Nothing is drawn past the box, over the terminal's frame and the FIND strip.
+  SetTextClipRect(kDescriptionBox.left, kDescriptionBox.top, kDescriptionBox.right,
+                  kDescriptionBox.bottom);
   DrawWrappedText(text, kDescriptionBox.left + 1, kDescriptionBox.top + 1, kDescriptionWidth,
                   kDescriptionHeight, true, kListText, kDescriptionBack);
+  ClearTextClipRect();
 }
 
 void ReplayLibraryScreen::Redraw() {

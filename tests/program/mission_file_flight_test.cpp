@@ -161,12 +161,8 @@ TEST(MissionFileFlight, TheApproachFliesInTheProgramsWindowToTheSameReport) {
                              folder.path() + "/Veska.cfg");
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
-  int status = 0;
   program_test::FakeKeyboard keyboard(display.name());
-  if (!keyboard.ok()) {
-    kill(child, SIGKILL), waitpid(child, &status, 0);
-    FAIL() << "no X test extension (libXtst)";
-  }
+  ASSERT_TRUE(program_test::KeyboardOrKill(keyboard, child)) << "no X test extension (libXtst)";
   keyboard.MovePointer(640, 32 + 2 * 440);
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   program_test::WindowPlayer(keyboard).Play(std::string(kFlyToTheReport) + "wait 2000\n");

@@ -232,6 +232,15 @@ inline pid_t StartProgramOnDisplay(const std::string& program, const std::string
   return child;
 }
 
+// True when the keyboard can send keys to the display; otherwise the program started there is
+// killed, since a test that cannot drive it must not leave it running.
+inline bool KeyboardOrKill(const FakeKeyboard& keyboard, pid_t child) {
+  if (keyboard.ok()) return true;
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return false;
+}
+
 // Asks the program to end (SIGTERM) and waits up to 10 s for it before it is killed.
 inline void StopProgram(pid_t child) {
   int status = 0;
@@ -310,6 +319,8 @@ class WindowPlayer {
     if (name == "escape") return kKeysymEscape;
     if (name == "backspace") return kKeysymBackSpace;
     if (name == "end") return 0xff57;
+    if (name == "up") return 0xff52;
+    if (name == "down") return 0xff54;
     if (name == "space") return 0x20;
     if (name == "kp8") return 0xffb8;
     return static_cast<unsigned char>(name[0]);

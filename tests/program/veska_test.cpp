@@ -23,8 +23,10 @@
 #include "host/host.h"
 #include "fixtures/golden_png.h"
 #include "fixtures/temp_folder.h"
-#include "platform/settings_file.h"
+#include "flight/replay_file.h"
 #include "fly_tool.h"
+#include "platform/settings_file.h"
+#include "sim/flight_record.h"
 #include "private_display.h"
 #include "scratch_game_folder.h"
 
@@ -122,10 +124,7 @@ TEST(Program, FirstStartShowsTheMoviesTheMainMenuAndThePilotRecord) {
   ASSERT_GE(child, 0);
   int status = 0;
   FakeKeyboard keyboard(display.name());
-  if (!keyboard.ok()) {
-    kill(child, SIGKILL), waitpid(child, &status, 0);
-    FAIL() << "no X test extension (libXtst)";
-  }
+  ASSERT_TRUE(program_test::KeyboardOrKill(keyboard, child)) << "no X test extension (libXtst)";
   // The mouse rests on the floor of the room, over no object of any screen.
   keyboard.MovePointer(640, 32 + 2 * 440);
   EXPECT_FALSE(WaitForExit(child, 2.5, &status)) << "exited early with status " << status;
@@ -386,6 +385,76 @@ TEST(Program, ASecondCopyInTheSameFolderSaysOneIsRunningAndStops) {
   EXPECT_NE(said.find("already running in this game folder"), std::string::npos) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_EQ(FolderState(folder.path()), before);
+}
+
+// The part [left, right) x [top, bottom) of a picture.
+fixtures::RgbPicture Part(const fixtures::RgbPicture& picture, int left, int top, int right, int bottom) {
+  fixtures::RgbPicture part{right - left, bottom - top, {}};
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) part.pixels.push_back(picture.pixels[size_t(y * picture.width + x)]);
+  }
+  return part;
+}
+
+// A replay the library cannot play is refused in words in the library's own window: played
+// with Enter, it brings the library back with why in the description box, whole and inside it,
+// for a damaged flight record under the longest name the save dialog gives and for a file cut
+// short.
+TEST(Program, TheReplayLibrarySaysWhyAReplayIsRefused) {
+  PrivateDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
+  ScratchGameFolder folder;
+  ASSERT_FALSE(folder.path().empty());
+  // A settings file of the defaults: the game starts at the main menu, without the movies.
+  ResetSettings();
+  std::vector<uint8_t> settings(kSettingsFileBytes);
+  ASSERT_TRUE(EncodeSettings(gSettings, settings.data(), settings.size()));
+  {
+    std::FILE* file = std::fopen((folder.path() + "/Veska.cfg").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(settings.data(), 1, settings.size(), file);
+    std::fclose(file);
+  }
+  // 64 characters, wide ones among them.
+  const std::string kLongName = "A night strike on the Merrow bridge, WWW MMM, the record damaged";
+  const std::string replays = folder.path() + "/Replays";
+  ASSERT_EQ(mkdir(replays.c_str(), 0755), 0);
+  {
+    auto record = std::make_unique<FlightRecord>();
+    InitFlightRecord(record.get(), "Hawk", "AAAAAUAAAA", 0, 0, 0, 2, 3);
+    record->missionType = -2147483647 - 1;
+    ASSERT_EQ(WriteReplayFile(record.get(), nullptr, "a mission type that is none",
+                              (replays + "/" + kLongName + ".rpl").c_str()), 1);
+    std::FILE* file = std::fopen((replays + "/Merrow bridge strike, the second try.rpl").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("cut short", file);
+    std::fclose(file);
+  }
+  const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
+  ASSERT_GE(child, 0);
+  FakeKeyboard keyboard(display.name());
+  ASSERT_TRUE(program_test::KeyboardOrKill(keyboard, child)) << "no X test extension (libXtst)";
+  keyboard.MovePointer(640, 32 + 2 * 440);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  // The main menu's replay terminal opens the library on its first replay; Enter plays it and
+  // the library comes back. The picture is taken once the typed name has cleared.
+  fixtures::RgbPicture damaged, cutShort;
+  program_test::WindowPlayer player(keyboard);
+  player.Play("click 60 220\nwait 1500\nkey enter\nwait 4000\n");
+  const bool capturedDamaged = CaptureShell(keyboard, &damaged);
+  player.Play("key down\nwait 300\nkey enter\nwait 4000\n");
+  const bool capturedCutShort = CaptureShell(keyboard, &cutShort);
+  program_test::StopProgram(child);
+  ASSERT_TRUE(capturedDamaged);
+  ASSERT_TRUE(capturedCutShort);
+  // The box's words and what lies under it and right of the FIND strip, each case against its
+  // golden picture: nearly every pixel must match, so a word cut off, or a reason or a typed
+  // name run out over the terminal's frame, shows.
+  const std::string golden = fixtures::GoldenFolder(__FILE__) + "/shell";
+  fixtures::ExpectMatchesGoldenRgbPng(Part(damaged, 440, 80, 640, 280), golden,
+                                      "replay_library_refused_damaged", 1);
+  fixtures::ExpectMatchesGoldenRgbPng(Part(cutShort, 440, 80, 640, 280), golden,
+                                      "replay_library_refused_cut_short", 1);
 }
 
 }  // namespace
