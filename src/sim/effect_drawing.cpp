@@ -10,6 +10,7 @@
 #include "graphics/camera_rigs.h"
 #include "graphics/object_database.h"
 #include "graphics/shading.h"
+#include "graphics/texture_table.h"
 #include "graphics/view3d.h"
 #include "platform/fixed_math.h"
 #include "sim/effect_internal.h"
@@ -114,14 +115,14 @@ void DrawFireSmoke(Model* model, View3D* view) {
       const bool hot = (rank < 6) == (j % 2 == 0);
       const uint32_t colour = hot ? kFireYellow : kFireOrange;
       DrawEffectPoint(view, at, small * (4 + rank), colour,
-                      &gHints[hot ? kHintFireYellow : kHintFireOrange]);
+                      &gHints[hot ? kHintFireYellow : kHintFireOrange], kFireTexture);
       continue;
     }
     // Older puffs are paler, in four bands (few colours, few palette slots).
     const int32_t size = small + (large - small) * rank / 64;
     const int32_t band = std::min(3, rank / 16);
     DrawEffectPoint(view, at, size, SmokeColour(band == 0 ? kSmokeDark : kSmokeGrey, band * 32),
-                    &gHints[kHintSmoke0 + band]);
+                    &gHints[kHintSmoke0 + band], kSmokeTexture);
   }
   if (gRenderMode != 0) {
     EffectRandom r{gSimStep};
@@ -153,12 +154,12 @@ void DrawGroundExplosion(Model* model, View3D* view) {
     p.y += t * 40 + e->parameters[5];
     if (t < 14) {
       const int32_t hot = std::min(4, t / 3 + (k & 1));
-      DrawEffectPoint(view, p, grow, kFireRamp[hot], &gHints[kHintFireWhite + hot]);
+      DrawEffectPoint(view, p, grow, kFireRamp[hot], &gHints[kHintFireWhite + hot], kFireTexture);
     } else {
       const int32_t age = (t - 14) * 255 / 186;
       const uint32_t colour = k % 3 == 0 ? kDust : (k % 3 == 1 ? kSmokeDark : kSmokeGrey);
-      DrawEffectPoint(view, p, grow, SmokeColour(colour, age),
-                      &gHints[kHintSmoke0 + (k % 3)]);
+      DrawEffectPoint(view, p, grow, SmokeColour(colour, age), &gHints[kHintSmoke0 + (k % 3)],
+                      kSmokeTexture);
     }
   }
   // Burning debris thrown out ballistically.
@@ -172,7 +173,7 @@ void DrawGroundExplosion(Model* model, View3D* view) {
     const int32_t hot = std::min(4, t / 8);
     DrawEffectPoint(view, Vector3{d.x, int32_t(height), d.z},
                     std::max(e->parameters[3] * (60 - std::min(t, 50)) / 60, 200), kFireRamp[hot],
-                    &gHints[kHintFireWhite + hot]);
+                    &gHints[kHintFireWhite + hot], kFireTexture);
   }
 }
 
@@ -251,7 +252,7 @@ void DrawFuelFire(Model* model, View3D* view) {
     const int32_t fade = age < 40 ? 0 : (age - 32) / 8 * 64;
     DrawEffectPoint(view, p, size * (64 - age / 2) / 64,
                     BlendColours(kColours[band], gSceneLighting.fogColour, fade),
-                    &gHints[kHintFuel0 + band]);
+                    &gHints[kHintFuel0 + band], kFireTexture);
   }
 }
 
@@ -329,11 +330,11 @@ int32_t EffectPaletteSlot(View3D* view, uint32_t colour, int32_t* hint) {
 }
 
 void DrawEffectPoint(View3D* view, const Vector3& relative, int32_t size, uint32_t colour,
-                     int32_t* hint) {
+                     int32_t* hint, int32_t texture) {
   if (gRenderMode == 0) {
     ProjectPointsSoftware(view, &relative, size, 1, uint32_t(EffectPaletteSlot(view, colour, hint)));
   } else {
-    ProjectPointsHardware(view, &relative, size, 1, colour, 0);
+    ProjectPointsHardware(view, &relative, size, 1, colour, texture);
   }
 }
 

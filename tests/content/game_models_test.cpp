@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "fixtures/game_folder.h"
 #include "graphics/terrain_map.h"
 #include "graphics/terrain_query.h"
+#include "graphics/texture_table.h"
 #include "platform/archive.h"
 #include "platform/containers.h"
 #include "platform/fixed_math.h"
@@ -461,6 +463,57 @@ TEST_F(GameModelsTest, EveryKindWearsTheTextureEntriesMadeForIt) {
       const bool worn = std::any_of(set.begin(), set.end(), [&](int e) { return used.count(e) > 0; });
       EXPECT_TRUE(worn) << "none of entries " << set.front() << ".." << set.back();
     }
+  }
+}
+
+// Every texture entry that a flight of the 3D modes loads (the squadron's 9-14 and the named
+// 15-223) is worn by some polygon of some model in the archive, except the entries the game draws
+// with on its own, listed here with what draws them: a picture painted and loaded at every
+// flight start that nothing shows is a fault.
+TEST_F(GameModelsTest, EveryLoadedTextureEntryIsWornByAModelOrDrawnByTheGame) {
+  const std::map<int, const char*> drawnByTheGame = {
+      {17, "the cloud layer's sheet gets it from the world scene"},
+      {18, "the sun's disc, a screen quad"},
+      {19, "the moon's disc, a screen quad"},
+      {20, "lights, glows and flashes: the point sprites' picture"},
+      {22, "the puffs of smoke of fires and explosions, point sprites"},
+      {125, "the clouds' puffs, from the world scene"},
+      {126, "the clouds' puffs, from the world scene"},
+      {127, "the clouds' puffs, from the world scene"},
+      {128, "the clouds' puffs, from the world scene"},
+      {129, "the clouds' puffs, from the world scene"},
+      {130, "the lens flare's rings, screen quads"},
+  };
+  std::set<int> worn;
+  ASSERT_NE(gArchiveDirectory, nullptr);
+  int databases = 0;
+  for (uint32_t i = 0; i < gArchiveDirectory->count; ++i) {
+    const ArchiveEntry& entry = gArchiveDirectory->entries[i];
+    const std::string member(entry.name, strnlen(entry.name, kArchiveNameLength));
+    uint8_t* block = static_cast<uint8_t*>(LoadArchiveMember(member.c_str()));
+    const bool isDatabase = block != nullptr && entry.size >= 4 && std::memcmp(block, "NVX1", 4) == 0;
+    FreeBlock(block);
+    if (!isDatabase) continue;
+    ObjectDatabase* db = Parse(member.c_str());
+    ASSERT_NE(db, nullptr) << member;
+    ++databases;
+    for (Model* m : AllModels(db)) {
+      std::vector<ModelPolygon*> polygons;
+      CollectPolygons(m->root, &polygons);
+      for (const ModelPolygon* p : polygons) {
+        if (p->texture != 0) worn.insert(p->texture);
+      }
+    }
+  }
+  EXPECT_GT(databases, 20);
+  for (int e = kFirstSquadronTexture; e <= kLastNamedTexture; ++e) {
+    const bool loaded = e <= kLastSquadronTexture || gTextureTable[e].name != nullptr;
+    const char* name = gTextureTable[e].name != nullptr ? gTextureTable[e].name : "SQUAD";
+    if (drawnByTheGame.count(e)) {
+      EXPECT_TRUE(loaded) << "entry " << e << " is listed but nothing loads it";
+      continue;
+    }
+    if (loaded) EXPECT_EQ(worn.count(e), 1u) << "entry " << e << " (" << name << ") is loaded but no model wears it";
   }
 }
 
