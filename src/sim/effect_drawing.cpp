@@ -191,14 +191,15 @@ void DrawExhaustFlame(Model* model, View3D* view) {
 }
 
 // A trail segment: a band of two crossed quads from where it was left behind (the model's
-// position) to its front end, widening with age.
+// position) to its front end, widening with age. Left behind, its front is as wide as the back
+// of the segment that goes on from there (five steps younger), so the trail has no step.
 void DrawTrail(Model* model, View3D* view) {
   EffectInstance* e = Effect(model);
   VertexSet* v = model->vertexSet;
   if (e == nullptr || v == nullptr || v->vertices == v->fileVertices || v->count < 8) return;
   const int32_t t = EffectAge(*e);
   const int32_t back = (3 * t + 45) * 4;
-  const int32_t front = e->owner != nullptr ? 240 : std::max(240, (3 * (t - 5) + 45) * 4);
+  const int32_t front = e->owner != nullptr ? 240 : (3 * std::max(t - 5, 0) + 45) * 4;
   const Vector3 end{e->parameters[3] - model->position.x, e->parameters[4] - model->position.y,
                     e->parameters[5] - model->position.z};
   const int32_t heading = e->parameters[1];

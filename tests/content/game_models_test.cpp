@@ -466,23 +466,24 @@ TEST_F(GameModelsTest, EveryKindWearsTheTextureEntriesMadeForIt) {
   }
 }
 
-// Every texture entry that a flight of the 3D modes loads (the squadron's 9-14 and the named
-// 15-223) is worn by some polygon of some model in the archive, except the entries the game draws
+// Every picture that a flight of the 3D modes loads (the squadron's, entries 9-14, and each name
+// of the entries 15-223, loaded once for all the entries that share it) is worn by some polygon
+// of some model in the archive through one of its entries, except the pictures the game draws
 // with on its own, listed here with what draws them: a picture painted and loaded at every
 // flight start that nothing shows is a fault.
-TEST_F(GameModelsTest, EveryLoadedTextureEntryIsWornByAModelOrDrawnByTheGame) {
-  const std::map<int, const char*> drawnByTheGame = {
-      {17, "the cloud layer's sheet gets it from the world scene"},
-      {18, "the sun's disc, a screen quad"},
-      {19, "the moon's disc, a screen quad"},
-      {20, "lights, glows and flashes: the point sprites' picture"},
-      {22, "the puffs of smoke of fires and explosions, point sprites"},
-      {125, "the clouds' puffs, from the world scene"},
-      {126, "the clouds' puffs, from the world scene"},
-      {127, "the clouds' puffs, from the world scene"},
-      {128, "the clouds' puffs, from the world scene"},
-      {129, "the clouds' puffs, from the world scene"},
-      {130, "the lens flare's rings, screen quads"},
+TEST_F(GameModelsTest, EveryLoadedTexturePictureIsWornByAModelOrDrawnByTheGame) {
+  const std::map<std::string, const char*> drawnByTheGame = {
+      {"CLOUD", "the cloud layer's sheet, given it by the world scene"},
+      {"SUN", "the sun's disc, a screen quad"},
+      {"MOON", "the moon's disc, a screen quad"},
+      {"LIGHT", "lights, glows and flashes: the point sprites' picture"},
+      {"SMOKE", "the puffs of smoke of fires and explosions, point sprites"},
+      {"CLOUD_V1", "the clouds' puffs, from the world scene"},
+      {"CLOUD_V2", "the clouds' puffs, from the world scene"},
+      {"CLOUD_V3", "the clouds' puffs, from the world scene"},
+      {"CLOUD_V4", "the clouds' puffs, from the world scene"},
+      {"CLOUD_V5", "the clouds' puffs, from the world scene"},
+      {"LENS", "the lens flare's rings, screen quads"},
   };
   std::set<int> worn;
   ASSERT_NE(gArchiveDirectory, nullptr);
@@ -506,15 +507,21 @@ TEST_F(GameModelsTest, EveryLoadedTextureEntryIsWornByAModelOrDrawnByTheGame) {
     }
   }
   EXPECT_GT(databases, 20);
+  std::map<std::string, bool> pictures;  // loaded pictures: worn or not
   for (int e = kFirstSquadronTexture; e <= kLastNamedTexture; ++e) {
-    const bool loaded = e <= kLastSquadronTexture || gTextureTable[e].name != nullptr;
-    const char* name = gTextureTable[e].name != nullptr ? gTextureTable[e].name : "SQUAD";
-    if (drawnByTheGame.count(e)) {
-      EXPECT_TRUE(loaded) << "entry " << e << " is listed but nothing loads it";
-      continue;
-    }
-    if (loaded) EXPECT_EQ(worn.count(e), 1u) << "entry " << e << " (" << name << ") is loaded but no model wears it";
+    const bool squadron = e <= kLastSquadronTexture;
+    if (!squadron && gTextureTable[e].name == nullptr) continue;
+    bool& wornPicture = pictures[squadron ? "SQUAD" : gTextureTable[e].name];
+    wornPicture = wornPicture || worn.count(e) > 0;
   }
+  for (const auto& [name, isWorn] : pictures) {
+    if (drawnByTheGame.count(name)) {
+      EXPECT_FALSE(isWorn) << name << " is worn by a model: take it off the list";
+    } else {
+      EXPECT_TRUE(isWorn) << name << " is loaded but no model wears it";
+    }
+  }
+  for (const auto& [name, why] : drawnByTheGame) EXPECT_EQ(pictures.count(name), 1u) << name << " is not loaded";
 }
 
 // The carrier's deck as the flight model finds it: every deck point lies on one surface; the

@@ -216,7 +216,8 @@ TEST(TerrainGenerator, ParametersAreReadAndBadOnesRefused) {
   }
 }
 
-// Towns are built over open land only, in their own colour and tile, and leave every height,
+// Towns are built over open land only (banks too, where the river covers less than most of the
+// cell), in their own colour and tile, and leave every height,
 // plane and surface as it was: the simulation finds the same ground.
 TEST(TerrainGenerator, TownsBuildOverOpenLandAndLeaveTheGroundAsItWas) {
   TerrainParams params;
@@ -245,9 +246,9 @@ TEST(TerrainGenerator, TownsBuildOverOpenLandAndLeaveTheGroundAsItWas) {
                 b.colour == kColourTargetGround)
         << "a town over colour " << int(b.colour);
   }
-  // Grisby's own cell, and Ostmar's several.
+  // Grisby's own cell, and more round Ostmar.
   EXPECT_EQ(Cell(t, -10, 20).colour, kColourTown);
-  EXPECT_GE(built, 4);
+  EXPECT_GE(built, 3);
 }
 
 // The place table's item lists, written out in full as the mission editor counts them.

@@ -400,10 +400,11 @@ void GenerateTerrain(const TerrainParams& params, GeneratedTerrain* terrain) {
         colour = variety < 0 ? kColourMeadow : kColourGrass;
         surface = kSurfaceGrass;
       }
-      // A town built over open land; its surface stays what the land's is.
+      // A town built over open land, down to a river's bank where the river does not cover
+      // most of the cell; its surface stays what the land's is.
       const bool open = colour == kColourGrass || colour == kColourMeadow ||
                         colour == kColourFarmland || colour == kColourTargetGround;
-      if (open && water == 0 && InTown(params, signedCell(ix), signedCell(iz))) {
+      if (open && texture < 0 && InTown(params, signedCell(ix), signedCell(iz))) {
         colour = kColourTown;
         texture = -1;
       }
