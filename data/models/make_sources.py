@@ -574,6 +574,9 @@ def bomb(m, length, radius, guided=False):
         m.loft("seeker", [ring(0, 0, h, radius * 0.4, radius * 0.4, 6), ring(0, 0, h + radius * 1.5, radius * 0.4, radius * 0.4, 6)])
 
 
+MISSILES = ("AIM9L", "AIM120", "AGM65", "AGM88", "AGM62", "SCUD", "SA2")
+
+
 def stores(folder):
     os.makedirs(folder, exist_ok=True)
     specs = {
@@ -611,6 +614,9 @@ def stores(folder):
         if name in special:
             c["body"] = special[name]
         colours(sc, {g: v for g, v in c.items() if g in {f for f, _ in m.faces}})
+        # The missiles' bodies wear the missile's picture on the 3D cards (texture 29).
+        if name in MISSILES:
+            skin(sc, m, [("body", 29)])
         sc.write(os.path.join(folder, base + ".model"))
         files.append(base + ".model")
     # The rotary cannon: six barrels of 12 points each around a drum.

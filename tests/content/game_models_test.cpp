@@ -477,7 +477,6 @@ TEST_F(GameModelsTest, EveryLoadedTexturePictureIsWornByAModelOrDrawnByTheGame) 
       {"SUN", "the sun's disc, a screen quad"},
       {"MOON", "the moon's disc, a screen quad"},
       {"LIGHT", "lights, glows and flashes: the point sprites' picture"},
-      {"SMOKE", "the puffs of smoke of fires and explosions, point sprites"},
       {"CLOUD_V1", "the clouds' puffs, from the world scene"},
       {"CLOUD_V2", "the clouds' puffs, from the world scene"},
       {"CLOUD_V3", "the clouds' puffs, from the world scene"},
@@ -485,6 +484,11 @@ TEST_F(GameModelsTest, EveryLoadedTexturePictureIsWornByAModelOrDrawnByTheGame) 
       {"CLOUD_V5", "the clouds' puffs, from the world scene"},
       {"LENS", "the lens flare's rings, screen quads"},
   };
+  // Painted and loaded, and no model wears them yet (the README says so): the trees' cut-outs
+  // (the ground clutter's trees are solid), the engine's nozzle picture, the hull numbers and
+  // two of the S/V-41's pictures. Each comes off this list when a model wears it.
+  const std::set<std::string> notWornYet = {"CONIFER", "OAK", "PALM", "ENGINE", "NUMBER",
+                                            "SV41_LS", "SV41_TR"};
   std::set<int> worn;
   ASSERT_NE(gArchiveDirectory, nullptr);
   int databases = 0;
@@ -515,13 +519,14 @@ TEST_F(GameModelsTest, EveryLoadedTexturePictureIsWornByAModelOrDrawnByTheGame) 
     wornPicture = wornPicture || worn.count(e) > 0;
   }
   for (const auto& [name, isWorn] : pictures) {
-    if (drawnByTheGame.count(name)) {
+    if (drawnByTheGame.count(name) || notWornYet.count(name)) {
       EXPECT_FALSE(isWorn) << name << " is worn by a model: take it off the list";
     } else {
       EXPECT_TRUE(isWorn) << name << " is loaded but no model wears it";
     }
   }
   for (const auto& [name, why] : drawnByTheGame) EXPECT_EQ(pictures.count(name), 1u) << name << " is not loaded";
+  for (const std::string& name : notWornYet) EXPECT_EQ(pictures.count(name), 1u) << name << " is not loaded";
 }
 
 // The carrier's deck as the flight model finds it: every deck point lies on one surface; the

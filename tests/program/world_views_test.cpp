@@ -47,7 +47,7 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace {
 
 // One view of a flight: at step `at` the view is taken (`view` picks it), at step `shot` the
-// picture is kept under `name`; with `afterBlast`, `shot` counts from the first step on which a
+// picture is kept under `name`; with `afterBlast`, both count from the first step on which a
 // ground explosion shows.
 struct Shot {
   uint32_t at, shot;
@@ -62,7 +62,7 @@ struct Flight {
   std::vector<Shot> shots;
   uint32_t lastStep;
   // A flight flown by veska-fly from this script of tests/program/scripts (and the loadout) and
-  // replayed in both modes, in fast mode until just before its first view; none: flown live.
+  // replayed in both modes, in fast mode until the first explosion; none: flown live.
   const char* script = nullptr;
   const char* loadout = nullptr;
 };
@@ -141,7 +141,7 @@ const std::vector<Flight>& Flights() {
       {"explosion",
        0,
        5,
-       {{2300, 12, TheRange, "explosion", true}, {2300, 240, TheRange, "fire_and_smoke", true}},
+       {{0, 12, TheRange, "explosion", true}, {0, 240, TheRange, "fire_and_smoke", true}},
        0,
        "strike_training5.txt",
        "BAGGAUGGAB"},
@@ -158,12 +158,14 @@ std::vector<std::pair<std::string, fixtures::RgbPicture>> gPictures;
 void Observe(uint32_t step) {
   gHashes.push_back(HashSimulationState());
   if (gFirstBlast == 0 && AnyGroundExplosion()) gFirstBlast = step;
-  if (gFlight->script != nullptr) gFastMode = step + 16 < gFlight->shots.front().at ? 1 : 0;
+  if (gFlight->script != nullptr) gFastMode = gFirstBlast == 0 ? 1 : 0;
   uint32_t last = 0;
   for (const Shot& s : gFlight->shots) {
-    const uint32_t shot = s.afterBlast ? (gFirstBlast != 0 ? gFirstBlast + s.shot : 0) : s.shot;
-    last = std::max(last, shot != 0 ? shot : UINT32_MAX - 1);
-    if (step == s.at) s.view();
+    const bool waiting = s.afterBlast && gFirstBlast == 0;
+    const uint32_t from = s.afterBlast ? gFirstBlast : 0;
+    const uint32_t shot = waiting ? 0 : from + s.shot;
+    last = std::max(last, waiting ? UINT32_MAX - 1 : shot);
+    if (!waiting && step == from + s.at) s.view();
     if (step != shot) continue;
     fixtures::RgbPicture p;
     if (gMode == 2) {
@@ -209,7 +211,7 @@ TEST(WorldViews, EachOutsideViewMatchesItsGoldenPictureInOpenGlAndSoftwareWithTh
       ASSERT_NE(mkdtemp(folder), nullptr);
       const std::string replay = std::string(folder) + "/flight.rpl";
       const program_test::ToolRun run = program_test::RunFlyTool(
-          std::string("fly --steps 3600 --loadout ") + flight.loadout + " --script '" +
+          std::string("fly --steps 6000 --loadout ") + flight.loadout + " --script '" +
           program_test::FlyScript(flight.script) + "' --out '" + replay + "' " +
           std::to_string(flight.missionType) + " " + std::to_string(flight.mission));
       ASSERT_EQ(run.status, 0);
