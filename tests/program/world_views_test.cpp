@@ -75,34 +75,35 @@ void ChaseFromAfar() {
 void FriendlyAircraft() { TargetView(1, 2); }
 void EnemySurfaceUnit() { TargetView(1, 5); }
 
-// The kind of the unit whose object is `m`, as four characters.
-std::string KindOf(const Model* m) {
-  for (int32_t i = 0; m != nullptr && gUnitTable != nullptr && i < kUnitTableRecords; ++i) {
+// The 3D object of the created unit named so ("SAM2-01"), or none.
+Model* UnitObject(const char* name) {
+  for (int32_t i = 0; gUnitTable != nullptr && i < kUnitTableRecords; ++i) {
     const UnitRecord& u = gUnitTable->units[i];
     if (u.kind == 0) break;
-    if (u.object != m) continue;
-    return {char(u.kind >> 24), char(u.kind >> 16), char(u.kind >> 8), char(u.kind)};
+    char own[8];
+    FormatUnitName(u.kind, u.number, own);
+    if (u.created && std::strcmp(own, name) == 0) return u.object;
   }
-  return "";
+  return nullptr;
 }
 
-// The target view goes from enemy surface unit to unit until it shows one of the kind.
-void EnemyOfKind(const char* prefix) {
-  for (int32_t i = 0; i < kUnitTableRecords; ++i) {
-    TargetView(1, 5);
-    if (KindOf(gViewState.targetObject).rfind(prefix, 0) == 0) return;
-  }
-}
-// The SAM battery seen from twice the chase distance: the launchers round the radar.
+// The SAM battery from 500 feet south of its command post and 100 feet up: the post, its radar
+// and the launchers round it.
 void SamSite() {
-  EnemyOfKind("SAM");
-  ZoomView(0);
+  Model* post = UnitObject("SAM2-01");
+  if (post == nullptr) return;
+  ChaseView();
+  const Vector3 offset{0, 12000, -60000};
+  const Angles3 angles{0, uint16_t(-2000), 0};
+  SetCameraFixed(0, post, &offset, &angles);
 }
-// The convoy's first truck from four times the chase distance, the column ahead of it.
-void ConvoyFromAfar() {
-  EnemyOfKind("TRAN");
-  ZoomView(0);
-  ZoomView(0);
+// The convoy from above and behind its last tank, looking along the column to its first.
+void ConvoyFromBehind() {
+  Model* last = UnitObject("T72A-02");
+  Model* first = UnitObject("T72A-01");
+  if (last == nullptr || first == nullptr) return;
+  ChaseView();
+  SetCameraLookAt(0, first, last, Vector3{3000, 4800, -9600});
 }
 // A camera south of the training range, looking north at its buildings, where the bombs fall.
 void TheRange() {
@@ -136,7 +137,7 @@ const std::vector<Flight>& Flights() {
         {60, 80, EnemySurfaceUnit, "enemy_unit_3"}, {80, 110, SamSite, "sam_site"}},
        112},
       // Campaign mission 8: the supply convoy on the Tolvane road.
-      {"convoy", 2, 24, {{10, 50, ConvoyFromAfar, "vehicle_column"}}, 52},
+      {"convoy", 2, 24, {{10, 50, ConvoyFromBehind, "vehicle_column"}}, 52},
       // Training 5's strike: the Mk 82s burst on the range, then burn and smoke.
       {"explosion",
        0,
@@ -160,12 +161,14 @@ void Observe(uint32_t step) {
   if (gFirstBlast == 0 && AnyGroundExplosion()) gFirstBlast = step;
   if (gFlight->script != nullptr) gFastMode = gFirstBlast == 0 ? 1 : 0;
   uint32_t last = 0;
+  bool waiting = false;  // for the first blast
   for (const Shot& s : gFlight->shots) {
-    const bool waiting = s.afterBlast && gFirstBlast == 0;
+    waiting = waiting || (s.afterBlast && gFirstBlast == 0);
+    if (s.afterBlast && gFirstBlast == 0) continue;
     const uint32_t from = s.afterBlast ? gFirstBlast : 0;
-    const uint32_t shot = waiting ? 0 : from + s.shot;
-    last = std::max(last, waiting ? UINT32_MAX - 1 : shot);
-    if (!waiting && step == from + s.at) s.view();
+    const uint32_t shot = from + s.shot;
+    last = std::max(last, shot);
+    if (step == from + s.at) s.view();
     if (step != shot) continue;
     fixtures::RgbPicture p;
     if (gMode == 2) {
@@ -182,7 +185,7 @@ void Observe(uint32_t step) {
     gPictures.emplace_back(s.name, std::move(p));
   }
   const uint32_t end = gFlight->lastStep != 0 ? gFlight->lastStep : last + 2;
-  if (step >= end && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
+  if (!waiting && step >= end && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
 }
 
 std::unique_ptr<FlightRecord> Record(const Flight& f) {
