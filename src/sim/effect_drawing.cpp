@@ -112,9 +112,10 @@ void DrawFireSmoke(Model* model, View3D* view) {
     const ModelVertex& p = v->vertices[j];
     const Vector3 at{p.x, p.y, p.z};
     if (rank < 10) {
+      // The flames narrow as they rise from the foot of the fire.
       const bool hot = (rank < 6) == (j % 2 == 0);
       const uint32_t colour = hot ? kFireYellow : kFireOrange;
-      DrawEffectPoint(view, at, small * (4 + rank), colour,
+      DrawEffectPoint(view, at, small * (14 - rank) / 2, colour,
                       &gHints[hot ? kHintFireYellow : kHintFireOrange], kFireTexture);
       continue;
     }

@@ -22,6 +22,7 @@
 
 #include "fixtures/golden_png.h"
 #include "fly_tool.h"
+#include "range_views.h"
 #include "fixtures/software_window.h"
 #include "flight/cockpit_model.h"
 #include "flight/flight_record.h"
@@ -87,40 +88,23 @@ Model* UnitObject(const char* name) {
   return nullptr;
 }
 
-// The SAM battery from 500 feet south of its command post and 100 feet up: the post, its radar
+// The SAM battery from 400 feet south of its command post and 60 feet up: the post, its radar
 // and the launchers round it.
 void SamSite() {
   Model* post = UnitObject("SAM2-01");
   if (post == nullptr) return;
   ChaseView();
-  const Vector3 offset{0, 12000, -60000};
-  const Angles3 angles{0, uint16_t(-2000), 0};
+  const Vector3 offset{0, 7200, -48000};
+  const Angles3 angles{0, uint16_t(-700), 0};
   SetCameraFixed(0, post, &offset, &angles);
 }
-// The convoy from above and behind its last tank, looking along the column to its first.
+// The convoy from just behind and above its last tank, looking up the column to its third truck.
 void ConvoyFromBehind() {
   Model* last = UnitObject("T72A-02");
-  Model* first = UnitObject("T72A-01");
-  if (last == nullptr || first == nullptr) return;
+  Model* ahead = UnitObject("TRAN-03");
+  if (last == nullptr || ahead == nullptr) return;
   ChaseView();
-  SetCameraLookAt(0, first, last, Vector3{3000, 4800, -9600});
-}
-// A camera south of the training range, looking north at its buildings, where the bombs fall.
-void TheRange() {
-  Model* building = FindModel("BLDG80");
-  if (building == nullptr) return;
-  ChaseView();
-  const Vector3 offset{0, 24000, -150000};
-  const Angles3 angles{0, uint16_t(-1300), 0};
-  SetCameraFixed(0, building, &offset, &angles);
-}
-
-bool AnyGroundExplosion() {
-  const EffectPool& p = gEffectPools[kGroundExplosionPool];
-  for (int32_t i = 0; p.models != nullptr && i < p.count; ++i) {
-    if (p.models[i] != nullptr && !(p.models[i]->flags & kModelInactive)) return true;
-  }
-  return false;
+  SetCameraLookAt(0, ahead, last, Vector3{1800, 1500, -3600});
 }
 
 const std::vector<Flight>& Flights() {
@@ -142,7 +126,8 @@ const std::vector<Flight>& Flights() {
       {"explosion",
        0,
        5,
-       {{0, 12, TheRange, "explosion", true}, {0, 240, TheRange, "fire_and_smoke", true}},
+       {{0, 12, program_test::LookAtTheRange, "explosion", true},
+        {0, 240, program_test::LookAtTheRange, "fire_and_smoke", true}},
        0,
        "strike_training5.txt",
        "BAGGAUGGAB"},
@@ -158,7 +143,7 @@ std::vector<std::pair<std::string, fixtures::RgbPicture>> gPictures;
 
 void Observe(uint32_t step) {
   gHashes.push_back(HashSimulationState());
-  if (gFirstBlast == 0 && AnyGroundExplosion()) gFirstBlast = step;
+  if (gFirstBlast == 0 && program_test::AnyGroundExplosion()) gFirstBlast = step;
   if (gFlight->script != nullptr) gFastMode = gFirstBlast == 0 ? 1 : 0;
   uint32_t last = 0;
   bool waiting = false;  // for the first blast
