@@ -98,13 +98,14 @@ void SamSite() {
   const Angles3 angles{0, uint16_t(-700), 0};
   SetCameraFixed(0, post, &offset, &angles);
 }
-// The convoy from just behind and above its last tank, looking up the column to its third truck.
+// The convoy from 200 feet to the side of its last tank and 100 feet up, looking up the column
+// at the carrier ahead of the tank: the vehicles run in line across the picture.
 void ConvoyFromBehind() {
   Model* last = UnitObject("T72A-02");
-  Model* ahead = UnitObject("TRAN-03");
+  Model* ahead = UnitObject("MTLB-02");
   if (last == nullptr || ahead == nullptr) return;
   ChaseView();
-  SetCameraLookAt(0, ahead, last, Vector3{1800, 1500, -3600});
+  SetCameraLookAt(0, ahead, last, Vector3{24000, 12000, -12000});
 }
 
 const std::vector<Flight>& Flights() {
