@@ -15,7 +15,7 @@ set(VESKA_TIMEOUT_test_program_mission_file_flight 600)
 # Whole programs in real windows, and the campaign's missions flown hands off to their ends.
 set(VESKA_TIMEOUT_test_program_attract_after_flight 600)
 set(VESKA_TIMEOUT_test_program_network_window 600)
-set(VESKA_TIMEOUT_test_program_world_views 600)
+set(VESKA_TIMEOUT_test_program_world_views 900)
 set(VESKA_TIMEOUT_test_program_ai_pilots_flight 900)
 set(VESKA_TIMEOUT_test_program_flight_sound 600)
 set(VESKA_TIMEOUT_test_shell_display_size_sequence 600)

@@ -95,7 +95,8 @@ def splash(folder):
 def band(folder, stem, name, colour, repeat):
     """A smoke-trail segment: two crossed quads (flat, then upright) whose eight corners the game
     moves to the ends of the segment: back left, back right, front right, front left, then back
-    low, back high, front high, front low."""
+    low, back high, front high, front low. On the 3D cards both wear the puff of smoke (texture
+    22), tinted by the colour the game gives the band: a chain of puffs along the trail."""
     m = Mesh()
     w, length = 240.0, 4800.0
     flat = [m.vert(p) for p in ((-w, 0, 0), (w, 0, 0), (w, 0, length), (-w, 0, length))]
@@ -105,7 +106,7 @@ def band(folder, stem, name, colour, repeat):
     m.write(os.path.join(folder, stem + ".obj"), by=BY)
     sidecar(folder, stem + ".model", name, stem + ".obj",
             ["class -1", "flags inactive unshaded", "tree front", "double *", "unlit *",
-             "colour * %s" % colour, "radius 1200000", "repeat %d" % repeat])
+             "colour * %s" % colour, "skin smoke 22", "radius 1200000", "repeat %d" % repeat])
 
 
 def strike(folder):
@@ -127,7 +128,7 @@ def strike(folder):
 
 def flame(folder):
     """A muzzle or exhaust flame: crossed diamonds along the model's axis, a yellow core in an
-    orange sheath, self-lit."""
+    orange sheath, self-lit; on the 3D cards both wear the flame's picture (texture 21)."""
     m = Mesh()
     for group, length, width in (("sheath", 520.0, 150.0), ("core", 300.0, 70.0)):
         flat = [m.vert(p) for p in ((0, 0, -length), (width, 0, 0), (0, 0, length), (-width, 0, 0))]
@@ -137,7 +138,8 @@ def flame(folder):
     m.write(os.path.join(folder, "flam.obj"), by=BY)
     sidecar(folder, "flam.model", "FLAMOBJ", "flam.obj",
             ["class -1", "flags inactive selflit", "tree front", "double *", "unlit *",
-             "colour sheath 255 138 30", "colour core 255 236 150", "repeat 32"])
+             "colour sheath 255 138 30", "colour core 255 236 150", "skin sheath 21",
+             "skin core 21", "repeat 32"])
 
 
 def wake(folder):
@@ -284,6 +286,8 @@ def fireball_frame(folder, frame, chain):
     # Three shades of fire over the facets; from frame 8 on the pattern turns from frame to frame
     # and the ball churns, darkening towards smoke.
     lines = ["class 8", "flags inactive selflit", "unlit *"]
+    # On the 3D cards every facet wears the fireball's cell of the nuclear picture (texture 30).
+    lines += ["skin fire%d 30" % k for k in range(3)]
     first = min(frame // 2, 3) if frame < 8 else 3 + frame % 3
     for k in range(3):
         lines.append("colour fire%d %d %d %d" % ((k,) + FIRE[first + k]))
@@ -298,7 +302,9 @@ def mushroom(folder):
     points round the foot, 16-25 the rim of the surge (18, 19, 21, 23 and 25 are pressed flat by
     the blast), 26 the surge's crown; group 0 a flash disc the blast hides. Its first sub-model is
     the fireball, which the blast places and draws on its own (the level-of-detail distance of 1
-    keeps it from standing in for the cloud)."""
+    keeps it from standing in for the cloud). On the 3D cards the stem wears the cell of the
+    nuclear picture for the rising column (texture 31), the surge the one for the dust (32), the
+    fireball the one for the fire (30)."""
     m = Mesh()
     stem_lo = [m.vert(p) for p in circle(14000, 4, 0, math.pi / 4)]
     stem_hi = [m.vert(p) for p in circle(7000, 4, 170000, math.pi / 4)]
@@ -319,12 +325,14 @@ def mushroom(folder):
     sidecar(folder, "nucobj.model", "NUCOBJ", "nucobj.obj",
             ["class 8", "flags inactive", "points", "double surge", "group stem 1",
              "group surge 2", "group flash 0", "colour stem 118 98 80", "colour surge 156 136 110",
-             "colour flash 255 255 230", "lod 1 nucfb.model", "repeat 4"])
+             "colour flash 255 255 230", "skin stem 31", "skin surge 32", "lod 1 nucfb.model",
+             "repeat 4"])
     ball = Mesh()
     sphere(ball, "ball", 20000)
     ball.write(os.path.join(folder, "nucfb.obj"), by=BY)
     sidecar(folder, "nucfb.model", "NUCFB", "nucfb.obj",
-            ["class 8", "flags inactive selflit", "unlit *", "colour * 255 250 226"])
+            ["class 8", "flags inactive selflit", "unlit *", "colour * 255 250 226",
+             "skin ball 30"])
 
 
 def main():

@@ -574,6 +574,9 @@ def bomb(m, length, radius, guided=False):
         m.loft("seeker", [ring(0, 0, h, radius * 0.4, radius * 0.4, 6), ring(0, 0, h + radius * 1.5, radius * 0.4, radius * 0.4, 6)])
 
 
+MISSILES = ("AIM9L", "AIM120", "AGM65", "AGM88", "AGM62", "SCUD", "SA2")
+
+
 def stores(folder):
     os.makedirs(folder, exist_ok=True)
     specs = {
@@ -611,6 +614,9 @@ def stores(folder):
         if name in special:
             c["body"] = special[name]
         colours(sc, {g: v for g, v in c.items() if g in {f for f, _ in m.faces}})
+        # The missiles' bodies wear the missile's picture on the 3D cards (texture 29).
+        if name in MISSILES:
+            skin(sc, m, [("body", 29)])
         sc.write(os.path.join(folder, base + ".model"))
         files.append(base + ".model")
     # The rotary cannon: six barrels of 12 points each around a drum.
@@ -829,7 +835,7 @@ def theatre(folder):
     fw.write(os.path.join(folder, "flow_wreck.obj"))
     ff = Mesh()
     # The flame: a ring just below the ground under a tip high above it; the tip and the upper
-    # ring rise as the fire grows. The wreck and the fire take the station's height when they
+    # ring rise as the fire grows. On the 3D cards each facet wears the flame's picture. The wreck and the fire take the station's height when they
     # appear (inactive models are not settled on the ground when the map loads).
     ff.loft("fire", [level(-2, 28, 8), level(40, 20, 8), [(0, 110, 0)]])
     ff.write(os.path.join(folder, "flow_fire.obj"))
@@ -841,7 +847,8 @@ def theatre(folder):
     Sidecar("FLOWa00").add("obj flow_wreck.obj").add("class 1").add("flags inactive").add(station) \
         .add("colour wreck 40 36 32").write(os.path.join(folder, "flowa00.model"))
     Sidecar("FLOWb00").add("obj flow_fire.obj").add("class 1").add("flags inactive unshaded").add(station) \
-        .add("unlit fire").add("double fire").add("colour fire 255 140 30").write(os.path.join(folder, "flowb00.model"))
+        .add("unlit fire").add("double fire").add("colour fire 255 140 30").add("skin fire 21") \
+        .write(os.path.join(folder, "flowb00.model"))
     files += ["flow00.model", "flowa00.model", "flowb00.model"]
 
     # The two territories, outlined in the x-z plane: RED the friendly south-east (the carrier's

@@ -51,6 +51,7 @@ VEHICLE_PARTS = {"cargo": 90, "glass": 99, "tracks": 85, "gun": 98, "kit": 94, "
                  "drums": 97, "cradle": 100, "missile": 29, "barrels": 64, "mount": 88, "bags": 92,
                  "floor": 86, "works": 96, "deck": 91, "wake": 63}
 SHIP_PARTS = {"hull": 55, "deck": 52, "works": 58, "worktop": 54, "kit": 64, "wake": 63, "foam": 25,
+              "bow": 37,
               "tower": 58, "upper": 59, "bridge": 53, "mast": 64, "radar": 118, "guns": 64,
               "housing": 60, "body": 95, "top": 94, "jet": 64, "roof": 52, "funnel": 64, "tanks": 61,
               "wires": 53, "catapult": 49, "lines": 48, "wirelines": 50}
@@ -359,18 +360,19 @@ def wake_obj(k, length, beam, name):
                                m.vert((x1 + side * w, 0.6, z1)), m.vert((x1, 0.6, z1))], up)
     m.face_toward("foam", [m.vert((-B * 0.7, 0.9, -L - 2)), m.vert((B * 0.7, 0.9, -L - 2)),
                            m.vert((B * 1.1, 0.9, -L - length * 0.25)), m.vert((-B * 1.1, 0.9, -L - length * 0.25))], up)
+    # The bow wave, one crest each side (foam to the game: group 101).
     for side in (-1, 1):
         bowz = L - length * 0.05
-        m.face_toward("foam", [m.vert((0, 0.9, bowz + 3)), m.vert((side * B * 1.05, 0.9, bowz - length * 0.2)),
-                               m.vert((side * B * 1.2, 0.9, bowz - length * 0.3))], up)
+        m.face_toward("bow", [m.vert((0, 0.9, bowz + 3)), m.vert((side * B * 1.05, 0.9, bowz - length * 0.2)),
+                              m.vert((side * B * 1.2, 0.9, bowz - length * 0.3))], up)
     return k.mesh(m, name)
 
 
 def wake_sidecars(k, prefix, obj):
     for suffix in ("", "x"):
         sc = Sidecar(prefix + suffix).add("obj " + obj).add("class 1").add("group wake 100") \
-            .add("group foam 101").add("unlit *").add("double *").add("colour wake 70 96 108") \
-            .add("colour foam 200 212 214")
+            .add("group foam 101").add("group bow 101").add("unlit *").add("double *") \
+            .add("colour wake 70 96 108").add("colour foam 200 212 214").add("colour bow 200 212 214")
         k.sidecar(sc, (prefix + suffix).lower())
 
 
@@ -506,7 +508,7 @@ def launcher(m, heading, rails, missile_len, missile_r, base_r):
 
 def sam_site(code, launchers, rails, missile_len, missile_r, radar_kind, colour):
     own = SAM_ENTRIES[code]
-    k = Kind(code, {"hull": own, "base": own, "roof": 115, "van": 89, "dish": 118, "mast": 64,
+    k = Kind(code, {"hull": own, "base": own, "roof": 115, "van": 87, "dish": 118, "mast": 64,
                     "rail": 64, "missile": 29})
     # The command post: a low bunker with a van on it.
     m = Mesh()

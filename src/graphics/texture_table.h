@@ -30,6 +30,8 @@ constexpr int32_t kFirstSquadronTexture = 9, kLastSquadronTexture = 14;
 constexpr int32_t kFirstNamedTexture = 15, kLastNamedTexture = 223;
 constexpr int32_t kFirstTerrainTexture = 224;
 constexpr int32_t kWakeTexture = 63;
+// The pictures of the effects' particles in the hardware modes: a flame and a puff of smoke.
+constexpr int32_t kFireTexture = 21, kSmokeTexture = 22;
 
 extern TextureEntry gTextureTable[kTextureEntries];
 

@@ -10,6 +10,7 @@
 #include "graphics/camera_rigs.h"
 #include "graphics/object_database.h"
 #include "graphics/shading.h"
+#include "graphics/texture_table.h"
 #include "graphics/view3d.h"
 #include "platform/fixed_math.h"
 #include "sim/effect_internal.h"
@@ -111,17 +112,18 @@ void DrawFireSmoke(Model* model, View3D* view) {
     const ModelVertex& p = v->vertices[j];
     const Vector3 at{p.x, p.y, p.z};
     if (rank < 10) {
+      // The flames narrow as they rise from the foot of the fire.
       const bool hot = (rank < 6) == (j % 2 == 0);
       const uint32_t colour = hot ? kFireYellow : kFireOrange;
-      DrawEffectPoint(view, at, small * (4 + rank), colour,
-                      &gHints[hot ? kHintFireYellow : kHintFireOrange]);
+      DrawEffectPoint(view, at, small * (14 - rank) / 2, colour,
+                      &gHints[hot ? kHintFireYellow : kHintFireOrange], kFireTexture);
       continue;
     }
     // Older puffs are paler, in four bands (few colours, few palette slots).
     const int32_t size = small + (large - small) * rank / 64;
     const int32_t band = std::min(3, rank / 16);
     DrawEffectPoint(view, at, size, SmokeColour(band == 0 ? kSmokeDark : kSmokeGrey, band * 32),
-                    &gHints[kHintSmoke0 + band]);
+                    &gHints[kHintSmoke0 + band], kSmokeTexture);
   }
   if (gRenderMode != 0) {
     EffectRandom r{gSimStep};
@@ -153,12 +155,12 @@ void DrawGroundExplosion(Model* model, View3D* view) {
     p.y += t * 40 + e->parameters[5];
     if (t < 14) {
       const int32_t hot = std::min(4, t / 3 + (k & 1));
-      DrawEffectPoint(view, p, grow, kFireRamp[hot], &gHints[kHintFireWhite + hot]);
+      DrawEffectPoint(view, p, grow, kFireRamp[hot], &gHints[kHintFireWhite + hot], kFireTexture);
     } else {
       const int32_t age = (t - 14) * 255 / 186;
       const uint32_t colour = k % 3 == 0 ? kDust : (k % 3 == 1 ? kSmokeDark : kSmokeGrey);
-      DrawEffectPoint(view, p, grow, SmokeColour(colour, age),
-                      &gHints[kHintSmoke0 + (k % 3)]);
+      DrawEffectPoint(view, p, grow, SmokeColour(colour, age), &gHints[kHintSmoke0 + (k % 3)],
+                      kSmokeTexture);
     }
   }
   // Burning debris thrown out ballistically.
@@ -172,7 +174,7 @@ void DrawGroundExplosion(Model* model, View3D* view) {
     const int32_t hot = std::min(4, t / 8);
     DrawEffectPoint(view, Vector3{d.x, int32_t(height), d.z},
                     std::max(e->parameters[3] * (60 - std::min(t, 50)) / 60, 200), kFireRamp[hot],
-                    &gHints[kHintFireWhite + hot]);
+                    &gHints[kHintFireWhite + hot], kFireTexture);
   }
 }
 
@@ -190,14 +192,15 @@ void DrawExhaustFlame(Model* model, View3D* view) {
 }
 
 // A trail segment: a band of two crossed quads from where it was left behind (the model's
-// position) to its front end, widening with age.
+// position) to its front end, widening with age. Left behind, its front is as wide as the back
+// of the segment that goes on from there (five steps younger), so the trail has no step.
 void DrawTrail(Model* model, View3D* view) {
   EffectInstance* e = Effect(model);
   VertexSet* v = model->vertexSet;
   if (e == nullptr || v == nullptr || v->vertices == v->fileVertices || v->count < 8) return;
   const int32_t t = EffectAge(*e);
   const int32_t back = (3 * t + 45) * 4;
-  const int32_t front = e->owner != nullptr ? 240 : std::max(240, (3 * (t - 5) + 45) * 4);
+  const int32_t front = e->owner != nullptr ? 240 : (3 * std::max(t - 5, 0) + 45) * 4;
   const Vector3 end{e->parameters[3] - model->position.x, e->parameters[4] - model->position.y,
                     e->parameters[5] - model->position.z};
   const int32_t heading = e->parameters[1];
@@ -251,7 +254,7 @@ void DrawFuelFire(Model* model, View3D* view) {
     const int32_t fade = age < 40 ? 0 : (age - 32) / 8 * 64;
     DrawEffectPoint(view, p, size * (64 - age / 2) / 64,
                     BlendColours(kColours[band], gSceneLighting.fogColour, fade),
-                    &gHints[kHintFuel0 + band]);
+                    &gHints[kHintFuel0 + band], kFireTexture);
   }
 }
 
@@ -329,11 +332,11 @@ int32_t EffectPaletteSlot(View3D* view, uint32_t colour, int32_t* hint) {
 }
 
 void DrawEffectPoint(View3D* view, const Vector3& relative, int32_t size, uint32_t colour,
-                     int32_t* hint) {
+                     int32_t* hint, int32_t texture) {
   if (gRenderMode == 0) {
     ProjectPointsSoftware(view, &relative, size, 1, uint32_t(EffectPaletteSlot(view, colour, hint)));
   } else {
-    ProjectPointsHardware(view, &relative, size, 1, colour, 0);
+    ProjectPointsHardware(view, &relative, size, 1, colour, texture);
   }
 }
 

@@ -19,9 +19,10 @@ EffectDrawFunction AttachedDrawFunctionOf(EffectKind kind);
 
 // Drawing particles, relative to the model being drawn. In the software mode the colour is
 // faded with the distance and the fog into a palette slot (`hint` keeps the slot used last); in
-// the hardware modes the RGBA colour is drawn as a glow.
+// the hardware modes the RGBA colour is drawn as a glow, or tints the picture of `texture` (a
+// flame, a puff of smoke).
 void DrawEffectPoint(View3D* view, const Vector3& relative, int32_t size, uint32_t colour,
-                     int32_t* hint);
+                     int32_t* hint, int32_t texture = 0);
 // A point of a fixed palette slot (software) or colour (hardware).
 void DrawFixedEffectPoint(View3D* view, const Vector3& relative, int32_t size, uint8_t slot,
                           uint32_t colour);

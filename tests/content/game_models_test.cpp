@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "fixtures/game_folder.h"
 #include "graphics/terrain_map.h"
 #include "graphics/terrain_query.h"
+#include "graphics/texture_table.h"
 #include "platform/archive.h"
 #include "platform/containers.h"
 #include "platform/fixed_math.h"
@@ -462,6 +464,69 @@ TEST_F(GameModelsTest, EveryKindWearsTheTextureEntriesMadeForIt) {
       EXPECT_TRUE(worn) << "none of entries " << set.front() << ".." << set.back();
     }
   }
+}
+
+// Every picture that a flight of the 3D modes loads (the squadron's, entries 9-14, and each name
+// of the entries 15-223, loaded once for all the entries that share it) is worn by some polygon
+// of some model in the archive through one of its entries, except the pictures the game draws
+// with on its own, listed here with what draws them: a picture painted and loaded at every
+// flight start that nothing shows is a fault.
+TEST_F(GameModelsTest, EveryLoadedTexturePictureIsWornByAModelOrDrawnByTheGame) {
+  const std::map<std::string, const char*> drawnByTheGame = {
+      {"CLOUD", "the cloud layer's sheet, given it by the world scene"},
+      {"SUN", "the sun's disc, a screen quad"},
+      {"MOON", "the moon's disc, a screen quad"},
+      {"LIGHT", "lights, glows and flashes: the point sprites' picture"},
+      {"CLOUD_V1", "the clouds' puffs, from the world scene"},
+      {"CLOUD_V2", "the clouds' puffs, from the world scene"},
+      {"CLOUD_V3", "the clouds' puffs, from the world scene"},
+      {"CLOUD_V4", "the clouds' puffs, from the world scene"},
+      {"CLOUD_V5", "the clouds' puffs, from the world scene"},
+      {"LENS", "the lens flare's rings, screen quads"},
+  };
+  // Painted and loaded, and no model wears them yet (the README says so): the trees' cut-outs
+  // (the ground clutter's trees are solid), the engine's nozzle picture, the hull numbers and
+  // two of the S/V-41's pictures. Each comes off this list when a model wears it.
+  const std::set<std::string> notWornYet = {"CONIFER", "OAK", "PALM", "ENGINE", "NUMBER",
+                                            "SV41_LS", "SV41_TR"};
+  std::set<int> worn;
+  ASSERT_NE(gArchiveDirectory, nullptr);
+  int databases = 0;
+  for (uint32_t i = 0; i < gArchiveDirectory->count; ++i) {
+    const ArchiveEntry& entry = gArchiveDirectory->entries[i];
+    const std::string member(entry.name, strnlen(entry.name, kArchiveNameLength));
+    uint8_t* block = static_cast<uint8_t*>(LoadArchiveMember(member.c_str()));
+    const bool isDatabase = block != nullptr && entry.size >= 4 && std::memcmp(block, "NVX1", 4) == 0;
+    FreeBlock(block);
+    if (!isDatabase) continue;
+    ObjectDatabase* db = Parse(member.c_str());
+    ASSERT_NE(db, nullptr) << member;
+    ++databases;
+    for (Model* m : AllModels(db)) {
+      std::vector<ModelPolygon*> polygons;
+      CollectPolygons(m->root, &polygons);
+      for (const ModelPolygon* p : polygons) {
+        if (p->texture != 0) worn.insert(p->texture);
+      }
+    }
+  }
+  EXPECT_GT(databases, 20);
+  std::map<std::string, bool> pictures;  // loaded pictures: worn or not
+  for (int e = kFirstSquadronTexture; e <= kLastNamedTexture; ++e) {
+    const bool squadron = e <= kLastSquadronTexture;
+    if (!squadron && gTextureTable[e].name == nullptr) continue;
+    bool& wornPicture = pictures[squadron ? "SQUAD" : gTextureTable[e].name];
+    wornPicture = wornPicture || worn.count(e) > 0;
+  }
+  for (const auto& [name, isWorn] : pictures) {
+    if (drawnByTheGame.count(name) || notWornYet.count(name)) {
+      EXPECT_FALSE(isWorn) << name << " is worn by a model: take it off the list";
+    } else {
+      EXPECT_TRUE(isWorn) << name << " is loaded but no model wears it";
+    }
+  }
+  for (const auto& [name, why] : drawnByTheGame) EXPECT_EQ(pictures.count(name), 1u) << name << " is not loaded";
+  for (const std::string& name : notWornYet) EXPECT_EQ(pictures.count(name), 1u) << name << " is not loaded";
 }
 
 // The carrier's deck as the flight model finds it: every deck point lies on one surface; the

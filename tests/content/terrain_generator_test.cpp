@@ -182,9 +182,14 @@ TEST(TerrainGenerator, PlacesFindTheirGround) {
 TEST(TerrainGenerator, ParametersAreReadAndBadOnesRefused) {
   TerrainParams p;
   std::string error;
-  ASSERT_TRUE(ParseTerrainParams("seed 7 # comment\ncontinent -3 4\nradius 10 12\nmountains 900\nislands 2\ncarriersea 5\n",
+  ASSERT_TRUE(ParseTerrainParams("seed 7 # comment\ncontinent -3 4\nradius 10 12\nmountains 900\nislands 2\ncarriersea 5\n"
+                                 "town -8.5 4.3 1.2\ntown 1 2 0\n",
                                  &p, &error))
       << error;
+  ASSERT_EQ(p.towns.size(), 2u);
+  EXPECT_EQ(p.towns[0].x, -8.5);
+  EXPECT_EQ(p.towns[0].radius, 1.2);
+  EXPECT_EQ(p.towns[1].z, 2);
   EXPECT_EQ(p.seed, 7u);
   EXPECT_EQ(p.continentX, -3);
   EXPECT_EQ(p.continentRadiusZ, 12);
@@ -200,6 +205,8 @@ TEST(TerrainGenerator, ParametersAreReadAndBadOnesRefused) {
       {"islands 2 3\n", "bad value for islands"},
       {"mountains 99999\n", "bad value for mountains"},
       {"lakes 3\n", "unknown statement lakes"},
+      {"town 1 2\n", "bad value for town"},
+      {"town 1 2 -1\n", "bad value for town"},
   };
   for (const auto& b : bad) {
     TerrainParams q;
@@ -207,6 +214,41 @@ TEST(TerrainGenerator, ParametersAreReadAndBadOnesRefused) {
     EXPECT_FALSE(ParseTerrainParams(b.text, &q, &error)) << b.text;
     EXPECT_NE(error.find(b.message), std::string::npos) << error;
   }
+}
+
+// Towns are built over open land only (banks too, where the river covers less than most of the
+// cell), in their own colour and tile, and leave every height,
+// plane and surface as it was: the simulation finds the same ground.
+TEST(TerrainGenerator, TownsBuildOverOpenLandAndLeaveTheGroundAsItWas) {
+  TerrainParams params;
+  params.towns = {{-8.5, 4.3, 1.2}, {-9.49, 20.66, 0}};
+  GeneratedTerrain t;
+  GenerateTerrain(params, &t);
+  const GeneratedTerrain& plain = Theatre();
+  ASSERT_EQ(t.colours.size(), size_t(kColourCount));
+  int built = 0;
+  for (size_t i = 0; i < t.cells.size(); ++i) {
+    const TerrainCell& a = t.cells[i];
+    const TerrainCell& b = plain.cells[i];
+    SCOPED_TRACE(i);
+    ASSERT_EQ(std::memcmp(a.planes, b.planes, sizeof a.planes), 0);
+    ASSERT_EQ(a.cornerRoot, b.cornerRoot);
+    ASSERT_EQ(a.centreRoot, b.centreRoot);
+    ASSERT_EQ(a.surface, b.surface);
+    if (a.colour != kColourTown) {
+      EXPECT_EQ(a.colour, b.colour);
+      EXPECT_EQ(a.texture, b.texture);
+      continue;
+    }
+    ++built;
+    EXPECT_EQ(a.texture & 31, 15);
+    EXPECT_TRUE(b.colour == kColourGrass || b.colour == kColourMeadow || b.colour == kColourFarmland ||
+                b.colour == kColourTargetGround)
+        << "a town over colour " << int(b.colour);
+  }
+  // Grisby's own cell, and more round Ostmar.
+  EXPECT_EQ(Cell(t, -10, 20).colour, kColourTown);
+  EXPECT_GE(built, 3);
 }
 
 // The place table's item lists, written out in full as the mission editor counts them.

@@ -22,7 +22,7 @@ std::set<std::string> NeededNames() {
   for (int s = 0; s < 8; ++s) names.insert("SQUAD" + std::to_string(s));
   // Every theatre that flies has its full set of tiles.
   for (int theatre : {0, 1, 2, 4}) {
-    for (int tile = 0; tile <= 14; ++tile) {
+    for (int tile = 0; tile <= 15; ++tile) {
       char name[16];
       std::snprintf(name, sizeof name, "TTEX%d%02d", theatre, tile);
       names.insert(name);

@@ -24,6 +24,7 @@
 #include "fixtures/software_window.h"
 #include "flight/cockpit_model.h"
 #include "fly_tool.h"
+#include "range_views.h"
 #include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
@@ -82,7 +83,9 @@ void __wrap__Z16RenderFlightViewv() {
 
 namespace {
 
+using program_test::AnyGroundExplosion;
 using program_test::FlyScript;
+using program_test::LookAtTheRange;
 using program_test::RunFlyTool;
 using Picture = fixtures::ScreenCapture;
 
@@ -100,23 +103,6 @@ struct Replay {
 };
 Replay* gReplay = nullptr;
 
-bool AnyGroundExplosion() {
-  const EffectPool& p = gEffectPools[kGroundExplosionPool];
-  for (int32_t i = 0; p.models != nullptr && i < p.count; ++i) {
-    if (p.models[i] != nullptr && !(p.models[i]->flags & kModelInactive)) return true;
-  }
-  return false;
-}
-
-// A camera stands south of the range, looking north at its buildings.
-void LookAtTheRange() {
-  Model* building = FindModel("BLDG80");
-  if (building == nullptr) return;
-  ChaseView();
-  const Vector3 offset{0, 24000, -150000};
-  const Angles3 angles{0, uint16_t(-1300), 0};
-  SetCameraFixed(0, building, &offset, &angles);
-}
 
 // The pixel of the display where the world point shows in the main view.
 bool PixelOf(const Vector3& world, int* x, int* y) {

@@ -1,15 +1,19 @@
 // The world as a player sees it from the outside views, flown live in a real window in the
 // OpenGL mode (Mesa's software OpenGL under Xvfb in the test run) and replayed in the software
 // mode: the carrier with the S/V-41 on its catapult, another aircraft kind, an airbase, the land
-// from above, and the enemy ground units of a campaign mission (a column of armour, an
-// anti-aircraft gun). Each view
-// matches its golden picture in golden/world/ (kept at half size); the simulation's state hash
-// is the same after every step in both modes, because drawing never changes the simulation.
-// The frames are written to VESKA_FRAME_DUMP when that is set.
+// from above, the enemy ground units of a campaign mission (an anti-aircraft gun, armour, the
+// SAM battery), a supply convoy driving in line, and the bombs of the training range's strike
+// (flown by veska-fly from its script and replayed in both modes) bursting among the buildings,
+// then the fires they leave and their smoke. Each view matches its golden picture in
+// golden/world/ (kept at half size); the simulation's state hash is the same after every step in
+// both modes, because drawing never changes the simulation. The frames are written to
+// VESKA_FRAME_DUMP when that is set.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -17,17 +21,25 @@
 #include <vector>
 
 #include "fixtures/golden_png.h"
+#include "fly_tool.h"
+#include "range_views.h"
 #include "fixtures/software_window.h"
 #include "flight/cockpit_model.h"
 #include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
+#include "flight/in_flight_commands.h"
+#include "flight/replay_file.h"
+#include "graphics/camera_rigs.h"
+#include "graphics/model_utils.h"
+#include "graphics/object_database.h"
 #include "graphics/graphics_core.h"
 #include "graphics/hardware_output.h"
 #include "host/host.h"
 #include "platform/app_frame.h"
 #include "flight_setup.h"
 #include "private_display.h"
+#include "sim/effects.h"
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
 
@@ -36,11 +48,13 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace {
 
 // One view of a flight: at step `at` the view is taken (`view` picks it), at step `shot` the
-// picture is kept under `name`.
+// picture is kept under `name`; with `afterBlast`, both count from the first step on which a
+// ground explosion shows.
 struct Shot {
   uint32_t at, shot;
   void (*view)();
   const char* name;
+  bool afterBlast = false;
 };
 
 struct Flight {
@@ -48,6 +62,10 @@ struct Flight {
   int8_t missionType, mission;
   std::vector<Shot> shots;
   uint32_t lastStep;
+  // A flight flown by veska-fly from this script of tests/program/scripts (and the loadout) and
+  // replayed in both modes, in fast mode until the first explosion; none: flown live.
+  const char* script = nullptr;
+  const char* loadout = nullptr;
 };
 
 // The chase camera drawn back three times its distance: the whole ship round the aircraft.
@@ -57,6 +75,38 @@ void ChaseFromAfar() {
 }
 void FriendlyAircraft() { TargetView(1, 2); }
 void EnemySurfaceUnit() { TargetView(1, 5); }
+
+// The 3D object of the created unit named so ("SAM2-01"), or none.
+Model* UnitObject(const char* name) {
+  for (int32_t i = 0; gUnitTable != nullptr && i < kUnitTableRecords; ++i) {
+    const UnitRecord& u = gUnitTable->units[i];
+    if (u.kind == 0) break;
+    char own[8];
+    FormatUnitName(u.kind, u.number, own);
+    if (u.created && std::strcmp(own, name) == 0) return u.object;
+  }
+  return nullptr;
+}
+
+// The SAM battery from 400 feet south of its command post and 60 feet up: the post, its radar
+// and the launchers round it.
+void SamSite() {
+  Model* post = UnitObject("SAM2-01");
+  if (post == nullptr) return;
+  ChaseView();
+  const Vector3 offset{0, 7200, -48000};
+  const Angles3 angles{0, uint16_t(-700), 0};
+  SetCameraFixed(0, post, &offset, &angles);
+}
+// The convoy from 200 feet to the side of its last tank and 100 feet up, looking up the column
+// at the carrier ahead of the tank: the vehicles run in line across the picture.
+void ConvoyFromBehind() {
+  Model* last = UnitObject("T72A-02");
+  Model* ahead = UnitObject("MTLB-02");
+  if (last == nullptr || ahead == nullptr) return;
+  ChaseView();
+  SetCameraLookAt(0, ahead, last, Vector3{24000, 12000, -12000});
+}
 
 const std::vector<Flight>& Flights() {
   static const std::vector<Flight> flights = {
@@ -69,22 +119,43 @@ const std::vector<Flight>& Flights() {
       // Campaign mission 1: the enemy's ground units round the target, one after another.
       {"ground units", 2, 1,
        {{10, 40, EnemySurfaceUnit, "enemy_unit_1"}, {40, 60, EnemySurfaceUnit, "enemy_unit_2"},
-        {60, 80, EnemySurfaceUnit, "enemy_unit_3"}},
-       82},
+        {60, 80, EnemySurfaceUnit, "enemy_unit_3"}, {80, 110, SamSite, "sam_site"}},
+       112},
+      // Campaign mission 8: the supply convoy on the Tolvane road.
+      {"convoy", 2, 24, {{10, 50, ConvoyFromBehind, "vehicle_column"}}, 52},
+      // Training 5's strike: the Mk 82s burst on the range, then burn and smoke.
+      {"explosion",
+       0,
+       5,
+       {{0, 12, program_test::LookAtTheRange, "explosion", true},
+        {0, 240, program_test::LookAtTheRange, "fire_and_smoke", true}},
+       0,
+       "strike_training5.txt",
+       "BAGGAUGGAB"},
   };
   return flights;
 }
 
 const Flight* gFlight = nullptr;
 int32_t gMode = 0;
+uint32_t gFirstBlast = 0;
 std::vector<uint64_t> gHashes;
 std::vector<std::pair<std::string, fixtures::RgbPicture>> gPictures;
 
 void Observe(uint32_t step) {
   gHashes.push_back(HashSimulationState());
+  if (gFirstBlast == 0 && program_test::AnyGroundExplosion()) gFirstBlast = step;
+  if (gFlight->script != nullptr) gFastMode = gFirstBlast == 0 ? 1 : 0;
+  uint32_t last = 0;
+  bool waiting = false;  // for the first blast
   for (const Shot& s : gFlight->shots) {
-    if (step == s.at) s.view();
-    if (step != s.shot) continue;
+    waiting = waiting || (s.afterBlast && gFirstBlast == 0);
+    if (s.afterBlast && gFirstBlast == 0) continue;
+    const uint32_t from = s.afterBlast ? gFirstBlast : 0;
+    const uint32_t shot = from + s.shot;
+    last = std::max(last, shot);
+    if (step == from + s.at) s.view();
+    if (step != shot) continue;
     fixtures::RgbPicture p;
     if (gMode == 2) {
       int32_t w = 0, h = 0;
@@ -99,7 +170,8 @@ void Observe(uint32_t step) {
     }
     gPictures.emplace_back(s.name, std::move(p));
   }
-  if (step >= gFlight->lastStep && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
+  const uint32_t end = gFlight->lastStep != 0 ? gFlight->lastStep : last + 2;
+  if (!waiting && step >= end && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
 }
 
 std::unique_ptr<FlightRecord> Record(const Flight& f) {
@@ -121,13 +193,29 @@ TEST(WorldViews, EachOutsideViewMatchesItsGoldenPictureInOpenGlAndSoftwareWithTh
   for (const Flight& flight : Flights()) {
     SCOPED_TRACE(flight.what);
     auto record = Record(flight);
+    const bool replayed = flight.script != nullptr;
+    if (replayed) {
+      // The scripted flight's replay, up to a little past its views.
+      char folder[] = "/tmp/veska-world-views-XXXXXX";
+      ASSERT_NE(mkdtemp(folder), nullptr);
+      const std::string replay = std::string(folder) + "/flight.rpl";
+      const program_test::ToolRun run = program_test::RunFlyTool(
+          std::string("fly --steps 6000 --loadout ") + flight.loadout + " --script '" +
+          program_test::FlyScript(flight.script) + "' --out '" + replay + "' " +
+          std::to_string(flight.missionType) + " " + std::to_string(flight.mission));
+      ASSERT_EQ(run.status, 0);
+      std::memset(record.get(), 0, sizeof(FlightRecord));
+      ASSERT_EQ(ReadFlightRecord(record.get(), replay.c_str()), 1);
+      std::remove(replay.c_str());
+      rmdir(folder);
+    }
     std::vector<uint64_t> hashes[2];
     // Flown live in the OpenGL mode, then its replay in the software mode.
     for (int32_t mode : {2, 0}) {
       SCOPED_TRACE(mode);
       FlightSettings settings{};
-      InitFlightSettings(&settings, nullptr, 0, 0, 2, 1, 1, 1, 1, 0, 1, 0, mode == 2 ? 0 : 2, 1, 1,
-                         1, 0, 0, mode, nullptr);
+      InitFlightSettings(&settings, nullptr, 0, 0, 2, 1, 1, 1, 1, 0, 1, 0,
+                         mode == 2 && !replayed ? 0 : 2, 1, 1, 1, 0, 0, mode, nullptr);
       program_test::ScopedEnv privateDisplay("DISPLAY", display.name());
       ASSERT_TRUE(host::Init(host::Backend::Sdl));
       ASSERT_TRUE(host::OpenWindow("world views test", 640, 480, false));
@@ -138,10 +226,13 @@ TEST(WorldViews, EachOutsideViewMatchesItsGoldenPictureInOpenGlAndSoftwareWithTh
       gMode = mode;
       gHashes.clear();
       gPictures.clear();
+      gFirstBlast = 0;
       gFlightStepObserver = Observe;
       auto flown = std::make_unique<FlightRecord>(*record);  // the replay reads its own copy
-      const int32_t result = RunFlight(&settings, mode == 2 ? record.get() : flown.get());
+      const int32_t result =
+          RunFlight(&settings, mode == 2 && !replayed ? record.get() : flown.get());
       gFlightStepObserver = nullptr;
+      gFastMode = 0;
       host::Shutdown();
       ASSERT_GE(result, 0) << "the flight did not start";
       hashes[mode == 2 ? 0 : 1] = gHashes;

@@ -382,6 +382,71 @@ TEST_F(Effects, ATrailIsHandedOnEveryFiveStepsAndStopsWithItsOwner) {
   EXPECT_EQ(ActiveModels(kMissileTrailPool), 0);
 }
 
+// What a trail segment draws: a flat band and an upright one crossed along its length, from
+// where it was left behind to its front, 480 wide at the missile and (3t + 45) x 4 each side at
+// its back; a segment left behind widens at its front as the next one does at its back, so the
+// trail runs on without a step. Each band fades with age on the 3D cards.
+TEST_F(Effects, ATrailSegmentIsACrossedBandWideningWithAge) {
+  Model* missile = Owner();  // flying east
+  ASSERT_NE(missile, nullptr);
+  StartMissileTrail(missile, 0, 2);
+  for (int i = 0; i < 12; ++i) {
+    MoveModel(missile, Vector3{1500, 0, 0});
+    world_.Step();
+  }
+  View3D* view = CreateView3D(320, 2);
+  ASSERT_NE(view, nullptr);
+  const EffectPool& trails = gEffectPools[kMissileTrailPool];
+  ASSERT_EQ(LiveRecords(kMissileTrailPool), 3);
+  struct Band {
+    int32_t back, front;  // half widths
+    Vector3 end;          // the front end, from the segment's start
+    uint32_t alpha;
+  };
+  std::vector<Band> bands;
+  for (int32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    Model* m = trails.models[i];
+    const EffectInstance& e = trails.instances[i];
+    const int32_t t = int32_t(gSimStep - e.startStep);
+    gRenderMode = 2;
+    m->drawCallback->function(m, view);
+    gRenderMode = 0;
+    const ModelVertex* p = m->vertexSet->vertices;
+    // Flat band: the corners lie level, across the flight (north and south); upright: above and
+    // below the line.
+    EXPECT_EQ(p[0].y, 0);
+    EXPECT_EQ(p[1].y, 0);
+    EXPECT_EQ(p[0].x, 0);
+    EXPECT_EQ(p[1].z, -p[0].z);
+    EXPECT_EQ(p[5].y, -p[4].y);
+    const int32_t back = std::abs(p[1].z);
+    EXPECT_EQ(p[5].y, back);
+    EXPECT_EQ(back, (3 * t + 45) * 4) << "the back end's half width at age " << t;
+    const Vector3 end{e.parameters[3] - m->position.x, e.parameters[4] - m->position.y,
+                      e.parameters[5] - m->position.z};
+    EXPECT_EQ(Text(Vector3{(p[2].x + p[3].x) / 2, p[2].y, (p[2].z + p[3].z) / 2}), Text(end));
+    EXPECT_EQ(Text(Vector3{p[6].x, (p[6].y + p[7].y) / 2, p[6].z}), Text(end));
+    const int32_t front = std::abs(p[2].z - p[3].z) / 2;
+    EXPECT_EQ(p[6].y - end.y, front) << "both bands equally wide at the front";
+    const ModelPolygon* face = m->root;
+    ASSERT_NE(face, nullptr);
+    bands.push_back({back, front, end, face->colour1 >> 24});
+  }
+  // The newest segment follows the missile: its front is at the missile, 480 wide.
+  EXPECT_EQ(trails.instances[2].owner, missile);
+  EXPECT_EQ(bands[2].front, 240);
+  EXPECT_EQ(Text(bands[2].end), Text(Vector3{missile->position.x - trails.models[2]->position.x, 0,
+                                             missile->position.z - trails.models[2]->position.z}));
+  // Left behind, each segment's front is as wide as the next one's back, where that one starts.
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(bands[size_t(i)].front, bands[size_t(i) + 1].back) << i;
+    EXPECT_GT(bands[size_t(i)].back, bands[size_t(i)].front);
+    EXPECT_LT(bands[size_t(i)].alpha, bands[size_t(i) + 1].alpha) << "the older band is fainter";
+  }
+  FreeBlock(view);
+}
+
 TEST_F(Effects, StoppingAnOwnerWithoutAnEffectChangesNothing) {
   Model* a = Owner();
   Model* b = Owner("AGM88");

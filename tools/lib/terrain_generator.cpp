@@ -43,6 +43,7 @@ uint8_t TileTextureByte(uint8_t colour, uint32_t random) {
     case kColourAirbase: return 11;  // the mown stripes run north and south
     case kColourTargetGround: tile = 12; break;
     case kColourRiver: tile = 13; break;
+    case kColourTown: tile = 15; break;
     default: return 0;
   }
   return uint8_t(tile | ((random >> 4) & 3) << 5);
@@ -169,6 +170,15 @@ class Shaper {
 
 int32_t FeetToUnits(double feet) { return int32_t(std::lround(std::clamp(feet, -199.0, 34000.0) * kFeetToUnits)); }
 
+// Whether the cell whose low corner is (x, z) (signed cell units) belongs to a town.
+bool InTown(const TerrainParams& params, int x, int z) {
+  for (const TerrainTown& t : params.towns) {
+    if (std::floor(t.x) == x && std::floor(t.z) == z) return true;
+    if (std::hypot(x + 0.5 - t.x, z + 0.5 - t.z) <= t.radius) return true;
+  }
+  return false;
+}
+
 uint32_t Rgb(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16 | 0xFFu << 24; }
 
 }  // namespace
@@ -199,6 +209,11 @@ bool ParseTerrainParams(const std::string& text, TerrainParams* params, std::str
       ok = bool(words >> params->islands) && params->islands >= 0 && params->islands <= 64;
     } else if (key == "carriersea") {
       ok = bool(words >> params->carrierSeaCells) && params->carrierSeaCells >= 0;
+    } else if (key == "town") {
+      TerrainTown town;
+      ok = bool(words >> town.x >> town.z >> town.radius) && town.radius >= 0 && town.radius <= 8 &&
+           std::fabs(town.x) <= 128 && std::fabs(town.z) <= 128;
+      if (ok) params->towns.push_back(town);
     } else {
       if (error) *error = "line " + std::to_string(number) + ": unknown statement " + key;
       return false;
@@ -385,6 +400,14 @@ void GenerateTerrain(const TerrainParams& params, GeneratedTerrain* terrain) {
         colour = variety < 0 ? kColourMeadow : kColourGrass;
         surface = kSurfaceGrass;
       }
+      // A town built over open land, down to a river's bank where the river does not cover
+      // most of the cell; its surface stays what the land's is.
+      const bool open = colour == kColourGrass || colour == kColourMeadow ||
+                        colour == kColourFarmland || colour == kColourTargetGround;
+      if (open && texture < 0 && InTown(params, signedCell(ix), signedCell(iz))) {
+        colour = kColourTown;
+        texture = -1;
+      }
       cell.colour = colour;
       cell.surface = uint8_t(surface << 4);
       cell.texture = texture >= 0 ? uint8_t(texture) : TileTextureByte(colour, Hash(params.seed + 31, ix, iz));
@@ -395,5 +418,6 @@ void GenerateTerrain(const TerrainParams& params, GeneratedTerrain* terrain) {
       Rgb(12, 30, 72),    Rgb(20, 48, 100),  Rgb(44, 92, 128),  Rgb(196, 180, 130), Rgb(72, 122, 50),
       Rgb(96, 138, 62),   Rgb(40, 88, 42),   Rgb(116, 112, 72), Rgb(122, 110, 98),  Rgb(150, 144, 138),
       Rgb(236, 236, 242), Rgb(118, 120, 112), Rgb(134, 112, 80), Rgb(32, 72, 120),  Rgb(128, 132, 64),
+      Rgb(146, 124, 108),
   };
 }

@@ -11,6 +11,12 @@
 
 #include "graphics/terrain_map.h"
 
+// A town: the cell holding the point and the cells whose centres lie within the radius (cell
+// units, signed like the continent) are built up, where they are open land.
+struct TerrainTown {
+  double x = 0, z = 0, radius = 0;
+};
+
 struct TerrainParams {
   uint32_t seed = 1;
   // Land mass: an ellipse (cell units, signed) distorted by noise.
@@ -19,10 +25,12 @@ struct TerrainParams {
   double mountainFeet = 8000;   // peak height of the hills
   int32_t islands = 9;          // small islands scattered in the open sea
   double carrierSeaCells = 6;   // open sea kept around the carrier's position
+  std::vector<TerrainTown> towns;
 };
 
 // Reads "key value" lines ('#' comments): seed, continent X Z, radius X Z, mountains FEET,
-// islands N, carriersea CELLS. False with `error` ("line N: ...").
+// islands N, carriersea CELLS, and any number of town X Z RADIUS. False with `error`
+// ("line N: ...").
 bool ParseTerrainParams(const std::string& text, TerrainParams* params, std::string* error);
 
 // Surface types written into the cells (high nibble of byte 28).
@@ -38,7 +46,7 @@ constexpr uint8_t kSurfaceHard = 0;  // airbase ground: hard enough to land on
 enum TerrainColour : uint8_t {
   kColourDeepSea, kColourSea, kColourShallows, kColourBeach, kColourGrass, kColourMeadow,
   kColourForest, kColourHills, kColourRock, kColourHighRock, kColourSnow, kColourAirbase,
-  kColourTargetGround, kColourRiver, kColourFarmland, kColourCount
+  kColourTargetGround, kColourRiver, kColourFarmland, kColourTown, kColourCount
 };
 
 struct GeneratedTerrain {
