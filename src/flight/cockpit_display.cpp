@@ -296,6 +296,11 @@ void RestoreCockpitViewState(int32_t panelRaised, int32_t viewState) {
     if (gInstrumentsHiddenNow == 0 && viewState >= 0) {
       lines = panelRaised != 0 ? s->clearLimits[kPanelClearLimit] : s->clearLimits[viewState & 7];
     }
+    // The lamps, the panel picture and the instruments are painted straight into the 2D buffer,
+    // some of them over the view's lines, where the viewport does not know of them: its next
+    // flush writes every line whole, or what the last view painted there would stay on the
+    // screen wherever the new view's picture happens to match the old one's.
+    SetViewportClearLines(gMainViewport, 0);
     SetViewportClearLines(gMainViewport, lines);
   }
   PaneOrigin(gRadarViewport, s->radarPane);
@@ -327,6 +332,7 @@ void RestoreCockpitViewState(int32_t panelRaised, int32_t viewState) {
   ResetCockpitUpFrontPanel();
   if (IndicatorLights* l = gCockpit.lamps) {
     for (Lamp& lamp : l->lamps) lamp.state = kStaleValue;
+    for (Needle& hand : l->clockHands) MarkNeedleStale(&hand);
     l->enabled = viewState == 0;
   }
 }
