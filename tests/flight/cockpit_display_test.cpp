@@ -214,6 +214,26 @@ TEST_F(CockpitTest, TheFadeBuildsUpInFlightButNotInAReplay) {
   settings_.runMode = 0;
 }
 
+// A push at -4 g reds the view out completely; the crash that ends it (or the ejection) clears the
+// fade on the next frame, so that the view of the wreck is seen in its own colours.
+TEST_F(CockpitTest, TheRedOutEndsWhenThePilotIsKilledOrEjects) {
+  for (uint32_t end : {kAircraftKilled, kAircraftEjected}) {
+    SCOPED_TRACE(end);
+    ASSERT_EQ(StartFlight(&settings_, record_.get()), 0);
+    settings_.runMode = 0;
+    ForceView(103);
+    gPlayerAircraft->lift = -4 * 2464;
+    for (int i = 0; i < 200; ++i) DrawCockpitOverlay();
+    EXPECT_EQ(gVisionFadeLevel, 255);
+    EXPECT_EQ(gVisionFadeColour, 0xFF000080u);
+    gPlayerAircraft->stateFlags |= end;
+    DrawCockpitOverlay();
+    EXPECT_EQ(gSmoothedG, 0);
+    EXPECT_EQ(gVisionFadeLevel, 0);
+    EndFlight();
+  }
+}
+
 TEST(CockpitStatusWord, ByFastModeAndReplayState) {
   struct Case {
     int32_t fast, replay;
