@@ -200,6 +200,12 @@ void PanelAndInstrumentsPass() {
   } else if (gOverlayDirect != 0 && gCockpitViewState > 0) {
     AddOverlayRect(nullptr, 0);
   }
+  // In the padlock view the two square displays stand over the main view, whose flush has just
+  // written its lines (the panes' fill, the scene or the see-through colour) across them.
+  if (gCockpitViewState == kCockpitStatePadlock) {
+    RepaintPane(gWeaponsViewport);
+    RepaintPane(gRadarViewport);
+  }
   if (gCockpit.weapons != nullptr && gCockpit.weapons->enabled) DrawWeaponsDisplay();
   if (gCockpit.radar != nullptr && gCockpit.radar->enabled) DrawRadarDisplay();
   if (gCockpit.situation != nullptr && gCockpit.situation->enabled) DrawSituationDisplay();

@@ -316,4 +316,27 @@ TEST_F(CockpitTest, TheFirstFrameOfAViewPaintsThePanelAndTheNextTheHud) {
   EXPECT_GT(hudPixels(), 200);
 }
 
+// The padlock view fills the two square displays' panes over the view and draws the displays in
+// them: on the first frame and on the frames after, the weapons display's engine page shows its
+// figures in its pane, not only the fill.
+TEST_F(CockpitTest, ThePadlockViewShowsTheSquareDisplaysInTheirPanes) {
+  ASSERT_EQ(StartFlight(&settings_, record_.get()), 0);
+  ForceView(103);
+  for (int i = 0; i < 3; ++i) RenderFlightView(), DrawCockpitOverlay();
+  PadlockView(0);
+  ASSERT_EQ(gCockpitViewState, kCockpitStatePadlock);
+  const Viewport* pane = gWeaponsViewport;
+  ASSERT_NE(pane, nullptr);
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    RenderFlightView();
+    DrawCockpitOverlay();
+    int figures = 0;
+    for (int y = pane->originY; y < pane->originY + pane->height; ++y)
+      for (int x = pane->originX; x < pane->originX + pane->width; ++x)
+        figures += ReadFramePixel(x, y) != kInstrumentBackground;
+    EXPECT_GT(figures, 200);
+  }
+}
+
 }  // namespace
