@@ -12,6 +12,7 @@ the rails.
 import os
 
 EYE = (0, 3280, 22200)
+PADLOCK_DROP = 180  # the padlock view's eye below the pilot's
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
@@ -83,11 +84,15 @@ def cockpit(detailed):
     ex, ey, ez = EYE
     # Canopy bow ahead of the eye, framing the head-up display.
     arch(m, "bow", ez + 330, 190, -60, 230, 8 if detailed else 4)
-    # Instrument panel and glare shield below the line of sight.
-    m.box("panel", (ex - 200, ey - 420, ez + 300), (ex + 200, ey - 150, ez + 360))
-    m.box("panel", (ex - 210, ey - 170, ez + 240), (ex + 210, ey - 140, ez + 380))
+    # Instrument panel and glare shield well below the line of sight. The padlock view looks from
+    # PADLOCK_DROP below the eye through a wide lens whose centre stands high on the screen, and
+    # it has only this model for a cockpit: the shield's edge must come low on the screen, under
+    # the view ahead and just above the two displays' panes, not across the view.
+    top = ey - PADLOCK_DROP - 190
+    m.box("panel", (ex - 200, top - 280, ez + 300), (ex + 200, top - 10, ez + 360))
+    m.box("panel", (ex - 210, top - 30, ez + 240), (ex + 210, top, ez + 380))
     # The sill between the panel and the rails.
-    m.box("rail", (ex - 225, ey - 200, ez + 200), (ex + 225, ey - 170, ez + 240))
+    m.box("rail", (ex - 225, top - 60, ez + 200), (ex + 225, top - 30, ez + 240))
     if detailed:
         # Rear arch behind the seat and the rails along both sides of the canopy.
         arch(m, "rear", ez - 420, 230, -40, 260, 8)

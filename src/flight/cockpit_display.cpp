@@ -200,6 +200,12 @@ void PanelAndInstrumentsPass() {
   } else if (gOverlayDirect != 0 && gCockpitViewState > 0) {
     AddOverlayRect(nullptr, 0);
   }
+  // In the padlock view the two square displays stand over the main view, whose flush has just
+  // written its lines (the panes' fill, the scene or the see-through colour) across them.
+  if (gCockpitViewState == kCockpitStatePadlock) {
+    RepaintPane(gWeaponsViewport);
+    RepaintPane(gRadarViewport);
+  }
   if (gCockpit.weapons != nullptr && gCockpit.weapons->enabled) DrawWeaponsDisplay();
   if (gCockpit.radar != nullptr && gCockpit.radar->enabled) DrawRadarDisplay();
   if (gCockpit.situation != nullptr && gCockpit.situation->enabled) DrawSituationDisplay();
@@ -296,6 +302,11 @@ void RestoreCockpitViewState(int32_t panelRaised, int32_t viewState) {
     if (gInstrumentsHiddenNow == 0 && viewState >= 0) {
       lines = panelRaised != 0 ? s->clearLimits[kPanelClearLimit] : s->clearLimits[viewState & 7];
     }
+    // The lamps, the panel picture and the instruments are painted straight into the 2D buffer,
+    // some of them over the view's lines, where the viewport does not know of them: its next
+    // flush writes every line whole, or what the last view painted there would stay on the
+    // screen wherever the new view's picture happens to match the old one's.
+    SetViewportClearLines(gMainViewport, 0);
     SetViewportClearLines(gMainViewport, lines);
   }
   PaneOrigin(gRadarViewport, s->radarPane);
@@ -327,6 +338,7 @@ void RestoreCockpitViewState(int32_t panelRaised, int32_t viewState) {
   ResetCockpitUpFrontPanel();
   if (IndicatorLights* l = gCockpit.lamps) {
     for (Lamp& lamp : l->lamps) lamp.state = kStaleValue;
+    for (Needle& hand : l->clockHands) MarkNeedleStale(&hand);
     l->enabled = viewState == 0;
   }
 }

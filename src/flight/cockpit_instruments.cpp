@@ -63,6 +63,7 @@ Needle MakeNeedle(int32_t x, int32_t y, uint8_t colour, int32_t length) {
 }
 
 constexpr int32_t kSlipTravel[3] = {14, 16, 22};
+constexpr uint8_t kClockHandColour = 241;  // white
 
 // The up-front panel's message area per display width: left, top, right, bottom.
 constexpr int16_t kMessageArea[3][4] = {{225, 409, 412, 477}, {280, 516, 519, 608},
@@ -197,6 +198,9 @@ IndicatorLights* CreateIndicatorLights() {
     std::snprintf(name, sizeof name, "IND%c_%02d_OFF", char('0' + w), row.picture);
     lamp.off = static_cast<uint8_t*>(LoadArchiveMember(name));
   }
+  // The clock's face is the panel picture's, at (984, 660) with a radius of 26.
+  l->clockHands[kClockHourHand] = MakeNeedle(984, 660, kClockHandColour, 14);
+  l->clockHands[kClockMinuteHand] = MakeNeedle(984, 660, kClockHandColour, 21);
   if (w >= 0) {
     l->slipTravel = kSlipTravel[w];
     l->slipCentre = l->lamps[kSlipLamp].x;

@@ -140,9 +140,13 @@ struct EngineDisplay {
   Needle needles[kEngineNeedles];    // left and right engine, speed, altimeter, vertical speed
 };
 
+// The panel clock beside the lamps shows the mission's time of day with an hour and a minute
+// hand; it is drawn with the lamps, in the same views.
+constexpr int32_t kClockHourHand = 0, kClockMinuteHand = 1;
 struct IndicatorLights {
   int32_t enabled;
   Lamp lamps[kIndicatorLampCount];
+  Needle clockHands[2];
   int32_t slipTravel;
   int32_t slipCentre;            // the slip ball's centre x
   int32_t slipSide, slipLift;    // the side force and lift it follows, smoothed
@@ -242,3 +246,9 @@ void DrawSituationDisplay();
 void DrawUpFrontPanel();
 void DrawIndicatorLights();
 void DrawEngineDisplay();
+// The panel clock's hands at the mission clock's time of day (a replay shows the times its flight
+// did); both are drawn again when either moved. Drawn by DrawIndicatorLights.
+void DrawPanelClock();
+// The hands' angles (0 up, clockwise, a turn of 65,536) for a time of day.
+int32_t ClockHourHandAngle(int32_t hours, int32_t minutes, int32_t seconds);
+int32_t ClockMinuteHandAngle(int32_t minutes, int32_t seconds);

@@ -13,6 +13,7 @@
 #include "flight/hud.h"
 #include "graphics/graphics_core.h"
 #include "graphics/viewport.h"
+#include "platform/clock.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
 #include "sim/radio.h"
@@ -121,31 +122,61 @@ int32_t DrawTimeField(TextField* field, int32_t seconds) {
   return changed;
 }
 
-int32_t DrawNeedle(Needle* needle, int32_t angle) {
-  if (needle == nullptr || needle->shown == angle) return 0;
-  static constexpr int32_t kOffsets[4][2] = {{0, 0}, {1, 0}, {0, -1}, {1, -1}};
+namespace {
+
+constexpr int32_t kNeedleLineOffsets[4][2] = {{0, 0}, {1, 0}, {0, -1}, {1, -1}};
+
+// Puts back what the needle's lines covered (nothing for a needle not drawn yet).
+void EraseNeedle(const Needle* needle) {
+  if (needle->shown == kStaleValue) return;
   const int32_t cx = needle->centreX, cy = needle->centreY - gCockpitPanelShift;
-  if (needle->shown != kStaleValue) {
-    const int32_t tx = needle->tipX, ty = needle->tipY - gCockpitPanelShift;
-    for (int32_t i = 3; i >= 0; --i) {
-      RestoreLineUnder(cx + kOffsets[i][0], cy + kOffsets[i][1], tx + kOffsets[i][0],
-                       ty + kOffsets[i][1], needle->saveUnder[i]);
-    }
+  const int32_t tx = needle->tipX, ty = needle->tipY - gCockpitPanelShift;
+  for (int32_t i = 3; i >= 0; --i) {
+    const int32_t dx = kNeedleLineOffsets[i][0], dy = kNeedleLineOffsets[i][1];
+    RestoreLineUnder(cx + dx, cy + dy, tx + dx, ty + dy, needle->saveUnder[i]);
   }
+}
+
+void PaintNeedle(Needle* needle, int32_t angle) {
+  const int32_t cx = needle->centreX, cy = needle->centreY - gCockpitPanelShift;
   const int16_t a = int16_t(angle);
   needle->tipX = int16_t(needle->centreX + ((FixedSin(a) * needle->length) >> 14));
   needle->tipY = int16_t(needle->centreY - ((FixedCos(a) * needle->length) >> 14));
   const int32_t tx = needle->tipX, ty = needle->tipY - gCockpitPanelShift;
   for (int32_t i = 0; i < 4; ++i) {
-    DrawLineSaveUnder(cx + kOffsets[i][0], cy + kOffsets[i][1], tx + kOffsets[i][0],
-                      ty + kOffsets[i][1], needle->colour, needle->saveUnder[i]);
+    const int32_t dx = kNeedleLineOffsets[i][0], dy = kNeedleLineOffsets[i][1];
+    DrawLineSaveUnder(cx + dx, cy + dy, tx + dx, ty + dy, needle->colour, needle->saveUnder[i]);
   }
   needle->shown = angle;
   const int32_t len = needle->length + 2;
   const OverlayRect r{kPanelKind, int16_t(cx - len), int16_t(cy - len), int16_t(cx + len + 1),
                       int16_t(cy + len + 1)};
   AddOverlayRect(&r, kPanelKind);
+}
+
+}  // namespace
+
+int32_t DrawNeedle(Needle* needle, int32_t angle) {
+  if (needle == nullptr || needle->shown == angle) return 0;
+  EraseNeedle(needle);
+  PaintNeedle(needle, angle);
   return 1;
+}
+
+void DrawPanelClock() {
+  IndicatorLights* l = gCockpit.lamps;
+  if (l == nullptr) return;
+  Needle& hour = l->clockHands[kClockHourHand];
+  Needle& minute = l->clockHands[kClockMinuteHand];
+  const int32_t h = ClockHourHandAngle(gClockHours, gClockMinutes, gClockSeconds);
+  const int32_t m = ClockMinuteHandAngle(gClockMinutes, gClockSeconds);
+  if (hour.shown == h && minute.shown == m) return;
+  // The hands cross: the minute hand, drawn last, comes off first and goes on last, so that
+  // neither keeps a piece of the other under it.
+  EraseNeedle(&minute);
+  EraseNeedle(&hour);
+  PaintNeedle(&hour, h);
+  PaintNeedle(&minute, m);
 }
 
 void SetLamp(Lamp* lamp, int32_t on) {
@@ -254,10 +285,19 @@ void DrawEngineDisplay() {
   DrawNeedle(&e->needles[4], vsi - 16384);
 }
 
+int32_t ClockHourHandAngle(int32_t hours, int32_t minutes, int32_t seconds) {
+  return int32_t(int64_t((hours % 12) * 3600 + minutes * 60 + seconds) * 65536 / 43200);
+}
+
+int32_t ClockMinuteHandAngle(int32_t minutes, int32_t seconds) {
+  return int32_t(int64_t(minutes * 60 + seconds) * 65536 / 3600);
+}
+
 void DrawIndicatorLights() {
   IndicatorLights* l = gCockpit.lamps;
   const AircraftState* p = gPlayerAircraft;
   if (l == nullptr || p == nullptr) return;
+  DrawPanelClock();
   const bool spooling = p->leftEngineSpeed >= 1 && p->leftEngineSpeed <= 19 &&
                         p->rightEngineSpeed >= 1 && p->rightEngineSpeed <= 19;
   if (spooling && !(p->aircraftFlags & kAircraftHasFlown)) {

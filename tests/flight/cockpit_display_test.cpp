@@ -214,6 +214,26 @@ TEST_F(CockpitTest, TheFadeBuildsUpInFlightButNotInAReplay) {
   settings_.runMode = 0;
 }
 
+// A push at -4 g reds the view out completely; the crash that ends it (or the ejection) clears the
+// fade on the next frame, so that the view of the wreck is seen in its own colours.
+TEST_F(CockpitTest, TheRedOutEndsWhenThePilotIsKilledOrEjects) {
+  for (uint32_t end : {kAircraftKilled, kAircraftEjected}) {
+    SCOPED_TRACE(end);
+    ASSERT_EQ(StartFlight(&settings_, record_.get()), 0);
+    settings_.runMode = 0;
+    ForceView(103);
+    gPlayerAircraft->lift = -4 * 2464;
+    for (int i = 0; i < 200; ++i) DrawCockpitOverlay();
+    EXPECT_EQ(gVisionFadeLevel, 255);
+    EXPECT_EQ(gVisionFadeColour, 0xFF000080u);
+    gPlayerAircraft->stateFlags |= end;
+    DrawCockpitOverlay();
+    EXPECT_EQ(gSmoothedG, 0);
+    EXPECT_EQ(gVisionFadeLevel, 0);
+    EndFlight();
+  }
+}
+
 TEST(CockpitStatusWord, ByFastModeAndReplayState) {
   struct Case {
     int32_t fast, replay;
@@ -294,6 +314,29 @@ TEST_F(CockpitTest, TheFirstFrameOfAViewPaintsThePanelAndTheNextTheHud) {
   RenderFlightView();
   DrawCockpitOverlay();
   EXPECT_GT(hudPixels(), 200);
+}
+
+// The padlock view fills the two square displays' panes over the view and draws the displays in
+// them: on the first frame and on the frames after, the weapons display's engine page shows its
+// figures in its pane, not only the fill.
+TEST_F(CockpitTest, ThePadlockViewShowsTheSquareDisplaysInTheirPanes) {
+  ASSERT_EQ(StartFlight(&settings_, record_.get()), 0);
+  ForceView(103);
+  for (int i = 0; i < 3; ++i) RenderFlightView(), DrawCockpitOverlay();
+  PadlockView(0);
+  ASSERT_EQ(gCockpitViewState, kCockpitStatePadlock);
+  const Viewport* pane = gWeaponsViewport;
+  ASSERT_NE(pane, nullptr);
+  for (int frame = 0; frame < 3; ++frame) {
+    SCOPED_TRACE(frame);
+    RenderFlightView();
+    DrawCockpitOverlay();
+    int figures = 0;
+    for (int y = pane->originY; y < pane->originY + pane->height; ++y)
+      for (int x = pane->originX; x < pane->originX + pane->width; ++x)
+        figures += ReadFramePixel(x, y) != kInstrumentBackground;
+    EXPECT_GT(figures, 200);
+  }
 }
 
 }  // namespace

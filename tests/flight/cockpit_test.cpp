@@ -4,8 +4,11 @@
 // search of the target views, and the cockpit model as the build makes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "fixtures/archive_fixture.h"
 #include "fixtures/game_folder.h"
@@ -392,6 +395,55 @@ TEST_F(CockpitContent, TheFrameRidesTheAircraftShadedByItsAttitude) {
   EXPECT_EQ(FindPolygonGroup(cockpit, 101)->paletteColour, kCockpitFrameColours[8]);
   gCockpitViewObject = nullptr;
   FreeModelOrientation(&aircraft);
+}
+
+// The padlock view has the cockpit model for its only cockpit, seen from its own eye (0, 310,
+// 2220) through a 90-degree lens whose centre stands at the view's centre line, high on the
+// screen. Ahead of that eye, within a cone of half the screen's width, no polygon of the model may
+// stand between 25 degrees below and 17 degrees above the line of sight (the screen's top): the
+// view ahead stays clear, and the panel shows only low on the screen. (The canopy bow's arch
+// passes above the screen's top.)
+TEST_F(CockpitContent, ThePadlockEyeLooksAheadOverThePanel) {
+  static FlightSettings settings{};
+  gFlightSettings = &settings;
+  struct Case { uint32_t mode; int32_t detail; };
+  for (const Case& c : {Case{0, 0}, Case{0, 2}, Case{2, 0}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " detail " << c.detail);
+    gRenderMode = c.mode;
+    settings.detailLevel = c.detail;
+    ASSERT_EQ(LoadCockpitModel(), 1);
+    const Model* cockpit = gViewState.cockpitModel;
+    ASSERT_NE(cockpit, nullptr);
+    const ModelVertex* v = cockpit->vertexSet->vertices;
+    const double low = std::tan(-25 * 3.14159265 / 180), high = std::tan(17 * 3.14159265 / 180);
+    int ahead = 0;
+    std::vector<const ModelPolygon*> stack{cockpit->root};
+    while (!stack.empty()) {
+      const ModelPolygon* poly = stack.back();
+      stack.pop_back();
+      if (poly == nullptr) continue;
+      stack.insert(stack.end(), {poly->front, poly->back, poly->coplanar});
+      if (poly->vertexCount == 0) continue;
+      double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+      bool before = true;
+      for (int i = 0; i < poly->vertexCount; ++i) {
+        const ModelVertex& p = v[poly->references[i] / 12];
+        const double dz = p.z - 2220.0;
+        before = before && dz > 0;
+        if (dz <= 0) break;
+        left = std::min(left, p.x / dz), right = std::max(right, p.x / dz);
+        bottom = std::min(bottom, (p.y - 310.0) / dz), top = std::max(top, (p.y - 310.0) / dz);
+      }
+      if (!before || right < -0.5 || left > 0.5) continue;
+      ++ahead;
+      EXPECT_TRUE(top <= low || bottom >= high)
+          << "a polygon of group " << int(poly->group) << " stands in the view ahead, from "
+          << std::atan(bottom) * 180 / 3.14159265 << " to " << std::atan(top) * 180 / 3.14159265
+          << " degrees";
+    }
+    EXPECT_GT(ahead, 0) << "the panel lies ahead of the eye";
+    UnloadAllObjectData();
+  }
 }
 
 // The pause and joystick-programming pictures: run-length rows that cover exactly the screen of

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@
 #include "flight/hud.h"
 #include "graphics/flight_palette.h"
 #include "graphics/graphics_core.h"
+#include "platform/archive.h"
+#include "platform/clock.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
 #include "sim/radio.h"
@@ -235,6 +238,62 @@ TEST_F(PanelTest, LampTestAndConditions) {
   EXPECT_EQ(l.lamps[35].state, 0);  // the angle-of-attack indexer: on speed
   EXPECT_EQ(l.lamps[36].state, 1);
   EXPECT_EQ(l.lamps[37].state, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The panel clock over the forward panel picture: its hands show the mission clock's time of day
+// and move with it, leaving the face as the picture has it where they stood.
+TEST_F(PanelTest, TheClocksHandsShowTheTimeOfDay) {
+  char name[16];
+  PanelPictureName(name, sizeof name, 1024, 0);
+  auto* picture = static_cast<uint8_t*>(LoadArchiveMember(name));
+  ASSERT_NE(picture, nullptr) << name;
+  DrawRleSprite(picture, 0, int32_t(GetArchiveMemberSize(name)));
+  FreeBlock(picture);
+  const Needle& minute = gCockpit.lamps->clockHands[kClockMinuteHand];
+  const int cx = minute.centreX, cy = minute.centreY;
+  // Whether a hand's colour is at 10 pixels from the centre in the direction of the clock face's
+  // hour (a hand is two pixels thick).
+  auto handAt = [&](double hour) {
+    const double a = hour * 3.14159265358979 / 6;
+    const int x = cx + int(std::lround(10 * std::sin(a))), y = cy - int(std::lround(10 * std::cos(a)));
+    int n = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx) n += Pixel(x + dx, y + dy) == minute.colour;
+    return n > 0;
+  };
+  for (int hour : {0, 3, 6, 9}) EXPECT_FALSE(handAt(hour)) << "the face is bare before the hands";
+  struct Case {
+    uint16_t hours, minutes, seconds;
+    double hourHand, minuteHand;  // where each points, in hours of the face
+  };
+  const Case cases[] = {
+      {3, 0, 0, 3, 0},
+      {21, 30, 0, 9.5, 6},
+      {12, 45, 0, 0.75, 9},
+      {6, 15, 30, 6.25, 3.1},
+  };
+  const Case* last = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.hours << ":" << c.minutes << ":" << c.seconds);
+    gClockHours = c.hours, gClockMinutes = c.minutes, gClockSeconds = c.seconds;
+    DrawIndicatorLights();
+    EXPECT_TRUE(handAt(c.hourHand));
+    EXPECT_TRUE(handAt(c.minuteHand));
+    if (last != nullptr) {
+      for (double gone : {last->hourHand, last->minuteHand}) {
+        if (std::abs(gone - c.hourHand) > 1 && std::abs(gone - c.minuteHand) > 1) {
+          EXPECT_FALSE(handAt(gone)) << "the hand left " << gone << " o'clock";
+        }
+      }
+    }
+    last = &c;
+  }
+  EXPECT_EQ(ClockHourHandAngle(15, 0, 0), 16384);
+  EXPECT_EQ(ClockMinuteHandAngle(45, 0), 49152);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 // (flown by veska-fly from its script and replayed in both modes) bursting among the buildings,
 // then the fires they leave and their smoke. Each view matches its golden picture in
 // golden/world/ (kept at half size); the simulation's state hash is the same after every step in
-// both modes, because drawing never changes the simulation. The frames are written to
+// both modes, because drawing never changes the simulation. In the OpenGL mode the 2D layer over
+// an outside view keeps no lamp of the cockpit's panel (the angle-of-attack lamps stand over the
+// view's lines in the cockpit, and an outside view showed them wherever its picture met the
+// cockpit's). The frames are written to
 // VESKA_FRAME_DUMP when that is set.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -24,6 +27,8 @@
 #include "fly_tool.h"
 #include "range_views.h"
 #include "fixtures/software_window.h"
+#include "flight/cockpit_display.h"
+#include "flight/cockpit_instruments.h"
 #include "flight/cockpit_model.h"
 #include "sim/flight_record.h"
 #include "flight/flight_start.h"
@@ -141,6 +146,22 @@ int32_t gMode = 0;
 uint32_t gFirstBlast = 0;
 std::vector<uint64_t> gHashes;
 std::vector<std::pair<std::string, fixtures::RgbPicture>> gPictures;
+std::vector<std::string> gLampsSeen;  // "<shot>: lamp <n>" for each lamp a shot shows
+
+// The lamps of the panel that the 2D layer laid over the 3D scene still holds: any pixel of a
+// lamp's place that is not the layer's see-through colour (240).
+std::vector<int32_t> LampsInTheLayer() {
+  std::vector<int32_t> left;
+  for (int32_t n = 0; n < kIndicatorLampCount; ++n) {
+    const Lamp& lamp = gCockpit.lamps->lamps[n];
+    bool seen = false;
+    for (int y = std::max(0, int(lamp.y)); y < std::min(lamp.y + lamp.height, int(gDisplayHeight)); ++y)
+      for (int x = std::max(0, int(lamp.x)); x < std::min(lamp.x + lamp.width, int(gDisplayWidth)); ++x)
+        seen = seen || gOverlayBuffer[size_t(y) * gDisplayWidth + size_t(x)] != 240;
+    if (seen) left.push_back(n);
+  }
+  return left;
+}
 
 void Observe(uint32_t step) {
   gHashes.push_back(HashSimulationState());
@@ -167,6 +188,9 @@ void Observe(uint32_t step) {
       p.pixels = c.pixels;
       p.width = c.width;
       p.height = c.height;
+    }
+    if (gMode == 2 && gCockpit.lamps != nullptr) {
+      for (int32_t n : LampsInTheLayer()) gLampsSeen.push_back(std::string(s.name) + ": lamp " + std::to_string(n));
     }
     gPictures.emplace_back(s.name, std::move(p));
   }
@@ -227,6 +251,7 @@ TEST(WorldViews, EachOutsideViewMatchesItsGoldenPictureInOpenGlAndSoftwareWithTh
       gHashes.clear();
       gPictures.clear();
       gFirstBlast = 0;
+      gLampsSeen.clear();
       gFlightStepObserver = Observe;
       auto flown = std::make_unique<FlightRecord>(*record);  // the replay reads its own copy
       const int32_t result =
@@ -237,6 +262,7 @@ TEST(WorldViews, EachOutsideViewMatchesItsGoldenPictureInOpenGlAndSoftwareWithTh
       ASSERT_GE(result, 0) << "the flight did not start";
       hashes[mode == 2 ? 0 : 1] = gHashes;
       ASSERT_EQ(gPictures.size(), flight.shots.size());
+      for (const std::string& seen : gLampsSeen) ADD_FAILURE() << "the 2D layer of an outside view keeps the panel's " << seen;
       for (const auto& [name, picture] : gPictures) {
         const std::string file = std::string(mode == 2 ? "opengl_" : "software_") + name;
         fixtures::ScreenCapture dump;
