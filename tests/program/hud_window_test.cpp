@@ -18,7 +18,7 @@
 #include "fixtures/software_window.h"
 #include "fixtures/temp_folder.h"
 #include "flight/cockpit_display.h"
-#include "flight/flight_record.h"
+#include "sim/flight_record.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "flight/hud.h"
