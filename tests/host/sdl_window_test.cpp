@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -308,8 +309,18 @@ TEST(SdlKeyboard, RealKeysTypeTextAndComposedCharactersWithEitherTable) {
                             0x73ul, 0x73ul}) {
       keyboard.Chord({k});
     }
+    // The input method answers through the X server, which a loaded machine may keep waiting:
+    // read until the text is as long as it should be, within a limit far above its usual time.
     std::string typed;
-    for (const uint64_t until = host::Milliseconds() + 1500; host::Milliseconds() < until;) {
+    const size_t wanted = std::strlen(c.expected);
+    for (const uint64_t until = host::Milliseconds() + 10000;
+         typed.size() < wanted && host::Milliseconds() < until;) {
+      if (host::WaitEvent(&event, 20) && event.type == host::EventType::TextInput) {
+        typed += event.text;
+      }
+    }
+    // Nothing more comes after it (a composed character given twice, or its keys as well).
+    for (const uint64_t until = host::Milliseconds() + 300; host::Milliseconds() < until;) {
       if (host::WaitEvent(&event, 20) && event.type == host::EventType::TextInput) {
         typed += event.text;
       }
