@@ -281,23 +281,37 @@ TEST(SdlKeyboard, RealKeysTypeTextAndComposedCharactersWithEitherTable) {
   ASSERT_TRUE(keyboard.MapSpareKey(program_test::kKeysymDeadAcute) && keyboard.MapSpareKey(program_test::kKeysymMultiKey));
   const std::string own = ::testing::TempDir() + "/own_compose";
   std::ofstream(own) << "<dead_acute> <e> : U00EA\n<Multi_key> <s> <s> : U0161\n";
+  // The environment's locale, as a player's desktop or a bare shell gives it: a UTF-8 one, or
+  // none at all (plain ASCII), where the window system would fall back to Latin-1 and lose
+  // the charset's characters beyond it (s caron).
   const struct {
     const char* table;     // XCOMPOSEFILE, or none
+    const char* lang;      // LANG, with LC_ALL and LC_CTYPE unset
     const char* expected;  // "pilot", then dead acute e, then Compose s s
   } kCases[] = {
-      {nullptr, "pilot\xC3\xA9\xC3\x9F"},   // the charset's table: é ß
-      {own.c_str(), "pilot\xC3\xAA\xC5\xA1"},  // the player's: ê š
+      {nullptr, "C.UTF-8", "pilot\xC3\xA9\xC3\x9F"},      // the charset's table: e acute, sharp s
+      {own.c_str(), "C.UTF-8", "pilot\xC3\xAA\xC5\xA1"},  // the player's: e circumflex, s caron
+      {nullptr, "C", "pilot\xC3\xA9\xC3\x9F"},
+      {own.c_str(), "C", "pilot\xC3\xAA\xC5\xA1"},
   };
+  const char* lang = std::getenv("LANG");
+  const std::string ownLang = lang != nullptr ? lang : "";
+  const bool hadLang = lang != nullptr;
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.table != nullptr ? "the player's table" : "the charset's table");
+    SCOPED_TRACE(std::string(c.table != nullptr ? "the player's table" : "the charset's table") +
+                 " in the locale " + c.lang);
     if (c.table != nullptr) {
       setenv("XCOMPOSEFILE", c.table, 1);
     } else {
       unsetenv("XCOMPOSEFILE");
     }
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    setenv("LANG", c.lang, 1);
     ASSERT_TRUE(host::Init(host::Backend::Sdl));
     const char* after = std::getenv("XCOMPOSEFILE");
     EXPECT_EQ(after != nullptr ? std::string(after) : "", c.table != nullptr ? c.table : "");
+    EXPECT_EQ(std::getenv("LC_ALL"), nullptr) << "the start's locale is left behind";
     ASSERT_TRUE(host::OpenWindow("test", 640, 480, true));
     host::SetTextInput(true);
     keyboard.MovePointer(320, 240);
@@ -329,6 +343,11 @@ TEST(SdlKeyboard, RealKeysTypeTextAndComposedCharactersWithEitherTable) {
     host::Shutdown();
   }
   unsetenv("XCOMPOSEFILE");
+  if (hadLang) {
+    setenv("LANG", ownLang.c_str(), 1);
+  } else {
+    unsetenv("LANG");
+  }
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -152,6 +156,46 @@ ComposeTableForStart::~ComposeTableForStart() {
   if (fd_ < 0) return;
   unsetenv("XCOMPOSEFILE");
   close(fd_);
+}
+
+namespace {
+
+// Whether a locale of that name, "" for the environment's, has the given character set.
+bool LocaleCodesetIs(const char* name, const char* codeset) {
+  const locale_t locale = newlocale(LC_CTYPE_MASK, name, locale_t(0));
+  if (locale == locale_t(0)) return false;
+  const bool same = std::strcmp(nl_langinfo_l(CODESET, locale), codeset) == 0;
+  freelocale(locale);
+  return same;
+}
+
+// A locale the environment names but the C library lacks is taken as C, as the window system
+// takes it.
+bool EnvironmentLocaleIsAscii() {
+  const locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t(0));
+  if (locale == locale_t(0)) return true;
+  freelocale(locale);
+  return LocaleCodesetIs("", "ANSI_X3.4-1968");
+}
+
+}  // namespace
+
+InputMethodLocaleForStart::InputMethodLocaleForStart() {
+  if (!EnvironmentLocaleIsAscii() || !LocaleCodesetIs("C.UTF-8", "UTF-8")) return;
+  if (const char* own = std::getenv("LC_ALL")) {
+    hadOwn_ = true;
+    ownValue_ = own;
+  }
+  active_ = setenv("LC_ALL", "C.UTF-8", 1) == 0;
+}
+
+InputMethodLocaleForStart::~InputMethodLocaleForStart() {
+  if (!active_) return;
+  if (hadOwn_) {
+    setenv("LC_ALL", ownValue_.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
 }
 
 }  // namespace sdl

@@ -30,4 +30,24 @@ class ComposeTableForStart {
   int fd_ = -1;
 };
 
+// The input method takes its charset from the locale it finds in the environment as SDL starts.
+// Where that is plain ASCII (no LANG, or C/POSIX), the window system falls back to Latin-1, and
+// the charset's characters outside it (s caron, the euro sign, the curly quotes...) could not be composed. While
+// it lives, LC_ALL names the C library's UTF-8 locale in that one case; the environment is as it
+// was once it is gone.
+class InputMethodLocaleForStart {
+ public:
+  InputMethodLocaleForStart();
+  ~InputMethodLocaleForStart();
+  InputMethodLocaleForStart(const InputMethodLocaleForStart&) = delete;
+  InputMethodLocaleForStart& operator=(const InputMethodLocaleForStart&) = delete;
+  // Whether LC_ALL was set for the start.
+  bool active() const { return active_; }
+
+ private:
+  bool active_ = false;
+  bool hadOwn_ = false;  // LC_ALL was set before, to ownValue_
+  std::string ownValue_;
+};
+
 }  // namespace sdl

@@ -747,8 +747,9 @@ bool SdlInit() {
   bool started = false;
   {
     // The input method reads its table of composed characters as SDL starts: the charset's
-    // own, much smaller than the locale's.
+    // own, much smaller than the locale's, in a locale that can hold every character of it.
     const ::sdl::ComposeTableForStart compose;
+    const ::sdl::InputMethodLocaleForStart locale;
     started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
   }
   if (!started || !ShowsWindows()) {
