@@ -10,13 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fixtures/game_folder.h"
@@ -90,9 +88,7 @@ TEST(AttractAfterFlight, TheProgramsWindowKeepsTheDebriefingAfterALongFlight) {
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
   FakeKeyboard keyboard(display.name());
-  ASSERT_TRUE(program_test::KeyboardOrKill(keyboard, child)) << "no X test extension (libXtst)";
-  keyboard.MovePointer(640, 32 + 2 * 440);
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child)) << "no X test extension (libXtst)";
   program_test::WindowPlayer(keyboard).Play(kScript);
   fixtures::RgbPicture shown;
   const bool captured = program_test::CaptureShell(keyboard, &shown);

@@ -241,7 +241,7 @@ TEST(EditorFullEdit, EveryTabAndPanelEditReachesTheSavedMissionAndNothingElseCha
   ASSERT_TRUE(BaseStartPoint(want, 2, &tarsleyPoint));
   SetWaypointPosition(falcon->waypoints[3].get(), tarsleyPoint.x, tarsleyPoint.y);
   // Its Initialize panel: the loadout, the appearance chance.
-  script += Row(2) + Pick(9, 342, 1) + Pick(72, 365, 3);
+  script += Row(2) + Pick(6, 342, 1) + Pick(72, 365, 3);
   InitializeCommand(falcon)->params[4] = 0;
   SetArmamentText(falcon);
   falcon->appearance = 60;

@@ -7,12 +7,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fixtures/game_folder.h"
@@ -162,9 +160,7 @@ TEST(MissionFileFlight, TheApproachFliesInTheProgramsWindowToTheSameReport) {
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
   program_test::FakeKeyboard keyboard(display.name());
-  ASSERT_TRUE(program_test::KeyboardOrKill(keyboard, child)) << "no X test extension (libXtst)";
-  keyboard.MovePointer(640, 32 + 2 * 440);
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child)) << "no X test extension (libXtst)";
   program_test::WindowPlayer(keyboard).Play(std::string(kFlyToTheReport) + "wait 2000\n");
   fixtures::RgbPicture shown;
   const bool captured = program_test::CaptureShell(keyboard, &shown);

@@ -51,8 +51,7 @@ class Game {
       _exit(127);
     }
     input_ = std::make_unique<FakeKeyboard>(display_.name());
-    // The pointer rests on the floor of the room, over nothing.
-    if (input_->ok()) input_->MovePointer(640, 32 + 2 * 440);
+    if (input_->ok()) program_test::RestPointerWhileStarting(*input_, 0);
   }
   ~Game() { Stop(); }
   bool ok() const { return child_ > 0 && input_ != nullptr && input_->ok(); }

@@ -241,6 +241,20 @@ inline bool KeyboardOrKill(const FakeKeyboard& keyboard, pid_t child) {
   return false;
 }
 
+// Puts the pointer to rest on the floor of the room, over no object of any screen, and gives the
+// program `ms` to start (with the pointer left there, no screen's object lights up).
+inline void RestPointerWhileStarting(FakeKeyboard& keyboard, int ms) {
+  keyboard.MovePointer(640, 32 + 2 * 440);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// KeyboardOrKill, then the pointer at rest while the program starts.
+inline bool KeyboardReadyOrKill(FakeKeyboard& keyboard, pid_t child, int startMs = 3000) {
+  if (!KeyboardOrKill(keyboard, child)) return false;
+  RestPointerWhileStarting(keyboard, startMs);
+  return true;
+}
+
 // Asks the program to end (SIGTERM) and waits up to 10 s for it before it is killed.
 inline void StopProgram(pid_t child) {
   int status = 0;

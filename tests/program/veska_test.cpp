@@ -124,9 +124,7 @@ TEST(Program, FirstStartShowsTheMoviesTheMainMenuAndThePilotRecord) {
   ASSERT_GE(child, 0);
   int status = 0;
   FakeKeyboard keyboard(display.name());
-  ASSERT_TRUE(program_test::KeyboardOrKill(keyboard, child)) << "no X test extension (libXtst)";
-  // The mouse rests on the floor of the room, over no object of any screen.
-  keyboard.MovePointer(640, 32 + 2 * 440);
+  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child, 0)) << "no X test extension (libXtst)";
   EXPECT_FALSE(WaitForExit(child, 2.5, &status)) << "exited early with status " << status;
   fixtures::RgbPicture movie, menu, record, back;
   // A sanitized start on a loaded machine can take longer than the wait: look again for a while
@@ -178,8 +176,7 @@ TEST(Program, ANameTypedOnTheKeyboardWithADeadKeyAndComposeIsKept) {
               keyboard.MapSpareKey(program_test::kKeysymMultiKey));
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
-  keyboard.MovePointer(640, 32 + 2 * 440);
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  program_test::RestPointerWhileStarting(keyboard, 2500);
   // The start movie, then the main menu, then the pilot record.
   keyboard.Chord({program_test::kKeysymReturn});
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
@@ -433,9 +430,7 @@ TEST(Program, TheReplayLibrarySaysWhyAReplayIsRefused) {
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
   FakeKeyboard keyboard(display.name());
-  ASSERT_TRUE(program_test::KeyboardOrKill(keyboard, child)) << "no X test extension (libXtst)";
-  keyboard.MovePointer(640, 32 + 2 * 440);
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child)) << "no X test extension (libXtst)";
   // The main menu's replay terminal opens the library on its first replay; Enter plays it and
   // the library comes back. The picture is taken once the typed name has cleared.
   fixtures::RgbPicture damaged, cutShort;

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -385,11 +384,7 @@ TEST_F(GroundUnits, RandomProgramsStayInBounds) {
 // The flight record's offset moves an enemy gun vehicle's skill within 0..5, whatever a replay
 // file holds there.
 TEST_F(GroundUnits, GunVehicleSkillOffsetClampsAtAnyValue) {
-  const struct {
-    int32_t offset;
-    int16_t skill;
-  } cases[] = {{-1, 2}, {1, 4}, {INT32_MAX, 5}, {INT32_MIN, 0}};
-  for (const auto& c : cases) {
+  for (const fixtures::SkillOffsetCase& c : fixtures::kSkillOffsetCases) {
     SCOPED_TRACE(c.offset);
     fixtures::HarnessWorld w = CoastWorld();
     fixtures::SimHarness world({"F16C"}, {}, w);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -188,11 +187,7 @@ TEST(SamSites, SearchesWithinItsRangeAndReloads) {
 // The flight record's offset moves an enemy site's skill within 0..5, whatever a replay file
 // holds there.
 TEST(SamSites, TheSkillOffsetClampsAtAnyValue) {
-  const struct {
-    int32_t offset;
-    int16_t skill;
-  } cases[] = {{-1, 2}, {1, 4}, {INT32_MAX, 5}, {INT32_MIN, 0}};
-  for (const auto& c : cases) {
+  for (const fixtures::SkillOffsetCase& c : fixtures::kSkillOffsetCases) {
     SCOPED_TRACE(c.offset);
     fixtures::SimHarness world({"F16C"}, {}, SiteWorld());
     ASSERT_TRUE(world.ok());
