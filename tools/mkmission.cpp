@@ -13,7 +13,8 @@
 //   required CLASS N    N objectives of class 0..4 to destroy
 //   briefing TEXT       a line of the briefing (repeat for more lines)
 //   notes TEXT          a line of the notes
-// '#' starts a comment line. The file holds no editor units: its units are the flight's.
+// '#' starts a comment line. Beside the flight's table the file holds the editor's view of its
+// units (mission_editor_units.h), so the mission editor shows them where they start.
 //
 // mkmission --empty-database <mission database out>: the object database with no models alone.
 #include <cstdio>
@@ -24,6 +25,7 @@
 
 #include "editor/mission_document.h"
 #include "file_output.h"
+#include "mission_editor_units.h"
 #include "mission_file_writer.h"
 #include "mission_text.h"
 #include "obj_reader.h"
@@ -89,7 +91,7 @@ bool ReadHeader(const char* path, MissionDocument* doc) {
     } else if (key == "target") {
       uint32_t area = 0;
       if (!(values >> area) || area < kFirstTargetArea || area > 33) return Fail(path, number, "target takes a place 13..33");
-      doc->targetArea = area;
+      SetTargetArea(*doc, area);
     } else if (key == "required") {
       uint32_t objectiveClass = 0, count = 0;
       if (!(values >> objectiveClass >> count) || objectiveClass >= kObjectiveClasses || count > 99) {
@@ -110,9 +112,15 @@ bool ReadHeader(const char* path, MissionDocument* doc) {
 }
 
 int WriteMissionFile(const char* missionText, const char* headerText, const char* out) {
+  static UnitTable table;
+  if (!Assemble(missionText, &table)) return 1;
   static MissionDocument doc;
-  if (!InitMissionDocument(doc)) return 1;
-  if (!Assemble(missionText, &doc.unitTable)) return 1;
+  std::string error;
+  if (!BuildEditorUnits(table, &doc, &error)) {
+    std::fprintf(stderr, "%s: %s\n", missionText, error.c_str());
+    return 1;
+  }
+  doc.unitTable = table;
   // A mission file keeps no flags and the last two command bytes of a record: a mission that
   // needs them can't be carried by one.
   for (const UnitRecord& unit : doc.unitTable.units) {
@@ -129,9 +137,8 @@ int WriteMissionFile(const char* missionText, const char* headerText, const char
   doc.hour = doc.unitTable.hour;
   doc.minute = doc.unitTable.minute;
   doc.weather = WeatherOfTable(doc.unitTable);
-  doc.nextUnitId = 1;
   if (!ReadHeader(headerText, &doc)) return 1;
-  std::string error;
+  doc.modified = 0;
   if (!WriteBinaryFile(out, EncodeMissionFile(doc), &error)) {
     std::fprintf(stderr, "mkmission: %s\n", error.c_str());
     return 1;

@@ -264,10 +264,10 @@ def popup_buttons():
     lines.append("# Popup-menu buttons (normal, pressed, unavailable): a white card for the chosen line,")
     lines.append("# drawn in black over it, and the arrow of the menu at the right.")
     # Widths: 50 for numbers, 138 for place and unit names, 81 for the panels' choices and the
-    # ranges' least and most, 174 for the loadout line and the weapons, 54 for short values. Each
+    # ranges' least and most, 179 for the loadout line and the weapons, 54 for short values. Each
     # ends inside its panel's face (x 185) at every place a panel lays it.
     for w, ids in ((50, (1206, 1207, 1208)), (138, (1209, 1210, 1211)), (81, (1191, 1192, 1193)),
-                   (174, (1218, 1217, 1216)), (54, (1319, 1318, 1317))):
+                   (179, (1218, 1217, 1216)), (54, (1319, 1318, 1317))):
         h = 17
         for state, pid in zip(("normal", "pressed", "dimmed"), ids):
             face = {"normal": "#ffffff", "pressed": "#d8dde0", "dimmed": "#c4c9cc"}[state]

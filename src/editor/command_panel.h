@@ -42,9 +42,8 @@ constexpr ControlPictures kPopupSetC{1209, 1210, 1211};
 constexpr ControlPictures kPopupSetD{1218, 1217, 1216};
 constexpr ControlPictures kPopupSetE{1319, 1318, 1317};
 constexpr ControlPictures kCheckBoxPictures{1321, 1322, 1323};
-// Where a popup button's label starts; the widget keeps the 15 pixels of the arrow at the right.
+// Where a popup button's label starts (the widget keeps its arrow's pixels clear).
 constexpr int32_t kPopupLabelX = 2;
-constexpr int32_t kPopupArrowPixels = 15;
 // The right edge of a panel's face: its bevel follows.
 constexpr int32_t kPanelFaceRight = 185;
 

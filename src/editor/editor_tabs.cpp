@@ -455,9 +455,13 @@ void EditorInfoTabScreen::Redraw() {
     const PictureSize size = GetPictureSize(unit->icon);
     DrawPicture(unit->icon, 22 - size.width / 2, 80 - size.height / 2);
     TabFont(false);
-    DrawTextString(unit->side == 0 ? "Enemy" : "Friendly", 91, 62, true, gColourBlack, gColourWhite);
-    DrawTextString(KindLongName(unit->kind), 91, 74, true, gColourBlack, gColourWhite);
-    DrawTextString(unit->text, 91, 86, true, gColourBlack, gColourWhite);
+    // A long kind name or armament takes the face's narrow cut to stay on the card.
+    DrawTextString(unit->side == 0 ? "Enemy" : "Friendly", kInfoHeaderTextX, 62, true, gColourBlack,
+                   gColourWhite);
+    DrawTextFitted(KindLongName(unit->kind), kInfoHeaderTextX, 74, kInfoHeaderTextWidth, true,
+                   gColourBlack, gColourWhite);
+    DrawTextFitted(unit->text, kInfoHeaderTextX, 86, kInfoHeaderTextWidth, true, gColourBlack,
+                   gColourWhite);
     const uint32_t photo = GetUnitPhoto(unit, gColumnPhotoSlot);
     const uint32_t place = GetTargetPlace(unit);
     // A photograph the game's pictures do not hold is left out.

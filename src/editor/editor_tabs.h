@@ -27,6 +27,9 @@ enum : uint32_t {
   kMissionWeatherButton = 30,
 };
 constexpr uint32_t kInfoUnitButton = 20;
+// The Info tab's header card: its texts start at x 91 and end inside the card's white face.
+constexpr int32_t kInfoHeaderTextX = 91;
+constexpr int32_t kInfoHeaderTextWidth = 90;
 
 class EditorMissionTabScreen : public EditorTabScreen {
  public:

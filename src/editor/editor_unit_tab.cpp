@@ -552,8 +552,10 @@ void EditorUnitTabScreen::DrawHeader() {
     std::snprintf(number, sizeof number, "%d", unit->number);
     DrawTextString(number, 175, 28, true, gColourBlack, gColourWhite);
   }
-  DrawTextString(KindLongName(unit->kind), 91, 40, true, gColourBlack, gColourWhite);
-  DrawTextString(unit->text, 91, 52, true, gColourBlack, gColourWhite);
+  DrawTextFitted(KindLongName(unit->kind), kUnitHeaderTextX, 40, kUnitHeaderTextWidth, true,
+                 gColourBlack, gColourWhite);
+  DrawTextFitted(unit->text, kUnitHeaderTextX, 52, kUnitHeaderTextWidth, true, gColourBlack,
+                 gColourWhite);
 }
 
 void EditorUnitTabScreen::Redraw() {

@@ -24,6 +24,9 @@ enum : uint32_t {
   kUnitMoveDownButton = 36,
 };
 constexpr int32_t kUnitTabRows = 6;
+// The header card's kind and armament lines: from x 91 to inside the card's white face.
+constexpr int32_t kUnitHeaderTextX = 91;
+constexpr int32_t kUnitHeaderTextWidth = 92;
 constexpr uint32_t kNoPanelPicture = 1303;
 constexpr uint32_t kWaypointPanelPicture = 1316;
 

@@ -139,7 +139,7 @@ FlyerPanel::FlyerPanel(bool heli)
     AddPopup(4, 100, 307, kPopupSetA);
     AddPopup(5, 47, 418, kPopupSetC);
     AddPopup(6, 103, 439, kPopupSetA);
-    AddPopup(7, 9, 342, kPopupSetD);
+    AddPopup(7, 6, 342, kPopupSetD);
     AddPopup(8, 72, 365, kPopupSetE);
     AddRangePopups(9);
     AddCheckBox(15, 53, 387, 53, 387, 111, 13);

@@ -32,6 +32,8 @@ constexpr std::array<uint16_t, 32> kCp1252High = {
 const char* const kFixedFamilies[] = {"Liberation Mono", "DejaVu Sans Mono", "monospace"};
 const char* const kSansFamilies[] = {"Liberation Sans", "DejaVu Sans", "sans-serif"};
 const char* const kDefaultFamilies[] = {"DejaVu Sans", "Liberation Sans", "sans-serif"};
+const char* const kNarrowFamilies[] = {"Liberation Sans Narrow", "Liberation Sans", "DejaVu Sans",
+                                       "sans-serif"};
 
 struct Glyph {
   bool loaded = false;
@@ -127,6 +129,9 @@ std::string FindFace(FontFamily family, bool bold, int* index) {
   } else if (family == FontFamily::Default) {
     names = kDefaultFamilies;
     count = std::size(kDefaultFamilies);
+  } else if (family == FontFamily::NarrowSans) {
+    names = kNarrowFamilies;
+    count = std::size(kNarrowFamilies);
   }
   for (size_t i = 0; i < count; ++i) {
     const bool generic = i + 1 == count;
@@ -229,8 +234,9 @@ int OpenFont(FontFamily family, int pixelHeight, bool bold) {
   }
   if (system.library == nullptr) return 0;
   const char* kind = family == FontFamily::FixedPitch ? "fixed-pitch"
-                     : family == FontFamily::SansSerif ? "sans-serif"
-                                                       : "default";
+                     : family == FontFamily::SansSerif  ? "sans-serif"
+                     : family == FontFamily::NarrowSans ? "narrow sans-serif"
+                                                        : "default";
   const std::string what = std::string(kind) + (bold ? " bold" : " regular");
   int index = 0;
   const std::string path = system.fontconfigReady ? FindFace(family, bold, &index) : std::string();

@@ -18,11 +18,13 @@
 
 namespace host {
 
-// The three kinds of face the game asks for.
+// The kinds of face the game asks for.
 enum class FontFamily : uint8_t {
   Default,     // the system's general face (DejaVu Sans)
   FixedPitch,  // a typewriter face with the metrics of the classic one (Liberation Mono)
   SansSerif,   // the interface face (Liberation Sans, else DejaVu Sans)
+  NarrowSans,  // a narrow cut of it, for names a field is too short for (Liberation Sans
+               // Narrow, else the interface face itself)
 };
 
 // Opens a face of `family` with an em of `pixelHeight` pixels (1..256), bold or regular.

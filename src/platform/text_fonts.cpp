@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ host::FontFamily FamilyOf(uint32_t id) {
   if (IsJapaneseCodePage()) return host::FontFamily::Default;
   if (id == 1) return host::FontFamily::FixedPitch;
   if (id == 2) return host::FontFamily::SansSerif;
+  if (id == kNarrowFontId) return host::FontFamily::NarrowSans;
   return host::FontFamily::Default;
 }
 
@@ -206,6 +208,41 @@ void DrawTextString(const char* text, int32_t x, int32_t y, bool transparent, Rg
   DrawContext dc;
   DrawTextRun(dc, CurrentStyleFont(), text, std::strlen(text), x + o.x, y + o.y,
               gTextClip ? &gTextClipRect : nullptr, transparent, textColour, backColour);
+}
+
+int FittingFont(const char* text, int32_t width) {
+  int font = CurrentStyleFont();
+  if (text == nullptr || gTextFontId != 2) return font;
+  const size_t length = std::strlen(text);
+  if (TextRunWidth(font, text, length) <= width) return font;
+  // The narrow cut at the style's size, then a point smaller (the rounding of SetTextPointSize).
+  const int32_t pixels = gTextHeight < 0 ? -gTextHeight : gTextHeight;
+  for (const int32_t h : {pixels, pixels - 1}) {
+    if (h < 1) break;
+    const int narrow = FindOrCreateFont(kNarrowFontId, -h, gTextBold != 0);
+    if (narrow == 0) break;
+    font = narrow;
+    if (TextRunWidth(font, text, length) <= width) break;
+  }
+  return font;
+}
+
+void DrawTextFitted(const char* text, int32_t x, int32_t y, int32_t width, bool transparent,
+                    RgbColour textColour, RgbColour backColour) {
+  if (text == nullptr || width <= 0) return;
+  const int font = FittingFont(text, width);
+  const PortPoint o = GetPortOrigin(gCurrentPort);
+  DrawRect clip{x + o.x, std::numeric_limits<int32_t>::min() / 2, x + o.x + width,
+                std::numeric_limits<int32_t>::max() / 2};
+  if (gTextClip) {
+    clip.left = std::max(clip.left, gTextClipRect.left);
+    clip.top = std::max(clip.top, gTextClipRect.top);
+    clip.right = std::min(clip.right, gTextClipRect.right);
+    clip.bottom = std::min(clip.bottom, gTextClipRect.bottom);
+  }
+  DrawContext dc;
+  DrawTextRun(dc, font, text, std::strlen(text), x + o.x, y + o.y, &clip, transparent, textColour,
+              backColour);
 }
 
 void DrawWrappedText(const char* text, int32_t x, int32_t y, int32_t width, int32_t height,

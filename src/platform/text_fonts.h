@@ -15,6 +15,8 @@
 
 constexpr int32_t kScreenDpi = 96;
 constexpr int32_t kFontCacheSize = 10;
+// The narrow cut of the interface face (id 2), for a name its field is too short for.
+constexpr uint32_t kNarrowFontId = 102;
 
 // The current text style.
 extern uint32_t gTextFontId;
@@ -39,6 +41,14 @@ void ClearTextClipRect();
 // style; an opaque background covers the character cells.
 void DrawTextString(const char* text, int32_t x, int32_t y, bool transparent, RgbColour textColour,
                     RgbColour backColour);
+// The font a one-line text is drawn in to fit `width` pixels: the current style's when it fits;
+// else, for the interface face, its narrow cut at the same size, then one point smaller. When
+// none fits, the last one tried (the text is then clipped).
+int FittingFont(const char* text, int32_t width);
+// DrawTextString in FittingFont(text, width), clipped at x + width (and to the clip rectangle
+// when one is set).
+void DrawTextFitted(const char* text, int32_t x, int32_t y, int32_t width, bool transparent,
+                    RgbColour textColour, RgbColour backColour);
 // The same text word-wrapped into the box, line i at y + i x GetTextLineHeight(), at most 100
 // lines of at most 99 characters.
 void DrawWrappedText(const char* text, int32_t x, int32_t y, int32_t width, int32_t height,

@@ -118,11 +118,16 @@ void SetButtonHitRect(PictureButton* b, int32_t x, int32_t y, int32_t width, int
   b->hitRect = WidgetRect{x, y, x + width, y + height};
 }
 
+int32_t PopupLabelRoom(const PictureButton* b) {
+  return b != nullptr ? b->bounds.right - kPopupArrowPixels - (b->x + b->labelX) : 0;
+}
+
 void DrawPictureButton(PictureButton* b) {
   if (b == nullptr || !b->visible) return;
   DrawPicture(PictureOfState(b), b->x, b->y);
   if (b->kind != kButtonKindPopupMenu || b->label[0] == '\0') return;
-  // The label in the interface face at 9 points, kept clear of the arrow at the right.
+  // The label in the interface face at 9 points, kept clear of the arrow at the right; a name
+  // longer than that room takes the face's narrow cut.
   const uint32_t savedId = gTextFontId;
   const int32_t savedPoints = gTextPointSize, savedHeight = gTextHeight;
   const uint8_t savedBold = gTextBold, savedClip = gTextClip;
@@ -130,8 +135,8 @@ void DrawPictureButton(PictureButton* b) {
   SetTextFontId(2);
   SetTextPointSize(9);
   ClearTextBold();
-  SetTextClipRect(b->bounds.left, b->bounds.top, b->bounds.right - 15, b->bounds.bottom);
-  DrawTextString(b->label, b->x + b->labelX, b->y + b->labelY, true,
+  SetTextClipRect(b->bounds.left, b->bounds.top, b->bounds.right - kPopupArrowPixels, b->bounds.bottom);
+  DrawTextFitted(b->label, b->x + b->labelX, b->y + b->labelY, PopupLabelRoom(b), true,
                  b->enabled ? gColourBlack : kDisabledLabel, gColourWhite);
   gTextFontId = savedId;
   gTextPointSize = savedPoints;

@@ -64,6 +64,10 @@ PictureButton* NewPictureButton(uint32_t id, int32_t x, int32_t y, uint8_t kind,
 void DeletePictureButton(PictureButton* button);
 // The second hit rectangle; ignored for negative sizes.
 void SetButtonHitRect(PictureButton* button, int32_t x, int32_t y, int32_t width, int32_t height);
+// A popup-menu button keeps the pixels of its arrow at the right clear of its label.
+constexpr int32_t kPopupArrowPixels = 15;
+// The width its label has between the label offset and the arrow.
+int32_t PopupLabelRoom(const PictureButton* button);
 // Nothing when invisible; otherwise the picture of its state (the dimmed picture when dimmed and
 // there is one); a popup-menu button also draws its label.
 void DrawPictureButton(PictureButton* button);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "platform/key_events.h"
 #include "platform/screen_manager.h"
 #include "platform/settings_file.h"
+#include "platform/text_fonts.h"
 #include "platform/widgets.h"
 
 namespace {
@@ -732,6 +734,181 @@ TEST_F(EditorScreenTest, InfoTabListsUnitsBySideAndChoosesOne) {
   EXPECT_EQ(menu.Flag3(menu.Count()), 1);
 }
 
+// Every kind's long name and every armament text on the Unit and Info tabs' header cards: each
+// shows whole on its card (in the face that fits it), and nothing is drawn beside the card.
+TEST_F(EditorScreenTest, TheTabHeadersShowEveryKindsNameWholeOnTheirCards) {
+  ASSERT_TRUE(OpenMissionEditor(frame, nullptr));
+  OpenScreen(kMissionEditorSlot);
+  Run();
+  MissionDocument& doc = *gEditorMission;
+  MissionUnit* unit = AddMissionUnit(doc, kCategoryAirplane, 1200, 1200);
+  ASSERT_NE(unit, nullptr);
+  SetTextFontId(2);
+  SetTextPointSize(9);
+  ClearTextBold();
+  auto whole = [](const char* text, int32_t width) {
+    const int32_t drawn = TextRunWidth(FittingFont(text, width), text, std::strlen(text));
+    EXPECT_LE(drawn, width) << "\"" << text << "\"";
+  };
+  struct Card {
+    uint32_t tab;
+    int32_t x, width;
+    int32_t top, bottom;  // the kind's and the armament's rows
+  };
+  const Card cards[] = {{kTabUnit, kUnitHeaderTextX, kUnitHeaderTextWidth, 40, 64},
+                        {kTabInfo, kInfoHeaderTextX, kInfoHeaderTextWidth, 74, 98}};
+  for (const Card& card : cards) {
+    SCOPED_TRACE(card.tab);
+    SelectEditorTab(frame->sidePanel, card.tab);
+    ScreenBase* tab = GetScreen(card.tab == kTabUnit ? kUnitTabSlot : kInfoTabSlot);
+    ASSERT_TRUE(tab->IsScreenOpen());
+    // The card's neighbourhood as the shortest name leaves it: the panel's edge and the map.
+    auto beside = [&] {
+      const fixtures::IndexedPicture shot = Screenshot();
+      std::vector<uint8_t> area;
+      for (int32_t y = card.top; y < card.bottom; ++y) {
+        for (int32_t x = card.x + card.width + 1; x < 230; ++x) {
+          area.push_back(shot.pixels[size_t(y) * size_t(shot.width) + size_t(x)]);
+        }
+      }
+      return area;
+    };
+    unit->kind = 27;  // "Jeep"
+    SetArmamentText(unit);
+    SelectUnit(doc, unit, true);
+    tab->Redraw();
+    const std::vector<uint8_t> clear = beside();
+    for (uint32_t kind = 1; kind < kKindCount; ++kind) {
+      SCOPED_TRACE(KindLongName(kind));
+      whole(KindLongName(kind), card.width);
+      // The armament a unit of the kind's own category shows.
+      unit->kind = kind;
+      unit->category = IsAirplaneKind(kind) ? kCategoryAirplane : kCategoryShip;
+      SetArmamentText(unit);
+      unit->category = kCategoryAirplane;
+      whole(unit->text, card.width);
+      tab->Redraw();
+      EXPECT_EQ(beside(), clear);
+    }
+    // Each loadout's armament of the aircraft kinds.
+    for (uint32_t kind = 5; kind <= 24; ++kind) {
+      unit->kind = kind;
+      for (uint32_t loadout = 0; loadout < kLoadoutCount; ++loadout) {
+        InitializeCommand(unit)->params[4] = loadout;
+        SetArmamentText(unit);
+        whole(unit->text, card.width);
+      }
+    }
+    InitializeCommand(unit)->params[4] = 0;
+  }
+  // The longest name on the Info tab's card, in the narrow face.
+  unit->kind = 12;
+  SetArmamentText(unit);
+  GetScreen(kInfoTabSlot)->Redraw();
+  fixtures::ExpectMatchesGoldenPng(Screenshot(), fixtures::GoldenFolder(__FILE__), "editor_info_tab_long_name");
+}
+
+// The Mission and Info tabs' popups with the full sample loaded and every target area in the
+// Info tab's list: each line a popup offers shows whole as its label (beside the arrow, in the
+// face the widget fits the label in).
+TEST_F(EditorScreenTest, TheTabsPopupsShowEachChoiceWhole) {
+  ASSERT_TRUE(OpenMissionEditor(frame, "TALVOR:MISSIONS:fulldeck.msn"));
+  OpenScreen(kMissionEditorSlot);
+  Run();
+  SetTextFontId(2);
+  SetTextPointSize(9);
+  ClearTextBold();
+  auto check = [](ScreenBase* tab, uint32_t id) {
+    SCOPED_TRACE(id);
+    PictureButton* b = tab->FindScreenControl(id);
+    ASSERT_NE(b, nullptr);
+    const StringList* menu = GetButtonPopupMenu(b);
+    ASSERT_NE(menu, nullptr);
+    const int32_t room = PopupLabelRoom(b);
+    for (uint32_t k = 1; k <= uint32_t(menu->Count()); ++k) {
+      if (menu->Flag0(k) == 0) continue;  // a heading, never a label
+      const char* line = menu->Line(k);
+      EXPECT_LE(TextRunWidth(FittingFont(line, room), line, std::strlen(line)), room) << "\"" << line << "\"";
+    }
+  };
+  ScreenBase* mission = GetScreen(kMissionTabSlot);
+  ASSERT_TRUE(mission->IsScreenOpen());
+  for (uint32_t id = kMissionRequiredButton; id <= kMissionWeatherButton; ++id) check(mission, id);
+  // The longest names, chosen, are the target button's label.
+  for (uint32_t area : {19u, 23u}) {
+    ChooseLine(mission, kMissionTargetButton, area - 11);
+    EXPECT_STREQ(mission->FindScreenControl(kMissionTargetButton)->label, kTheatrePlaces[area].name);
+  }
+
+  SelectEditorTab(frame->sidePanel, kTabInfo);
+  auto* info = dynamic_cast<EditorInfoTabScreen*>(GetScreen(kInfoTabSlot));
+  ASSERT_NE(info, nullptr);
+  for (uint32_t area = kFirstTargetArea; area < uint32_t(kPlaceCount); ++area) {
+    MissionUnit* target = AddMissionUnit(*gEditorMission, kCategoryTarget, 100, 100);
+    ASSERT_NE(target, nullptr);
+    SetTargetPlace(target, area);
+  }
+  info->RebuildUnitList();
+  check(info, kInfoUnitButton);
+}
+
+// The mission files the briefing flies open in the editor with their units: each unit of the
+// flight's table that the editor places (all but the theatre's buildings) is an editor unit of
+// its kind and side at its start, with a waypoint for each point of its route. The strike's
+// screen, with the S/V-41's route shown, is kept as a golden picture.
+TEST_F(EditorScreenTest, TheBriefingsMissionFilesShowTheirUnitsOnTheMap) {
+  struct File {
+    const char* name;
+    size_t units;  // the table's units the editor shows
+  };
+  for (const File& file : {File{"sweep", 6}, File{"strike", 4}, File{"night_approach", 2}}) {
+    SCOPED_TRACE(file.name);
+    const std::string path = std::string("TALVOR:MISSIONS:") + file.name + ".msn";
+    ASSERT_TRUE(OpenMissionEditor(frame, path.c_str()));
+    OpenScreen(kMissionEditorSlot);
+    Run();
+    MissionDocument& doc = *gEditorMission;
+    // The editor's own places (airbases, carrier, target marker, bridges) and the player.
+    EXPECT_EQ(doc.units.size(), 13 + file.units);
+    size_t shown = 0;
+    for (const UnitRecord& record : doc.unitTable.units) {
+      if (record.kind == 0) break;
+      if (record.kind == MakeKindCode("BLDG")) continue;
+      char name[8];
+      FormatUnitName(record.kind, record.number, name);
+      SCOPED_TRACE(name);
+      size_t route = 1;
+      for (size_t w = 1; w < size_t(kUnitWaypoints); ++w) {
+        const Vector3& v = record.waypoints[w];
+        if (v.x != 0 || v.y != 0 || v.z != 0) route = w + 1;
+      }
+      const MissionUnit* match = nullptr;
+      for (const auto& u : doc.units) {
+        const uint32_t kind = u->kind == kKindColumn ? InitializeCommand(u.get())->params[1] : u->kind;
+        const WorldPoint at = MapToWorld(u->waypoints[0]->mapX, u->waypoints[0]->mapY);
+        if (KindCode(kind) == record.kind && std::abs(at.x - record.waypoints[0].x) <= kMapPixelUnits / 2 &&
+            std::abs(at.z - record.waypoints[0].z) <= kMapPixelUnits / 2) {
+          match = u.get();
+        }
+      }
+      ASSERT_NE(match, nullptr);
+      ++shown;
+      EXPECT_EQ(match->waypoints.size(), route);
+    }
+    EXPECT_EQ(shown, file.units);
+    if (std::string(file.name) == "strike") {
+      MissionUnit* player = UnitOfKind(kKindPlayer);
+      ASSERT_NE(player, nullptr);
+      SelectUnit(doc, player);
+      const MissionWaypoint* target = player->waypoints[1].get();
+      CentreMapOn(Map(), target->mapX, target->mapY);
+      Run();
+      fixtures::ExpectMatchesGoldenPng(Screenshot(), fixtures::GoldenFolder(__FILE__), "editor_mission_file_strike");
+    }
+    Key(host::kVkEscape);
+    ASSERT_FALSE(IsMissionEditorOpen());
+  }
+}
 
 std::vector<uint32_t> CommandTypes(const MissionWaypoint* waypoint) {
   std::vector<uint32_t> types;

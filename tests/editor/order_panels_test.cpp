@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -494,16 +495,26 @@ TEST_F(OrderPanelTest, BombWeaponsComeFromTheLoadoutAndThePictureFollowsTheTarge
   }
   panel->Redraw();
   fixtures::ExpectMatchesGoldenPng(PanelPicture(), fixtures::GoldenFolder(__FILE__), "order_bomb_bridge");
+
+  // The enemy's longest weapon name shows whole on the button, in the narrow face.
+  falcon->kind = 23;
+  init->params[4] = 3;  // BTTDQUDTTB: the concrete-piercing bombs
+  panel->LoadCommand();
+  Choose(panel, kBombWeaponButton, 'T' - 'A' + 1);
+  EXPECT_STREQ(Label(panel, kBombWeaponButton), "BetAB-500ShP concrete-piercing bomb");
+  panel->Redraw();
+  fixtures::ExpectMatchesGoldenPng(PanelPicture(), fixtures::GoldenFolder(__FILE__), "order_bomb_enemy_weapon");
 }
 
 // Every panel of the full sample's units, and the aircraft's both ways of starting: each popup
 // lies on the panel's face, none over another, and every line a popup offers shows whole as
-// its label once chosen (beside the arrow, in the face the widget draws labels in).
+// its label once chosen (beside the arrow, in the face the widget fits the label in). The bomb
+// waypoint is also shown for every aircraft kind of either side with each of its loadouts, so
+// that every weapon name is offered.
 TEST_F(OrderPanelTest, EveryPopupFitsItsPanelAndShowsEachChoiceWhole) {
   SetTextFontId(2);
   SetTextPointSize(9);
   ClearTextBold();
-  const int font = CurrentStyleFont();
   auto check = [&](CommandPanel* panel, const char* what) {
     SCOPED_TRACE(what);
     std::vector<PictureButton*> shown;
@@ -529,13 +540,17 @@ TEST_F(OrderPanelTest, EveryPopupFitsItsPanelAndShowsEachChoiceWhole) {
         Choose(panel, b->id, k);
         std::string label = b->label;
         label.erase(label.find_last_not_of(' ') + 1);
-        const int32_t room = b->bounds.right - kPopupArrowPixels - (b->x + b->labelX);
-        EXPECT_LE(TextRunWidth(font, label.c_str(), label.size()), room)
+        const int32_t room = PopupLabelRoom(b);
+        EXPECT_LE(TextRunWidth(FittingFont(label.c_str(), room), label.c_str(), label.size()), room)
             << "\"" << label << "\" on popup " << b->id;
       }
       if (before != 0) Choose(panel, b->id, before);
     }
   };
+  MissionUnit* bomber = UnitOfKind(10);
+  MissionWaypoint* bombing = GetUnitWaypoint(bomber, 2);
+  MissionCommand* bomb = FirstCommand(bombing);
+  ASSERT_EQ(GetCommandType(bomb), kCommandBombWaypoint);
   std::vector<MissionUnit*> units;
   for (const auto& u : doc_->units) units.push_back(u.get());
   int panels = 0;
@@ -564,6 +579,25 @@ TEST_F(OrderPanelTest, EveryPopupFitsItsPanelAndShowsEachChoiceWhole) {
     }
   }
   EXPECT_GT(panels, 30);
+
+  std::set<std::string> offered;
+  for (uint32_t kind = kKindFriendlySv41; kind <= 24; ++kind) {
+    bomber->kind = kind;
+    for (uint32_t loadout = 0; loadout < kLoadoutCount; ++loadout) {
+      InitializeCommand(bomber)->params[4] = loadout;
+      CommandPanel* panel = Show(bomber, bombing, bomb);
+      ASSERT_NE(panel, nullptr);
+      panel->LoadCommand();
+      const std::string what = std::string(KindLongName(kind)) + ", " + LoadoutName(loadout);
+      check(panel, what.c_str());
+      const StringList* weapons = MenuOf(panel, kBombWeaponButton);
+      for (uint32_t line = 1; line <= uint32_t(weapons->Count()); ++line) {
+        if (weapons->Flag2(line) != 0) offered.insert(weapons->Line(line));
+      }
+    }
+  }
+  EXPECT_TRUE(offered.count("BetAB-500ShP concrete-piercing bomb") != 0);
+  EXPECT_TRUE(offered.count("CBU-59B Rockeye") != 0);
 }
 
 }  // namespace
