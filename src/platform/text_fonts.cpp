@@ -213,7 +213,9 @@ void DrawTextString(const char* text, int32_t x, int32_t y, bool transparent, Rg
 int FittingFont(const char* text, int32_t width) {
   int font = CurrentStyleFont();
   if (text == nullptr || gTextFontId != 2) return font;
-  const size_t length = std::strlen(text);
+  // Blanks at the end show nothing (some labels are padded with them).
+  size_t length = std::strlen(text);
+  while (length > 0 && text[length - 1] == ' ') --length;
   if (TextRunWidth(font, text, length) <= width) return font;
   // The narrow cut at the style's size, then a point smaller (the rounding of SetTextPointSize).
   const int32_t pixels = gTextHeight < 0 ? -gTextHeight : gTextHeight;

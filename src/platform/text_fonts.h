@@ -41,9 +41,9 @@ void ClearTextClipRect();
 // style; an opaque background covers the character cells.
 void DrawTextString(const char* text, int32_t x, int32_t y, bool transparent, RgbColour textColour,
                     RgbColour backColour);
-// The font a one-line text is drawn in to fit `width` pixels: the current style's when it fits;
-// else, for the interface face, its narrow cut at the same size, then one point smaller. When
-// none fits, the last one tried (the text is then clipped).
+// The font a one-line text is drawn in to fit `width` pixels (blanks at its end left out): the
+// current style's when it fits; else, for the interface face, its narrow cut at the same size,
+// then one point smaller. When none fits, the last one tried (the text is then clipped).
 int FittingFont(const char* text, int32_t width);
 // DrawTextString in FittingFont(text, width), clipped at x + width (and to the clip rectangle
 // when one is set).
