@@ -1,9 +1,9 @@
-// The combat missions flown headless. Campaign 3, the fighter sweep: with the throttle held and
-// nothing else, the enemy fighters find the S/V-41 on their radars and shoot it down; flown by a
-// pilot who uses its radar and missiles, the fight ends with kills on both sides. Each of these
-// flights is flown in this process and by veska-fly twice and replayed: all of them agree hash
-// by hash. Campaign 4, the strike on Tarsley: a bomber the defence does not stop destroys the
-// airbase's hangars.
+// An air combat mission flown headless: campaign mission 3, the Tarsley patrol. With the throttle
+// held and nothing else, the enemy fighters find the S/V-41 on their radars and shoot it down;
+// flown by a pilot who uses its radar and missiles, the fight ends with kills on both sides. Each
+// of these flights is flown in this process and by veska-fly twice and replayed: all of them
+// agree hash by hash. Left on its autopilot, the player lets the bomber behind the fighters
+// through, and it destroys the airbase's hangars.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -31,8 +31,7 @@ using program_test::ScriptKey;
 using program_test::ToolRun;
 
 constexpr int32_t kCampaign = 2;
-constexpr int32_t kSweep = 3;
-constexpr int32_t kStrike = 4;
+constexpr int32_t kTarsleyPatrol = 3;
 constexpr uint32_t kStepLimit = 12000;
 
 // Keys of the player's controls.
@@ -172,7 +171,7 @@ Pilot* gPilot = nullptr;
 void ObserveStep(uint32_t step) { gPilot->Step(step); }
 
 template <typename P>
-Flight FlyInProcess(int32_t mission = kSweep) {
+Flight FlyInProcess(int32_t mission = kTarsleyPatrol) {
   Flight flight;
   P pilot(&flight);
   gPilot = &pilot;
@@ -195,7 +194,7 @@ class AirCombatFlight : public ::testing::Test {
   // pilot's hash after every step, its exit and its results.
   void ExpectRepeatable(const Flight& flight) {
     const program_test::RepeatedRuns runs =
-        program_test::FlyTwiceAndReplay(folder_, flight.keys, kStepLimit, kCampaign, kSweep);
+        program_test::FlyTwiceAndReplay(folder_, flight.keys, kStepLimit, kCampaign, kTarsleyPatrol);
     const ToolRun& a = runs.first;
     const ToolRun& b = runs.second;
     const ToolRun& replay = runs.replay;
@@ -230,7 +229,7 @@ TEST_F(AirCombatFlight, HostileFightersShootDownAPlayerWhoOnlyHoldsTheThrottle) 
   EXPECT_EQ(flight.record.aircraftLost, 1);
   ExpectRepeatable(flight);
   // The script kept next to the tests is the same flight.
-  const ToolRun byHand = RunFlyTool("fly --script '" + program_test::FlyScript("sweep_throttle.txt") +
+  const ToolRun byHand = RunFlyTool("fly --script '" + program_test::FlyScript("patrol_throttle.txt") +
                                     "' 2 3 --out '" + folder_ + "/a.rpl'");
   ASSERT_EQ(byHand.status, 0);
   EXPECT_EQ(byHand.results, ResultsLine(flight.record));
@@ -253,7 +252,7 @@ TEST_F(AirCombatFlight, AFightWithRadarAndMissilesEndsWithKillsOnBothSides) {
 }
 
 TEST_F(AirCombatFlight, BombersTheDefenceDoesNotStopDestroyTheHangars) {
-  const Flight flight = FlyInProcess<AutopilotPilot>(kStrike);
+  const Flight flight = FlyInProcess<AutopilotPilot>();
   ASSERT_GT(flight.exitCode, 0);
   EXPECT_GT(flight.hangarsDestroyed, 0u) << "a bomber reached Tarsley and its bomb hit the hangars";
   EXPECT_EQ(flight.playerDownStep, 0u);

@@ -145,7 +145,7 @@ TEST(FlightSound, TheEngineIsHeardFromItsStartAndRisesWithTheThrottle) {
 }
 
 TEST(FlightSound, WarningsEndWithTheirCauseAndTheRadioIsHeardThroughThem) {
-  // The campaign's fighter sweep with the throttle held up: the enemy's radars and missiles
+  // The campaign's Tarsley patrol (mission 3) with the throttle held up: the enemy's radars and missiles
   // find the S/V-41 until it is shot down; once the first warning sounds the pilot asks the
   // radio for the mission status.
   const Recording r = Fly(2, 3, 2400, true);
