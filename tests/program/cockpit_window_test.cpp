@@ -129,7 +129,7 @@ int Changed(const Shot& a, const Shot& b, const Box& at, int x0, int y0, int x1,
 
 class CockpitWindow : public testing::TestWithParam<int32_t> {};
 
-TEST_P(CockpitWindow, TheFighterSweepShowsEveryDisplayLive) {
+TEST_P(CockpitWindow, TheTarsleyPatrolShowsEveryDisplayLive) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
   program_test::PrivateDisplay display;
   ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
