@@ -9,12 +9,12 @@
 //                    [--pictures DIR [--picture-every N]] [--audio FILE] [--census] REPLAY
 //   veska-fly verify [--game DIR] [--slow] [--mode M] [--every N] REPLAY
 //
-// The game folder (default: the current folder) holds VeskaDemo.Dat. `fly` starts a live
-// flight of mission MISSION of mission type TYPE (the archive's unit table PDB<TYPE><MISSION>,
-// as veska-sim numbers them: 0 training, missions 1 to 6; 2 the campaign, whose mission k of
-// stage s is mission 10 s + k, data/missions/campaign.md; the usage lists what the game folder's
-// archive holds), runs it for N steps (default 600) unless the flight ends
-// before, ends it as the pilot's "end flight" key would and writes the replay file REPLAY.
+// The game folder (default: the current folder) holds VeskaDemo.Dat. `fly` starts a live flight of
+// mission MISSION of mission type TYPE (the archive's unit table PDB<TYPE><MISSION>, as veska-sim
+// numbers them: 0 training, missions 1 to 6; 2 the campaign, missions 1 to 28,
+// data/missions/campaign.md; the usage lists what the game folder's archive holds), runs it for N
+// steps (default 600) unless the flight ends before, ends it as the pilot's "end flight" key would
+// and writes the replay file REPLAY.
 // --loadout gives the player's stores as ten store letters, one per station ("BAGGAUGGAB"), for
 // missions whose text gives the player none (default: none). --slow flies with the 6-tick loop
 // (two steps a frame) instead of the 3-tick loop. `replay` plays REPLAY back, with the 3-tick

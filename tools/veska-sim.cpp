@@ -3,17 +3,16 @@
 //
 //   veska-sim [--archive PATH] [--seed N] [--steps N] [--every] TYPE MISSION
 //
-// TYPE and MISSION number a mission as veska-fly and the flight record do: the mission type
-// (which is also its theatre: 0 training, 2 the campaign) and its number, the archive's unit
-// table PDB<TYPE><MISSION> (the usage lists the missions the archive holds); mission k of stage s
-// of the career's campaign is mission 10 s + k of type 2. The archive
-// defaults to VeskaDemo.Dat in the current folder and must be of the version a flight takes. The
-// mission's units are loaded as a flight start loads them (trigonometric tables seeded with the
-// seed, the theatre's terrain when the archive has it, then the unit table and its databases),
-// the fixed step runs N times (default 1000) and the hash is printed after every step (--every)
-// or after the last one only, one line each: "<step> <16 hexadecimal digits>". Exit status 0 on
-// success, 1 when the archive or the mission can't be loaded (said in words on stderr, naming
-// the failing unit when there is one), 2 for a bad command line.
+// TYPE and MISSION number a mission as veska-fly and the flight record do: the mission type (which
+// is also its theatre: 0 training, 2 the campaign) and its number, the archive's unit table
+// PDB<TYPE><MISSION> (the usage lists the missions the archive holds); campaign mission m (1 to 28)
+// of the career is mission m of type 2. The archive defaults to VeskaDemo.Dat in the current folder
+// and must be of the version a flight takes. The mission's units are loaded as a flight start loads
+// them (trigonometric tables seeded with the seed, the theatre's terrain when the archive has it,
+// then the unit table and its databases), the fixed step runs N times (default 1000) and the hash
+// is printed after every step (--every) or after the last one only, one line each: "<step> <16
+// hexadecimal digits>". Exit status 0 on success, 1 when the archive or the mission can't be loaded
+// (said in words on stderr, naming the failing unit when there is one), 2 for a bad command line.
 #include <unistd.h>
 
 #include <cerrno>

@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
 """Writes the OBJ sources, sidecars and database lists of the campaign's target areas: the map
-objects of the mission databases "MDB2sk" of the campaign missions that strike a target area of
+objects of the mission databases "MDB2NN" of the campaign missions that strike a target area of
 the theatre (data/missions/careerNN/, NN the campaign mission 01..28).
 
-Campaign mission m (1..28) is mission k = (m - 1) % 4 + 1 of stage s = (m - 1) // 4 + 1, and its
-unit table and mission database are PDB and MDB 200 + 10 s + k (PDB211 .. PDB274; see
-data/missions/campaign.txt).
+Campaign mission m (1..28) has the unit table and mission database PDB and MDB 200 + m (PDB201 ..
+PDB228; see data/missions/campaign.md).
 
 Each target area stands at its place of the theatre's place table (tools/lib/theatre_places.cpp)
 and holds the buildings its mission's units name (BLDGnn and FLOWnn, with the flow stations'
@@ -37,7 +36,7 @@ STRATEGIC, TACTICAL, FUEL, SCENERY = 60, 48, 49, 10
 
 def table_number(m):
     """The unit table and mission database number of campaign mission m."""
-    return 200 + 10 * ((m - 1) // 4 + 1) + (m - 1) % 4 + 1
+    return 200 + m
 
 
 def ft(x):

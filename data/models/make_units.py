@@ -1073,49 +1073,6 @@ def theatre_units(folder):
     return files
 
 
-def railyard(folder):
-    """The railyard north of Merrow (campaign mission 1): engine sheds, warehouses, a water
-    tower and fuel tanks among the tracks."""
-    os.makedirs(folder, exist_ok=True)
-    x0, z0 = 8000, 350200
-    files = []
-    m = Mesh()
-    for k in range(6):
-        x = -450 + k * 60
-        m.face_toward("tracks", [m.vert((x - 6, 0.3, -1400)), m.vert((x + 6, 0.3, -1400)), m.vert((x + 6, 0.3, 1400)),
-                                 m.vert((x - 6, 0.3, 1400))], (0, 1, 0))
-    sc = Sidecar("RAILS").add("class 2").add("position %d 0 %d" % (ft(x0), ft(z0))).add("colour tracks 70 60 55")
-    files.append(write_model(folder, m, sc, "rails"))
-    # The last column: the texture table entries of the walls and the roof on the 3D cards.
-    buildings = [
-        ("BLDG01", (-300, -600), (60, 320, 40), 16, (150, 95, 70), (103, 114)),   # engine sheds
-        ("BLDG02", (-300, -150), (60, 320, 40), 16, (150, 95, 70), (103, 114)),
-        ("BLDG05", (-80, 500), (120, 200, 35), 16, (160, 150, 130), (107, 115)),  # warehouses
-        ("BLDG06", (80, 500), (120, 200, 35), 16, (160, 150, 130), (116, 115)),
-        ("BLDG09", (150, -400), (40, 40, 90), 16, (120, 120, 125), (111, 115)),   # water tower
-        ("BLDG11", (250, 0), (70, 70, 40), 17, (190, 190, 180), (111, 115)),      # fuel tanks
-        ("BLDG12", (340, 0), (70, 70, 40), 17, (190, 190, 180), (111, 115)),
-        ("BLDG13", (-520, 300), (50, 120, 30), 16, (140, 110, 90), (105, 114)),   # signal house, stores
-        ("BLDG14", (-520, 700), (50, 120, 30), 16, (140, 110, 90), (108, 114)),
-        ("BLDG15", (200, 900), (150, 90, 25), 16, (130, 130, 120), (110, 115)),   # office
-    ]
-    for name, (bx, bz), (w, l, h), cls, colour, (walls, roof) in buildings:
-        m = Mesh()
-        if cls == 17:
-            prism(m, octagon(0, 0, w / 2, l / 2), 0, h, "walls")
-        else:
-            prism(m, rect(-w / 2, -l / 2, w / 2, l / 2), 0, h, "walls")
-            tapered(m, "roof", rect(-w / 2, -l / 2, w / 2, l / 2), rect(-w / 6, -l / 2, w / 6, l / 2), h, h + w * 0.2)
-        sc = Sidecar(name).add("class 8").add("position %d 0 %d" % (ft(x0 + bx), ft(z0 + bz))).add("root walls") \
-            .add("group walls %d" % cls).add("group roof %d" % cls) \
-            .add("colour walls %d %d %d" % colour).add("colour roof 90 70 60")
-        skin(sc, m, [("walls", walls), ("roof", roof)])
-        files.append(write_model(folder, m, sc, name.lower()))
-    path = os.path.join(folder, "mdb201.db")
-    write_db(folder, "mdb201.db", "MDB201", files, units=True)
-    restamp(path)
-
-
 if __name__ == "__main__":
     land_vehicles()
     hulls()
@@ -1123,4 +1080,3 @@ if __name__ == "__main__":
     missile_sites()
     ships()
     all_rotorcraft()
-    railyard(os.path.join(HERE, "..", "missions", "campaign1"))

@@ -155,11 +155,6 @@ void AdvanceCampaignStageAt(uint32_t ticks) {
   Call(gCareerScreenCalls.showRingedTrainingTab);
 }
 
-int32_t CampaignTableNumber(int32_t mission) {
-  if (mission < 1 || mission > kCampaignMissions) return mission;
-  return 10 * ((mission - 1) / 4 + 1) + (mission - 1) % 4 + 1;
-}
-
 void AdvanceCampaignStage() { AdvanceCampaignStageAt(GetTicks()); }
 
 void ChooseStageMission(int32_t k) {

@@ -42,10 +42,6 @@ char* BuildLoadoutCode(char* buffer);
 // The rank's name for the squadron, at most size - 1 characters.
 void GetRankName(int32_t squadron, int32_t rank, char* buffer, size_t size);
 
-// The number the flight loads campaign mission m (1..28) by: 10 x stage + place, stage 1..7 and
-// place 1..4 (its unit table is PDB(200 + that)); any other m is left as it is.
-int32_t CampaignTableNumber(int32_t mission);
-
 // The briefing screen's campaign moves.
 void AdvanceCampaignStage();
 void AdvanceCampaignStageAt(uint32_t ticks);

@@ -134,10 +134,8 @@ int32_t Launch(FlightRecord* record, const char* callsign, int32_t unitNumber, i
   ApplyFlightOptions(record);
   char loadout[11];
   BuildLoadoutCode(loadout);
-  // A campaign mission flies its stage's table; the shell keeps counting it 1..28.
-  const int32_t recordNumber = type == kMissionCampaign ? CampaignTableNumber(number) : number;
   InitFlightRecord(record, callsign, loadout, 0, int16_t(unitNumber),
-                   int16_t(gSettings.pilot.squadron), int8_t(type), int8_t(recordNumber));
+                   int16_t(gSettings.pilot.squadron), int8_t(type), int8_t(number));
   FlightSettings settings{};
   MakeFlightSettings(&settings, table, 0);
   BeforeFlight();

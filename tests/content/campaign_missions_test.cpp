@@ -34,7 +34,7 @@ namespace {
 
 class Campaign : public fixtures::GameArchiveTest {};
 
-// The campaign: mission m is mission k of stage s, its table PDB(200 + 10 s + k); the header
+// The campaign: mission m is mission k of stage s, its table PDB(200 + m); the header
 // pictures of the shell show night for m = 6, 7, 10, 12, 13, 20, 24 and the day over the sea for
 // m = 21..23 and 25..28, and the missions fly at those times and start over the sea.
 struct CampaignMission {
@@ -42,16 +42,16 @@ struct CampaignMission {
   bool night, sea;
 };
 constexpr CampaignMission kCampaign[] = {
-    {1, 1, 1, 211, false, false},  {2, 1, 2, 212, false, false},  {3, 1, 3, 213, false, false},
-    {4, 1, 4, 214, false, false},  {5, 2, 1, 221, false, false},  {6, 2, 2, 222, true, false},
-    {7, 2, 3, 223, true, false},   {8, 2, 4, 224, false, false},  {9, 3, 1, 231, false, false},
-    {10, 3, 2, 232, true, false},  {11, 3, 3, 233, false, false}, {12, 3, 4, 234, true, false},
-    {13, 4, 1, 241, true, false},  {14, 4, 2, 242, false, false}, {15, 4, 3, 243, false, false},
-    {16, 4, 4, 244, false, false}, {17, 5, 1, 251, false, false}, {18, 5, 2, 252, false, false},
-    {19, 5, 3, 253, false, false}, {20, 5, 4, 254, true, false},  {21, 6, 1, 261, false, true},
-    {22, 6, 2, 262, false, true},  {23, 6, 3, 263, false, true},  {24, 6, 4, 264, true, false},
-    {25, 7, 1, 271, false, true},  {26, 7, 2, 272, false, true},  {27, 7, 3, 273, false, true},
-    {28, 7, 4, 274, false, true},
+    {1, 1, 1, 201, false, false},  {2, 1, 2, 202, false, false},  {3, 1, 3, 203, false, false},
+    {4, 1, 4, 204, false, false},  {5, 2, 1, 205, false, false},  {6, 2, 2, 206, true, false},
+    {7, 2, 3, 207, true, false},   {8, 2, 4, 208, false, false},  {9, 3, 1, 209, false, false},
+    {10, 3, 2, 210, true, false},  {11, 3, 3, 211, false, false}, {12, 3, 4, 212, true, false},
+    {13, 4, 1, 213, true, false},  {14, 4, 2, 214, false, false}, {15, 4, 3, 215, false, false},
+    {16, 4, 4, 216, false, false}, {17, 5, 1, 217, false, false}, {18, 5, 2, 218, false, false},
+    {19, 5, 3, 219, false, false}, {20, 5, 4, 220, true, false},  {21, 6, 1, 221, false, true},
+    {22, 6, 2, 222, false, true},  {23, 6, 3, 223, false, true},  {24, 6, 4, 224, true, false},
+    {25, 7, 1, 225, false, true},  {26, 7, 2, 226, false, true},  {27, 7, 3, 227, false, true},
+    {28, 7, 4, 228, false, true},
 };
 constexpr int32_t kSteps = 2000;
 constexpr int32_t kFoot = 120;
@@ -193,7 +193,7 @@ TEST_F(Campaign, EachMissionLoadsAndRuns2000StepsWithItsUnits) {
 // martial, and every friendly unit but the player has one of them (its model's own class would
 // count it as an enemy kill; the theatre's structures already stand in group 16).
 TEST_F(Campaign, EnemiesCountAsKillsAndFriendsAsFriends) {
-  std::vector<int> tables = {201, 202, 203, 204, 205};
+  std::vector<int> tables;
   for (const CampaignMission& c : kCampaign) tables.push_back(c.table);
   static UnitTable table;
   for (int number : tables) {

@@ -40,10 +40,18 @@ void LoadMissionTable(const char* member, UnitTable* table) {
   ASSERT_TRUE(decoded) << member;
 }
 
-// Every mission table of the archive: training, network and campaign.
-const char* const kMissionTables[] = {"PDB001", "PDB002", "PDB003", "PDB004", "PDB005", "PDB006",
-                                      "PDB101", "PDB102", "PDB103", "PDB104", "PDB105", "PDB106",
-                                      "PDB201", "PDB202", "PDB203", "PDB204", "PDB205"};
+// Every mission table of the archive: training, network and the campaign's 28.
+const std::vector<std::string>& MissionTables() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (int theatre : {0, 1}) {
+      for (int m = 1; m <= 6; ++m) n.push_back("PDB" + std::to_string(100 * theatre + m + 1000).substr(1));
+    }
+    for (int m = 1; m <= 28; ++m) n.push_back("PDB" + std::to_string(200 + m));
+    return n;
+  }();
+  return names;
+}
 bool IsNetworkTable(const char* name) { return name[3] == '1'; }
 
 TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
@@ -51,9 +59,9 @@ TEST(Missions, EveryTableHasThePlayerAndOnlyTableKinds) {
   // of the path to it (every member load opens the file again by that name).
   ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
   ASSERT_TRUE(OpenArchive("VeskaDemo.Dat")) << GameFolder();
-  const auto& members = kMissionTables;
   static UnitTable table;
-  for (const char* name : members) {
+  for (const std::string& member : MissionTables()) {
+    const char* name = member.c_str();
     SCOPED_TRACE(name);
     LoadMissionTable(name, &table);
     if (HasFatalFailure()) return;
@@ -111,7 +119,8 @@ TEST(Missions, StructuresNameTheirMapObjects) {
   struct Object { uint32_t kind; const char* name; };
   const Object objects[] = {{MakeKindCode("BLDG"), "BLDG00"}, {MakeKindCode("FLOW"), "FLOW00"}};
   static UnitTable table;
-  for (const char* member : kMissionTables) {
+  for (const std::string& name : MissionTables()) {
+    const char* member = name.c_str();
     const struct { const char* table; std::string theatre; } m = {
         member, std::string("TDB") + member[3] + "00"};
     SCOPED_TRACE(m.table);
@@ -185,10 +194,7 @@ TEST(Missions, TimesMatchTheHeaderSkyAndLessonsKeepTheirLoadouts) {
 TEST(AiPilots, EveryWaypointWaitIsWithinReachOfTheHeightHeld) {
   ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
   ASSERT_TRUE(OpenArchive("VeskaDemo.Dat")) << GameFolder();
-  std::vector<std::string> members(std::begin(kMissionTables), std::end(kMissionTables));
-  for (int32_t stage = 1; stage <= 7; ++stage) {
-    for (int32_t k = 1; k <= 4; ++k) members.push_back("PDB2" + std::to_string(stage * 10 + k));
-  }
+  const std::vector<std::string>& members = MissionTables();
   constexpr int32_t kUnknown = -1;
   static UnitTable table;
   for (const std::string& member : members) {

@@ -51,7 +51,7 @@ TEST(AiPilots, TheCarrierLessonsTomcatComesBackAboard) {
   EXPECT_FALSE(tomcat->damaged);
 }
 
-// The campaign missions, hands off until the flight ends (the player's aircraft, flown by no
+// The 28 campaign missions, hands off until the flight ends (the player's aircraft, flown by no
 // one, is lost sooner or later) or for ten minutes of flight.
 class HandsOffCampaign : public ::testing::TestWithParam<int32_t> {};
 
@@ -71,9 +71,7 @@ TEST_P(HandsOffCampaign, AiPilotsFinishTheirPrograms) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Campaign, HandsOffCampaign,
-                         ::testing::Values(1, 2, 3, 4, 5, 11, 12, 13, 14, 21, 22, 23, 24, 31, 32,
-                                           33, 34, 41, 42, 43, 44, 51, 52, 53, 54, 61, 62, 63, 64, 71,
-                                           72, 73, 74),
+                         ::testing::Range(1, 29),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                            return "Mission" + std::to_string(info.param);
                          });

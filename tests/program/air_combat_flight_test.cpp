@@ -1,9 +1,9 @@
-// The combat missions flown headless. Campaign 3, the fighter sweep: with the throttle held and
-// nothing else, the enemy fighters find the S/V-41 on their radars and shoot it down; flown by a
-// pilot who uses its radar and missiles, the fight ends with kills on both sides. Each of these
-// flights is flown in this process and by veska-fly twice and replayed: all of them agree hash
-// by hash. Campaign 4, the strike on Tarsley: a bomber the defence does not stop destroys the
-// airbase's hangars.
+// The campaign's air combat flown headless. Campaign mission 9, the strike on the Grisby garrison,
+// whose MiG-23s come up to meet the S/V-41: with the throttle held and nothing else, the enemy
+// finds the S/V-41 and shoots it down; flown by a pilot who uses its radar and missiles, the fight
+// ends with kills on both sides. Each of these flights is flown in this process and by veska-fly
+// twice and replayed: all of them agree hash by hash. Campaign mission 13, the night raid on
+// Brennick: bombers the defence does not stop reach the airbase and cost the mission.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,11 +16,9 @@
 #include "fixtures/temp_folder.h"
 #include "fly_tool.h"
 #include "pilot_flight.h"
-#include "graphics/object_database.h"
 #include "sim/aircraft_state.h"
 #include "sim/radar.h"
 #include "sim/sim_state_hash.h"
-#include "sim/structures.h"
 #include "sim/unit_table.h"
 #include "sim/weapons.h"
 
@@ -31,8 +29,10 @@ using program_test::ScriptKey;
 using program_test::ToolRun;
 
 constexpr int32_t kCampaign = 2;
-constexpr int32_t kSweep = 3;
-constexpr int32_t kStrike = 4;
+constexpr int32_t kGarrisonStrike = 9;
+constexpr int32_t kNightRaid = 13;
+// Sidewinders, AMRAAMs and the gun, as the briefing suggests.
+constexpr char kAirStores[] = "BCADAUDACB";
 constexpr uint32_t kStepLimit = 12000;
 
 // Keys of the player's controls.
@@ -53,7 +53,6 @@ struct Flight {
   uint32_t firstHitOnPlayer = 0;    // the step the player was first hit (0 never)
   uint32_t playerDownStep = 0;
   int32_t missilesFired = 0;
-  uint32_t hangarsDestroyed = 0;    // the step the structure BLDG-57 was destroyed (0 never)
   int32_t failurePoints = 0;        // after the last step
 };
 
@@ -73,16 +72,7 @@ class Pilot {
     if (s && (s->stateFlags & kAircraftKilled) && flight_->playerDownStep == 0) {
       flight_->playerDownStep = step;
     }
-    const Model* hangars = FindUnitObjectByName("BLDG-57");
-    const StructureState* structure =
-        hangars && hangars->unit ? static_cast<const StructureState*>(hangars->unit->state) : nullptr;
-    if (structure && (structure->flags & kStructureDestroyed) && flight_->hangarsDestroyed == 0) {
-      flight_->hangarsDestroyed = step;
-    }
     flight_->failurePoints = gMissionFailurePoints;
-    if (flight_->hangarsDestroyed != 0 && gFlightExitCode == kFlightExitNone) {
-      gFlightExitCode = kFlightExitEnd;  // nothing more to see
-    }
     if (step >= kStepLimit && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
     if (s && !(s->stateFlags & (kAircraftKilled | kAircraftEjected)) && step >= busyUntil_) {
       Decide(step, s);
@@ -172,11 +162,12 @@ Pilot* gPilot = nullptr;
 void ObserveStep(uint32_t step) { gPilot->Step(step); }
 
 template <typename P>
-Flight FlyInProcess(int32_t mission = kSweep) {
+Flight FlyInProcess(int32_t mission = kGarrisonStrike, const char* stores = kAirStores) {
   Flight flight;
   P pilot(&flight);
   gPilot = &pilot;
-  flight.exitCode = program_test::FlyInProcess(kCampaign, mission, ObserveStep, &flight.record);
+  flight.exitCode =
+      program_test::FlyInProcess(kCampaign, mission, ObserveStep, &flight.record, stores);
   gPilot = nullptr;
   return flight;
 }
@@ -195,7 +186,8 @@ class AirCombatFlight : public ::testing::Test {
   // pilot's hash after every step, its exit and its results.
   void ExpectRepeatable(const Flight& flight) {
     const program_test::RepeatedRuns runs =
-        program_test::FlyTwiceAndReplay(folder_, flight.keys, kStepLimit, kCampaign, kSweep);
+        program_test::FlyTwiceAndReplay(folder_, flight.keys, kStepLimit, kCampaign, kGarrisonStrike,
+                                        kAirStores);
     const ToolRun& a = runs.first;
     const ToolRun& b = runs.second;
     const ToolRun& replay = runs.replay;
@@ -220,7 +212,7 @@ class AirCombatFlight : public ::testing::Test {
 }  // namespace
 
 // The script a player can run by hand holds the throttle and nothing else.
-TEST_F(AirCombatFlight, HostileFightersShootDownAPlayerWhoOnlyHoldsTheThrottle) {
+TEST_F(AirCombatFlight, TheEnemyShootsDownAPlayerWhoOnlyHoldsTheThrottle) {
   const Flight flight = FlyInProcess<ThrottlePilot>();
   ASSERT_EQ(flight.exitCode, 2) << "the player is down and the mission decided";
   EXPECT_GT(flight.firstHitOnPlayer, 0u) << "hit by the enemy's missiles or guns";
@@ -230,8 +222,9 @@ TEST_F(AirCombatFlight, HostileFightersShootDownAPlayerWhoOnlyHoldsTheThrottle) 
   EXPECT_EQ(flight.record.aircraftLost, 1);
   ExpectRepeatable(flight);
   // The script kept next to the tests is the same flight.
-  const ToolRun byHand = RunFlyTool("fly --script '" + program_test::FlyScript("sweep_throttle.txt") +
-                                    "' 2 3 --out '" + folder_ + "/a.rpl'");
+  const ToolRun byHand = RunFlyTool("fly --script '" + program_test::FlyScript("garrison_throttle.txt") +
+                                    "' --loadout " + std::string(kAirStores) + " 2 9 --out '" + folder_ +
+                                    "/a.rpl'");
   ASSERT_EQ(byHand.status, 0);
   EXPECT_EQ(byHand.results, ResultsLine(flight.record));
   EXPECT_EQ(byHand.exit, "exit 2");
@@ -252,10 +245,11 @@ TEST_F(AirCombatFlight, AFightWithRadarAndMissilesEndsWithKillsOnBothSides) {
   ExpectRepeatable(flight);
 }
 
-TEST_F(AirCombatFlight, BombersTheDefenceDoesNotStopDestroyTheHangars) {
-  const Flight flight = FlyInProcess<AutopilotPilot>(kStrike);
+// Two of the three Tu-20s get through to Brennick (35 failure points each) while the player,
+// with no stores, keeps to its patrol on the autopilot.
+TEST_F(AirCombatFlight, BombersTheDefenceDoesNotStopCostTheMission) {
+  const Flight flight = FlyInProcess<AutopilotPilot>(kNightRaid, "");
   ASSERT_GT(flight.exitCode, 0);
-  EXPECT_GT(flight.hangarsDestroyed, 0u) << "a bomber reached Tarsley and its bomb hit the hangars";
   EXPECT_EQ(flight.playerDownStep, 0u);
-  EXPECT_GE(flight.failurePoints, 100) << "losing the hangars loses the mission";
+  EXPECT_GE(flight.failurePoints, 70) << "the bombers that reach Brennick cost the mission";
 }

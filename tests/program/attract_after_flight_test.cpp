@@ -57,7 +57,7 @@ TEST(AttractAfterFlight, TheHeadlessShellKeepsTheDebriefingAfterALongFlight) {
       shell_script::RunShell(kScript, folder.path(), "--settings '" + empty + "'", &status);
   ASSERT_EQ(status, 0) << Joined(events);
   std::string missing;
-  EXPECT_TRUE(InOrder(events, {"flight live 2 11", "landed 4", "open 10 debriefing",
+  EXPECT_TRUE(InOrder(events, {"flight live 2 1", "landed 4", "open 10 debriefing",
                                "shot after_flight.png", "close 10 debriefing", "quit"},
                       &missing))
       << missing << " is missing or out of order in\n" << Joined(events);

@@ -1,7 +1,7 @@
 // A whole career turn as veska-shell plays it on the headless back end, from an empty settings
 // file: a new pilot is named on the pilot record, the campaign is chosen on the theatre map,
 // the briefing of the stage's first mission leads to the loadout, its F key flies the mission
-// (the stage-1 table of the Merrow railyard strike), Ctrl+Q ends the flight and the debriefing
+// (campaign mission 1, the Merrow railyard strike), Ctrl+Q ends the flight and the debriefing
 // follows with the flight scored into the pilot's career, and Escape goes back to the briefing;
 // at the main menu the idle time brings the credits and then a demonstration replay, which
 // Ctrl+Q ends in turn.
@@ -52,13 +52,13 @@ TEST(CareerShell, ANewPilotFliesCampaignMissionOneIsScoredAndTheIdleMenuPlaysADe
   const auto events = RunShell(script, folder.path(),
                                "--settings '" + empty + "' --settings-out '" + saved + "'", &status);
   ASSERT_EQ(status, 0) << Joined(events);
-  // The flight is campaign mission 1's stage table (11: table 211) with a new pilot's empty
+  // The flight is campaign mission 1 (table 201) with a new pilot's empty
   // stations; the idle demonstration is any of the six.
   std::string missing;
   EXPECT_TRUE(InOrder(events,
                       {"open 20 main-menu", "open 1 shell-frame", "open 12 pilot-record",
                        "open 15 theatre-map", "open 16 briefing",
-                       "open 11 loadout", "flight live 2 11 AAAAAUAAAA", "landed 4",
+                       "open 11 loadout", "flight live 2 1 AAAAAUAAAA", "landed 4",
                        "open 10 debriefing", "shot career_debriefing.png", "close 10 debriefing",
                        "open 16 briefing", "close 1 shell-frame", "open 20 main-menu",
                        "close 20 main-menu", "open 14 credits", "close 14 credits",

@@ -1,4 +1,4 @@
-// The fighter sweep of the campaign flown live in a real window (under Xvfb in the test run) at
+// The Tarsley patrol of the campaign (mission 3) flown live in a real window (under Xvfb in the test run) at
 // 640 x 480 and at 1024 x 768 (each in a test process of its own, as CTest runs them), from the
 // cockpit with the instrument panel raised, the radar in
 // its air mode and the situation display on its map, the keys pressed in the window as a player
@@ -129,7 +129,7 @@ int Changed(const Shot& a, const Shot& b, const Box& at, int x0, int y0, int x1,
 
 class CockpitWindow : public testing::TestWithParam<int32_t> {};
 
-TEST_P(CockpitWindow, TheFighterSweepShowsEveryDisplayLive) {
+TEST_P(CockpitWindow, TheTarsleyPatrolShowsEveryDisplayLive) {
   ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
   program_test::PrivateDisplay display;
   ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";

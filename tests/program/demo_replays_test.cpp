@@ -24,7 +24,7 @@ struct Demo {
   int number;
   int32_t type, mission;
 };
-constexpr Demo kDemos[] = {{1, 0, 3}, {2, 2, 13}, {3, 2, 11}, {4, 2, 22}, {5, 2, 62}, {6, 2, 43}};
+constexpr Demo kDemos[] = {{1, 0, 3}, {2, 2, 3}, {3, 2, 1}, {4, 2, 6}, {5, 2, 22}, {6, 2, 15}};
 
 // The results line veska-fly prints for a record.
 std::string ResultsOf(const FlightRecord& r) {

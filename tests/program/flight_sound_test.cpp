@@ -145,10 +145,10 @@ TEST(FlightSound, TheEngineIsHeardFromItsStartAndRisesWithTheThrottle) {
 }
 
 TEST(FlightSound, WarningsEndWithTheirCauseAndTheRadioIsHeardThroughThem) {
-  // The campaign's fighter sweep with the throttle held up: the enemy's radars and missiles
-  // find the S/V-41 until it is shot down; once the first warning sounds the pilot asks the
-  // radio for the mission status.
-  const Recording r = Fly(2, 3, 2400, true);
+  // Campaign mission 9 (the strike on the Grisby garrison) with the throttle held up: the
+  // enemy's radars and missiles find the S/V-41 until it is shot down; once the first warning
+  // sounds the pilot asks the radio for the mission status.
+  const Recording r = Fly(2, 9, 2400, true);
   ASSERT_FALSE(r.steps.empty());
   // The cockpit looks for a threat every 32 steps and a warning's burst lasts a second (20
   // steps); the stall horn is stopped by the check every 16 steps and ends its short loop.

@@ -1,4 +1,4 @@
-// The fighter sweep of the campaign flown headless from the cockpit with the instrument panel
+// The Tarsley patrol of the campaign (mission 3) flown headless from the cockpit with the instrument panel
 // raised, the radar in its air mode and the situation display on its map: two frames some
 // seconds apart show every display with live values: the radar's picture and the map move
 // with the aircraft and its contacts, the lamps are lit. The frames are written as PPM files to
@@ -28,7 +28,7 @@
 namespace {
 
 constexpr int32_t kCampaign = 2;
-constexpr int32_t kSweep = 3;
+constexpr int32_t kTarsleyPatrol = 3;
 constexpr uint16_t kKeyThrottleUp = 0x4E;  // keypad +
 constexpr uint16_t kKeyRadarMode = 0x13;   // R: air and ground modes swapped
 constexpr uint16_t kKeyPanel = 0x03;       // 2: the instrument panel view
@@ -76,8 +76,8 @@ int Changed(const fixtures::ScreenCapture& a, const fixtures::ScreenCapture& b, 
   return n;
 }
 
-TEST(InstrumentFlight, EveryDisplayShowsLiveValuesInTheFighterSweep) {
-  const int32_t exitCode = program_test::FlyInProcess(kCampaign, kSweep, Observe);
+TEST(InstrumentFlight, EveryDisplayShowsLiveValuesInTheTarsleyPatrol) {
+  const int32_t exitCode = program_test::FlyInProcess(kCampaign, kTarsleyPatrol, Observe);
   ASSERT_EQ(exitCode, kFlightExitEnd);
   for (const Shot* s : {&gFirst, &gSecond}) {
     ASSERT_GT(s->frame.width, 0);

@@ -49,15 +49,17 @@ inline bool WriteFlyScript(const std::string& path, const std::vector<ScriptKey>
 }
 
 // veska-fly flying the keys twice (scripts and replays written in `folder`) and replaying the
-// first flight.
+// first flight; `loadout` gives the player's stores as ten store letters (empty: none).
 struct RepeatedRuns {
   ToolRun first, second, replay;
 };
 inline RepeatedRuns FlyTwiceAndReplay(const std::string& folder, const std::vector<ScriptKey>& keys,
-                                      uint32_t stop, int32_t type, int32_t mission) {
+                                      uint32_t stop, int32_t type, int32_t mission,
+                                      const std::string& loadout = "") {
   RepeatedRuns runs;
   if (!WriteFlyScript(folder + "/script.txt", keys, stop)) return runs;
-  const std::string fly = "fly --steps 1000000 --script '" + folder + "/script.txt' " +
+  const std::string stores = loadout.empty() ? "" : "--loadout " + loadout + " ";
+  const std::string fly = "fly --steps 1000000 " + stores + "--script '" + folder + "/script.txt' " +
                           std::to_string(type) + " " + std::to_string(mission) + " --out ";
   runs.first = RunFlyTool(fly + "'" + folder + "/a.rpl'");
   runs.second = RunFlyTool(fly + "'" + folder + "/b.rpl'");
@@ -68,8 +70,9 @@ inline RepeatedRuns FlyTwiceAndReplay(const std::string& folder, const std::vect
 // Flies mission `mission` of mission type `type` in the game folder, calling `observe` after
 // every step (it ends the flight by setting gFlightExitCode). The flight's exit code, or -1 when
 // the headless display or the game folder is missing; the record is left in *record when given.
+// `loadout` gives the player's stores as veska-fly's --loadout does (empty: none).
 inline int32_t FlyInProcess(int32_t type, int32_t mission, void (*observe)(uint32_t),
-                            FlightRecord* out = nullptr) {
+                            FlightRecord* out = nullptr, const char* loadout = "") {
   int32_t exitCode = -1;
   char previous[4096];
   if (!getcwd(previous, sizeof previous)) return exitCode;
@@ -80,7 +83,7 @@ inline int32_t FlyInProcess(int32_t type, int32_t mission, void (*observe)(uint3
     auto record = std::make_unique<FlightRecord>();
     std::memset(record.get(), 0, sizeof(FlightRecord));
     SetFlightOptions(record.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
-    InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, int8_t(type),
+    InitFlightRecord(record.get(), "", loadout, MakeKindCode("SV41"), 0, 0, int8_t(type),
                      int8_t(mission));
     FlightSettings settings{};
     InitFlightSettings(&settings, nullptr, 0, 0, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0,

@@ -469,8 +469,8 @@ TEST_P(TrainingRoute, FliesToTheEndWithARepeatableHash) {
 }
 
 // Capture: 6,000 feet (12,000 at the higher cruise speeds, whose turns are wider). The carrier
-// lesson launches from the catapult, flies its circuit and lands on the wires. The bridge strike
-// of campaign 3 flies at the defended bridge until the battery fires at it.
+// lesson launches from the catapult, flies its circuit and lands on the wires. Campaign mission 5,
+// the Dunmere railyard, flies its route at the defended yard until the battery fires at it.
 INSTANTIATE_TEST_SUITE_P(
     Missions, TrainingRoute,
     ::testing::Values(Plan{1, true, {1, 2, 3, 4}, 2531, 720000, true, true, 0, 9000, false, false,

@@ -78,8 +78,8 @@ TEST(VeskaSim, TheSeedMatters) {
 }
 
 // Every mission of the content loads and flies repeatably, and as it flew when the golden hashes
-// were taken: the six training missions of theatre 0 and the two campaign missions of theatre 2,
-// 6,000 steps each, the hash kept every 250 steps.
+// were taken: the six training missions of theatre 0 and the first two campaign missions of
+// theatre 2, 6,000 steps each, the hash kept every 250 steps.
 TEST(VeskaSim, EveryContentMissionFliesTheSameTwiceAndAsItsGoldenHashes) {
   constexpr int kSteps = 6000, kEvery = 250;
   std::vector<fixtures::GoldenHash> hashes;

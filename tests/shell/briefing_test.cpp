@@ -2,7 +2,7 @@
 // the campaign's notes files, the moves through the campaign's stages and the pairs of training
 // and network missions, the mission file's texts through the mission-file reader, and the
 // flights the two screens lead to (through a stand-in loadout screen): a campaign mission flies
-// its stage's table, and a single mission leaves the career alone.
+// its own table, and a single mission leaves the career alone.
 #include "shell/briefing.h"
 
 #include <gtest/gtest.h>
@@ -242,30 +242,27 @@ class BriefingScreens : public fixtures::HeadlessShellTest {
   StandInLoadout* loadout_ = nullptr;
 };
 
-// From the briefing a campaign mission flies as type 2 with its stage's table number 10s + k.
-TEST_F(BriefingScreens, ACampaignMissionFliesItsStagesTable) {
-  struct Case {
-    int32_t mission, table;
-  };
-  const Case cases[] = {{1, 11}, {4, 14}, {5, 21}, {10, 32}, {17, 51}, {27, 73}, {28, 74}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mission);
+// From the briefing a campaign mission m flies as type 2 with the number m (table PDB(200 + m)),
+// at either end of a stage and at either end of the campaign.
+TEST_F(BriefingScreens, ACampaignMissionFliesItsOwnTable) {
+  for (const int32_t mission : {1, 4, 5, 10, 17, 27, 28}) {
+    SCOPED_TRACE(mission);
     gFlown = Flown{};
     gSettings.pilot.status = kPilotActive;
     gSettings.pilot.stageDone = 0;
-    gSettings.pilot.campaignMission = c.mission;
+    gSettings.pilot.campaignMission = mission;
     CloseAllScreens();
     SetShellHostedScreen(kPilotRecordSlot);
     OpenScreen(kShellFrameSlot);
     OpenBriefing();
-    EXPECT_EQ(gCurrentMission, c.mission);
+    EXPECT_EQ(gCurrentMission, mission);
     Briefing()->HandleEvent(Key(host::kVkReturn));
     EXPECT_EQ(loadout_->returnTo, kBriefingSlot);
     ASSERT_EQ(gFlown.calls, 1);
     EXPECT_EQ(gFlown.type, kMissionCampaign);
-    EXPECT_EQ(gFlown.number, c.table);
+    EXPECT_EQ(gFlown.number, mission);
     EXPECT_EQ(gSettings.lastResult.kind, kResultCampaign);
-    EXPECT_EQ(gSettings.lastResult.missionNumber, uint32_t(c.mission));
+    EXPECT_EQ(gSettings.lastResult.missionNumber, uint32_t(mission));
     EXPECT_EQ(gSettings.pilot.stageDone, 1);
   }
 }
@@ -392,7 +389,7 @@ TEST_F(BriefingScreens, ASingleMissionLeavesTheCareerAlone) {
   EXPECT_EQ(loadout_->returnTo, kSingleMissionSlot);
   ASSERT_EQ(gFlown.calls, 1);
   EXPECT_EQ(gFlown.type, kMissionCampaign);
-  EXPECT_EQ(gFlown.number, 72);  // mission 26: stage 7, place 2
+  EXPECT_EQ(gFlown.number, 26);
   EXPECT_EQ(gSettings.lastResult.kind, kResultSingleMission);
   EXPECT_EQ(gSettings.pilot.missionsFlown, flownBefore);
   EXPECT_EQ(gSettings.pilot.campaignMission, 2);

@@ -54,7 +54,7 @@ TEST_F(DebriefWindow, ACrashedCareerFlightIsScoredAndDebriefed) {
   pilot.campaignMission = 1;
   const int32_t flown = pilot.missionsFlown;
   gMissionType = kMissionCampaign;
-  gCurrentMission = 11;  // stage 1, mission 1
+  gCurrentMission = 1;
   SaveSettings();
   gFlightStepObserver = [](uint32_t step) {
     if (step == 30) host::sdl::InjectKeyForTest(true, kKeypad8, 0, false);

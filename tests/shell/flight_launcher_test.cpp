@@ -154,7 +154,7 @@ TEST_F(LauncherTest, ACampaignFlightCarriesThePilotAndThePreferences) {
   EXPECT_EQ(gFlight.inShellDuring, 0);
   EXPECT_EQ(gInShell, 1);
   EXPECT_EQ(gFlight.missionType, kMissionCampaign);
-  EXPECT_EQ(gFlight.missionNumber, 22);  // mission 6 is the second of stage 2: table 22
+  EXPECT_EQ(gFlight.missionNumber, 6);  // campaign mission 6 flies its own table, PDB206
   EXPECT_EQ(gFlight.unitNumber, 0);
   EXPECT_EQ(gFlight.squadron, 4);
   EXPECT_EQ(gFlight.callsign, "Hawk");
@@ -295,9 +295,9 @@ TEST_F(LauncherTest, MissionRouting) {
     } else {
       EXPECT_EQ(gFlight.settings.preloadedUnitTable, nullptr);
     }
-    // Campaign mission 17 (the first of stage 5) flies table 51; every mission file the one set
-    // of members of the mission-file theatre, 0.
-    const int32_t wantNumber = c.type == kMissionCampaign ? 51 : c.type == kMissionFile ? 0 : c.number;
+    // Campaign mission 17 flies table 217, its own number; every mission file the one set of
+    // members of the mission-file theatre, 0.
+    const int32_t wantNumber = c.type == kMissionFile ? 0 : c.number;
     EXPECT_EQ(gFlight.missionNumber, wantNumber) << c.type << " " << c.result;
     EXPECT_EQ(gSettings.lastResult.kind, c.wantKind) << c.type << " " << c.result;
     EXPECT_EQ(gLog, c.wantLog) << c.type << " " << c.result;
@@ -311,7 +311,7 @@ TEST_F(LauncherTest, MissionRouting) {
       EXPECT_EQ(r.unhurt, 0);
       EXPECT_EQ(r.success, 0);
       EXPECT_EQ(r.promoted, 1);
-      EXPECT_EQ(r.missionNumber, uint32_t(wantNumber == 51 ? c.number : wantNumber));
+      EXPECT_EQ(r.missionNumber, uint32_t(wantNumber));
       EXPECT_EQ(r.replayType, uint32_t(c.type));
     }
   }

@@ -450,9 +450,8 @@ TEST_F(LoadoutScreenTest, TheFlyCommandsStartTheMissionTypesFlightWithTheChosenS
     EXPECT_EQ(gFlown.calls, c.flights);
     if (c.flights > 0) {
       EXPECT_EQ(gFlown.type, c.recordType);
-      // A campaign mission flies its stage's table: 7 is table 23, 19 table 53.
-      const int32_t number = c.type == kMissionCampaign ? CampaignTableNumber(c.mission) : c.mission;
-      EXPECT_EQ(gFlown.number, number);
+      // A campaign mission's record carries the campaign mission itself: 7 flies table 207.
+      EXPECT_EQ(gFlown.number, c.mission);
       EXPECT_EQ(gFlown.loadout, "BAAAQUAAAA");
     }
     if (c.consumed) {
