@@ -442,6 +442,12 @@ TEST_F(GameModelsTest, EveryKindWearsTheTextureEntriesMadeForIt) {
       {"B727", "B727", {paintOrMetal}},
       {"SPLADB.3D", "SPLAOBJ", {{24}, {25}}},
       {"CRTRDB.3D", "CRTROBJ", {{23}}},
+      // The S/V-41 with its nearer level: the nozzles, the side number, the panels.
+      {"SV41", "SV41", {{150}, {15}, range(140, 149), range(155, 177), range(184, 189)}},
+      // The trees' cards: a conifer in the forest, an oak on the grass, a palm on the shore.
+      {"STDOBJ.3D", "GCA03", {{44}}},
+      {"STDOBJ.3D", "GCA01", {{45}}},
+      {"STDOBJ.3D", "GCB05", {{40}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.member) + " " + c.model);
@@ -456,7 +462,9 @@ TEST_F(GameModelsTest, EveryKindWearsTheTextureEntriesMadeForIt) {
       for (const ModelPolygon* p : polygons) {
         if (p->texture == 0) continue;
         used.insert(p->texture);
-        EXPECT_LE(p->vertexCount, 4) << "a face of more corners than the entry's tables";
+        // The tables repeat their first corner at the end.
+        EXPECT_LT(p->vertexCount, gTextureTable[p->texture].count)
+            << "a face of more corners than entry " << int(p->texture) << "'s tables";
       }
     }
     for (const Entries& set : c.wanted) {
@@ -484,11 +492,6 @@ TEST_F(GameModelsTest, EveryLoadedTexturePictureIsWornByAModelOrDrawnByTheGame) 
       {"CLOUD_V5", "the clouds' puffs, from the world scene"},
       {"LENS", "the lens flare's rings, screen quads"},
   };
-  // Painted and loaded, and no model wears them yet (the README says so): the trees' cut-outs
-  // (the ground clutter's trees are solid), the engine's nozzle picture, the hull numbers and
-  // two of the S/V-41's pictures. Each comes off this list when a model wears it.
-  const std::set<std::string> notWornYet = {"CONIFER", "OAK", "PALM", "ENGINE", "NUMBER",
-                                            "SV41_LS", "SV41_TR"};
   std::set<int> worn;
   ASSERT_NE(gArchiveDirectory, nullptr);
   int databases = 0;
@@ -519,14 +522,13 @@ TEST_F(GameModelsTest, EveryLoadedTexturePictureIsWornByAModelOrDrawnByTheGame) 
     wornPicture = wornPicture || worn.count(e) > 0;
   }
   for (const auto& [name, isWorn] : pictures) {
-    if (drawnByTheGame.count(name) || notWornYet.count(name)) {
+    if (drawnByTheGame.count(name)) {
       EXPECT_FALSE(isWorn) << name << " is worn by a model: take it off the list";
     } else {
       EXPECT_TRUE(isWorn) << name << " is loaded but no model wears it";
     }
   }
   for (const auto& [name, why] : drawnByTheGame) EXPECT_EQ(pictures.count(name), 1u) << name << " is not loaded";
-  for (const std::string& name : notWornYet) EXPECT_EQ(pictures.count(name), 1u) << name << " is not loaded";
 }
 
 // The carrier's deck as the flight model finds it: every deck point lies on one surface; the
