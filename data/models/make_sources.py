@@ -62,6 +62,22 @@ class Mesh:
             idx = list(reversed(idx))
         self.face(group, idx)
 
+    def upright(self, k, textured):
+        """Turns face k's corner list so that a picture stands upright and reads as painted on
+        its front: the texture table's cells start at the picture's top left and run clockwise
+        as the front is seen, so the face starts at the corner nearest its top left (up is up,
+        or forward on a level face). A face with a `texture` statement keeps its first written
+        corner first, which is the last of this list."""
+        g, idx = self.faces[k]
+        pts = [self.v[i] for i in idx]
+        n = newell(pts)
+        size = math.sqrt(dot(n, n))
+        up = (0.0, 1.0, 0.0) if abs(n[1]) < 0.9 * size else (0.0, 0.0, 1.0)
+        right = (n[1] * up[2] - n[2] * up[1], n[2] * up[0] - n[0] * up[2], n[0] * up[1] - n[1] * up[0])
+        first = max(range(len(idx)), key=lambda i: (dot(pts[i], up) * size - dot(pts[i], right), -i))
+        turned = idx[first:] + idx[:first]
+        self.faces[k] = (g, turned[1:] + turned[:1] if textured else turned)
+
     def solid(self, group, idx_faces):
         """Faces of a convex solid, each turned to face away from its centre."""
         allv = sorted({i for f in idx_faces for i in f})
@@ -374,8 +390,8 @@ def world_scene(folder):
     for name, (entry, size) in cards.items():
         m = Mesh()
         h = size / 2.0
-        # Corners in the order of the entry's table: top right, top left, bottom left, bottom
-        # right as the card is seen, so the picture stands upright from either side.
+        # Corners in the order of the entry's table: top left, top right, bottom right, bottom
+        # left as the card's front is seen, so the picture stands upright from either side.
         m.face("card", [m.vert((h, size, 0)), m.vert((-h, size, 0)), m.vert((-h, 0, 0)), m.vert((h, 0, 0))])
         m.face("card", [m.vert((0, size, -h)), m.vert((0, size, h)), m.vert((0, 0, h)), m.vert((0, 0, -h))])
         m.write(os.path.join(folder, "gc_%s_card.obj" % name))
@@ -431,6 +447,9 @@ def sv41_parts(m, detailed):
     for z, r in prof:
         rings_.append([(0, 0.5, z)] if r == 0 else ring(0, 0.5, z, r, r * 0.85, n, math.pi / n))
     m.loft("hull", rings_)
+    # The tail's cap has more corners than a panel picture: it keeps the plain colour, as do
+    # the canopy's ends below.
+    m.faces[-1] = ("hullcap", m.faces[-1][1])
     if detailed:
         # Markings on the hull's panels (face 8 x segment + side: segment 0 is the nose cone,
         # side 0 the upper right of the ring, counting over the top to side 7 on the right):
@@ -440,15 +459,20 @@ def sv41_parts(m, detailed):
                                    ((3, 2), "hullstar"), ((5, 3), "hulltype"), ((5, 7), "hulltype")):
             k = n * segment + side
             m.faces[k] = (g, m.faces[k][1])
+            m.upright(k, textured=True)
     # Delta wings (left x < 0, right x > 0), thin slabs from the fuselage side to the tips.
     for side, name in ((-1, "wingl"), (1, "wingr")):
         outline = [(side * 2.5, 9), (side * 15.5, -15), (side * 15.5, -17.5), (side * 2.5, -17.5)]
         m.slab(name, [(x, z) for x, z in (outline if side > 0 else list(reversed(outline)))], -0.2, 0.35)
     # Fin.
     m.fin("fin", [(-6, 2.5), (-23.5, 2.5), (-23.5, 13), (-19, 13)], -0.3, 0.3)
+    for k in (-6, -5):  # the fin's sides, its badge upright on both
+        m.upright(len(m.faces) + k, textured=True)
     # Canopy (group 120).
     m.loft("canopy", [ring(0, 2.6, 17, 0.6, 0.5, 4, half=True), ring(0, 2.6, 14, 1.5, 1.7, 4, half=True),
                       ring(0, 2.6, 9, 1.2, 1.2, 4, half=True)])
+    m.faces[-2] = ("canopyend", m.faces[-2][1])
+    m.faces[-1] = ("canopyend", m.faces[-1][1])
     # Engine nozzles (exhaust 104, 105) and flames (106, 107), twin engines. The detailed
     # nozzles are twelve-sided, and their open ends (115, 116) are faces of their own: twelve
     # corners for the nozzle picture's twelve-point circle.
@@ -510,7 +534,7 @@ SV41_GROUPS = {
     "flamel": 106, "flamer": 107, "navred": 108, "navgreen": 109, "brakel": 110, "braker": 111,
     "hook": 103, "probe": 118, "gunport": 119, "attach": 90, "gearnose": 100, "gearleft": 101,
     "gearright": 102, "doors": 114, "stabl": 112, "stabr": 113, "flapl": 123, "flapr": 124,
-    "numtens": 210, "numunits": 211, "hullnavy": 12, "hullstar": 12, "hulltype": 12,
+    "numtens": 210, "numunits": 211, "hullnavy": 12, "hullstar": 12, "hulltype": 12, "hullcap": 12, "canopyend": 120,
     "nozzlel": 115, "nozzler": 116,
 }
 SV41_COLOURS = {
@@ -519,18 +543,18 @@ SV41_COLOURS = {
     "navgreen": (30, 255, 60), "brakel": GREY, "braker": GREY, "hook": DARK, "probe": DARK, "gunport": DARK,
     "attach": DARK, "gearnose": DARK, "gearleft": DARK, "gearright": DARK, "doors": GREY, "stabl": GREY,
     "stabr": GREY, "flapl": GREY, "flapr": GREY, "numtens": (230, 230, 230), "numunits": (230, 230, 230),
-    "hullnavy": GREY, "hullstar": GREY, "hulltype": GREY, "nozzlel": DARK, "nozzler": DARK,
+    "hullnavy": GREY, "hullstar": GREY, "hulltype": GREY, "hullcap": GREY, "canopyend": (40, 60, 80), "nozzlel": DARK, "nozzler": DARK,
 }
 
 
 # The texture table entries the 3D cards put on the S/V-41's groups.
 SV41_TEXTURES = (("hull", 150), ("wingl", 152), ("wingr", 152), ("fin", 9), ("canopy", 190),
                  ("hullnavy", 157), ("hullstar", 159), ("hulltype", 156), ("nozzlel", 15), ("nozzler", 15))
-# The detailed model's skin: panels on the tail's and the wings' moving surfaces, a warning edge
-# on the speed brakes, the modex on the gear doors, stripes on the hook and a port's frame on the
-# gun. The side number starts as 01; the game gives each aircraft its own.
+# The detailed model's skin: panels on the tail's and the wings' moving surfaces and the gear
+# doors, a warning edge on the speed brakes, stripes on the hook and a port's frame on the gun.
+# The side number starts as 01; the game gives each aircraft its own.
 SV41_SKINS = (("stabl", 160), ("stabr", 161), ("flapl", 186), ("flapr", 187), ("brakel", 158),
-              ("braker", 158), ("doors", 184), ("hook", 194), ("probe", 162), ("gunport", 185),
+              ("braker", 158), ("doors", 188), ("hook", 194), ("probe", 162), ("gunport", 185),
               ("numtens", 140), ("numunits", 141))
 
 
@@ -557,7 +581,7 @@ def sv41(folder):
             sc.add("group %s %d" % (g, groups[g]))
         colours(sc, {g: c for g, c in cols.items() if g in {f for f, _ in m.faces}})
         sc.add("unlit navred").add("unlit navgreen").add("double navred").add("double navgreen")
-        sc.add("whole attach").add("whole numtens").add("whole numunits")
+        sc.add("whole attach").add("whole numtens").add("whole numunits").add("whole hullcap").add("whole canopyend")
         sc.add("# The skin of the 3D cards (texture table entries): panelled grey over the hull, plain")
         sc.add("# panels on the wings, the squadron's badge on the fin, tinted glass over the cockpit;")
         sc.add("# on the detailed model markings on the hull and the nozzles' open ends.")

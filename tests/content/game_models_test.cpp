@@ -462,9 +462,6 @@ TEST_F(GameModelsTest, EveryKindWearsTheTextureEntriesMadeForIt) {
       for (const ModelPolygon* p : polygons) {
         if (p->texture == 0) continue;
         used.insert(p->texture);
-        // The tables repeat their first corner at the end.
-        EXPECT_LT(p->vertexCount, gTextureTable[p->texture].count)
-            << "a face of more corners than entry " << int(p->texture) << "'s tables";
       }
     }
     for (const Entries& set : c.wanted) {
@@ -478,7 +475,8 @@ TEST_F(GameModelsTest, EveryKindWearsTheTextureEntriesMadeForIt) {
 // of the entries 15-223, loaded once for all the entries that share it) is worn by some polygon
 // of some model in the archive through one of its entries, except the pictures the game draws
 // with on its own, listed here with what draws them: a picture painted and loaded at every
-// flight start that nothing shows is a fault.
+// flight start that nothing shows is a fault. Each face that wears an entry has no more corners
+// than the entry's tables.
 TEST_F(GameModelsTest, EveryLoadedTexturePictureIsWornByAModelOrDrawnByTheGame) {
   const std::map<std::string, const char*> drawnByTheGame = {
       {"CLOUD", "the cloud layer's sheet, given it by the world scene"},
@@ -509,7 +507,13 @@ TEST_F(GameModelsTest, EveryLoadedTexturePictureIsWornByAModelOrDrawnByTheGame) 
       std::vector<ModelPolygon*> polygons;
       CollectPolygons(m->root, &polygons);
       for (const ModelPolygon* p : polygons) {
-        if (p->texture != 0) worn.insert(p->texture);
+        if (p->texture == 0) continue;
+        worn.insert(p->texture);
+        // A corner past the entry's tables would take the picture's corner (0, 0). The tables
+        // repeat their first corner at the end.
+        EXPECT_LT(p->vertexCount, gTextureTable[p->texture].count)
+            << member << " " << NameOf(m) << ": a face of more corners than entry "
+            << int(p->texture) << "'s tables";
       }
     }
   }
