@@ -65,16 +65,24 @@ class Mesh:
     def upright(self, k, textured):
         """Turns face k's corner list so that a picture stands upright and reads as painted on
         its front: the texture table's cells start at the picture's top left and run clockwise
-        as the front is seen, so the face starts at the corner nearest its top left (up is up,
-        or forward on a level face). A face with a `texture` statement keeps its first written
-        corner first, which is the last of this list."""
+        as the front is seen, so the face starts at its top left corner: the one whose next edge
+        runs most nearly right and whose edge before it most nearly up (up is up, or forward
+        on a level face). A face with a `texture` statement keeps its first written corner
+        first, which is the last of this list."""
         g, idx = self.faces[k]
         pts = [self.v[i] for i in idx]
         n = newell(pts)
         size = math.sqrt(dot(n, n))
         up = (0.0, 1.0, 0.0) if abs(n[1]) < 0.9 * size else (0.0, 0.0, 1.0)
         right = (n[1] * up[2] - n[2] * up[1], n[2] * up[0] - n[0] * up[2], n[0] * up[1] - n[1] * up[0])
-        first = max(range(len(idx)), key=lambda i: (dot(pts[i], up) * size - dot(pts[i], right), -i))
+
+        def along(a, b, direction):
+            d = sub(b, a)
+            return dot(d, direction) / (math.sqrt(dot(d, d)) * math.sqrt(dot(direction, direction)))
+
+        m = len(idx)
+        first = max(range(m), key=lambda i: (along(pts[i], pts[(i + 1) % m], right) +
+                                             along(pts[i - 1], pts[i], up), -i))
         turned = idx[first:] + idx[:first]
         self.faces[k] = (g, turned[1:] + turned[:1] if textured else turned)
 

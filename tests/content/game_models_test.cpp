@@ -471,6 +471,54 @@ TEST_F(GameModelsTest, EveryKindWearsTheTextureEntriesMadeForIt) {
   }
 }
 
+// The S/V-41's lettering (the squadron's badge on the fin, the side number, NAVY and the type
+// number on the hull) reads as painted from outside: along each lettered face as its front is
+// seen, the picture's u grows to the right and its v downwards. A face's corners run clockwise
+// as its front is seen in the game's frame (x right, y up, z forward), so a table laid out
+// counterclockwise shows the picture mirrored, and a face starting at another corner shows it
+// turned.
+TEST_F(GameModelsTest, TheSv41sLetteringReadsAsPaintedFromOutside) {
+  ObjectDatabase* db = Parse("SV41");
+  ASSERT_NE(db, nullptr);
+  Model* detailed = Named(db, "SV41h").at(0);
+  std::vector<ModelPolygon*> polygons;
+  CollectPolygons(detailed->root, &polygons);
+  const std::set<int> lettered = {9, 140, 141, 156, 157};
+  int checked = 0;
+  for (const ModelPolygon* p : polygons) {
+    // The lettered faces are seen from the side (the fin's edges show a sliver of its badge).
+    if (lettered.count(p->texture) == 0 || std::abs(p->normal[0]) < 8192) continue;
+    SCOPED_TRACE("group " + std::to_string(p->group) + " entry " + std::to_string(p->texture));
+    const TextureEntry& t = gTextureTable[p->texture];
+    ASSERT_LT(p->vertexCount, t.count);
+    // Seen from the front, with up the model's up: right is the normal across up. The
+    // picture's u goes with right and its v against up over the face's corners.
+    const double right[3] = {-double(p->normal[2]), 0.0, double(p->normal[0])};
+    double meanAcross = 0, meanUp = 0, meanU = 0, meanV = 0;
+    for (int i = 0; i < p->vertexCount; ++i) {
+      const ModelVertex& v = VertexOfPolygon(detailed, p, i);
+      meanAcross += right[0] * v.x + right[2] * v.z;
+      meanUp += v.y;
+      meanU += t.u[i];
+      meanV += t.v[i];
+    }
+    meanAcross /= p->vertexCount, meanUp /= p->vertexCount, meanU /= p->vertexCount, meanV /= p->vertexCount;
+    double uWithRight = 0, vWithUp = 0, uWithUp = 0;
+    for (int i = 0; i < p->vertexCount; ++i) {
+      const ModelVertex& v = VertexOfPolygon(detailed, p, i);
+      const double across = right[0] * v.x + right[2] * v.z - meanAcross, up = v.y - meanUp;
+      uWithRight += (t.u[i] - meanU) * across;
+      vWithUp += (t.v[i] - meanV) * up;
+      uWithUp += (t.u[i] - meanU) * up;
+    }
+    EXPECT_GT(uWithRight, 0) << "mirrored or turned";
+    EXPECT_LT(vWithUp, 0) << "upside down or turned";
+    EXPECT_LT(std::abs(uWithUp), std::abs(vWithUp)) << "turned a quarter";
+    ++checked;
+  }
+  EXPECT_EQ(checked, 8);  // the fin's two sides, the two digits, NAVY and 41 on each side
+}
+
 // Every picture that a flight of the 3D modes loads (the squadron's, entries 9-14, and each name
 // of the entries 15-223, loaded once for all the entries that share it) is worn by some polygon
 // of some model in the archive through one of its entries, except the pictures the game draws
