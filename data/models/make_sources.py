@@ -62,6 +62,30 @@ class Mesh:
             idx = list(reversed(idx))
         self.face(group, idx)
 
+    def upright(self, k, textured):
+        """Turns face k's corner list so that a picture stands upright and reads as painted on
+        its front: the texture table's cells start at the picture's top left and run clockwise
+        as the front is seen, so the face starts at its top left corner: the one whose next edge
+        runs most nearly right and whose edge before it most nearly up (up is up, or forward
+        on a level face). A face with a `texture` statement keeps its first written corner
+        first, which is the last of this list."""
+        g, idx = self.faces[k]
+        pts = [self.v[i] for i in idx]
+        n = newell(pts)
+        size = math.sqrt(dot(n, n))
+        up = (0.0, 1.0, 0.0) if abs(n[1]) < 0.9 * size else (0.0, 0.0, 1.0)
+        right = (n[1] * up[2] - n[2] * up[1], n[2] * up[0] - n[0] * up[2], n[0] * up[1] - n[1] * up[0])
+
+        def along(a, b, direction):
+            d = sub(b, a)
+            return dot(d, direction) / (math.sqrt(dot(d, d)) * math.sqrt(dot(direction, direction)))
+
+        m = len(idx)
+        first = max(range(m), key=lambda i: (along(pts[i], pts[(i + 1) % m], right) +
+                                             along(pts[i - 1], pts[i], up), -i))
+        turned = idx[first:] + idx[:first]
+        self.faces[k] = (g, turned[1:] + turned[:1] if textured else turned)
+
     def solid(self, group, idx_faces):
         """Faces of a convex solid, each turned to face away from its centre."""
         allv = sorted({i for f in idx_faces for i in f})
@@ -335,37 +359,85 @@ def world_scene(folder):
     Sidecar("GCLOD").add("obj gcobj.obj").add("class -1").write(os.path.join(folder, "gclod.model"))
     Sidecar("GCOBJ00").add("obj gcobj.obj").add("class -1").add("flags inactive far").add("repeat 64") \
         .add("lod 2400000 gclod.model").write(os.path.join(folder, "gcobj.model"))
+    # The shapes, solid for the software mode; the 3D cards draw the trees as two crossed cards
+    # wearing the trees' cut-out pictures (texture table entries 44, 45 and 40).
     shapes = {}
-    m = Mesh()  # a conifer
+    m = Mesh()
     m.box("trunk", (-1.5, 0, -1.5), (1.5, 8, 1.5))
     m.loft("crown", [ring(0, 6, 0, 9, 9, 6), [(0, 40, 0)]])
-    shapes["GCA00"] = (m, {"trunk": (90, 60, 30), "crown": (30, 80, 35)})
-    m = Mesh()  # a broadleaf tree
+    shapes["conifer"] = (m, {"trunk": (90, 60, 30), "crown": (30, 80, 35)})
+    m = Mesh()
     m.box("trunk", (-1.5, 0, -1.5), (1.5, 12, 1.5))
     m.loft("crown", [[(0, 10, 0)], ring(0, 18, 0, 12, 12, 6), ring(0, 28, 0, 10, 10, 6), [(0, 34, 0)]], caps=False)
-    shapes["GCB00"] = (m, {"trunk": (90, 60, 30), "crown": (50, 100, 40)})
-    m = Mesh()  # a farm house
+    shapes["broadleaf"] = (m, {"trunk": (90, 60, 30), "crown": (50, 100, 40)})
+    m = Mesh()
+    m.box("trunk", (-0.8, 0, -0.8), (0.8, 26, 0.8))
+    m.loft("crown", [[(0, 22, 0)], ring(0, 27, 0, 9, 9, 6), [(0, 31, 0)]], caps=False)
+    shapes["palm"] = (m, {"trunk": (110, 84, 56), "crown": (56, 100, 40)})
+    m = Mesh()
     m.box("walls", (-15, 0, -10), (15, 12, 10))
     m.fin("roof", [(-11, 12), (11, 12), (0, 20)], -16, 16)
-    shapes["GCC00"] = (m, {"walls": (200, 190, 170), "roof": (150, 60, 40)})
-    skins = {"GCC00": [("walls", 105), ("roof", 114)]}
-    m = Mesh()  # a rock
+    shapes["farmhouse"] = (m, {"walls": (200, 190, 170), "roof": (150, 60, 40)})
+    m = Mesh()
     m.loft("rock", [ring(0, 0, 0, 10, 8, 5, 0.3), ring(0, 5, 0, 7, 5, 5, 0.3), [(1, 9, 0)]])
-    shapes["GCD00"] = (m, {"rock": (125, 120, 110)})
-    for name, (mesh, cols) in shapes.items():
-        obj = name.lower() + ".obj"
-        mesh.write(os.path.join(folder, obj))
-        sc = Sidecar(name).add("obj " + obj).add("class -1").add("flags inactive").add("repeat 16")
-        colours(sc, cols)
-        skin(sc, mesh, skins.get(name, []))
-        sc.write(os.path.join(folder, name.lower() + ".model"))
+    shapes["rock"] = (m, {"rock": (125, 120, 110)})
+    skins = {"farmhouse": [("walls", 105), ("roof", 114)]}
+    # The cards: (picture entry, height and width in feet); each picture fills its card.
+    cards = {"conifer": (44, 40), "broadleaf": (45, 34), "palm": (40, 36)}
+    # The four shapes of each surface kind (GCA..GCD with the kind's number): trees and a house
+    # on the grass of fields and towns, forest, conifers and rocks up the mountains, and palms
+    # on the hills and shores (the coast's and the rivers' banks are of that kind).
+    plain = ("conifer", "broadleaf", "farmhouse", "rock")
+    by_kind = {1: ("broadleaf", "conifer", "farmhouse", "broadleaf"),
+               3: ("conifer", "broadleaf", "conifer", "conifer"),
+               5: ("conifer", "palm", "broadleaf", "rock"),
+               6: ("conifer", "rock", "conifer", "rock"),
+               11: ("conifer", "rock", "conifer", "conifer")}
+    for name, (mesh, _) in shapes.items():
+        mesh.write(os.path.join(folder, "gc_%s.obj" % name))
+    for name, (entry, size) in cards.items():
+        m = Mesh()
+        h = size / 2.0
+        # Corners in the order of the entry's table: top left, top right, bottom right, bottom
+        # left as the card's front is seen, so the picture stands upright from either side.
+        m.face("card", [m.vert((h, size, 0)), m.vert((-h, size, 0)), m.vert((-h, 0, 0)), m.vert((h, 0, 0))])
+        m.face("card", [m.vert((0, size, -h)), m.vert((0, size, h)), m.vert((0, 0, h)), m.vert((0, 0, -h))])
+        m.write(os.path.join(folder, "gc_%s_card.obj" % name))
+    rest = {False: ["gcobj.model"], True: ["gcobj.model"]}
+    for v, letter in enumerate("ABCD"):
+        # Runs of kinds wearing one shape share one sidecar, its copies numbered by kind.
+        runs = []
+        for kind in range(16):
+            shape = by_kind.get(kind, plain)[v]
+            if runs and runs[-1][1] == shape:
+                runs[-1][2] += 1
+            else:
+                runs.append([kind, shape, 1])
+        for first, shape, count in runs:
+            for cards_drawn in (False, True):
+                card = cards_drawn and shape in cards
+                model = "gc%s%02d%s.model" % (letter.lower(), first, "c" if card else "")
+                if cards_drawn and not card:
+                    model = "gc%s%02d.model" % (letter.lower(), first)
+                rest[cards_drawn].append(model)
+                if cards_drawn and not card:
+                    continue  # the same sidecar as the software mode's
+                sc = Sidecar("GC%s%02d" % (letter, first)).add("obj gc_%s%s.obj" % (shape, "_card" if card else ""))
+                sc.add("class -1").add("flags inactive")
+                if count > 1:
+                    sc.add("repeat %d" % count)
+                if card:
+                    sc.add("double card").add("colour card 255 255 255").add("skin card %d" % cards[shape][0])
+                else:
+                    colours(sc, shapes[shape][1])
+                    skin(sc, shapes[shape][0], skins.get(shape, []))
+                sc.write(os.path.join(folder, model))
 
     scene = ["terr.model", "sky.model", "earth.model", "sun.model", "stars0.model", "stars1.model",
              "stars2.model"]
-    rest = ["gcobj.model"] + [n.lower() + ".model" for n in shapes]
-    write_db(folder, "stdobj.db", "STDOBJ", scene + ["cloudp%d.model" % k for k in range(5)] + rest)
+    write_db(folder, "stdobj.db", "STDOBJ", scene + ["cloudp%d.model" % k for k in range(5)] + rest[False])
     write_db(folder, "stdobj3d.db", "STDOBJ.3D",
-             scene[:1] + ["terrw.model"] + scene[1:] + ["cloud%d.model" % k for k in range(5)] + rest)
+             scene[:1] + ["terrw.model"] + scene[1:] + ["cloud%d.model" % k for k in range(5)] + rest[True])
 
 
 # --------------------------------------------------------------------------- the S/V-41
@@ -383,20 +455,40 @@ def sv41_parts(m, detailed):
     for z, r in prof:
         rings_.append([(0, 0.5, z)] if r == 0 else ring(0, 0.5, z, r, r * 0.85, n, math.pi / n))
     m.loft("hull", rings_)
+    # The tail's cap has more corners than a panel picture: it keeps the plain colour, as do
+    # the canopy's ends below.
+    m.faces[-1] = ("hullcap", m.faces[-1][1])
+    if detailed:
+        # Markings on the hull's panels (face 8 x segment + side: segment 0 is the nose cone,
+        # side 0 the upper right of the ring, counting over the top to side 7 on the right):
+        # NAVY on the rear fuselage's upper sides, the roundel ahead of it, the type number on
+        # the tail cone's sides.
+        for (segment, side), g in (((4, 0), "hullnavy"), ((4, 2), "hullnavy"), ((3, 0), "hullstar"),
+                                   ((3, 2), "hullstar"), ((5, 3), "hulltype"), ((5, 7), "hulltype")):
+            k = n * segment + side
+            m.faces[k] = (g, m.faces[k][1])
+            m.upright(k, textured=True)
     # Delta wings (left x < 0, right x > 0), thin slabs from the fuselage side to the tips.
     for side, name in ((-1, "wingl"), (1, "wingr")):
         outline = [(side * 2.5, 9), (side * 15.5, -15), (side * 15.5, -17.5), (side * 2.5, -17.5)]
         m.slab(name, [(x, z) for x, z in (outline if side > 0 else list(reversed(outline)))], -0.2, 0.35)
     # Fin.
     m.fin("fin", [(-6, 2.5), (-23.5, 2.5), (-23.5, 13), (-19, 13)], -0.3, 0.3)
+    for k in (-6, -5):  # the fin's sides, its badge upright on both
+        m.upright(len(m.faces) + k, textured=True)
     # Canopy (group 120).
     m.loft("canopy", [ring(0, 2.6, 17, 0.6, 0.5, 4, half=True), ring(0, 2.6, 14, 1.5, 1.7, 4, half=True),
                       ring(0, 2.6, 9, 1.2, 1.2, 4, half=True)])
-    # Engine nozzles (exhaust 104, 105) and flames (106, 107), twin engines.
-    for side, ex, fl in ((-1, "exhaustl", "flamel"), (1, "exhaustr", "flamer")):
+    m.faces[-2] = ("canopyend", m.faces[-2][1])
+    m.faces[-1] = ("canopyend", m.faces[-1][1])
+    # Engine nozzles (exhaust 104, 105) and flames (106, 107), twin engines. The detailed
+    # nozzles are twelve-sided, and their open ends (115, 116) are faces of their own: twelve
+    # corners for the nozzle picture's twelve-point circle.
+    for side, ex, fl, end in ((-1, "exhaustl", "flamel", "nozzlel"), (1, "exhaustr", "flamer", "nozzler")):
         cx = side * 1.2
         if detailed:
-            m.loft(ex, [ring(cx, 0.3, -24, 1.0, 1.0, 6), ring(cx, 0.3, -25.5, 0.9, 0.9, 6)])
+            m.loft(ex, [ring(cx, 0.3, -24, 1.0, 1.0, 12), ring(cx, 0.3, -25.5, 0.9, 0.9, 12)])
+            m.faces[-1] = (end, m.faces[-1][1])  # the rear cap, the loft's last face
         m.loft(fl, [ring(cx, 0.3, -25.6, 0.8, 0.8, 6), [(cx, 0.3, -33)]])
     # Navigation lights, red on the left tip (108) and green on the right (109).
     for side, g in ((-1, "navred"), (1, "navgreen")):
@@ -450,7 +542,8 @@ SV41_GROUPS = {
     "flamel": 106, "flamer": 107, "navred": 108, "navgreen": 109, "brakel": 110, "braker": 111,
     "hook": 103, "probe": 118, "gunport": 119, "attach": 90, "gearnose": 100, "gearleft": 101,
     "gearright": 102, "doors": 114, "stabl": 112, "stabr": 113, "flapl": 123, "flapr": 124,
-    "numtens": 210, "numunits": 211,
+    "numtens": 210, "numunits": 211, "hullnavy": 12, "hullstar": 12, "hulltype": 12, "hullcap": 12, "canopyend": 120,
+    "nozzlel": 115, "nozzler": 116,
 }
 SV41_COLOURS = {
     "hull": GREY, "wingl": GREY, "wingr": GREY, "fin": GREY, "canopy": (40, 60, 80), "exhaustl": DARK,
@@ -458,11 +551,19 @@ SV41_COLOURS = {
     "navgreen": (30, 255, 60), "brakel": GREY, "braker": GREY, "hook": DARK, "probe": DARK, "gunport": DARK,
     "attach": DARK, "gearnose": DARK, "gearleft": DARK, "gearright": DARK, "doors": GREY, "stabl": GREY,
     "stabr": GREY, "flapl": GREY, "flapr": GREY, "numtens": (230, 230, 230), "numunits": (230, 230, 230),
+    "hullnavy": GREY, "hullstar": GREY, "hulltype": GREY, "hullcap": GREY, "canopyend": (40, 60, 80), "nozzlel": DARK, "nozzler": DARK,
 }
 
 
 # The texture table entries the 3D cards put on the S/V-41's groups.
-SV41_TEXTURES = (("hull", 150), ("wingl", 152), ("wingr", 152), ("fin", 9), ("canopy", 190))
+SV41_TEXTURES = (("hull", 150), ("wingl", 152), ("wingr", 152), ("fin", 9), ("canopy", 190),
+                 ("hullnavy", 157), ("hullstar", 159), ("hulltype", 156), ("nozzlel", 15), ("nozzler", 15))
+# The detailed model's skin: panels on the tail's and the wings' moving surfaces and the gear
+# doors, a warning edge on the speed brakes, stripes on the hook and a port's frame on the gun.
+# The side number starts as 01; the game gives each aircraft its own.
+SV41_SKINS = (("stabl", 160), ("stabr", 161), ("flapl", 186), ("flapr", 187), ("brakel", 158),
+              ("braker", 158), ("doors", 188), ("hook", 194), ("probe", 162), ("gunport", 185),
+              ("numtens", 140), ("numunits", 141))
 
 
 def sv41(folder):
@@ -488,11 +589,16 @@ def sv41(folder):
             sc.add("group %s %d" % (g, groups[g]))
         colours(sc, {g: c for g, c in cols.items() if g in {f for f, _ in m.faces}})
         sc.add("unlit navred").add("unlit navgreen").add("double navred").add("double navgreen")
-        sc.add("whole attach").add("whole numtens").add("whole numunits")
+        sc.add("whole attach").add("whole numtens").add("whole numunits").add("whole hullcap").add("whole canopyend")
         sc.add("# The skin of the 3D cards (texture table entries): panelled grey over the hull, plain")
-        sc.add("# panels on the wings, the squadron's badge on the fin, tinted glass over the cockpit.")
+        sc.add("# panels on the wings, the squadron's badge on the fin, tinted glass over the cockpit;")
+        sc.add("# on the detailed model markings on the hull and the nozzles' open ends.")
+        present = {f for f, _ in m.faces}
         for g, t in SV41_TEXTURES:
-            sc.add("texture %s %d" % (g, t))
+            if g in present:
+                sc.add("texture %s %d" % (g, t))
+        if detailed:
+            skin(sc, m, SV41_SKINS)
         sc.write(os.path.join(folder, base + ".model"))
 
     # Shadows: flat outlines just above the ground.

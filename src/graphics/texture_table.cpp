@@ -80,13 +80,19 @@ void SetQuad(int32_t entry, float u0, float v0, float u1, float v1) {
 }
 
 // Cell k of a grid of `columns` x `rows` cells over the picture, one texel in from its edges so
-// that filtering never reaches a neighbour.
+// that filtering never reaches a neighbour. A face's corners run clockwise as its front is seen,
+// so the cell's corners go top left, top right, bottom right, bottom left: on the front of a
+// face whose first corner is its top left the picture reads as painted (its text unmirrored).
 void SetGridCell(int32_t entry, int32_t k, int32_t columns, int32_t rows) {
   const float w = 256.0f / float(columns), h = 256.0f / float(rows);
   const int32_t c = k % columns, r = k / columns;
   const float inset = columns == 1 && rows == 1 ? 0.0f : 1.0f;
-  SetQuad(entry, float(c) * w + inset, float(r) * h + inset,
-          std::min(255.0f, float(c + 1) * w - inset), std::min(255.0f, float(r + 1) * h - inset));
+  const float u0 = float(c) * w + inset, v0 = float(r) * h + inset;
+  const float u1 = std::min(255.0f, float(c + 1) * w - inset);
+  const float v1 = std::min(255.0f, float(r + 1) * h - inset);
+  const float u[5] = {u0, u1, u1, u0, u0};
+  const float v[5] = {v0, v0, v1, v1, v0};
+  SetTable(entry, u, v, 5);
 }
 
 // The entries that load one file share its picture: the k-th of N gets cell k of a grid of

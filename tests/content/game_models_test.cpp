@@ -442,6 +442,12 @@ TEST_F(GameModelsTest, EveryKindWearsTheTextureEntriesMadeForIt) {
       {"B727", "B727", {paintOrMetal}},
       {"SPLADB.3D", "SPLAOBJ", {{24}, {25}}},
       {"CRTRDB.3D", "CRTROBJ", {{23}}},
+      // The S/V-41 with its nearer level: the nozzles, the side number, the panels.
+      {"SV41", "SV41", {{150}, {15}, range(140, 149), range(155, 177), range(184, 189)}},
+      // The trees' cards: a conifer in the forest, an oak on the grass, a palm on the shore.
+      {"STDOBJ.3D", "GCA03", {{44}}},
+      {"STDOBJ.3D", "GCA01", {{45}}},
+      {"STDOBJ.3D", "GCB05", {{40}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.member) + " " + c.model);
@@ -456,7 +462,6 @@ TEST_F(GameModelsTest, EveryKindWearsTheTextureEntriesMadeForIt) {
       for (const ModelPolygon* p : polygons) {
         if (p->texture == 0) continue;
         used.insert(p->texture);
-        EXPECT_LE(p->vertexCount, 4) << "a face of more corners than the entry's tables";
       }
     }
     for (const Entries& set : c.wanted) {
@@ -466,11 +471,60 @@ TEST_F(GameModelsTest, EveryKindWearsTheTextureEntriesMadeForIt) {
   }
 }
 
+// The S/V-41's lettering (the squadron's badge on the fin, the side number, NAVY and the type
+// number on the hull) reads as painted from outside: along each lettered face as its front is
+// seen, the picture's u grows to the right and its v downwards. A face's corners run clockwise
+// as its front is seen in the game's frame (x right, y up, z forward), so a table laid out
+// counterclockwise shows the picture mirrored, and a face starting at another corner shows it
+// turned.
+TEST_F(GameModelsTest, TheSv41sLetteringReadsAsPaintedFromOutside) {
+  ObjectDatabase* db = Parse("SV41");
+  ASSERT_NE(db, nullptr);
+  Model* detailed = Named(db, "SV41h").at(0);
+  std::vector<ModelPolygon*> polygons;
+  CollectPolygons(detailed->root, &polygons);
+  const std::set<int> lettered = {9, 140, 141, 156, 157};
+  int checked = 0;
+  for (const ModelPolygon* p : polygons) {
+    // The lettered faces are seen from the side (the fin's edges show a sliver of its badge).
+    if (lettered.count(p->texture) == 0 || std::abs(p->normal[0]) < 8192) continue;
+    SCOPED_TRACE("group " + std::to_string(p->group) + " entry " + std::to_string(p->texture));
+    const TextureEntry& t = gTextureTable[p->texture];
+    ASSERT_LT(p->vertexCount, t.count);
+    // Seen from the front, with up the model's up: right is the normal across up. The
+    // picture's u goes with right and its v against up over the face's corners.
+    const double right[3] = {-double(p->normal[2]), 0.0, double(p->normal[0])};
+    double meanAcross = 0, meanUp = 0, meanU = 0, meanV = 0;
+    for (int i = 0; i < p->vertexCount; ++i) {
+      const ModelVertex& v = VertexOfPolygon(detailed, p, i);
+      meanAcross += right[0] * v.x + right[2] * v.z;
+      meanUp += v.y;
+      meanU += t.u[i];
+      meanV += t.v[i];
+    }
+    meanAcross /= p->vertexCount, meanUp /= p->vertexCount, meanU /= p->vertexCount, meanV /= p->vertexCount;
+    double uWithRight = 0, vWithUp = 0, uWithUp = 0;
+    for (int i = 0; i < p->vertexCount; ++i) {
+      const ModelVertex& v = VertexOfPolygon(detailed, p, i);
+      const double across = right[0] * v.x + right[2] * v.z - meanAcross, up = v.y - meanUp;
+      uWithRight += (t.u[i] - meanU) * across;
+      vWithUp += (t.v[i] - meanV) * up;
+      uWithUp += (t.u[i] - meanU) * up;
+    }
+    EXPECT_GT(uWithRight, 0) << "mirrored or turned";
+    EXPECT_LT(vWithUp, 0) << "upside down or turned";
+    EXPECT_LT(std::abs(uWithUp), std::abs(vWithUp)) << "turned a quarter";
+    ++checked;
+  }
+  EXPECT_EQ(checked, 8);  // the fin's two sides, the two digits, NAVY and 41 on each side
+}
+
 // Every picture that a flight of the 3D modes loads (the squadron's, entries 9-14, and each name
 // of the entries 15-223, loaded once for all the entries that share it) is worn by some polygon
 // of some model in the archive through one of its entries, except the pictures the game draws
 // with on its own, listed here with what draws them: a picture painted and loaded at every
-// flight start that nothing shows is a fault.
+// flight start that nothing shows is a fault. Each face that wears an entry has no more corners
+// than the entry's tables.
 TEST_F(GameModelsTest, EveryLoadedTexturePictureIsWornByAModelOrDrawnByTheGame) {
   const std::map<std::string, const char*> drawnByTheGame = {
       {"CLOUD", "the cloud layer's sheet, given it by the world scene"},
@@ -484,11 +538,6 @@ TEST_F(GameModelsTest, EveryLoadedTexturePictureIsWornByAModelOrDrawnByTheGame) 
       {"CLOUD_V5", "the clouds' puffs, from the world scene"},
       {"LENS", "the lens flare's rings, screen quads"},
   };
-  // Painted and loaded, and no model wears them yet (the README says so): the trees' cut-outs
-  // (the ground clutter's trees are solid), the engine's nozzle picture, the hull numbers and
-  // two of the S/V-41's pictures. Each comes off this list when a model wears it.
-  const std::set<std::string> notWornYet = {"CONIFER", "OAK", "PALM", "ENGINE", "NUMBER",
-                                            "SV41_LS", "SV41_TR"};
   std::set<int> worn;
   ASSERT_NE(gArchiveDirectory, nullptr);
   int databases = 0;
@@ -506,7 +555,13 @@ TEST_F(GameModelsTest, EveryLoadedTexturePictureIsWornByAModelOrDrawnByTheGame) 
       std::vector<ModelPolygon*> polygons;
       CollectPolygons(m->root, &polygons);
       for (const ModelPolygon* p : polygons) {
-        if (p->texture != 0) worn.insert(p->texture);
+        if (p->texture == 0) continue;
+        worn.insert(p->texture);
+        // A corner past the entry's tables would take the picture's corner (0, 0). The tables
+        // repeat their first corner at the end.
+        EXPECT_LT(p->vertexCount, gTextureTable[p->texture].count)
+            << member << " " << NameOf(m) << ": a face of more corners than entry "
+            << int(p->texture) << "'s tables";
       }
     }
   }
@@ -519,14 +574,13 @@ TEST_F(GameModelsTest, EveryLoadedTexturePictureIsWornByAModelOrDrawnByTheGame) 
     wornPicture = wornPicture || worn.count(e) > 0;
   }
   for (const auto& [name, isWorn] : pictures) {
-    if (drawnByTheGame.count(name) || notWornYet.count(name)) {
+    if (drawnByTheGame.count(name)) {
       EXPECT_FALSE(isWorn) << name << " is worn by a model: take it off the list";
     } else {
       EXPECT_TRUE(isWorn) << name << " is loaded but no model wears it";
     }
   }
   for (const auto& [name, why] : drawnByTheGame) EXPECT_EQ(pictures.count(name), 1u) << name << " is not loaded";
-  for (const std::string& name : notWornYet) EXPECT_EQ(pictures.count(name), 1u) << name << " is not loaded";
 }
 
 // The carrier's deck as the flight model finds it: every deck point lies on one surface; the
