@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,6 +50,7 @@
 #include "platform/app_frame.h"
 #include "flight_setup.h"
 #include "private_display.h"
+#include "sim/cockpit_calls.h"
 #include "sim/effects.h"
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
@@ -77,6 +79,7 @@ struct Flight {
   const char* script = nullptr;
   const char* loadout = nullptr;
   bool (*event)() = nullptr;  // what the shots after an event wait for
+  uint32_t flownSteps = 0;    // how far veska-fly flies the script (its own stop left out)
 };
 
 // The chase camera drawn back three times its distance: the whole ship round the aircraft.
@@ -133,13 +136,13 @@ Model* MissileInFlight() {
 }
 bool AMissileFlies() { return MissileInFlight() != nullptr; }
 
-// The missile from beside it, a little above and ahead, looking back at it: its trail runs
-// away from it across the picture.
-void MissileFromTheSide() {
+// The missile from 300 feet to the right of the aircraft that launched it, 200 feet ahead and
+// 50 feet up, looking after it: its trail runs from the launch, widening with age, out to it.
+void MissileFromBesideTheLauncher() {
   Model* missile = MissileInFlight();
-  if (missile == nullptr) return;
+  if (missile == nullptr || gCockpitViewObject == nullptr) return;
   ChaseView();
-  SetCameraLookAt(0, missile, missile, Vector3{30000, 6000, -20000});
+  SetCameraLookAt(0, missile, gCockpitViewObject, Vector3{24000, 8000, -72000});
 }
 
 const std::vector<Flight>& Flights() {
@@ -166,16 +169,18 @@ const std::vector<Flight>& Flights() {
        0,
        "strike_training5.txt",
        "BAGGAUGGAB",
-       program_test::AnyGroundExplosion},
+       program_test::AnyGroundExplosion,
+       3200},
       // Training 2: a missile off the rack flies on ahead of the S/V-41, trailing its smoke.
       {"missile",
        0,
        2,
-       {{0, 30, MissileFromTheSide, "missile_trail", true}},
+       {{0, 20, MissileFromBesideTheLauncher, "missile_trail", true}},
        0,
        "missile_training2.txt",
        "BAGGAUGGAB",
-       AMissileFlies},
+       AMissileFlies,
+       200},
   };
   return flights;
 }
@@ -263,13 +268,23 @@ std::unique_ptr<FlightRecord> ScriptedRecord(const Flight& flight) {
     return nullptr;
   }
   const std::string replay = std::string(folder) + "/flight.rpl";
+  // The script's keys up to the flight's own stop: a replay further on shows nothing more.
+  const std::string script = std::string(folder) + "/script.txt";
+  {
+    std::ifstream in(program_test::FlyScript(flight.script));
+    std::ofstream out(script);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("stop", 0) != 0) out << line << "\n";
+    }
+    out << "stop " << flight.flownSteps << "\n";
+  }
   const program_test::ToolRun run = program_test::RunFlyTool(
-      std::string("fly --steps 6000 --loadout ") + flight.loadout + " --script '" +
-      program_test::FlyScript(flight.script) + "' --out '" + replay + "' " +
-      std::to_string(flight.missionType) + " " + std::to_string(flight.mission));
+      std::string("fly --loadout ") + flight.loadout + " --script '" + script + "' --out '" +
+      replay + "' " + std::to_string(flight.missionType) + " " + std::to_string(flight.mission));
   std::memset(record.get(), 0, sizeof(FlightRecord));
   const bool read = run.status == 0 && ReadFlightRecord(record.get(), replay.c_str()) == 1;
   std::remove(replay.c_str());
+  std::remove(script.c_str());
   rmdir(folder);
   if (!read) {
     ADD_FAILURE() << "veska-fly gave no replay of " << flight.script << " (status " << run.status << ")";
@@ -339,7 +354,9 @@ TEST(WorldViews, EachOutsideViewMatchesItsGoldenPictureInOpenGlAndSoftwareWithTh
       program_test::ScopedEnv privateDisplay("DISPLAY", display.name());
       ASSERT_TRUE(host::Init(host::Backend::Sdl));
       ASSERT_TRUE(host::OpenWindow("world views test", 640, 480, false));
-      if (mode == 2) ASSERT_TRUE(IsOpenGlAvailable());
+      if (mode == 2) {
+        ASSERT_TRUE(IsOpenGlAvailable());
+      }
       const int32_t result = FlyInMode(flight, record.get(), mode, mode == 2 && !replayed);
       host::Shutdown();
       ASSERT_GE(result, 0) << "the flight did not start";
