@@ -233,6 +233,8 @@ void Observe(uint32_t step) {
   gHashes.push_back(HashSimulationState());
   if (gEventStep == 0 && gFlight->event != nullptr && gFlight->event()) gEventStep = step;
   if (gFlight->script != nullptr) gFastMode = gEventStep == 0 ? 1 : 0;
+  // The stand-in driver rasterises slowly: the Glide mode draws nothing until the event.
+  if (gFlight->script != nullptr && gMode == 1) gReplayWithoutDrawing = gEventStep == 0;
   uint32_t last = 0;
   bool waiting = false;  // for the event
   for (const Shot& s : gFlight->shots) {
@@ -313,6 +315,7 @@ int32_t FlyInMode(const Flight& flight, FlightRecord* record, int32_t mode, bool
   const int32_t result = RunFlight(&settings, live ? record : replayed.get());
   gFlightStepObserver = nullptr;
   gFastMode = 0;
+  gReplayWithoutDrawing = false;
   return result;
 }
 
