@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "flight/flight_start.h"
+#include "graphics/graphics_core.h"
 #include "host/host.h"
 #include "platform/archive.h"
 #include "platform/fixed_math.h"
@@ -34,6 +35,25 @@ std::string WithMember(const std::string& step) {
   return MemberProblem().empty() ? step : step + ": " + MemberProblem();
 }
 
+// What the graphics layer said went wrong in the display's start, after a colon; empty when it
+// said nothing (a font, the palette or a layout failed after it).
+std::string DisplayProblem() {
+  switch (gGraphicsError) {
+    case 1: return ": the screen mode was refused (the display is larger than the desktop, or no such mode is offered)";
+    case 2:
+      if (gGraphicsErrorMode == 2) {
+        const std::string why = host::OpenGlProblem();
+        return ": the OpenGL mode could not start" + (why.empty() ? std::string() : ": " + why);
+      }
+      return ": the Glide mode found no 3D card driver with every entry point (libglide2x.so, or the "
+             "library VESKA_GLIDE_LIBRARY names)";
+    case 5: return ": the 3D card's screen could not be opened";
+    case 6: return ": a texture file is damaged or missing";
+    case 7: return ": the 3D card has no room left for the textures";
+    default: return "";
+  }
+}
+
 }  // namespace
 
 std::string DescribeStartError(int32_t code, const char* unitName) {
@@ -51,7 +71,8 @@ std::string DescribeStartError(int32_t code, const char* unitName) {
              (why.empty() ? std::string("they cannot be loaded") : why);
     }
     case kStartErrorDisplay:
-      return WithMember("the flight display (screen mode, palette, fonts or textures) could not be set up");
+      return WithMember("the flight display (screen mode, palette, fonts or textures) could not be set up" +
+                        DisplayProblem());
     case kStartErrorTerrain:
       return WithMember("the terrain map of the mission's theatre is missing from " + archive + " or damaged");
     case kStartErrorWorldScene:

@@ -24,6 +24,7 @@ uint32_t gDisplayWidth = 0, gDisplayHeight = 0;
 uint32_t gFramePitch = 0;
 char gDisplayDeviceName[17] = "";
 uint32_t gGraphicsError = 0;
+uint32_t gGraphicsErrorMode = 0;
 uint8_t* gOverlayBuffer = nullptr;
 uint32_t gOverlayDirect = 0;
 float gWakeScroll[5] = {};
@@ -106,6 +107,7 @@ int32_t InitGraphics(uint32_t& width, uint32_t& height, uint32_t mode, uint32_t 
   gRequestSwitch = resolutionSwitch;
   gRenderMode = mode;
   gGraphicsError = 0;
+  gGraphicsErrorMode = mode;
   std::strcpy(gDisplayDeviceName, mode == 0 ? "DirectX" : "3D Card");
   if (mode == 0) {
     if (!OpenDirectDrawDisplay(width, height, resolutionSwitch)) {

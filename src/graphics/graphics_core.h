@@ -18,6 +18,7 @@ extern uint32_t gDisplayWidth, gDisplayHeight;
 extern uint32_t gFramePitch;          // bytes per row of the buffer 2D drawing goes into
 extern char gDisplayDeviceName[17];   // "DirectX" or "3D Card"
 extern uint32_t gGraphicsError;       // 0, 1 mode refused, 2 no device, 5 window, 6/7 textures
+extern uint32_t gGraphicsErrorMode;   // the render mode the last InitGraphics started
 extern uint8_t* gOverlayBuffer;       // modes 1 and 2 only
 extern uint32_t gOverlayDirect;       // mode 1: the whole buffer goes up whenever it changed
 extern float gWakeScroll[5];          // v coordinates of the scrolling wake texture

@@ -60,9 +60,10 @@ struct Table {
   void (*Present)(const Frame& frame);
 
   // The OpenGL render mode (host.h). OpenGl makes the open window an OpenGL window with a
-  // context current on this thread; false leaves the window as it was. CloseGl gives the
-  // window back to Present. SwapGl and GlArea are called only while the context is open.
-  bool (*OpenGl)();
+  // context current on this thread; false leaves the window as it was and says why in `why`.
+  // CloseGl gives the window back to Present. SwapGl and GlArea are called only while the
+  // context is open.
+  bool (*OpenGl)(std::string* why);
   void (*CloseGl)();
   void (*SwapGl)();
   GlScreenArea (*GlArea)();

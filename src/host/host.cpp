@@ -27,6 +27,7 @@ struct State {
   Backend which = Backend::Headless;
   bool windowOpen = false;
   bool glOpen = false;  // the window shows OpenGL's frames, not the surfaces
+  std::string glProblem;  // why the last OpenGlContext failed; empty when it did not
 
   int width = 0, height = 0;
   std::vector<uint32_t> pixels32;
@@ -363,11 +364,17 @@ void PresentNow() {
 }
 
 bool OpenGlContext() {
-  if (!Started() || !gState.windowOpen) return false;
+  gState.glProblem.clear();
+  if (!Started() || !gState.windowOpen) {
+    gState.glProblem = "there is no window to draw OpenGL in";
+    return false;
+  }
   if (gState.glOpen) return true;
-  gState.glOpen = gState.table->OpenGl();
+  gState.glOpen = gState.table->OpenGl(&gState.glProblem);
   return gState.glOpen;
 }
+
+std::string OpenGlProblem() { return gState.glProblem; }
 
 void CloseGlContext() {
   if (!Started() || !gState.glOpen) return;

@@ -217,6 +217,9 @@ struct GlScreenArea {
 // after the logical size is set. False when there is no window or no such context can be made
 // (the window is then as before). Headless: always false.
 bool OpenGlContext();
+// Why the last OpenGlContext failed, in words ("the display offers no OpenGL window ..."); empty
+// when it did not fail.
+std::string OpenGlProblem();
 // Releases the context; the window shows the surfaces again from the next pump on. Called when
 // that flight's display closes, and by CloseWindow and Shutdown.
 void CloseGlContext();

@@ -169,6 +169,34 @@ TEST_F(FlightStartTest, AStepThatRefusesAMemberNamesIt) {
   ASSERT_EQ(chdir(GameFolder().c_str()), 0);
 }
 
+// A 3D mode that cannot start says which and why: the OpenGL mode has no window to draw in on
+// the headless display, and the Glide mode no driver library where none is.
+TEST_F(FlightStartTest, A3DModeThatCannotStartSaysWhy) {
+  struct Case {
+    int32_t renderer;
+    const char* said;
+  };
+  const Case cases[] = {
+      {2, "the flight display (screen mode, palette, fonts or textures) could not be set up: the "
+          "OpenGL mode could not start: there is no window to draw OpenGL in (the display is "
+          "headless)"},
+      {1, "the flight display (screen mode, palette, fonts or textures) could not be set up: the "
+          "Glide mode found no 3D card driver with every entry point (libglide2x.so, or the "
+          "library VESKA_GLIDE_LIBRARY names)"},
+  };
+  setenv("VESKA_GLIDE_LIBRARY", "/nonexistent/libglide2x.so", 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.renderer);
+    Prepare(0, 1, 0);
+    settings_.renderer = c.renderer;
+    const int32_t result = RunFlight(&settings_, record_.get());
+    EXPECT_EQ(result, -kStartErrorDisplay);
+    EXPECT_EQ(DescribeStartError(-result, nullptr), c.said);
+    ExpectNothingStarted("a 3D mode that cannot start");
+  }
+  unsetenv("VESKA_GLIDE_LIBRARY");
+}
+
 TEST_F(FlightStartTest, NetworkFlightWithoutSessionStartsNothing) {
   Prepare(1, 1, 0);
   EXPECT_EQ(RunFlight(&settings_, record_.get()), 0);

@@ -3,7 +3,6 @@
 // library, it opens, loads the 3DF textures, draws the scene's polygons, shows the overlay
 // through its chroma key and closes; without the library a mode-1 flight cannot start.
 #include <gtest/gtest.h>
-#include <dlfcn.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "fixtures/game_folder.h"
+#include "fixtures/glide_standin_controls.h"
 #include "graphics/camera_rigs.h"
 #include "graphics/flight_palette.h"
 #include "graphics/graphics_core.h"
@@ -30,68 +30,6 @@
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
-
-// The stand-in's own controls, reached through the same loaded library as the back end's.
-class Standin {
- public:
-  explicit Standin(const char* path) : library_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
-    if (library_ == nullptr) return;
-    reset_ = Find<void (*)()>("standin_reset");
-    memory_ = Find<void (*)(int)>("standin_set_board_memory");
-    failLock_ = Find<void (*)(int)>("standin_fail_lock");
-    count_ = Find<int (*)(const char*)>("standin_call_count");
-    last_ = Find<const char* (*)(const char*)>("standin_last_arguments");
-    triangles_ = Find<int (*)()>("standin_triangles");
-    textures_ = Find<int (*)()>("standin_texture_count");
-    buffer_ = Find<const uint16_t* (*)(int)>("standin_buffer");
-    stride_ = Find<int (*)()>("standin_stride");
-    reset_();
-  }
-  ~Standin() {
-    if (library_ != nullptr) dlclose(library_);
-  }
-  bool ok() const { return library_ != nullptr; }
-  void SetBoardMemory(int megabytes) { memory_(megabytes); }
-  void FailLock(bool fail) { failLock_(fail ? 1 : 0); }
-  int Calls(const char* name) { return count_(name); }
-  std::string Last(const char* name) { return last_(name); }
-  int Triangles() { return triangles_(); }
-  int Textures() { return textures_(); }
-  uint16_t Pixel(int buffer, int x, int y) { return buffer_(buffer)[y * stride_() + x]; }
-  // The front buffer as a PPM named `name` in the folder VESKA_FRAME_DUMP names, to look at.
-  void DumpIfAsked(const std::string& name, int width, int height) {
-    const char* folder = std::getenv("VESKA_FRAME_DUMP");
-    if (folder == nullptr || *folder == '\0') return;
-    std::FILE* f = std::fopen((std::string(folder) + "/" + name).c_str(), "wb");
-    if (f == nullptr) return;
-    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const uint16_t p = Pixel(0, x, y);
-        const uint8_t rgb[3] = {uint8_t((p >> 11) << 3), uint8_t(((p >> 5) & 63) << 2),
-                                uint8_t((p & 31) << 3)};
-        std::fwrite(rgb, 1, 3, f);
-      }
-    }
-    std::fclose(f);
-  }
-
- private:
-  template <typename F>
-  F Find(const char* name) {
-    return reinterpret_cast<F>(dlsym(library_, name));
-  }
-  void* library_;
-  void (*reset_)() = nullptr;
-  void (*memory_)(int) = nullptr;
-  void (*failLock_)(int) = nullptr;
-  int (*count_)(const char*) = nullptr;
-  const char* (*last_)(const char*) = nullptr;
-  int (*triangles_)() = nullptr;
-  int (*textures_)() = nullptr;
-  const uint16_t* (*buffer_)(int) = nullptr;
-  int (*stride_)() = nullptr;
-};
 
 uint16_t Rgb565(uint32_t rgba) {
   return uint16_t(((rgba & 255) >> 3) << 11 | (((rgba >> 8) & 255) >> 2) << 5 |
@@ -178,7 +116,7 @@ TEST_F(GlideMode, OfferedOnlyWithACompleteDriverLibrary) {
 }
 
 TEST_F(GlideMode, OpensLoadsTexturesDrawsTheSceneAndCloses) {
-  Standin standin(VESKA_GLIDE_STANDIN);
+  fixtures::GlideStandin standin(VESKA_GLIDE_STANDIN);
   ASSERT_TRUE(standin.ok());
   OpenScene();
   ASSERT_FALSE(HasFatalFailure());
@@ -211,7 +149,7 @@ TEST_F(GlideMode, OpensLoadsTexturesDrawsTheSceneAndCloses) {
 }
 
 TEST_F(GlideMode, OverlayPixelsOfTheClearColourLeaveThePictureSeen) {
-  Standin standin(VESKA_GLIDE_STANDIN);
+  fixtures::GlideStandin standin(VESKA_GLIDE_STANDIN);
   ASSERT_TRUE(standin.ok());
   for (bool twoMegabytes : {false, true}) {
     SCOPED_TRACE(twoMegabytes);
@@ -245,7 +183,7 @@ TEST_F(GlideMode, OverlayPixelsOfTheClearColourLeaveThePictureSeen) {
 }
 
 TEST_F(GlideMode, ReadsSmallRectanglesOnlyAndSwapsTheFogColour) {
-  Standin standin(VESKA_GLIDE_STANDIN);
+  fixtures::GlideStandin standin(VESKA_GLIDE_STANDIN);
   ASSERT_TRUE(standin.ok());
   OpenScene();
   ASSERT_FALSE(HasFatalFailure());
@@ -261,7 +199,7 @@ TEST_F(GlideMode, ReadsSmallRectanglesOnlyAndSwapsTheFogColour) {
 }
 
 TEST_F(GlideMode, AFailedTestLockWritesTheOverlayDirectly) {
-  Standin standin(VESKA_GLIDE_STANDIN);
+  fixtures::GlideStandin standin(VESKA_GLIDE_STANDIN);
   ASSERT_TRUE(standin.ok());
   standin.FailLock(true);
   uint32_t w = kWidth, h = kHeight;

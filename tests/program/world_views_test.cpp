@@ -2,11 +2,14 @@
 // OpenGL mode (Mesa's software OpenGL under Xvfb in the test run) and replayed in the software
 // mode: the carrier with the S/V-41 on its catapult, another aircraft kind, an airbase, the land
 // from above, the enemy ground units of a campaign mission (an anti-aircraft gun, armour, the
-// SAM battery), a supply convoy driving in line, and the bombs of the training range's strike
+// SAM battery), a supply convoy driving in line, the bombs of the training range's strike
 // (flown by veska-fly from its script and replayed in both modes) bursting among the buildings,
-// then the fires they leave and their smoke. Each view matches its golden picture in
+// then the fires they leave and their smoke, and a missile in flight with its smoke trail
+// (scripted and replayed alike). The same views are drawn in the Glide mode by the tests'
+// stand-in driver library (it rasterises what the back end hands it: colours, textures and
+// blending, with neither fog nor a depth test), headless. Each view matches its golden picture in
 // golden/world/ (kept at half size); the simulation's state hash is the same after every step in
-// both modes, because drawing never changes the simulation. In the OpenGL mode the 2D layer over
+// the OpenGL and software modes, because drawing never changes the simulation. In the OpenGL mode the 2D layer over
 // an outside view keeps no lamp of the cockpit's panel (the angle-of-attack lamps stand over the
 // view's lines in the cockpit, and an outside view showed them wherever its picture met the
 // cockpit's). The frames are written to
@@ -19,10 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "fixtures/glide_standin_controls.h"
 #include "fixtures/golden_png.h"
 #include "fly_tool.h"
 #include "range_views.h"
@@ -44,6 +50,7 @@
 #include "platform/app_frame.h"
 #include "flight_setup.h"
 #include "private_display.h"
+#include "sim/cockpit_calls.h"
 #include "sim/effects.h"
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
@@ -53,13 +60,13 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace {
 
 // One view of a flight: at step `at` the view is taken (`view` picks it), at step `shot` the
-// picture is kept under `name`; with `afterBlast`, both count from the first step on which a
-// ground explosion shows.
+// picture is kept under `name`; with `afterEvent`, both count from the first step on which the
+// flight's event shows.
 struct Shot {
   uint32_t at, shot;
   void (*view)();
   const char* name;
-  bool afterBlast = false;
+  bool afterEvent = false;
 };
 
 struct Flight {
@@ -68,9 +75,11 @@ struct Flight {
   std::vector<Shot> shots;
   uint32_t lastStep;
   // A flight flown by veska-fly from this script of tests/program/scripts (and the loadout) and
-  // replayed in both modes, in fast mode until the first explosion; none: flown live.
+  // replayed in every mode, in fast mode until its event; none: flown live.
   const char* script = nullptr;
   const char* loadout = nullptr;
+  bool (*event)() = nullptr;  // what the shots after an event wait for
+  uint32_t flownSteps = 0;    // how far veska-fly flies the script (its own stop left out)
 };
 
 // The chase camera drawn back three times its distance: the whole ship round the aircraft.
@@ -113,6 +122,29 @@ void ConvoyFromBehind() {
   SetCameraLookAt(0, ahead, last, Vector3{24000, 12000, -12000});
 }
 
+// The missile of a smoke trail under way (the segment that still follows its owner), or none.
+Model* MissileInFlight() {
+  const EffectPool& p = gEffectPools[kMissileTrailPool];
+  for (int32_t i = 0; p.models != nullptr && p.instances != nullptr && i < p.count; ++i) {
+    const EffectInstance& e = p.instances[i];
+    if (p.models[i] != nullptr && !(p.models[i]->flags & kModelInactive) &&
+        e.kind == EffectKind::MissileTrail && e.owner != nullptr) {
+      return e.owner;
+    }
+  }
+  return nullptr;
+}
+bool AMissileFlies() { return MissileInFlight() != nullptr; }
+
+// The missile from 300 feet to the right of the aircraft that launched it, 200 feet ahead and
+// 50 feet up, looking after it: its trail runs from the launch, widening with age, out to it.
+void MissileFromBesideTheLauncher() {
+  Model* missile = MissileInFlight();
+  if (missile == nullptr || gCockpitViewObject == nullptr) return;
+  ChaseView();
+  SetCameraLookAt(0, missile, gCockpitViewObject, Vector3{24000, 8000, -72000});
+}
+
 const std::vector<Flight>& Flights() {
   static const std::vector<Flight> flights = {
       // Training 3: the S/V-41 on the carrier's catapult, the Hawkeye and the Tomcat aloft.
@@ -136,14 +168,27 @@ const std::vector<Flight>& Flights() {
         {0, 240, program_test::LookAtTheRange, "fire_and_smoke", true}},
        0,
        "strike_training5.txt",
-       "BAGGAUGGAB"},
+       "BAGGAUGGAB",
+       program_test::AnyGroundExplosion,
+       3200},
+      // Training 2: a missile off the rack flies on ahead of the S/V-41, trailing its smoke.
+      {"missile",
+       0,
+       2,
+       {{0, 20, MissileFromBesideTheLauncher, "missile_trail", true}},
+       0,
+       "missile_training2.txt",
+       "BAGGAUGGAB",
+       AMissileFlies,
+       200},
   };
   return flights;
 }
 
 const Flight* gFlight = nullptr;
 int32_t gMode = 0;
-uint32_t gFirstBlast = 0;
+uint32_t gEventStep = 0;
+fixtures::GlideStandin* gStandin = nullptr;  // the Glide mode's driver, whose frames are kept
 std::vector<uint64_t> gHashes;
 std::vector<std::pair<std::string, fixtures::RgbPicture>> gPictures;
 std::vector<std::string> gLampsSeen;  // "<shot>: lamp <n>" for each lamp a shot shows
@@ -163,36 +208,47 @@ std::vector<int32_t> LampsInTheLayer() {
   return left;
 }
 
+// The picture the flight last presented in the render mode flown.
+fixtures::RgbPicture Capture() {
+  fixtures::RgbPicture p;
+  if (gMode == 2) {
+    int32_t w = 0, h = 0;
+    CaptureFrameGL(&p.pixels, &w, &h);
+    p.width = w;
+    p.height = h;
+  } else if (gMode == 1) {
+    p.width = int(gDisplayWidth);
+    p.height = int(gDisplayHeight);
+    p.pixels = gStandin->Front(p.width, p.height);
+  } else {
+    const fixtures::ScreenCapture c = fixtures::ScreenCapture::Take();
+    p.pixels = c.pixels;
+    p.width = c.width;
+    p.height = c.height;
+  }
+  return p;
+}
+
 void Observe(uint32_t step) {
   gHashes.push_back(HashSimulationState());
-  if (gFirstBlast == 0 && program_test::AnyGroundExplosion()) gFirstBlast = step;
-  if (gFlight->script != nullptr) gFastMode = gFirstBlast == 0 ? 1 : 0;
+  if (gEventStep == 0 && gFlight->event != nullptr && gFlight->event()) gEventStep = step;
+  if (gFlight->script != nullptr) gFastMode = gEventStep == 0 ? 1 : 0;
+  // The stand-in driver rasterises slowly: the Glide mode draws nothing until the event.
+  if (gFlight->script != nullptr && gMode == 1) gReplayWithoutDrawing = gEventStep == 0;
   uint32_t last = 0;
-  bool waiting = false;  // for the first blast
+  bool waiting = false;  // for the event
   for (const Shot& s : gFlight->shots) {
-    waiting = waiting || (s.afterBlast && gFirstBlast == 0);
-    if (s.afterBlast && gFirstBlast == 0) continue;
-    const uint32_t from = s.afterBlast ? gFirstBlast : 0;
+    waiting = waiting || (s.afterEvent && gEventStep == 0);
+    if (s.afterEvent && gEventStep == 0) continue;
+    const uint32_t from = s.afterEvent ? gEventStep : 0;
     const uint32_t shot = from + s.shot;
     last = std::max(last, shot);
     if (step == from + s.at) s.view();
     if (step != shot) continue;
-    fixtures::RgbPicture p;
-    if (gMode == 2) {
-      int32_t w = 0, h = 0;
-      CaptureFrameGL(&p.pixels, &w, &h);
-      p.width = w;
-      p.height = h;
-    } else {
-      const fixtures::ScreenCapture c = fixtures::ScreenCapture::Take();
-      p.pixels = c.pixels;
-      p.width = c.width;
-      p.height = c.height;
-    }
-    if (gMode == 2 && gCockpit.lamps != nullptr) {
+    if (gMode != 0 && gCockpit.lamps != nullptr) {
       for (int32_t n : LampsInTheLayer()) gLampsSeen.push_back(std::string(s.name) + ": lamp " + std::to_string(n));
     }
-    gPictures.emplace_back(s.name, std::move(p));
+    gPictures.emplace_back(s.name, Capture());
   }
   const uint32_t end = gFlight->lastStep != 0 ? gFlight->lastStep : last + 2;
   if (!waiting && step >= end && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
@@ -204,11 +260,86 @@ std::unique_ptr<FlightRecord> Record(const Flight& f) {
   return record;
 }
 
+// The scripted flight's replay, flown by veska-fly up to a little past its views; none (with a
+// failure) when the tool failed.
+std::unique_ptr<FlightRecord> ScriptedRecord(const Flight& flight) {
+  auto record = Record(flight);
+  char folder[] = "/tmp/veska-world-views-XXXXXX";
+  if (mkdtemp(folder) == nullptr) {
+    ADD_FAILURE() << "no scratch folder";
+    return nullptr;
+  }
+  const std::string replay = std::string(folder) + "/flight.rpl";
+  // The script's keys up to the flight's own stop: a replay further on shows nothing more.
+  const std::string script = std::string(folder) + "/script.txt";
+  {
+    std::ifstream in(program_test::FlyScript(flight.script));
+    std::ofstream out(script);
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("stop", 0) != 0) out << line << "\n";
+    }
+    out << "stop " << flight.flownSteps << "\n";
+  }
+  const program_test::ToolRun run = program_test::RunFlyTool(
+      std::string("fly --loadout ") + flight.loadout + " --script '" + script + "' --out '" +
+      replay + "' " + std::to_string(flight.missionType) + " " + std::to_string(flight.mission));
+  std::memset(record.get(), 0, sizeof(FlightRecord));
+  const bool read = run.status == 0 && ReadFlightRecord(record.get(), replay.c_str()) == 1;
+  std::remove(replay.c_str());
+  std::remove(script.c_str());
+  rmdir(folder);
+  if (!read) {
+    ADD_FAILURE() << "veska-fly gave no replay of " << flight.script << " (status " << run.status << ")";
+    return nullptr;
+  }
+  return record;
+}
+
+// Flies `flight` in render mode `mode` on the host already open: live into `record` when
+// `live`, else `record`'s replay (from a copy: a replay reads its record). Its hashes, pictures
+// and the lamps its pictures show are left in gHashes, gPictures and gLampsSeen.
+int32_t FlyInMode(const Flight& flight, FlightRecord* record, int32_t mode, bool live) {
+  FlightSettings settings{};
+  InitFlightSettings(&settings, nullptr, 0, 0, 2, 1, 1, 1, 1, 0, 1, 0, live ? 0 : 2, 1, 1, 1, 0,
+                     0, mode, nullptr);
+  gAppFrameCalls.suspendFlight = SuspendFlight;
+  gAppFrameCalls.resumeFlight = ResumeFlight;
+  gFlight = &flight;
+  gMode = mode;
+  gHashes.clear();
+  gPictures.clear();
+  gEventStep = 0;
+  gLampsSeen.clear();
+  gFlightStepObserver = Observe;
+  auto replayed = std::make_unique<FlightRecord>(*record);
+  const int32_t result = RunFlight(&settings, live ? record : replayed.get());
+  gFlightStepObserver = nullptr;
+  gFastMode = 0;
+  gReplayWithoutDrawing = false;
+  return result;
+}
+
+// Each kept picture (those named in `only`, when given) against its golden picture
+// <prefix><name>; no lamp of the panel in the 2D layer of an outside view.
+void ExpectTheGoldenPictures(const std::string& prefix, const std::set<std::string>& only = {}) {
+  const std::string golden = fixtures::GoldenFolder(__FILE__) + "/world";
+  for (const std::string& seen : gLampsSeen) ADD_FAILURE() << "the 2D layer of an outside view keeps the panel's " << seen;
+  for (const auto& [name, picture] : gPictures) {
+    if (!only.empty() && only.count(name) == 0) continue;
+    const std::string file = prefix + name;
+    fixtures::ScreenCapture dump;
+    dump.pixels = picture.pixels;
+    dump.width = picture.width;
+    dump.height = picture.height;
+    dump.DumpIfAsked(file + ".ppm");
+    fixtures::ExpectMatchesGoldenRgbPng(picture, golden, file, 20);
+  }
+}
+
 TEST(WorldViews, EachOutsideViewMatchesItsGoldenPictureInOpenGlAndSoftwareWithTheSameHashes) {
   program_test::PrivateDisplay display;
   ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
   ASSERT_EQ(chdir(VESKA_GAME_FOLDER), 0);
-  const std::string golden = fixtures::GoldenFolder(__FILE__) + "/world";
 
   // The pointer rests at the window's centre, where it moves no stick.
   program_test::FakeKeyboard keyboard(display.name());
@@ -216,66 +347,61 @@ TEST(WorldViews, EachOutsideViewMatchesItsGoldenPictureInOpenGlAndSoftwareWithTh
 
   for (const Flight& flight : Flights()) {
     SCOPED_TRACE(flight.what);
-    auto record = Record(flight);
     const bool replayed = flight.script != nullptr;
-    if (replayed) {
-      // The scripted flight's replay, up to a little past its views.
-      char folder[] = "/tmp/veska-world-views-XXXXXX";
-      ASSERT_NE(mkdtemp(folder), nullptr);
-      const std::string replay = std::string(folder) + "/flight.rpl";
-      const program_test::ToolRun run = program_test::RunFlyTool(
-          std::string("fly --steps 6000 --loadout ") + flight.loadout + " --script '" +
-          program_test::FlyScript(flight.script) + "' --out '" + replay + "' " +
-          std::to_string(flight.missionType) + " " + std::to_string(flight.mission));
-      ASSERT_EQ(run.status, 0);
-      std::memset(record.get(), 0, sizeof(FlightRecord));
-      ASSERT_EQ(ReadFlightRecord(record.get(), replay.c_str()), 1);
-      std::remove(replay.c_str());
-      rmdir(folder);
-    }
+    auto record = replayed ? ScriptedRecord(flight) : Record(flight);
+    ASSERT_NE(record, nullptr);
     std::vector<uint64_t> hashes[2];
     // Flown live in the OpenGL mode, then its replay in the software mode.
     for (int32_t mode : {2, 0}) {
       SCOPED_TRACE(mode);
-      FlightSettings settings{};
-      InitFlightSettings(&settings, nullptr, 0, 0, 2, 1, 1, 1, 1, 0, 1, 0,
-                         mode == 2 && !replayed ? 0 : 2, 1, 1, 1, 0, 0, mode, nullptr);
       program_test::ScopedEnv privateDisplay("DISPLAY", display.name());
       ASSERT_TRUE(host::Init(host::Backend::Sdl));
       ASSERT_TRUE(host::OpenWindow("world views test", 640, 480, false));
-      gAppFrameCalls.suspendFlight = SuspendFlight;
-      gAppFrameCalls.resumeFlight = ResumeFlight;
-      if (mode == 2) ASSERT_TRUE(IsOpenGlAvailable());
-      gFlight = &flight;
-      gMode = mode;
-      gHashes.clear();
-      gPictures.clear();
-      gFirstBlast = 0;
-      gLampsSeen.clear();
-      gFlightStepObserver = Observe;
-      auto flown = std::make_unique<FlightRecord>(*record);  // the replay reads its own copy
-      const int32_t result =
-          RunFlight(&settings, mode == 2 && !replayed ? record.get() : flown.get());
-      gFlightStepObserver = nullptr;
-      gFastMode = 0;
+      if (mode == 2) {
+        ASSERT_TRUE(IsOpenGlAvailable());
+      }
+      const int32_t result = FlyInMode(flight, record.get(), mode, mode == 2 && !replayed);
       host::Shutdown();
       ASSERT_GE(result, 0) << "the flight did not start";
       hashes[mode == 2 ? 0 : 1] = gHashes;
       ASSERT_EQ(gPictures.size(), flight.shots.size());
-      for (const std::string& seen : gLampsSeen) ADD_FAILURE() << "the 2D layer of an outside view keeps the panel's " << seen;
-      for (const auto& [name, picture] : gPictures) {
-        const std::string file = std::string(mode == 2 ? "opengl_" : "software_") + name;
-        fixtures::ScreenCapture dump;
-        dump.pixels = picture.pixels;
-        dump.width = picture.width;
-        dump.height = picture.height;
-        dump.DumpIfAsked(file + ".ppm");
-        fixtures::ExpectMatchesGoldenRgbPng(picture, golden, file, 20);
-      }
+      ExpectTheGoldenPictures(mode == 2 ? "opengl_" : "software_");
     }
     ASSERT_EQ(hashes[0].size(), hashes[1].size());
     for (size_t i = 0; i < hashes[0].size(); ++i) ASSERT_EQ(hashes[0][i], hashes[1][i]) << "step " << i + 1;
   }
+}
+
+// The views in the Glide mode, through the stand-in driver, without a window: the
+// flights flown live above are flown live in the Glide mode, the scripted ones replayed.
+TEST(WorldViews, TheCarrierGroundUnitsAirbaseBlastsAndMissileMatchTheirGoldenPicturesInGlide) {
+  ASSERT_EQ(chdir(VESKA_GAME_FOLDER), 0);
+  program_test::ScopedEnv library("VESKA_GLIDE_LIBRARY", VESKA_GLIDE_STANDIN);
+  fixtures::GlideStandin standin(VESKA_GLIDE_STANDIN);
+  ASSERT_TRUE(standin.ok()) << VESKA_GLIDE_STANDIN;
+  gStandin = &standin;
+  const std::set<std::string> kept = {"carrier",        "other_aircraft", "airbase",
+                                      "sam_site",       "vehicle_column", "explosion",
+                                      "fire_and_smoke", "missile_trail"};
+  for (const Flight& flight : Flights()) {
+    if (std::none_of(flight.shots.begin(), flight.shots.end(),
+                     [&](const Shot& s) { return kept.count(s.name) != 0; })) {
+      continue;
+    }
+    SCOPED_TRACE(flight.what);
+    const bool replayed = flight.script != nullptr;
+    auto record = replayed ? ScriptedRecord(flight) : Record(flight);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(host::Init(host::Backend::Headless));
+    ASSERT_TRUE(host::OpenWindow("world views test", 640, 480, false));
+    ASSERT_TRUE(IsGlideAvailable());
+    const int32_t result = FlyInMode(flight, record.get(), 1, !replayed);
+    host::Shutdown();
+    ASSERT_GE(result, 0) << "the flight did not start";
+    ASSERT_EQ(gPictures.size(), flight.shots.size());
+    ExpectTheGoldenPictures("glide_", kept);
+  }
+  gStandin = nullptr;
 }
 
 }  // namespace

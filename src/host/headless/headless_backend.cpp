@@ -103,7 +103,10 @@ void HeadlessDelay(uint32_t ms) { MoveClock(ms); }
 void HeadlessPresent(const backend::Frame&) { ++gHeadless.presents; }
 
 // The headless machine has no OpenGL.
-bool HeadlessOpenGl() { return false; }
+bool HeadlessOpenGl(std::string* why) {
+  *why = "there is no window to draw OpenGL in (the display is headless)";
+  return false;
+}
 void HeadlessCloseGl() {}
 void HeadlessSwapGl() {}
 GlScreenArea HeadlessGlArea() { return GlScreenArea{}; }

@@ -630,8 +630,19 @@ void RestorePresenter(bool remakePlainWindow) {
   if (gSdl.window != nullptr) OpenPresenter();
 }
 
-bool SdlOpenGl() {
-  if (gSdl.window == nullptr) return false;
+// Why an OpenGL window or context could not be made: what the display lacks and SDL's words.
+std::string GlFailure(const char* what) {
+  const char* error = SDL_GetError();
+  return std::string("the display offers no ") + what +
+         " with 8 bits per colour, as the OpenGL mode needs (a 24-bit display does)" +
+         (error != nullptr && *error != '\0' ? std::string(": ") + error : std::string());
+}
+
+bool SdlOpenGl(std::string* why) {
+  if (gSdl.window == nullptr) {
+    *why = "there is no window to draw OpenGL in";
+    return false;
+  }
   if (gSdl.path == Path::Gl) return true;
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -649,11 +660,13 @@ bool SdlOpenGl() {
   if (glWindow) {
     DestroyPresenter();
   } else if (!RemakeWindow(true)) {
+    *why = GlFailure("OpenGL window");
     RestorePresenter(false);
     return false;
   }
   gSdl.gl = SDL_GL_CreateContext(gSdl.window);
   if (gSdl.gl == nullptr || SDL_GL_MakeCurrent(gSdl.window, gSdl.gl) != 0) {
+    *why = GlFailure("OpenGL 1.1 context");
     if (gSdl.gl != nullptr) SDL_GL_DeleteContext(gSdl.gl);
     gSdl.gl = nullptr;
     RestorePresenter(!glWindow);
