@@ -26,7 +26,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "models"))
 
-from make_sources import Mesh, Sidecar, stamp, write_db  # noqa: E402
+from make_sources import Mesh, Sidecar, skin, stamp, write_db  # noqa: E402
 from make_units import octagon, prism, rect, ship_hull_outline, tapered  # noqa: E402
 
 HEADER = "# written by make_campaign.py\n"
@@ -175,6 +175,15 @@ COLOURS = {
 }
 
 
+# The 3D cards' pictures of walls and roofs by what a building is: the walls take one of their
+# shape's pictures (chosen by the building's name and place, so neighbours differ), the roof its
+# one. Brick and plank sheds, a workshop with its doors; office, concrete and glass blocks.
+SKINS = {
+    "shed": ((103, 107, 108, 116), 114), "block": ((101, 110, 104, 102), 115),
+    "tank": ((111,), 115), "house": ((105, 109), 114), "chimney": ((106,), 115),
+}
+
+
 # ------------------------------------------------------------------------------- the writers
 
 def write_model(folder, m, sc, stem):
@@ -200,6 +209,10 @@ def building(folder, name, shape, at, size, cls, colour=None):
     sc.add("colour walls %d %d %d" % walls)
     if "roof" in groups:
         sc.add("colour roof %d %d %d" % roof)
+    if shape in SKINS:
+        walls_pictures, roof_picture = SKINS[shape]
+        pick = (sum(name.encode()) + int(at[0]) // 50 + int(at[1]) // 50) % len(walls_pictures)
+        skin(sc, m, [("walls", walls_pictures[pick]), ("roof", roof_picture)])
     return write_model(folder, m, sc, name.lower())
 
 

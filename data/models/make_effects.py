@@ -95,8 +95,9 @@ def splash(folder):
 def band(folder, stem, name, colour, repeat):
     """A smoke-trail segment: two crossed quads (flat, then upright) whose eight corners the game
     moves to the ends of the segment: back left, back right, front right, front left, then back
-    low, back high, front high, front low. On the 3D cards both wear the puff of smoke (texture
-    22), tinted by the colour the game gives the band: a chain of puffs along the trail."""
+    low, back high, front high, front low. The band wears no picture in any mode: its colour
+    is the fog-shaded grey the game gives it and its alpha fades with age, so the trail reads
+    as one continuous ribbon (a puff stretched along each segment left a gap at every joint)."""
     m = Mesh()
     w, length = 240.0, 4800.0
     flat = [m.vert(p) for p in ((-w, 0, 0), (w, 0, 0), (w, 0, length), (-w, 0, length))]
@@ -106,7 +107,7 @@ def band(folder, stem, name, colour, repeat):
     m.write(os.path.join(folder, stem + ".obj"), by=BY)
     sidecar(folder, stem + ".model", name, stem + ".obj",
             ["class -1", "flags inactive unshaded", "tree front", "double *", "unlit *",
-             "colour * %s" % colour, "skin smoke 22", "radius 1200000", "repeat %d" % repeat])
+             "colour * %s" % colour, "radius 1200000", "repeat %d" % repeat])
 
 
 def strike(folder):

@@ -531,6 +531,7 @@ TEST_F(GameModelsTest, EveryLoadedTexturePictureIsWornByAModelOrDrawnByTheGame) 
       {"SUN", "the sun's disc, a screen quad"},
       {"MOON", "the moon's disc, a screen quad"},
       {"LIGHT", "lights, glows and flashes: the point sprites' picture"},
+      {"SMOKE", "smoke puffs of fires, blasts and wrecks: the effects' point sprites"},
       {"CLOUD_V1", "the clouds' puffs, from the world scene"},
       {"CLOUD_V2", "the clouds' puffs, from the world scene"},
       {"CLOUD_V3", "the clouds' puffs, from the world scene"},
