@@ -159,7 +159,7 @@ const std::vector<Flight>& Flights() {
         {60, 80, EnemySurfaceUnit, "enemy_unit_3"}, {80, 110, SamSite, "sam_site"}},
        112},
       // Campaign mission 8: the supply convoy on the Tolvane road.
-      {"convoy", 2, 24, {{10, 50, ConvoyFromBehind, "vehicle_column"}}, 52},
+      {"convoy", 2, 8, {{10, 50, ConvoyFromBehind, "vehicle_column"}}, 52},
       // Training 5's strike: the Mk 82s burst on the range, then burn and smoke.
       {"explosion",
        0,
