@@ -3,14 +3,19 @@
 // ground they need.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "db3d_writer.h"
+#include "fixtures/game_folder.h"
+#include "graphics/texture_table.h"
 #include "graphics/terrain_map.h"
 #include "graphics/terrain_query.h"
+#include "host/host.h"
 #include "terrain_generator.h"
 #include "editor/place_table.h"
 
@@ -99,6 +104,36 @@ TEST(TerrainGenerator, LandNeverWearsTheColourOfWater) {
     }
   }
   EXPECT_GT(banks, 0) << "the river banks are there, as land";
+}
+
+// On the 3D cards a cell with water wears its tile over the water as well as on its bank, so the
+// tile of the river's cells is the one the player sees as the river: it must read as the river's
+// blue of the colour table (put through the palette's gamma, as every ground tile is), not as
+// the grass around it. Read from the pictures the build painted for this theatre.
+TEST(TerrainGenerator, TheRiversTileOnThe3DCardsIsWater) {
+  ASSERT_TRUE(host::Init(host::Backend::Headless));
+  const GeneratedTerrain& t = Theatre();
+  const uint32_t river = t.colours[kColourRiver];
+  double want[3];
+  for (int k = 0; k < 3; ++k) want[k] = 255.0 * std::pow(double((river >> (8 * k)) & 255) / 255.0, 0.7);
+  std::vector<bool> seen(32, false);
+  for (const TerrainCell& c : t.cells) {
+    if (c.colour != kColourRiver || c.texture == 0 || seen[c.texture & 31]) continue;
+    seen[c.texture & 31] = true;
+    char name[32];
+    std::snprintf(name, sizeof name, "/Textures HRO/TTEX0%02d.TGA", c.texture & 31);
+    SCOPED_TRACE(name);
+    TgaImage tile;
+    ASSERT_TRUE(ReadTgaFile(fixtures::GameFolder() + name, &tile));
+    double mean[3] = {0, 0, 0};
+    const size_t pixels = size_t(tile.width) * size_t(tile.height);
+    for (size_t i = 0; i < pixels; ++i) {
+      for (int k = 0; k < 3; ++k) mean[k] += tile.pixels[i * size_t(tile.channels) + size_t(k)];
+    }
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(mean[k] / double(pixels), want[k], 16.0) << "channel " << k;
+  }
+  EXPECT_TRUE(std::find(seen.begin(), seen.end(), true) != seen.end()) << "the rivers wear a tile";
+  host::Shutdown();
 }
 
 // The game's height query over the generated map meets each triangle's outer corners and the
