@@ -80,6 +80,7 @@ int32_t FlyStandIn(FlightSettings* settings, FlightRecord* record) {
 struct ErrorReport {
   int32_t code = 0;
   std::string name;
+  std::string damagedReplay;
   int count = 0;
 };
 ErrorReport gError;
@@ -111,8 +112,8 @@ class LauncherTest : public ::testing::Test {
     gLauncherCalls.setHostedScreen = [](int32_t slot) { gHosted = slot; };
     gLauncherCalls.showLoadingBanner = [] { gLog.push_back("banner"); };
     gLauncherCalls.prepareDebriefReport = [] { gLog.push_back("prepare"); };
-    gLauncherCalls.showErrorReport = [](int32_t code, const char* name) {
-      gError.code = code, gError.name = name, ++gError.count;
+    gLauncherCalls.showErrorReport = [](int32_t code, const char* name, const char* damagedReplay) {
+      gError.code = code, gError.name = name, gError.damagedReplay = damagedReplay, ++gError.count;
     };
     gMenuSoundCalls.play = [](uint32_t id) { gLog.push_back("sound " + std::to_string(id)); };
     for (int32_t slot : {int32_t(kFrameScreen), int32_t(kTrainingScreen), int32_t(kDebriefScreen),
