@@ -80,27 +80,13 @@ int32_t ReadFlightRecord(FlightRecord* record, const char* path) {
   sReplayProblem.clear();
   if (record == nullptr) return 0;
   std::vector<uint8_t> bytes;
-  // A replay is a record, or a record and a whole unit table: a file of any other length is
-  // damaged, and is not taken for a replay with a table of whatever follows its record.
-  if (path == nullptr || path[0] == '\0' || !host::ReadWholeFile(path, &bytes, kReplayFileBytes + 1)) {
+  if (!ReadSpan(path, 0, kFlightRecordBytes, &bytes)) {
     const std::string kind = path != nullptr ? host::DescribeNonFile(path) : std::string();
     sReplayProblem = !kind.empty() ? "it is " + kind + ", not a file"
-                                   : std::string("it cannot be read (it is missing or not a file)");
-    return 0;
-  }
-  if (bytes.size() < kFlightRecordBytes) {
-    sReplayProblem = "it is cut short: " + std::to_string(bytes.size()) + " bytes of the " +
-                     std::to_string(kFlightRecordBytes) + " of a flight record";
-    return 0;
-  }
-  if (bytes.size() > kReplayFileBytes) {
-    sReplayProblem = "it is damaged: data follows its unit table, where a replay ends";
-    return 0;
-  }
-  if (bytes.size() != kFlightRecordBytes && bytes.size() != kReplayFileBytes) {
-    sReplayProblem = "it is damaged: the " + std::to_string(bytes.size() - kFlightRecordBytes) +
-                     " bytes after its flight record are no unit table (one is " +
-                     std::to_string(kUnitTableBytes) + " bytes)";
+                     : path != nullptr && host::ReadWholeFile(path, &bytes, kFlightRecordBytes)
+                         ? "it is cut short: " + std::to_string(bytes.size()) + " bytes of the " +
+                               std::to_string(kFlightRecordBytes) + " of a flight record"
+                         : std::string("it cannot be read (it is missing or not a file)");
     return 0;
   }
   auto decoded = std::make_unique<FlightRecord>();

@@ -37,9 +37,8 @@ int32_t WriteReplayFile(FlightRecord* record, const UnitTable* table, const char
 const char* ReplayWriteProblem();
 
 // Reads the flight record of a replay file into *record. Returns 0, with *record unchanged, when
-// the file can't be opened or is no regular file, is of another length than a record or a record
-// and a unit table, or holds a record whose fields are out of the ranges the system writes
-// (CheckFlightRecordFields); 1 otherwise. The version is not checked
+// the file can't be opened or is no regular file, is shorter than a record, or holds a record
+// whose fields are out of the ranges the system writes (CheckFlightRecordFields); 1 otherwise. The version is not checked
 // here: the flight start refuses another version with its own error.
 int32_t ReadFlightRecord(FlightRecord* record, const char* path);
 // Why the last ReadFlightRecord refused its file, in words ("it is cut short: 512 bytes of the

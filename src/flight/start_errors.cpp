@@ -71,7 +71,9 @@ std::string DescribeReplayDamage(int32_t code, const char* unitName) {
   if (code != kStartErrorUnits || gStartUnitTableSource.empty() || !MemberProblem().empty()) {
     return std::string();
   }
-  return "its unit table is damaged" + UnitNotCreated(unitName);
+  if (unitName == nullptr || unitName[0] == '\0') return "its unit table holds a unit that cannot be created";
+  return "its unit table holds unit \"" + PrintableText(unitName, kFlightNameBytes - 1) +
+         "\", which cannot be created";
 }
 
 std::string DescribeStartError(int32_t code, const char* unitName) {

@@ -20,7 +20,7 @@ extern std::string gStartUnitTableSource;
 
 // When a start failed because of the replay's own data rather than the game's (its unit table
 // refused while gStartUnitTableSource names it), what is wrong with it in words ("its unit table
-// is damaged: unit \"SAM2-03\" cannot be created"); empty when the fault is not the replay's.
+// holds unit \"SAM2-03\", which cannot be created"); empty when the fault is not the replay's.
 std::string DescribeReplayDamage(int32_t code, const char* unitName);
 
 // Text that came from a file, fit to print: the bytes up to the first NUL or `length`,

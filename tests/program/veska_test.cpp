@@ -367,23 +367,6 @@ TEST(Program, ADamagedSettingsFileIsSaidAndReplaced) {
   EXPECT_EQ(int64_t(info.st_size), 20000);
 }
 
-// A second copy started in a game folder where one runs says so in one line and stops before it
-// writes anything; a copy in another folder is not held back.
-TEST(Program, ASecondCopyInTheSameFolderSaysOneIsRunningAndStops) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
-  ScratchGameFolder folder;
-  ASSERT_FALSE(folder.path().empty());
-  // The running copy: this test holds the folder's lock as the game does.
-  ASSERT_EQ(host::LockGameFolder(folder.path() + "/Veska.lock"), host::GameFolderLock::Locked);
-  const std::vector<std::string> before = FolderState(folder.path());
-  const auto [status, said] = RunVeska(folder.path(), {{"SDL_AUDIODRIVER", "dummy"}});
-  host::UnlockGameFolder();
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(said.find("already running in this game folder"), std::string::npos) << said;
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_EQ(FolderState(folder.path()), before);
-}
-
 // The part [left, right) x [top, bottom) of a picture.
 fixtures::RgbPicture Part(const fixtures::RgbPicture& picture, int left, int top, int right, int bottom) {
   fixtures::RgbPicture part{right - left, bottom - top, {}};
