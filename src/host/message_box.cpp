@@ -15,6 +15,7 @@ namespace host {
 namespace {
 
 std::vector<std::string> gShown;
+constexpr size_t kKeptBoxes = 256;
 
 constexpr int kMargin = 12;
 constexpr int kTitleHeight = 18;
@@ -372,6 +373,8 @@ void ShowMessageBoxOnly(const char* caption, const char* text) {
     if (ShowBoxInOwnWindow(caption, text)) return;
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, nullptr) == 0) return;
   }
+  // Kept for the taking, but not without end by a run that never takes them.
+  if (gShown.size() >= kKeptBoxes) gShown.erase(gShown.begin());
   gShown.push_back(std::string(caption) + ": " + text);
 }
 

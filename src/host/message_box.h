@@ -17,7 +17,8 @@ void ShowMessageBox(const char* caption, const char* text);
 // The same box without the line on stderr, for a caller that has said the text there in its own
 // words already.
 void ShowMessageBoxOnly(const char* caption, const char* text);
-// The boxes shown on the headless back end since the last call, as "caption: text".
+// The boxes shown on the headless back end since the last call (the last 256 of them), as
+// "caption: text".
 std::vector<std::string> TakeShownMessageBoxes();
 
 }  // namespace host

@@ -206,8 +206,10 @@ TEST(FilesAndMessages, AFifoWhereAFileBelongsIsRefusedByNameAndNotWaitedOn) {
     if (c.settings) {
       ASSERT_TRUE(WriteDefaultSettings(folder.path()));
     }
-    const ProgramRun run = RunWithin(120, folder.path(), c.program(folder));
-    ASSERT_TRUE(run.ended) << "still waiting after 120 s:\n" << run.said;
+    // Each case has its minute: one that waits is killed then, and the next case still runs.
+    const ProgramRun run = RunWithin(60, folder.path(), c.program(folder));
+    EXPECT_TRUE(run.ended) << "still waiting after 60 s:\n" << run.said;
+    if (!run.ended) continue;
     EXPECT_EQ(run.status, c.status) << run.said;
     for (const std::string& words : c.said) {
       EXPECT_NE(run.said.find(words), std::string::npos) << words << " in\n" << run.said;
@@ -251,7 +253,7 @@ TEST(FilesAndMessages, AScreenshotNeverWritesThroughWhatStandsAtItsTemporary) {
                                folder.path() + "/shot.txt", "--out", folder.path() + "/x.rpl", "2", "1"});
     ASSERT_TRUE(run.ended) << run.said;
     EXPECT_EQ(run.status, 0) << run.said;
-    EXPECT_EQ(ReadFile(precious), kPrecious);
+    EXPECT_TRUE(ReadFile(precious) == kPrecious) << "the player's file was written over";
     struct stat info {};
     if (c.saved) {
       ASSERT_EQ(lstat((folder.path() + "/VESKA00.BMP").c_str(), &info), 0) << run.said;
