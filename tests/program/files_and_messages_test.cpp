@@ -41,6 +41,7 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace {
 
 using program_test::FakeKeyboard;
+using program_test::FolderState;
 using program_test::PrivateDisplay;
 using program_test::ScratchGameFolder;
 
@@ -393,11 +394,8 @@ TEST(FilesAndMessages, ADamagedReplayIsSaidToBeDamagedNotBlamedOnTheGame) {
   ASSERT_TRUE(fixtures::ReadRgbPng(folder.path() + "/library.png", &library)) << run.said;
   fixtures::ExpectMatchesGoldenRgbPng(printer, golden, "damaged_replay_printer", 1);
   // The library's description box and what lies right of it.
-  fixtures::RgbPicture box{200, 200, {}};
-  for (int y = 80; y < 280; ++y) {
-    for (int x = 440; x < 640; ++x) box.pixels.push_back(library.pixels[size_t(y) * 640 + size_t(x)]);
-  }
-  fixtures::ExpectMatchesGoldenRgbPng(box, golden, "damaged_replay_library", 1);
+  fixtures::ExpectMatchesGoldenRgbPng(program_test::Part(library, 440, 80, 640, 280), golden,
+                                      "damaged_replay_library", 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -532,19 +530,6 @@ TEST(FilesAndMessages, TheSettingsFileIsSpokenOfInTheGamesBox) {
     for (size_t at = 0; (at = said.find("veska: " + c.said + "\n", at)) != std::string::npos; ++at) ++lines;
     EXPECT_EQ(lines, 1u) << said;
   }
-}
-
-// The names in a folder with their sizes and times: what "wrote nothing" compares.
-std::vector<std::string> FolderState(const std::string& folder) {
-  std::vector<std::string> state;
-  std::vector<host::FolderEntry> entries;
-  host::ListFolder(folder, &entries);
-  for (const host::FolderEntry& e : entries) {
-    struct stat info {};
-    stat((folder + "/" + e.name).c_str(), &info);
-    state.push_back(e.name + " " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtime));
-  }
-  return state;
 }
 
 // A second copy started in a game folder where one runs has no window of its own yet: it says

@@ -76,4 +76,17 @@ class ScratchGameFolder {
   std::string path_;
 };
 
+// The names in a folder with their sizes and times: what "wrote nothing" compares.
+inline std::vector<std::string> FolderState(const std::string& folder) {
+  std::vector<std::string> state;
+  std::vector<host::FolderEntry> entries;
+  host::ListFolder(folder, &entries);
+  for (const host::FolderEntry& e : entries) {
+    struct stat info {};
+    stat((folder + "/" + e.name).c_str(), &info);
+    state.push_back(e.name + " " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtime));
+  }
+  return state;
+}
+
 }  // namespace program_test
