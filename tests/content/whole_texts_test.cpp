@@ -1,6 +1,6 @@
 // Texts of the game's content as the player reads them: whole and in their places. The mission
 // files' briefings and notes break only between paragraphs (the page wraps the lines itself)
-// and fit their page.
+// and fit their page; the demonstration replays' notes name what they fly.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,6 +15,7 @@
 #include "editor/mission_document.h"
 #include "editor/mission_file.h"
 #include "fixtures/game_folder.h"
+#include "flight/replay_file.h"
 #include "host/host.h"
 #include "platform/text_fonts.h"
 #include "platform/text_wrap.h"
@@ -78,6 +79,27 @@ TEST(WholeTexts, MissionFilesBreakOnlyBetweenParagraphsAndFitTheirPage) {
   }
   DeleteCachedFonts();
   host::Shutdown();
+  ASSERT_EQ(chdir(cwd), 0);
+}
+
+// The replay library lists the demonstrations with their notes: each names the mission it
+// flies, as a saved replay's notes do, and never the tool that recorded it.
+TEST(WholeTexts, DemonstrationReplaysNameTheMissionTheyFly) {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(GameFolder().c_str()), 0) << GameFolder();
+  for (int n = 1; n <= 6; ++n) {
+    const std::string path = "Demo/Demo" + std::to_string(n) + ".rpl";
+    SCOPED_TRACE(path);
+    auto record = std::make_unique<FlightRecord>();
+    ASSERT_EQ(ReadFlightRecord(record.get(), path.c_str()), 1) << ReplayFileProblem();
+    char notes[kReplayTextBytes];
+    ASSERT_EQ(ReadReplayText(notes, path.c_str()), 1);
+    const std::string flown =
+        ReplayMissionName(uint32_t(record->missionType), uint32_t(record->missionNumber));
+    EXPECT_FALSE(flown.empty()) << "type " << record->missionType << " mission " << record->missionNumber;
+    EXPECT_EQ(std::string(notes), flown);
+  }
   ASSERT_EQ(chdir(cwd), 0);
 }
 
