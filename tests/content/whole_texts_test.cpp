@@ -1,6 +1,7 @@
 // Texts of the game's content as the player reads them: whole and in their places. The mission
 // files' briefings and notes break only between paragraphs (the page wraps the lines itself)
-// and fit their page; the demonstration replays' notes name what they fly.
+// and fit their page; the demonstration replays' notes name what they fly; every label printed
+// on the cockpit's panel stands whole in a view at every display size.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -8,18 +9,26 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <cmath>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "editor/mission_document.h"
 #include "editor/mission_file.h"
 #include "fixtures/game_folder.h"
+#include "flight/cockpit_instruments.h"
 #include "flight/replay_file.h"
+#include "host/fonts.h"
 #include "host/host.h"
 #include "platform/text_fonts.h"
 #include "platform/text_wrap.h"
 #include "shell/briefing.h"
+#include "sim/flight_record.h"
 
 namespace {
 
@@ -101,6 +110,127 @@ TEST(WholeTexts, DemonstrationReplaysNameTheMissionTheyFly) {
     EXPECT_EQ(std::string(notes), flown);
   }
   ASSERT_EQ(chdir(cwd), 0);
+}
+
+// A source picture of the game's content (data/...), from this file's place in the tree.
+std::string ContentSource(const std::string& relative) {
+  std::string here = __FILE__;
+  return here.substr(0, here.rfind("/tests/")) + "/data/" + relative;
+}
+
+// A text of an SVG picture: where its baseline starts, its em size, anchor, weight and text.
+struct SvgLabel {
+  double x = 0, y = 0, size = 0;
+  std::string anchor = "start", text;
+  bool bold = false;
+};
+
+// The picture's <text> elements, with the weight of the group around them when they give none.
+std::vector<SvgLabel> ReadSvgLabels(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream whole;
+  whole << in.rdbuf();
+  const std::string svg = whole.str();
+  const bool groupBold = svg.find("<g font-family=\"DejaVu Sans\" font-weight=\"bold\">") != std::string::npos;
+  const std::regex element("<text ([^>]*)>([^<]*)</text>"), attribute("([a-z-]+)=\"([^\"]*)\"");
+  std::vector<SvgLabel> labels;
+  for (auto e = std::sregex_iterator(svg.begin(), svg.end(), element); e != std::sregex_iterator(); ++e) {
+    SvgLabel label;
+    label.text = (*e)[2];
+    label.bold = groupBold;
+    const std::string attributes = (*e)[1];
+    for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), attribute);
+         a != std::sregex_iterator(); ++a) {
+      const std::string name = (*a)[1], value = (*a)[2];
+      if (name == "x") label.x = std::stod(value);
+      if (name == "y") label.y = std::stod(value);
+      if (name == "font-size") label.size = std::stod(value);
+      if (name == "text-anchor") label.anchor = value;
+      if (name == "font-weight") label.bold = value == "bold";
+    }
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+// Where a label's ink lies in the picture's own units: its advance across, and from the top of
+// its highest to the bottom of its lowest inked row, measured in the face the picture names.
+struct InkBox {
+  double left, top, right, bottom;
+};
+InkBox MeasureLabel(const SvgLabel& l) {
+  const int em = int(std::lround(l.size));
+  const int font = host::OpenFont(host::FontFamily::Default, em, l.bold);
+  host::FontMetrics metrics{};
+  host::TextMask mask;
+  EXPECT_TRUE(font != 0 && host::GetFontMetrics(font, &metrics) &&
+              host::RenderText(font, l.text.c_str(), l.text.size(), false, &mask))
+      << l.text;
+  int first = mask.height, last = -1;
+  for (int y = 0; y < mask.height; ++y) {
+    for (int x = 0; x < mask.width; ++x) {
+      if (mask.coverage[size_t(y) * size_t(mask.width) + size_t(x)] == 0) continue;
+      first = std::min(first, y);
+      last = std::max(last, y);
+    }
+  }
+  const double scale = l.size / em, width = mask.width * scale;
+  const double left = l.anchor == "middle" ? l.x - width / 2 : l.anchor == "end" ? l.x - width : l.x;
+  return InkBox{left, l.y + (first - metrics.ascent) * scale, left + width,
+                l.y + (last + 1 - metrics.ascent) * scale};
+}
+
+// Every label printed on the forward panel (one and a half screens tall: the forward view shows
+// its top screen, the raised panel its lower screen from half a screen down) lies wholly in one
+// of the views at 640, 800 and 1024 pixels: inside the picture, across neither the forward view's
+// bottom edge nor the raised view's top edge, and under none of the instruments drawn over the
+// panel (the three displays' panes and the lamps).
+TEST(WholeTexts, EveryCockpitLabelStandsWholeInItsViewAtEveryDisplaySize) {
+  const std::vector<SvgLabel> labels = ReadSvgLabels(ContentSource("cockpit/panel_forward.svg"));
+  ASSERT_GE(labels.size(), 20u);
+  struct Area {
+    const char* what;
+    int32_t left, top, right, bottom;
+  };
+  for (int32_t size = 0; size < 3; ++size) {
+    static constexpr int32_t kWidths[3] = {640, 800, 1024};
+    const int32_t width = kWidths[size], height = width * 3 / 4;
+    SCOPED_TRACE(width);
+    FlightSettings layout{};
+    LayoutCockpitDisplays(&layout, size);
+    std::vector<Area> covered;
+    for (const auto& [what, pane] : {std::pair<const char*, CockpitPane>{"weapons display", layout.weaponsPane},
+                                     {"radar display", layout.radarPane}}) {
+      covered.push_back(Area{what, pane.left, pane.top, pane.left + pane.width, pane.top + pane.height});
+    }
+    // The situation display's pane is a strip across the panel; its map is the square of 232
+    // (of 1024) in the middle.
+    const CockpitPane& map = layout.situationPane;
+    const int32_t half = width * 232 / 1024 / 2;
+    covered.push_back(Area{"situation display", width / 2 - half, map.top, width / 2 + half, map.top + map.height});
+    for (const LampRow& lamp : kLampTable) {
+      const int16_t* at = lamp.at[size];
+      covered.push_back(Area{"a lamp", at[0], at[1], at[0] + at[2], at[1] + at[3]});
+    }
+    const double scale = width / 1024.0;
+    for (const SvgLabel& l : labels) {
+      const InkBox ink = MeasureLabel(l);
+      // The pixels the label touches at this width.
+      const int32_t left = int32_t(std::floor(ink.left * scale)), top = int32_t(std::floor(ink.top * scale));
+      const int32_t right = int32_t(std::ceil(ink.right * scale)), bottom = int32_t(std::ceil(ink.bottom * scale));
+      const std::string where = "\"" + l.text + "\" at " + std::to_string(left) + "," +
+                                std::to_string(top) + " - " + std::to_string(right) + "," +
+                                std::to_string(bottom);
+      EXPECT_TRUE(left >= 0 && right <= width && top >= 0 && bottom <= height * 3 / 2)
+          << where << " runs out of the panel";
+      EXPECT_TRUE(bottom <= height || top >= height) << where << " is cut by the forward view's bottom edge";
+      EXPECT_TRUE(bottom <= height / 2 || top >= height / 2) << where << " is cut by the raised view's top edge";
+      for (const Area& a : covered) {
+        EXPECT_FALSE(left < a.right && a.left < right && top < a.bottom && a.top < bottom)
+            << where << " lies under " << a.what;
+      }
+    }
+  }
 }
 
 }  // namespace
