@@ -1,7 +1,8 @@
 // Texts of the game's content as the player reads them: whole and in their places. The mission
 // files' briefings and notes break only between paragraphs (the page wraps the lines itself)
 // and fit their page; the demonstration replays' notes name what they fly; every label printed
-// on the cockpit's panel stands whole in a view at every display size.
+// on the cockpit's panel stands whole in a view at every display size, and every name on the
+// theatre charts and the briefings' chart cuts stands whole inside its chart.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -118,11 +119,13 @@ std::string ContentSource(const std::string& relative) {
   return here.substr(0, here.rfind("/tests/")) + "/data/" + relative;
 }
 
-// A text of an SVG picture: where its baseline starts, its em size, anchor, weight and text.
+// A text drawn on a picture: where its baseline starts, its em size, anchor, face, weight and
+// text.
 struct SvgLabel {
   double x = 0, y = 0, size = 0;
   std::string anchor = "start", text;
   bool bold = false;
+  host::FontFamily family = host::FontFamily::Default;
 };
 
 // The picture's <text> elements, with the weight of the group around them when they give none.
@@ -160,7 +163,7 @@ struct InkBox {
 };
 InkBox MeasureLabel(const SvgLabel& l) {
   const int em = int(std::lround(l.size));
-  const int font = host::OpenFont(host::FontFamily::Default, em, l.bold);
+  const int font = host::OpenFont(l.family, em, l.bold);
   host::FontMetrics metrics{};
   host::TextMask mask;
   EXPECT_TRUE(font != 0 && host::GetFontMetrics(font, &metrics) &&
@@ -229,6 +232,59 @@ TEST(WholeTexts, EveryCockpitLabelStandsWholeInItsViewAtEveryDisplaySize) {
         EXPECT_FALSE(left < a.right && a.left < right && top < a.bottom && a.top < bottom)
             << where << " lies under " << a.what;
       }
+    }
+  }
+}
+
+// Every name the content tool drew on the large theatre charts and on each briefing's cut of
+// them (its list beside the pictures: each name's face, size and baseline, and the area of its
+// picture the names must keep to), measured in its face: each lies whole inside its chart.
+TEST(WholeTexts, EveryChartNameStandsWholeInsideItsChart) {
+  std::ifstream in(std::string(VESKA_BUILD_FOLDER) + "/data/shell/briefing/chart_names.txt");
+  ASSERT_TRUE(in.good()) << "no list of the charts' names";
+  struct Chart {
+    std::string picture;
+    double left, top, right, bottom;
+    std::vector<SvgLabel> names;
+  };
+  std::vector<Chart> charts;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "chart") {
+      Chart c;
+      words >> c.picture >> c.left >> c.top >> c.right >> c.bottom;
+      charts.push_back(c);
+    } else if (key == "name") {
+      ASSERT_FALSE(charts.empty()) << line;
+      SvgLabel l;
+      std::string face;
+      words >> face >> l.size >> l.x >> l.y;
+      std::getline(words >> std::ws, l.text);
+      l.bold = true;
+      l.family = face == "narrow" ? host::FontFamily::NarrowSans : host::FontFamily::Default;
+      EXPECT_TRUE(face == "chart" || face == "narrow") << line;
+      charts.back().names.push_back(l);
+    }
+  }
+  // The three theatres' charts and the first page of every briefing with a target.
+  std::vector<std::string> pictures = {"large_0.png", "large_1.png", "large_2.png", "cut_356.png"};
+  for (int page = 301; page <= 353; page += 2) pictures.push_back("cut_" + std::to_string(page) + ".png");
+  for (int page : {436, 421, 423, 425, 427, 429}) pictures.push_back("cut_" + std::to_string(page) + ".png");
+  for (const std::string& picture : pictures) {
+    EXPECT_TRUE(std::any_of(charts.begin(), charts.end(), [&](const Chart& c) { return c.picture == picture; }))
+        << picture << " is not in the list";
+  }
+  for (const Chart& c : charts) {
+    SCOPED_TRACE(c.picture);
+    // A cut over open sea has no names; a whole theatre has.
+    if (c.picture.rfind("large_", 0) == 0) EXPECT_FALSE(c.names.empty());
+    for (const SvgLabel& l : c.names) {
+      const InkBox ink = MeasureLabel(l);
+      EXPECT_TRUE(ink.left >= c.left && ink.top >= c.top && ink.right <= c.right && ink.bottom <= c.bottom)
+          << "\"" << l.text << "\" at " << ink.left << "," << ink.top << " - " << ink.right << ","
+          << ink.bottom << " leaves " << c.left << "," << c.top << " - " << c.right << "," << c.bottom;
     }
   }
 }
