@@ -7,25 +7,19 @@
 // stand one under the other with a row of pixels between, none drawn over another. The frames
 // are written to VESKA_FRAME_DUMP when that is set.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include <cstdint>
 #include <string>
 
 #include "fixtures/golden_png.h"
 #include "fixtures/software_window.h"
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_instruments.h"
-#include "flight/flight_start.h"
 #include "flight/frame_loops.h"
-#include "flight_setup.h"
-#include "host/host.h"
-#include "platform/app_frame.h"
 #include "private_display.h"
 #include "sim/aircraft_state.h"
 #include "sim/flight_record.h"
+#include "window_flight.h"
 
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
@@ -69,36 +63,17 @@ TEST_P(StoresPageWindow, TheBombProgramsLinesStandApart) {
   program_test::FakeKeyboard keyboard(display.name());
   ASSERT_TRUE(keyboard.ok()) << "no X test extension (libXtst)";
   const int32_t size = GetParam();
-  static constexpr int kWidths[3] = {640, 800, 1024}, kHeights[3] = {480, 600, 768};
   Flown run;
   run.keyboard = &keyboard;
-  run.width = kWidths[size];
-  run.height = kHeights[size];
+  run.width = program_test::kDisplayWidths[size];
+  run.height = program_test::kDisplayHeights[size];
   FlightSettings layout{};
   LayoutCockpitDisplays(&layout, size);
   run.pane = layout.weaponsPane;
   gRun = &run;
-  ASSERT_EQ(chdir(VESKA_GAME_FOLDER), 0);
-  auto record = std::make_unique<FlightRecord>();
-  std::memset(record.get(), 0, sizeof(FlightRecord));
-  SetFlightOptions(record.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
-  InitFlightRecord(record.get(), "", "BAGGAUGGAB", MakeKindCode("SV41"), 0, 0, 2, 3);
-  FlightSettings settings{};
-  int32_t result = 0;
-  {
-    program_test::ScopedEnv privateDisplay("DISPLAY", display.name());
-    ASSERT_TRUE(host::Init(host::Backend::Sdl));
-    ASSERT_TRUE(host::OpenWindow("stores page test", run.width, run.height, false));
-    keyboard.MovePointer(640, 512);
-    gAppFrameCalls.suspendFlight = SuspendFlight;
-    gAppFrameCalls.resumeFlight = ResumeFlight;
-    InitFlightSettings(&settings, nullptr, size, 0, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0,
-                       nullptr);
-    gFlightStepObserver = Observe;
-    result = RunFlight(&settings, record.get());
-    gFlightStepObserver = nullptr;
-    host::Shutdown();
-  }
+  keyboard.MovePointer(640, 512);
+  const int32_t result =
+      program_test::FlyCampaignInWindow(display, size, 3, "BAGGAUGGAB", "stores page test", Observe);
   gRun = nullptr;
   EXPECT_EQ(result, kFlightExitEnd);
   EXPECT_EQ(run.pageShown, 2) << "the stores page";
