@@ -49,16 +49,17 @@ TEST(WholeTexts, ShellAndEditorTextsStandWholeInTheirPlaces) {
       {"the credits, the whiteboard and the pilot record",
        // The credits' window once the strip fills it; the whiteboard's lesson tabs, the first
        // pressed; the notebook's tabs beside the pilot record; a name longer than the kill
-       // tally's box.
+       // tally's box and than the dossier's name field.
        "wait 200\nclick 600 160\nwait 23000\nshot credits\nclick 550 54\nwait 500\n"
        "click 390 130\nwait 1200\nshot whiteboard\nkey escape\nwait 600\n"
        "key enter\nwait 1200\nmove 300 200\nwait 200\nshot notebook\n"
        "click 500 200\nwait 200\nkey end\nkey backspace x9\ntype Alexander Featherstonehaugh-Wolfe\n"
-       "wait 300\nclick 270 319\nwait 400\nshot kills\n",
+       "wait 300\nclick 270 319\nwait 400\nshot kills\nclick 270 283\nwait 400\nshot dossier\n",
        {{"credits", 470, 130, 170, 160, "credits_window"},
         {"whiteboard", 80, 14, 544, 32, "whiteboard_tabs"},
         {"notebook", 620, 150, 20, 310, "notebook_tabs"},
-        {"kills", 436, 180, 192, 30, "kill_tally_long_name"}}},
+        {"kills", 436, 180, 192, 30, "kill_tally_long_name"},
+        {"dossier", 436, 180, 192, 30, "dossier_long_name"}}},
       {"a mission file's briefing",
        // The theatre's mission-file type, the briefing, Strait Sweep chosen in the Load Mission
        // window: its briefing on page 1 and its notes on page 2.
