@@ -19,24 +19,16 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "fixtures/golden_png.h"
-#include "fixtures/software_window.h"
-#include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "flight/in_flight_commands.h"
-#include "flight/replay_file.h"
+#include "flight_pictures.h"
 #include "fly_tool.h"
-#include "flight_setup.h"
-#include "graphics/hardware_output.h"
-#include "host/host.h"
-#include "platform/app_frame.h"
 #include "private_display.h"
 #include "sim/flight_record.h"
 #include "sim/sim_state_hash.h"
@@ -67,22 +59,6 @@ int32_t gMode = 0;
 std::vector<uint64_t> gHashes;
 std::vector<std::pair<std::string, fixtures::RgbPicture>> gPictures;
 
-fixtures::RgbPicture Capture() {
-  fixtures::RgbPicture p;
-  if (gMode == 2) {
-    int32_t w = 0, h = 0;
-    CaptureFrameGL(&p.pixels, &w, &h);
-    p.width = w;
-    p.height = h;
-  } else {
-    const fixtures::ScreenCapture c = fixtures::ScreenCapture::Take();
-    p.pixels = c.pixels;
-    p.width = c.width;
-    p.height = c.height;
-  }
-  return p;
-}
-
 void Observe(uint32_t step) {
   gHashes.push_back(HashSimulationState());
   uint32_t last = 0;
@@ -90,54 +66,20 @@ void Observe(uint32_t step) {
   for (const Shot& s : gFlight->shots) {
     last = std::max(last, s.step);
     drawn = drawn || (step + kDrawnBeforeShot >= s.step && step <= s.step);
-    if (step == s.step) gPictures.emplace_back(s.name, Capture());
+    if (step == s.step) gPictures.emplace_back(s.name, program_test::CaptureWindowPicture(gMode));
   }
   gFastMode = drawn ? 0 : 1;
   if (step >= last && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
 }
 
-// The flight's replay, flown by veska-fly from its script; none (with a failure) when the tool
-// failed.
-std::unique_ptr<FlightRecord> FlownRecord(const Flight& flight) {
-  char folder[] = "/tmp/veska-object-views-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
-    ADD_FAILURE() << "no scratch folder";
-    return nullptr;
-  }
-  const std::string replay = std::string(folder) + "/flight.rpl";
-  const program_test::ToolRun run = program_test::RunFlyTool(
-      std::string("fly --script '") + program_test::FlyScript(flight.script) + "' --out '" +
-      replay + "' " + std::to_string(flight.missionType) + " " + std::to_string(flight.mission));
-  auto record = std::make_unique<FlightRecord>();
-  std::memset(record.get(), 0, sizeof(FlightRecord));
-  const bool read = run.status == 0 && ReadFlightRecord(record.get(), replay.c_str()) == 1;
-  std::remove(replay.c_str());
-  rmdir(folder);
-  if (!read) {
-    ADD_FAILURE() << "veska-fly gave no replay of " << flight.script << " (status " << run.status << ")";
-    return nullptr;
-  }
-  return record;
-}
-
 // Replays the flight in render mode `mode` in a window of the display; its hashes and pictures
 // are left in gHashes and gPictures.
-int32_t ReplayInMode(const Flight& flight, const FlightRecord& record, int32_t mode) {
-  FlightSettings settings{};
-  InitFlightSettings(&settings, nullptr, 0, 0, 2, 1, 1, 1, 1, 0, 1, 0, 2, 1, 1, 1, 0, 0, mode,
-                     nullptr);
-  gAppFrameCalls.suspendFlight = SuspendFlight;
-  gAppFrameCalls.resumeFlight = ResumeFlight;
+int32_t ReplayInMode(const Flight& flight, FlightRecord* record, int32_t mode) {
   gFlight = &flight;
   gMode = mode;
   gHashes.clear();
   gPictures.clear();
-  gFlightStepObserver = Observe;
-  auto replayed = std::make_unique<FlightRecord>(record);
-  const int32_t result = RunFlight(&settings, replayed.get());
-  gFlightStepObserver = nullptr;
-  gFastMode = 0;
-  return result;
+  return program_test::FlyRecordInMode(record, mode, false, Observe);
 }
 
 // The flight replayed in the OpenGL and the software mode: every shot against its golden
@@ -149,35 +91,20 @@ void ExpectEachShotMatchesItsGoldenPicture(const Flight& flight) {
   // The pointer rests at the window's centre, where it moves no stick.
   program_test::FakeKeyboard keyboard(display.name());
   if (keyboard.ok()) keyboard.MovePointer(640, 512);
-  const std::unique_ptr<FlightRecord> record = FlownRecord(flight);
+  const std::unique_ptr<FlightRecord> record =
+      program_test::ReplayFlownByTool(flight.script, [&](const std::string&) {
+        return std::string("fly --script '") + program_test::FlyScript(flight.script) + "' " +
+               std::to_string(flight.missionType) + " " + std::to_string(flight.mission);
+      });
   ASSERT_NE(record, nullptr);
   const std::string golden = fixtures::GoldenFolder(__FILE__) + "/object_views";
-  std::vector<uint64_t> hashes[2];
-  for (int32_t mode : {2, 0}) {
-    SCOPED_TRACE(mode);
-    program_test::ScopedEnv privateDisplay("DISPLAY", display.name());
-    ASSERT_TRUE(host::Init(host::Backend::Sdl));
-    ASSERT_TRUE(host::OpenWindow("object views test", 640, 480, false));
-    if (mode == 2) {
-      ASSERT_TRUE(IsOpenGlAvailable());
-    }
-    const int32_t result = ReplayInMode(flight, *record, mode);
-    host::Shutdown();
-    ASSERT_GE(result, 0) << "the replay did not start";
-    hashes[mode == 2 ? 0 : 1] = gHashes;
+  program_test::FlyInOpenGlThenSoftware(display.name(), "object views test", gHashes, [&](int32_t mode) {
+    ASSERT_GE(ReplayInMode(flight, record.get(), mode), 0) << "the replay did not start";
     ASSERT_EQ(gPictures.size(), flight.shots.size()) << "the replay ended before its shots";
     for (const auto& [name, picture] : gPictures) {
-      const std::string file = std::string(mode == 2 ? "opengl_" : "software_") + name;
-      fixtures::ScreenCapture dump;
-      dump.pixels = picture.pixels;
-      dump.width = picture.width;
-      dump.height = picture.height;
-      dump.DumpIfAsked(file + ".ppm");
-      fixtures::ExpectMatchesGoldenRgbPng(picture, golden, file, 20);
+      program_test::ExpectMatchesGoldenPicture(picture, golden, (mode == 2 ? "opengl_" : "software_") + name, 20);
     }
-  }
-  ASSERT_EQ(hashes[0].size(), hashes[1].size());
-  for (size_t i = 0; i < hashes[0].size(); ++i) ASSERT_EQ(hashes[0][i], hashes[1][i]) << "step " << i + 1;
+  });
 }
 
 // The aircraft rolling down the runway: from behind and above, the whole roll long.
