@@ -214,7 +214,6 @@ std::unique_ptr<UnitTable> MissionFileUnits() {
     return table;
   }
   PlayBeep();
-  std::fprintf(stderr, "veska: the mission file cannot be flown: %s\n", why.c_str());
   host::ShowMessageBox(kMissionFileBoxCaption, ("This mission cannot be flown: " + why + ".").c_str());
   ReturnToFrame();
   return nullptr;
