@@ -127,11 +127,10 @@ std::string FirstDifference(const std::vector<std::string>& a, const std::vector
 // S/V-41 of the carrier approach is flown into the sea (stick forward, keypad 8 held) and the
 // mission ends with it; the printer's report is let out (the picture) and Escape leaves the
 // debriefing.
-constexpr const char* kFlyToTheReport =
-    "wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\n"
-    "key f\nwait 1500\nhold kp8 8000\nwait 15000\nkey space\nwait 400\n";
-const std::string kFlyTheApproach =
-    std::string(kFlyToTheReport) + "shot mission_file_report\nkey escape\nwait 800\n";
+constexpr const char* kPreflightAndFly = "wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\nkey f\nwait 1500\n";
+const std::string kFlyToTheReport =
+    std::string(kPreflightAndFly) + "hold kp8 8000\nwait 15000\nkey space\nwait 400\n";
+const std::string kFlyTheApproach = kFlyToTheReport + "shot mission_file_report\nkey escape\nwait 800\n";
 
 std::string GoldenShellFolder() { return fixtures::GoldenFolder(__FILE__) + "/shell"; }
 
@@ -226,9 +225,8 @@ TEST(MissionFileFlight, TheApproachFliesFromTheFileIsDebriefedAndReplaysFromTheL
 // The other mission files of the Missions folder that have units, the editor's samples among
 // them: the S/V-41 is dived into the ground from wherever the file starts it.
 TEST(EditorAndMissionFiles, EverySampleWithUnitsFliesIsDebriefedAndReplaysHashByHash) {
-  const std::string dive = "wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\n"
-                           "key f\nwait 1500\nhold kp8 40000\nwait 60000\nkey space\nwait 400\n"
-                           "key escape\nwait 800\n";
+  const std::string dive = std::string(kPreflightAndFly) +
+                           "hold kp8 40000\nwait 60000\nkey space\nwait 400\nkey escape\nwait 800\n";
   for (const char* mission : {"new.msn", "fulldeck.msn", "strike.msn", "sweep.msn"}) {
     SCOPED_TRACE(mission);
     fixtures::TempFolder folder;
@@ -249,7 +247,7 @@ TEST(MissionFileFlight, TheApproachFliesInTheProgramsWindowToTheSameReport) {
   ASSERT_GE(child, 0);
   program_test::FakeKeyboard keyboard(display.name());
   ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child)) << "no X test extension (libXtst)";
-  program_test::WindowPlayer(keyboard).Play(std::string(kFlyToTheReport) + "wait 2000\n");
+  program_test::WindowPlayer(keyboard).Play(kFlyToTheReport + "wait 2000\n");
   fixtures::RgbPicture shown;
   const bool captured = program_test::CaptureShell(keyboard, &shown);
   program_test::StopProgram(child);
@@ -273,7 +271,7 @@ TEST(EditorAndMissionFiles, TheFullDeckFliesInTheProgramsWindow) {
   program_test::FakeKeyboard keyboard(display.name());
   ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child)) << "no X test extension (libXtst)";
   program_test::WindowPlayer player(keyboard);
-  player.Play("wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\nkey f\nwait 3000\n");
+  player.Play(std::string(kPreflightAndFly) + "wait 1500\n");
   // In the air over the theatre: the window shows the flight, not a black screen.
   fixtures::RgbPicture flying;
   ASSERT_TRUE(program_test::CaptureShell(keyboard, &flying));
@@ -313,9 +311,7 @@ TEST(MissionFileFlight, AFileThatCannotBeFlownSaysWhyAndFliesNothing) {
     SCOPED_TRACE(c.file);
     const std::string settings = MissionFileSettings(folder.path(), c.file);
     int status = -1;
-    const auto events = RunShell("wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\n"
-                                 "key f\nwait 1500\n",
-                                 folder.path(), "--settings '" + settings + "'", &status);
+    const auto events = RunShell(kPreflightAndFly, folder.path(), "--settings '" + settings + "'", &status);
     ASSERT_EQ(status, 0) << Joined(events);
     EXPECT_EQ(Count(events, "flight"), 0) << Joined(events);
     bool said = false;
@@ -366,8 +362,7 @@ TEST(EditorAndMissionFiles, ADamagedFileIsNamedWithWhatIsWrongAtTheFlightAndInTh
     }
     const std::string settings = MissionFileSettings(folder.path(), path);
     int status = -1;
-    const auto events = RunShell("wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\n"
-                                 "key f\nwait 1500\nkey m\nwait 800\nkey e\nwait 1500\nkey escape\nwait 1500\n",
+    const auto events = RunShell(std::string(kPreflightAndFly) + "key m\nwait 800\nkey e\nwait 1500\nkey escape\nwait 1500\n",
                                  folder.path(), "--settings '" + settings + "'", &status);
     ASSERT_EQ(status, 0) << Joined(events);
     EXPECT_EQ(Count(events, "flight"), 0) << Joined(events);

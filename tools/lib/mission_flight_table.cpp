@@ -34,6 +34,7 @@ constexpr int32_t kColumnSpacing = 200 * kFoot;
 constexpr int kCatapultWaypoint = 23;  // a deck start's way onto its catapult
 // The theatre's own gun sites are AAAS-00 to AAAS-05; a mission's sites are numbered past them.
 constexpr int32_t kFirstMissionAaaNumber = 10;
+constexpr uint32_t kKindSu27 = 23, kKindZsu23 = 28;
 
 // Kill-tally classes (the model's group id): enemy 52 fighters, 53 advanced fighters, 54
 // bombers, 55 rotorcraft, 56 military and 57 civilian shipping, 58 tactical, 59 defensive and 60
@@ -43,7 +44,7 @@ uint32_t TargetClass(const MissionUnit& unit, uint32_t kind) {
   uint32_t enemy = 58;
   switch (unit.category) {
     case kCategoryAirplane:
-      enemy = kind == 23 ? 53 : IsLargeAirplaneKind(kind) ? 54 : 52;
+      enemy = kind == kKindSu27 ? 53 : IsLargeAirplaneKind(kind) ? 54 : 52;
       break;
     case kCategoryHelicopter: enemy = 55; break;
     case kCategoryShip: enemy = kind == kKindFreighter ? 57 : 56; break;
@@ -89,6 +90,7 @@ int32_t Pick(const int32_t (&table)[N], uint32_t index) {
   return table[std::min<size_t>(index, N - 1)];
 }
 
+// A helicopter's air start: thousands of feet, at least one.
 int32_t Thousands(uint32_t step) {
   int32_t feet = 0;
   AltitudeStep(step, &feet, nullptr);
@@ -159,7 +161,7 @@ class Writer {
         << "time " << time << "\nsky " << kSky[weather] << "\nvisibility " << kVisibility[weather]
         << "\n";
     // The carrier first, so that the aircraft on its deck find it there.
-    if (carrier_ != nullptr) Carrier(*carrier_);
+    if (carrier_ != nullptr) Carrier();
     for (const auto& unit : doc_.units) {
       if (unit->kind == kKindPlayer) Unit(*unit);
     }
@@ -210,12 +212,12 @@ class Writer {
     if (worth > 0) e.lines.push_back("worth " + std::to_string(worth));
   }
 
-  void Carrier(const MissionUnit& unit) {
+  // The carrier at its place (a ship takes its side from flags a mission file cannot hold).
+  void Carrier() {
     Entry e;
     e.name = UnitName("CARR", 0);
     e.waypoints[0] = CarrierPoint();
     entries_.push_back(std::move(e));
-    (void)unit;
   }
 
   void Unit(const MissionUnit& unit) {
@@ -272,10 +274,9 @@ class Writer {
         out->push_back("takeoff");
         return;
       case kCommandSetAltitude:
-        if (family == Family::Ground) return;
-        out->push_back(family == Family::Rotorcraft
-                           ? Ranged("altitude", RotorHeight(p[1]), RotorHeight(std::max(p[1], p[2])))
-                           : Ranged("altitude", Thousands(p[1]), Thousands(std::max(p[1], p[2]))));
+        // A rotorcraft holds its height above the ground; an aircraft's heights are its legs'.
+        if (family != Family::Rotorcraft) return;
+        out->push_back(Ranged("altitude", RotorHeight(p[1]), RotorHeight(std::max(p[1], p[2]))));
         return;
       case kCommandSetSpeed: {
         const uint32_t hi = std::max(p[1], p[2]);
@@ -339,11 +340,17 @@ class Writer {
     }
   }
 
-  // The orders of a waypoint, from its `first` command on.
+  // The orders of a waypoint, from its `first` command on. With `legSteps` (an aircraft's),
+  // a Set Altitude gives the two altitude steps of its legs from here on instead.
   void Orders(const MissionWaypoint& w, size_t first, Family family, uint32_t category,
-              std::vector<std::string>* out) {
+              std::vector<std::string>* out, uint32_t* legSteps = nullptr) {
     for (size_t i = first; i < w.commands.size(); ++i) {
       const MissionCommand& c = *w.commands[i];
+      if (legSteps != nullptr && c.type == kCommandSetAltitude) {
+        legSteps[0] = c.params[1];
+        legSteps[1] = std::max(c.params[1], c.params[2]);
+        continue;
+      }
       if (c.type == kCommandLand || c.type == kCommandBombWaypoint || c.type == kCommandShellWaypoint) continue;
       Order(c, family, category, out);
     }
@@ -467,28 +474,21 @@ class Writer {
     // The heights of an aircraft's legs: its start's range, then each Set Altitude's from its
     // waypoint on. The waypoints lie at the middle of the leg's range, so that the aircraft
     // finds them at the height it flies.
-    uint32_t stepLo = p[5], stepHi = std::max(p[5], p[6]);
+    uint32_t steps[2] = {p[5], std::max(p[5], p[6])};
+    uint32_t* legSteps = helicopter ? nullptr : steps;
     std::vector<std::string> program;
     int32_t heldLo = -1, heldHi = -1;
     auto leg = [&](size_t w, std::vector<std::string>* out) -> int32_t {
       const double g = GroundAlong(e.waypoints[int(w) - 1], e.waypoints[int(w)]);
-      const int32_t lo = std::clamp(int32_t(std::ceil(AboveSea(stepLo, g) / 1000.0)), 1, 99);
-      const int32_t hi = std::clamp(int32_t(std::ceil(AboveSea(stepHi, g) / 1000.0)), lo, 99);
+      const int32_t lo = std::clamp(int32_t(std::ceil(AboveSea(steps[0], g) / 1000.0)), 1, 99);
+      const int32_t hi = std::clamp(int32_t(std::ceil(AboveSea(steps[1], g) / 1000.0)), lo, 99);
       if (lo != heldLo || hi != heldHi) out->push_back(Ranged("altitude", lo, hi));
       heldLo = lo, heldHi = hi;
       e.waypoints[int(w)].y = (lo + hi) * 500 * kFoot;
       return 5 + (hi - lo + 1) / 2;
     };
     auto orders = [&](const MissionWaypoint& wp, size_t from, std::vector<std::string>* out) {
-      for (size_t i = from; i < wp.commands.size(); ++i) {
-        const MissionCommand& c = *wp.commands[i];
-        if (!helicopter && c.type == kCommandSetAltitude) {
-          stepLo = c.params[1], stepHi = std::max(c.params[1], c.params[2]);
-          continue;
-        }
-        if (c.type == kCommandLand || c.type == kCommandBombWaypoint || c.type == kCommandShellWaypoint) continue;
-        Order(c, family, unit.category, out);
-      }
+      Orders(wp, from, family, unit.category, out, legSteps);
     };
     attackMode_ = 0;
     orders(first, 1, &program);
@@ -580,8 +580,8 @@ class Writer {
       // With nowhere to go, it holds its height and circles its station.
       if (!helicopter) {
         const double g = Ground(e.waypoints[0]);
-        const int32_t lo = std::clamp(int32_t(std::ceil(AboveSea(stepLo, g) / 1000.0)), 1, 99);
-        const int32_t hi = std::clamp(int32_t(std::ceil(AboveSea(stepHi, g) / 1000.0)), lo, 99);
+        const int32_t lo = std::clamp(int32_t(std::ceil(AboveSea(steps[0], g) / 1000.0)), 1, 99);
+        const int32_t hi = std::clamp(int32_t(std::ceil(AboveSea(steps[1], g) / 1000.0)), lo, 99);
         e.lines.push_back(Ranged("altitude", lo, hi));
         e.waypoints[0].y = (lo + hi) * 500 * kFoot;
       }
@@ -641,7 +641,7 @@ class Writer {
       Start(e, unit, kind, Worth(init.params[8 + slot]));
       e.lines.push_back("skill 2");
       e.lines.push_back("startwp 0");
-      if (kind == 28) e.lines.push_back("radar 1");  // the ZSU-23's gun radar
+      if (kind == kKindZsu23) e.lines.push_back("radar 1");  // its gun's radar
       GroundRoute(unit, e);
       entries_.push_back(std::move(e));
       ++place;
