@@ -1,9 +1,10 @@
 // The mission editor and the sample missions as a player uses them, on the headless back end in
-// the game folder the build made: a unit placed by hand can always be deleted, whatever file the
-// mission came from; each category is placed and moved only where it can stand (a ship on the
-// water, ground units on land); the samples' units stand where they may, and the samples carry
-// the table their flight needs; a damaged file is refused with a box that names it and says what
-// is wrong with it.
+// the game folder the build made: a unit placed by hand takes an id no unit of its file holds and
+// none of the built-in ones, so that it can be deleted again (tests/program/editor_window_test.cpp
+// deletes them in a real window); each category is placed and moved only where it can stand (a
+// ship on the water, ground units on land); the samples' units stand where they may, and the
+// samples carry the table their flight needs; a damaged file is refused with a box that names it
+// and says what is wrong with it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,7 +74,7 @@ constexpr MapPoint kHilltop{640, 708};
 constexpr MapPoint kSea{2150, 1150};
 constexpr MapPoint kOffTheCoast{1900, 1000};
 
-TEST_F(EditorAndMissionFiles, APlacedUnitTakesAnIdPastEveryIdOfItsFileAndCanBeDeleted) {
+TEST_F(EditorAndMissionFiles, APlacedUnitTakesAnIdPastEveryIdOfItsFile) {
   // The next id a file's header gives, the ids its units hold, and the id the next unit placed
   // takes: never one of the file's, nor one of the 14 a new mission keeps for its built-in units.
   struct Case {
@@ -100,17 +101,22 @@ TEST_F(EditorAndMissionFiles, APlacedUnitTakesAnIdPastEveryIdOfItsFileAndCanBeDe
     ClearMissionDocument(doc);
   }
 
-  // The empty sample: a unit placed in it is deleted with the Delete key.
-  ASSERT_TRUE(OpenMissionEditor(frame, "TALVOR:MISSIONS:empty.msn"));
-  OpenScreen(kMissionEditorSlot);
-  EXPECT_GT(gEditorMission->nextUnitId, kBuiltInUnits);
-  Key('6');  // the aircraft tool
-  Click(Shown(MapPoint{1200, 900}));
-  ASSERT_EQ(gEditorMission->units.size(), 1u);
-  EXPECT_TRUE(IsUnitDeletable(gEditorMission->units.front().get()));
-  Key(host::kVkDelete);
-  EXPECT_TRUE(gEditorMission->units.empty());
-  EXPECT_EQ(gBeeps, 0);
+  // The samples' own headers already give a next id past every id they hold and past the
+  // built-in ones (the empty mission's too, though it has none of them).
+  for (const char* file : {"empty.msn", "new.msn", "fulldeck.msn"}) {
+    SCOPED_TRACE(file);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(host::ReadWholeFile(std::string("Missions/") + file, &bytes));
+    ASSERT_GE(bytes.size(), kSmallestMissionFile);
+    const uint32_t headerNext = LoadBE32(bytes.data() + kMissionUnitTableBytes + 2086);
+    MissionDocument doc;
+    std::string error;
+    ASSERT_TRUE(DecodeMission(bytes.data(), bytes.size(), &doc, &error)) << error;
+    EXPECT_EQ(headerNext, doc.nextUnitId);
+    EXPECT_GT(headerNext, kBuiltInUnits);
+    for (const auto& unit : doc.units) EXPECT_LT(unit->id, headerNext);
+    ClearMissionDocument(doc);
+  }
 }
 
 TEST_F(EditorAndMissionFiles, EachCategoryIsPlacedOnlyWhereItCanStand) {
