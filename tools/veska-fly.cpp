@@ -30,11 +30,11 @@
 // the whole run, mixed as the audio device's mixer mixes them, as a mono 16-bit WAV file at
 // 44,100 Hz (the rate the game asks its device for), to listen to a flight and measure it.
 // --census takes a census of the computer-flown aircraft after every step and prints it after
-// the results, one line per aircraft (tools/lib/unit_census.h): "census <name> tasks <AI task
-// changes> thrash <most changes in 200 steps> circling <longest span of three or more turns
+// the results, one line per aircraft (tools/lib/unit_census.h): "census <name> [wingman] tasks
+// <AI task changes> thrash <most changes in 200 steps> circling <longest span of three or more turns
 // without a step of its program> from <its first step> bank <its bank> land <none | landed |
 // not-landed> strike <none | reached | not-reached>", then "killed", "ejected", "damaged" as
-// they happened.
+// they happened and "flying" when it was in the air at the end.
 // `verify` plays REPLAY as `replay` does but draws nothing, presents nothing and does not wait
 // for the clock, and prints the hash every N steps (default 1) and after the last step: the
 // lines it prints are those `replay` prints for those steps. Its exit status is 0 only when

@@ -12,6 +12,22 @@ namespace {
 
 // Why the last ReadFlightRecord refused its file; empty after one it read.
 std::string sReplayProblem;
+// Why the last WriteReplayFile wrote nothing; empty after one that wrote.
+std::string sWriteProblem;
+
+// What stops a replay from being written at `path`, in words that name the folder or the file:
+// the folder a file or the file a folder, else the system's reason.
+std::string DescribeWriteFailure(const char* path) {
+  const std::string resolved = host::ResolvePath(path);
+  const size_t slash = resolved.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    const std::string folder = resolved.substr(0, slash);
+    if (host::PathExists(folder) && !host::IsFolder(folder)) return folder + " is a file, not a folder";
+  }
+  if (host::IsFolder(resolved)) return resolved + " is a folder, not a replay file";
+  const std::string& why = host::LastReplaceFileFailure();
+  return why.empty() ? resolved + " cannot be written" : why;
+}
 
 // Reads exactly `size` bytes at `offset` of the file; false when it is no regular file, can't be
 // opened or holds fewer. Nothing past those bytes is read, whatever the file's length.
@@ -37,7 +53,11 @@ int32_t WriteReplayFile(FlightRecord* record, const UnitTable* table, const char
     std::memset(record->description, 0, sizeof(record->description));
     std::memcpy(record->description, copy, length);
   }
-  if (path == nullptr || path[0] == '\0') return 0;
+  sWriteProblem.clear();
+  if (path == nullptr || path[0] == '\0') {
+    sWriteProblem = "no replay file is named";
+    return 0;
+  }
 
   std::vector<uint8_t> recordBytes(kFlightRecordBytes);
   if (!EncodeFlightRecord(*record, recordBytes.data(), recordBytes.size())) return 0;
@@ -49,16 +69,21 @@ int32_t WriteReplayFile(FlightRecord* record, const UnitTable* table, const char
 
   // A full disk, a failing device or a kill never leaves a cut replay in place of a good one.
   recordBytes.insert(recordBytes.end(), tableBytes.begin(), tableBytes.end());
-  return host::ReplaceFile(path, kReplayTemporarySuffix, recordBytes) ? 1 : 0;
+  if (host::ReplaceFile(path, kReplayTemporarySuffix, recordBytes)) return 1;
+  sWriteProblem = DescribeWriteFailure(path);
+  return 0;
 }
+
+const char* ReplayWriteProblem() { return sWriteProblem.c_str(); }
 
 int32_t ReadFlightRecord(FlightRecord* record, const char* path) {
   sReplayProblem.clear();
   if (record == nullptr) return 0;
   std::vector<uint8_t> bytes;
   if (!ReadSpan(path, 0, kFlightRecordBytes, &bytes)) {
-    sReplayProblem = path != nullptr && host::PathExists(path) && !host::IsFolder(path) &&
-                             host::ReadWholeFile(path, &bytes, kFlightRecordBytes)
+    const std::string kind = path != nullptr ? host::DescribeNonFile(path) : std::string();
+    sReplayProblem = !kind.empty() ? "it is " + kind + ", not a file"
+                     : path != nullptr && host::ReadWholeFile(path, &bytes, kFlightRecordBytes)
                          ? "it is cut short: " + std::to_string(bytes.size()) + " bytes of the " +
                                std::to_string(kFlightRecordBytes) + " of a flight record"
                          : std::string("it cannot be read (it is missing or not a file)");

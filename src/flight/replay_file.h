@@ -31,10 +31,14 @@ constexpr const char* kReplayTemporarySuffix = ".tmp";
 // description). The caller's record and table are never changed otherwise.
 int32_t WriteReplayFile(FlightRecord* record, const UnitTable* table, const char* description,
                         const char* path);
+// Why the last WriteReplayFile wrote nothing, naming what is in the way ("Replays is a file, not
+// a folder", "Replays/__lastreplay__.rpl is a folder, not a replay file", or the system's reason);
+// empty after one that wrote its file.
+const char* ReplayWriteProblem();
 
 // Reads the flight record of a replay file into *record. Returns 0, with *record unchanged, when
-// the file can't be opened or is no regular file, is shorter than a record, or holds a record whose fields are out of
-// the ranges the system writes (CheckFlightRecordFields); 1 otherwise. The version is not checked
+// the file can't be opened or is no regular file, is shorter than a record, or holds a record
+// whose fields are out of the ranges the system writes (CheckFlightRecordFields); 1 otherwise. The version is not checked
 // here: the flight start refuses another version with its own error.
 int32_t ReadFlightRecord(FlightRecord* record, const char* path);
 // Why the last ReadFlightRecord refused its file, in words ("it is cut short: 512 bytes of the

@@ -64,7 +64,7 @@ uint32_t Blend(uint32_t under, uint32_t over, uint32_t alpha) {
 std::vector<uint8_t> ReadSmallFile(const std::string& path, bool* opened) {
   std::vector<uint8_t> bytes;
   *opened = false;
-  std::FILE* file = host::OpenFile(path, "rb");
+  std::FILE* file = OpenGameFile(path.c_str());
   if (file == nullptr) return bytes;
   *opened = true;
   uint8_t chunk[8192];

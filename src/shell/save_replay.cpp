@@ -26,6 +26,8 @@ constexpr size_t kNotesChars = 255;
 constexpr uint32_t kKeypadDivide = 111;
 
 uint32_t gNextCleanTick = 0;
+// What the last failed save told the player; empty after a save that succeeded.
+std::string sToldProblem;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -202,12 +204,20 @@ bool SaveReplayScreen::Save(bool askFirst) {
   const bool written = PlatformPath(target, to) &&
                        WriteReplayFile(record.get(), haveTable ? table.get() : nullptr, notes, to) != 0;
   if (!written) {
-    // Said and kept: another name (or another try) may succeed.
+    // Said and kept: another name (or another try) may succeed. Why is told once, until a save
+    // succeeds: the same folder in the way is not told at every try.
     PlayBeep();
+    const std::string why = PlatformPath(target, to) ? std::string(ReplayWriteProblem())
+                                                     : std::string("the name is too long for a path");
+    if (why != sToldProblem) {
+      sToldProblem = why;
+      TellPlayer(kGameBoxCaption, "The replay could not be saved as \"" + name + "\" (" + why + ")");
+    }
     if (replacePrompt_) ShowPrompt(false);
     Redraw();
     return false;
   }
+  sToldProblem.clear();
   // Saved once: the debriefing offers it no more.
   gSettings.lastResult.replayWritten = 0;
   BackToDebriefing();
