@@ -323,7 +323,9 @@ bool ReadMissionFile(const char* path, MissionDocument* out, std::string* error)
   }
   std::vector<uint8_t> bytes;
   if (!host::ReadWholeFile(platform, &bytes, kLargestMissionFile + 1)) {
-    return Fail(error, host::IsFolder(platform) ? "it is a folder" : "it can't be read as a file");
+    // A folder, a FIFO or a device of that name is said for what it is.
+    const std::string what = host::DescribeNonFile(platform);
+    return Fail(error, what.empty() ? "it can't be read" : "it is " + what);
   }
   if (bytes.size() > kLargestMissionFile) {
     return Fail(error, "it is larger than any mission file (" +
