@@ -14,7 +14,8 @@
 // numbers them: 0 training, missions 1 to 6; 2 the campaign, missions 1 to 28,
 // data/missions/campaign.md; the usage lists what the game folder's archive holds), runs it for N
 // steps (default 600) unless the flight ends before, ends it as the pilot's "end flight" key would
-// and writes the replay file REPLAY.
+// and writes the replay file REPLAY, its notes the mission's name from the game folder's strings
+// file (the name a saved replay's notes start with).
 // --loadout gives the player's stores as ten store letters, one per station ("BAGGAUGGAB"), for
 // missions whose text gives the player none (default: none). --slow flies with the 6-tick loop
 // (two steps a frame) instead of the 3-tick loop. `replay` plays REPLAY back, with the 3-tick
@@ -648,7 +649,9 @@ int main(int argc, char** argv) {
     PrintResults(*record);
     if (network) PrintNetworkResults(*record);
     if (gCensus) std::fputs(gCensus->Report().c_str(), stdout);
-    if (o.fly && !WriteReplayFile(record.get(), nullptr, "veska-fly", o.replay.c_str())) {
+    // The replay's notes say what was flown, as a saved replay's do.
+    const std::string notes = ReplayMissionName(uint32_t(record->missionType), uint32_t(record->missionNumber));
+    if (o.fly && !WriteReplayFile(record.get(), nullptr, notes.c_str(), o.replay.c_str())) {
       std::fprintf(stderr, "veska-fly: cannot write %s\n", o.replay.c_str());
       status = 1;
     }

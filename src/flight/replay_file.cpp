@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "platform/settings_file.h"
+#include "platform/text_fonts.h"
 
 namespace {
 
@@ -137,4 +139,21 @@ void RemoveUnfinishedReplays(const char* folder) {
     }
     if (matches) host::DeleteFile(std::string(folder) + "/" + e.name);
   }
+}
+
+std::string ReplayMissionName(uint32_t missionType, uint32_t missionNumber) {
+  int32_t line = 0;
+  if (missionType == kMissionFile) return "";
+  if (missionType == kMissionTraining) {
+    // The lessons' names are lines 37..42.
+    if (missionNumber >= 1 && missionNumber <= 6) line = 36 + int32_t(missionNumber);
+  } else if (missionNumber >= 1 && missionNumber <= 28) {
+    // The campaign missions' names are lines 51..78.
+    line = 50 + int32_t(missionNumber);
+  }
+  if (line == 0) return "";
+  constexpr size_t kMissionNameChars = 30;
+  char text[kMissionNameChars + 1] = "";
+  GetStringLine(line, text, sizeof text);
+  return text;
 }

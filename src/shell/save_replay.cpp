@@ -3,6 +3,7 @@
 #include <cctype>
 #include <memory>
 
+#include "editor/mission_document.h"
 #include "flight/replay_file.h"
 #include "host/keys.h"
 #include "platform/app_frame.h"
@@ -21,7 +22,6 @@ constexpr uint32_t kDebriefBackground = 195, kSidePanel = 442;
 constexpr uint32_t kDialog = 452, kReplaceDialog = 451;
 constexpr uint32_t kCleanTicks = 60;
 constexpr int32_t kDefaultNameLine = 16;
-constexpr size_t kMissionNameChars = 30;
 constexpr size_t kNotesChars = 255;
 constexpr uint32_t kKeypadDivide = 111;
 
@@ -60,19 +60,19 @@ std::string ReplayTargetPath(const std::string& name) {
 }
 
 std::string LastReplayMissionName(uint32_t missionType, uint32_t missionNumber) {
-  int32_t line = 0;
-  if (missionType == kMissionFile) return "";
-  if (missionType == kMissionTraining) {
-    // The lessons' names are lines 37..42.
-    if (missionNumber >= 1 && missionNumber <= 6) line = 36 + int32_t(missionNumber);
-  } else if (missionNumber >= 1 && missionNumber <= 28) {
-    // The campaign missions' names are lines 51..78.
-    line = 50 + int32_t(missionNumber);
+  if (missionType != kMissionFile) return ReplayMissionName(missionType, missionNumber);
+  // A mission file's flight: the name of the mission the briefing flew, else the file's own.
+  if (gBriefingMission != nullptr) {
+    char name[kMissionNameBytes] = "";
+    GetMissionName(*gBriefingMission, name, sizeof name);
+    if (name[0] != '\0') return name;
   }
-  if (line == 0) return "";
-  char text[kMissionNameChars + 1] = "";
-  GetStringLine(line, text, sizeof text);
-  return text;
+  std::string file = gSettings.lastMissionPath;
+  const size_t slash = file.find_last_of("/\\:");
+  if (slash != std::string::npos) file.erase(0, slash + 1);
+  const size_t dot = file.rfind('.');
+  if (dot != std::string::npos && dot > 0) file.resize(dot);
+  return file;
 }
 
 void SetSaveReplayPicture(uint32_t id) {
