@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +29,7 @@
 #include "sim/flight_record.h"
 #include "flight/replay_file.h"
 #include "platform/settings_file.h"
+#include "fly_tool.h"
 #include "private_display.h"
 #include "scratch_game_folder.h"
 #include "shell_script.h"
@@ -90,29 +90,6 @@ std::vector<std::pair<std::string, std::vector<std::string>>> FlightHashes(const
     }
   }
   return flights;
-}
-
-// veska-fly verify of a replay, with the hash after every step: its step lines, and its last
-// line (the exit) in `exit`.
-std::vector<std::string> VerifiedSteps(const std::string& replay, std::string* exit, int* status) {
-  const std::string command = std::string(VESKA_TOOLS_FOLDER) + "/veska-fly verify --game '" +
-                              fixtures::GameFolder() + "' --every 1 '" + replay + "' 2>&1";
-  std::vector<std::string> steps;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return steps;
-  std::string line;
-  for (int c; (c = std::fgetc(pipe)) != EOF;) {
-    if (c != '\n') {
-      line += char(c);
-      continue;
-    }
-    if (line.rfind("exit ", 0) == 0) *exit = line;
-    else if (exit->empty() && line.find(' ') != std::string::npos && std::isdigit(uint8_t(line[0]))) steps.push_back(line);
-    line.clear();
-  }
-  const int s = pclose(pipe);
-  *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return steps;
 }
 
 // The first step at which two runs' hashes part, for the failure's message.
@@ -195,12 +172,11 @@ FlownFile ExpectFliesDebriefsAndReplaysHashByHash(const std::string& folder, con
         << "the library's replay parts from the flight at " << FirstDifference(played[0].second, live[0].second);
   }
   // And veska-fly: the replay runs to the end of its log with the file's table, hash by hash.
-  std::string exit;
-  const std::vector<std::string> verified = VerifiedSteps(flown.lastReplay, &exit, &status);
-  EXPECT_EQ(status, 0) << exit;
-  EXPECT_EQ(exit, "exit " + landed.substr(landed.find(' ') + 1));
-  EXPECT_TRUE(verified == live[0].second)
-      << "veska-fly's replay parts from the flight at " << FirstDifference(verified, live[0].second);
+  const program_test::ToolRun verified = program_test::RunFlyTool("verify --every 1 '" + flown.lastReplay + "'");
+  EXPECT_EQ(verified.status, 0) << verified.exit;
+  EXPECT_EQ(verified.exit, "exit " + landed.substr(landed.find(' ') + 1));
+  EXPECT_TRUE(verified.steps == live[0].second)
+      << "veska-fly's replay parts from the flight at " << FirstDifference(verified.steps, live[0].second);
   return flown;
 }
 
