@@ -112,11 +112,23 @@ uint16_t FreshFlags(int32_t slot) {
 
 Vector3 ToVector(const int32_t p[3]) { return Vector3{p[0], p[1], p[2]}; }
 
-// The aircraft appears where its owner says it is (after a kill, a leaving or before its first
-// state).
-void JumpTo(AircraftState* a, const PlayerStateRecord& r) {
-  a->position = ToVector(r.position);
-  a->angles = Angles3{uint16_t(r.angles[0]), uint16_t(r.angles[1]), uint16_t(r.angles[2])};
+// Where the mission starts each slot's aircraft on this machine: a remote aircraft that comes
+// back after leaving or being killed (or shows up for the first time) appears there, never where
+// a record puts it, and reaches its owner's place only by the motion the speed limit allows. A
+// record naming a far position can thus not take it anywhere at once, and nothing its gun or
+// missiles do is evidence for a claim unless it got there as any aircraft could.
+struct StartPlace {
+  Vector3 position;
+  Angles3 angles;
+};
+StartPlace gStartPlace[kNetworkSlots] = {};
+
+void AppearAtStart(int32_t slot, AircraftState* a) {
+  const StartPlace& start = gStartPlace[slot];
+  a->position = start.position;
+  a->angles = start.angles;
+  a->velocity = Vector3{0, 0, 0};
+  a->fineVelocity = Vector3{0, 0, 0};
   Model* main = a->mainModel;
   main->flags &= uint16_t(~kModelInactive);
   SetModelPosition(main, a->position);
@@ -333,9 +345,13 @@ void ApplyPlayerState() {
   AircraftState* a = gNetworkAircraft[slot];
   if (a == nullptr || a->mainModel == nullptr) return;
   const PlayerStateRecord previous = gNetworkState[slot];
-  const bool heard = gNetworkStateHeard[slot];
+  bool heard = gNetworkStateHeard[slot];
 
-  if (!(r.aircraftBits & kRemoteKilled) && (a->mainModel->flags & kModelInactive)) JumpTo(a, r);
+  if (!(r.aircraftBits & kRemoteKilled) && (a->mainModel->flags & kModelInactive)) {
+    AppearAtStart(slot, a);
+    // Where it was before it went is no measure of its speed now.
+    heard = false;
+  }
   if (dt != 0 && heard) RelaxTowards(&a->velocity, r.position, previous.position, dt);
   ApplyRemoteStateBits(a, uint16_t(r.aircraftBits | uint16_t(r.unitBits) << 8));
   ApplyMissiles(slot, a, r, previous, heard, dt);
@@ -549,6 +565,7 @@ void* CreateNetworkPlayer(UnitRecord* unit, Model** object) {
   }
   AircraftState* s = static_cast<AircraftState*>(CreateSv41Aircraft(unit, object));
   if (s == nullptr) return nullptr;
+  gStartPlace[slot] = StartPlace{s->position, s->angles};
   if (!IsOwnUnit(unit)) {
     // Out of sight until its owner says where it is.
     HideRemoteAircraft(s);
