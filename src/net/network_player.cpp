@@ -53,9 +53,12 @@ constexpr int16_t kNoSlotFields = int16_t(kStateSlotFields);
 bool gLeaving = false;
 
 // What this machine saw each sender's weapons do: where one ended, or where its aircraft was
-// while its gun fired, with the step and how near a target must lie to it.
+// while its gun fired, with the step and how near a target must lie to it. A place counts only
+// where this machine's picture (`at`, reached at the speed the checks allow) and the sender's own
+// last report (`reported`) agree: a sender that says its aircraft is elsewhere fired elsewhere.
 struct Evidence {
   Vector3 at;
+  Vector3 reported;
   int32_t step;
   int32_t reach;
 };
@@ -68,8 +71,8 @@ void ForgetEvidence(int32_t slot) {
   gEvidenceNext[slot] = 0;
 }
 
-void NoteEvidence(int32_t slot, const Vector3& at, int32_t reach) {
-  gEvidence[slot][gEvidenceNext[slot]] = Evidence{at, int32_t(gSimStep), reach};
+void NoteEvidence(int32_t slot, const Vector3& at, const Vector3& reported, int32_t reach) {
+  gEvidence[slot][gEvidenceNext[slot]] = Evidence{at, reported, int32_t(gSimStep), reach};
   gEvidenceNext[slot] = (gEvidenceNext[slot] + 1) % kEvidenceEntries;
 }
 
@@ -172,7 +175,7 @@ void ApplyMissiles(int32_t slot, AircraftState* a, const PlayerStateRecord& r,
     const bool active = !(m->flags & kModelInactive);
     if (r.missiles[i][1] < 1) {
       if (active) {
-        NoteEvidence(slot, m->position, kClaimReach);
+        NoteEvidence(slot, m->position, ToVector(previous.missiles[i]), kClaimReach);
         StartMissileTrail(m, 0, 0);
         ApplyWeaponImpact(nullptr, m->position, kMissileImpactBlast, a->rack.side);
         TrackWeaponRemove(m);
@@ -355,7 +358,9 @@ void ApplyPlayerState() {
   if (dt != 0 && heard) RelaxTowards(&a->velocity, r.position, previous.position, dt);
   ApplyRemoteStateBits(a, uint16_t(r.aircraftBits | uint16_t(r.unitBits) << 8));
   ApplyMissiles(slot, a, r, previous, heard, dt);
-  if (r.aircraftBits & kRemoteGunFiring) NoteEvidence(slot, a->position, kGunClaimReach);
+  if (r.aircraftBits & kRemoteGunFiring) {
+    NoteEvidence(slot, a->position, ToVector(r.position), kGunClaimReach);
+  }
 
   const int32_t own = gOwnSlot;
   if (own >= 0 && a->unit && gPlayerAircraft->unit) {
@@ -537,16 +542,20 @@ bool IsKillReportTarget(const Model* model, const char* name) {
 bool ClaimIsPossible(int32_t slot, const Vector3& target) {
   if (slot < 0 || slot >= kNetworkSlots) return false;
   if (const AircraftState* a = gNetworkAircraft[slot]; a != nullptr && a->mainModel != nullptr) {
-    for (const ActiveWeapon& w : a->rack.weapons) {
-      if (w.model != nullptr && !(w.model->flags & kModelInactive) &&
-          Within(w.model->position, target, kClaimReach)) {
+    for (int32_t i = 0; i < kNetworkMissiles; ++i) {
+      const Model* m = a->rack.weapons[i].model;
+      if (m != nullptr && !(m->flags & kModelInactive) && Within(m->position, target, kClaimReach) &&
+          Within(ToVector(gNetworkState[slot].missiles[i]), target, kClaimReach)) {
         return true;
       }
     }
   }
   for (const Evidence& e : gEvidence[slot]) {
     const int64_t age = int64_t(int32_t(gSimStep)) - e.step;
-    if (e.reach > 0 && age >= 0 && age <= kClaimSteps && Within(e.at, target, e.reach)) return true;
+    if (e.reach > 0 && age >= 0 && age <= kClaimSteps && Within(e.at, target, e.reach) &&
+        Within(e.reported, target, e.reach)) {
+      return true;
+    }
   }
   return false;
 }

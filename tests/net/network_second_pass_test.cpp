@@ -16,6 +16,7 @@
 #include "fixtures/headless_window.h"
 #include "fixtures/network_flight.h"
 #include "graphics/object_database.h"
+#include "graphics/terrain_query.h"
 #include "host/host.h"
 #include "host/message_box.h"
 #include "host/net_session.h"
@@ -126,6 +127,45 @@ TEST_F(NetworkSecondPass, ARemoteAircraftThatComesBackAppearsOnlyWhereItsSlotSta
       EXPECT_LE(std::abs(int64_t(wing->position.z) - start.z), int64_t(k + 3) * net::kNetworkSpeedLimit) << k;
     }
     EXPECT_EQ(own_->damage, damage);
+  }
+}
+
+// A player in the blue wing's slot, whose aircraft starts beside the own one, fires its gun and
+// claims hits on the own aircraft. While its own records put its aircraft forty miles away, the
+// claims count for nothing, though this machine shows it beside the own aircraft; once its
+// records put it where it is shown, they count.
+TEST_F(NetworkSecondPass, AClaimCountsOnlyWhereTheSendersReportsAndThisMachineAgree) {
+  ASSERT_NO_FATAL_FAILURE(StartFlight());
+  std::unique_ptr<NetSession> blueWing = flight_->hub()->Attach();
+  ASSERT_TRUE(flight_->Say(blueWing.get(), AnnouncementBytes(3, blueWing->OwnPlayerId(), "Bluewing")));
+  flight_->Step(2);
+  ASSERT_EQ(net::gPlayerTable[3].playerId, blueWing->OwnPlayerId());
+  AircraftState* wing = net::gNetworkAircraft[3];
+  own_->mainModel->radius = 8000;  // big enough to live through the hits
+  NoteModelMoved(own_->mainModel);
+  struct Case {
+    const char* where;
+    bool reportedWhereShown;
+    bool believed;
+  } cases[] = {{"forty miles away", false, false}, {"where it is shown", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    int32_t hits = 0;
+    for (int32_t k = 0; k < 16; ++k) {
+      const Vector3 at = c.reportedWhereShown
+                             ? wing->position
+                             : Vector3{own_->position.x + 40 * kMile, own_->position.y, own_->position.z};
+      PlayerStateRecord r = fixtures::StateAt(3, at, uint16_t(kRemoteEngines | kRemoteGunFiring));
+      if (k % 2 == 1) r.flags = WithStateSlotField(r.flags, kStateHitSlotShift, fixtures::NetworkFlight::kOwnSlot);
+      own_->stateFlags &= ~kAircraftHasBeenHit;
+      ASSERT_TRUE(flight_->Tell(blueWing.get(), 3, r));
+      flight_->Step();
+      ASSERT_TRUE(Shown(wing));
+      ASSERT_LT(std::abs(wing->position.x - own_->position.x), net::kGunClaimReach);
+      ASSERT_LT(std::abs(wing->position.z - own_->position.z), net::kGunClaimReach);
+      hits += (own_->stateFlags & kAircraftHasBeenHit) ? 1 : 0;
+    }
+    EXPECT_EQ(hits > 0, c.believed) << hits;
   }
 }
 

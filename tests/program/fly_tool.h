@@ -60,6 +60,21 @@ inline ToolRun ReadFlyToolOutput(std::FILE* in) {
   return run;
 }
 
+// A run that wrote its output to `base`.out and its exit status to `base`.rc, read once it has
+// ended (status -1 when it left none).
+inline ToolRun ReadFinishedFlyToolRun(const std::string& base) {
+  ToolRun run;
+  if (std::FILE* f = std::fopen((base + ".out").c_str(), "r")) {
+    run = ReadFlyToolOutput(f);
+    std::fclose(f);
+  }
+  if (std::FILE* f = std::fopen((base + ".rc").c_str(), "r")) {
+    if (std::fscanf(f, "%d", &run.status) != 1) run.status = -1;
+    std::fclose(f);
+  }
+  return run;
+}
+
 // The command line that runs veska-fly with `arguments` (quoted by the caller) on the game
 // folder.
 inline std::string FlyToolCommand(const std::string& arguments) {

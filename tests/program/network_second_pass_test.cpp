@@ -51,6 +51,7 @@
 #include "private_display.h"
 #include "scratch_game_folder.h"
 #include "sim/aircraft_state.h"
+#include "sim/flight_context.h"
 #include "sim/flight_record.h"
 #include "sim/radar.h"
 #include "sim/remote_aircraft.h"
@@ -67,7 +68,6 @@ using program_test::FakeKeyboard;
 using program_test::FlyScript;
 using program_test::FlyToolCommand;
 using program_test::PrivateDisplay;
-using program_test::ReadFlyToolOutput;
 using program_test::ScratchGameFolder;
 using program_test::ToolRun;
 
@@ -462,16 +462,7 @@ class FlyProcess {
   }
   ToolRun Result() {
     Join();
-    ToolRun run;
-    if (std::FILE* f = std::fopen((out_ + ".out").c_str(), "r")) {
-      run = ReadFlyToolOutput(f);
-      std::fclose(f);
-    }
-    if (std::FILE* f = std::fopen((out_ + ".rc").c_str(), "r")) {
-      if (std::fscanf(f, "%d", &run.status) != 1) run.status = -1;
-      std::fclose(f);
-    }
-    return run;
+    return program_test::ReadFinishedFlyToolRun(out_);
   }
   // True once the flight prints its steps (the lobby is behind it).
   bool Flying() const {
@@ -498,13 +489,31 @@ class FlyProcess {
 // The network flight's arguments of veska-fly for one player.
 std::string NetworkArguments(int steps, uint16_t port, int players, const std::string& name, int slot,
                              bool hosts, bool airstart, const std::string& script,
-                             const std::string& replay) {
-  std::string a = "fly --steps " + std::to_string(steps) + " --pace 4 --port " + std::to_string(port) +
+                             const std::string& replay, int paceMs = 4) {
+  std::string a = "fly --steps " + std::to_string(steps) + " --pace " + std::to_string(paceMs) +
+                  " --port " + std::to_string(port) +
                   " --players " + std::to_string(players) + " --name " + name + " --slot " +
                   std::to_string(slot) + (hosts ? " --host" : " --join 127.0.0.1") +
                   (airstart ? " --airstart" : "");
   if (!script.empty()) a += " --script '" + FlyScript(script) + "'";
   return a + " --out '" + replay + "' 1 1";
+}
+
+// This process as a player of the test's own (the headless back end and network play), and the
+// settings of its join to the session at the port on this machine.
+net::NetworkSettings JoinHere(uint16_t port, uint8_t players, uint8_t slot) {
+  net::NetworkSettings s;
+  s.role = net::kNetworkRoleJoin;
+  s.address = host::kLocalHostAddress;
+  s.port = port;
+  s.players = players;
+  s.wantedSlot = slot;
+  return s;
+}
+bool ActAsPlayer() {
+  if (!host::Init(host::Backend::Headless)) return false;
+  net::InstallNetworkPlay();
+  return true;
 }
 
 // What a veska-fly network run reported: "kills k0 k1 k2 k3", "destroyed ...", the pilot state.
@@ -554,6 +563,9 @@ int32_t FlyNetworkInProcess(const net::NetworkSettings& s, const char* name, con
       FlightSettings settings{};
       InitFlightSettings(&settings, nullptr, 0, 0, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0, nullptr);
       settings.networkAircraft = 1;
+      // The host's states every 4 steps, and so everyone's: the machines' pictures of the fight
+      // agree the more closely.
+      settings.networkSendInterval = 1;
       gFlightStepObserver = observe;
       exitCode = RunFlight(&settings, record.get());
       gFlightStepObserver = nullptr;
@@ -569,14 +581,19 @@ int32_t FlyNetworkInProcess(const net::NetworkSettings& s, const char* name, con
 
 // The shooter: the red leader flies towards the blue team's field on its autopilot with its radar on,
 // locks the nearest contact ahead, takes the radar missiles and fires one every 16 steps while the
-// lock is well inside their range, until the flight's steps are flown.
-constexpr int kShooterSteps = 4400;
+// lock is well inside their range. A hit damages an S/V-41 and it goes down some steps later: the
+// shooter flies on until it has counted a blue aircraft down and the others have had time to count
+// it too, or until the joiners' steps are flown. Everyone keeps to 6 ms a step, which a loaded
+// machine still manages.
+constexpr int kShooterSteps = 5000;
+constexpr int kPaceMs = 6;
+constexpr int kStepsAfterTheKill = 500;
 constexpr int32_t kFiringRange = 6000000;
 constexpr uint16_t kKeyShift = 0x2A, kKeyAutopilot = 0x1E, kKeyRadarMode = 0x13;
 constexpr uint16_t kKeyAirStore = 0x1A, kKeyLock = 0x2B, kKeyFire = 0x1C, kKeyNextWaypoint = 0x11;
 struct Shooter {
   uint32_t busyUntil = 0, nextLock = 0, nextShot = 0;
-  int32_t steps = 0, fired = 0;
+  int32_t steps = 0, fired = 0, killedAt = -1;
   Clock::time_point start;
 };
 Shooter* gShooter = nullptr;
@@ -594,8 +611,12 @@ void ShooterStep(uint32_t step) {
   Shooter& p = *gShooter;
   if (p.steps++ == 0) p.start = Clock::now();
   // Side by side with the other processes' paced flights.
-  std::this_thread::sleep_until(p.start + std::chrono::milliseconds(4 * p.steps));
-  if (p.steps >= kShooterSteps && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
+  std::this_thread::sleep_until(p.start + std::chrono::milliseconds(kPaceMs * p.steps));
+  if (p.killedAt < 0 && gSimRecord && gSimRecord->resultCounters[2] + gSimRecord->resultCounters[3] > 0) {
+    p.killedAt = p.steps;
+  }
+  const bool done = p.steps >= kShooterSteps || (p.killedAt >= 0 && p.steps >= p.killedAt + kStepsAfterTheKill);
+  if (done && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
   AircraftState* s = gPlayerAircraft;
   if (s == nullptr || (s->stateFlags & (kAircraftKilled | kAircraftEjected)) || step < p.busyUntil) return;
   if (s->nav.selectedMode != 3) return Press(kKeyAutopilot, true);
@@ -632,9 +653,9 @@ TEST(NetworkSecondPass, AMissileOfOneProcessShootsDownAnothersAircraftAndAllCoun
   std::thread joiners([&] {
     if (!WaitUntil([&] { return PortListened(port); }, 60000)) return;
     target = std::make_unique<FlyProcess>(folder.path(), "target",
-        NetworkArguments(kShooterSteps, port, 3, "Birch", 2, false, true, "network_level.txt", folder.path() + "/b.rpl"));
+        NetworkArguments(kShooterSteps, port, 3, "Birch", 2, false, true, "network_level.txt", folder.path() + "/b.rpl", kPaceMs));
     witness = std::make_unique<FlyProcess>(folder.path(), "witness",
-        NetworkArguments(kShooterSteps, port, 3, "Cedar", 3, false, true, "network_level.txt", folder.path() + "/c.rpl"));
+        NetworkArguments(kShooterSteps, port, 3, "Cedar", 3, false, true, "network_level.txt", folder.path() + "/c.rpl", kPaceMs));
   });
   net::NetworkSettings s;
   s.role = net::kNetworkRoleHost;
@@ -655,7 +676,11 @@ TEST(NetworkSecondPass, AMissileOfOneProcessShootsDownAnothersAircraftAndAllCoun
   ASSERT_EQ(w.status, 0) << witness->Errors();
   EXPECT_GT(shooter.fired, 0);
   const Report tr = Parse(t), wr = Parse(w);
-  SCOPED_TRACE(tr.killsLine + " / " + wr.killsLine);
+  std::string said = "the target: " + t.results;
+  for (const std::string& line : t.other) said += " | " + line;
+  said += "\nthe witness: " + w.results;
+  for (const std::string& line : w.other) said += " | " + line;
+  SCOPED_TRACE(said);
   EXPECT_GE(record.resultCounters[2] + record.resultCounters[3], 1) << "no blue aircraft went down here";
   for (int slot = 0; slot < 4; ++slot) {
     SCOPED_TRACE(slot);
@@ -686,13 +711,8 @@ TEST(NetworkSecondPass, AFifthPlayerIsToldTheSessionIsFull) {
   ASSERT_TRUE(WaitUntil([&] {
     return std::all_of(players.begin(), players.end(), [](const auto& p) { return p->Flying(); });
   }, 120000)) << "the four players never flew";
-  ASSERT_TRUE(host::Init(host::Backend::Headless));
-  net::InstallNetworkPlay();
-  net::NetworkSettings s;
-  s.role = net::kNetworkRoleJoin;
-  s.address = host::kLocalHostAddress;
-  s.port = port;
-  s.players = 2;
+  ASSERT_TRUE(ActAsPlayer());
+  const net::NetworkSettings s = JoinHere(port, 2, 0);
   std::vector<std::string> boxes;
   const bool told = WaitUntil([&] {
     net::NetworkLobbyWatch watch;
@@ -760,14 +780,8 @@ TEST(NetworkSecondPass, AHostileJoinerCannotJumpOntoTheHostOrTheJoiner) {
   FlyProcess joinRun(folder.path(), "joiner",
                      NetworkArguments(kHostileSteps, port, 3, "Birch", 1, false, true, "network_level.txt", folder.path() + "/b.rpl"));
 
-  ASSERT_TRUE(host::Init(host::Backend::Headless));
-  net::InstallNetworkPlay();
-  net::NetworkSettings s;
-  s.role = net::kNetworkRoleJoin;
-  s.address = host::kLocalHostAddress;
-  s.port = port;
-  s.players = 3;
-  s.wantedSlot = 3;
+  ASSERT_TRUE(ActAsPlayer());
+  const net::NetworkSettings s = JoinHere(port, 3, 3);
   bool joined = false;
   WaitUntil([&] {
     joined = net::OpenNetworkSession(s, "Mallet", 1, 20000);
