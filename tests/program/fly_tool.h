@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,46 @@ inline ToolRun ReadFinishedFlyToolRun(const std::string& base) {
     std::fclose(f);
   }
   return run;
+}
+
+// What a network flight's run reported after its results: "slot <own slot>", "player <slot>
+// <name>" lines, "kills <k0> .. <k3>", "destroyed <names>", "seen <slot> <steps> <distance>",
+// and the pilot state of its "results" line (-1 for what it did not say).
+struct NetworkReport {
+  int slot = -1;
+  std::vector<std::string> players;
+  int kills[4] = {-1, -1, -1, -1};
+  std::string killsLine, destroyed;
+  int seenSteps[4] = {};
+  long long moved[4] = {};
+  int pilotState = -1;
+};
+inline NetworkReport ParseNetworkReport(const ToolRun& run) {
+  NetworkReport r;
+  for (const std::string& line : run.other) {
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    if (word == "slot") {
+      in >> r.slot;
+    } else if (word == "player") {
+      r.players.push_back(line);
+    } else if (word == "kills") {
+      r.killsLine = line;
+      in >> r.kills[0] >> r.kills[1] >> r.kills[2] >> r.kills[3];
+    } else if (word == "destroyed") {
+      r.destroyed = line;
+    } else if (word == "seen") {
+      int slot = -1;
+      in >> slot;
+      if (slot >= 0 && slot < 4) in >> r.seenSteps[slot] >> r.moved[slot];
+    }
+  }
+  std::istringstream results(run.results);
+  std::string word;
+  int outcome = -1;
+  results >> word >> outcome >> r.pilotState;
+  return r;
 }
 
 // The command line that runs veska-fly with `arguments` (quoted by the caller) on the game

@@ -67,6 +67,8 @@ using fixtures::RgbPicture;
 using program_test::FakeKeyboard;
 using program_test::FlyScript;
 using program_test::FlyToolCommand;
+using program_test::NetworkReport;
+using program_test::ParseNetworkReport;
 using program_test::PrivateDisplay;
 using program_test::ScratchGameFolder;
 using program_test::ToolRun;
@@ -336,20 +338,36 @@ bool CardWithoutHint(const RgbPicture& s) {
   return CountColour(s, kCardTitle, kTitleBlue) > 1200 && CountColour(s, kHint, kHintRed) == 0;
 }
 
+// The tests' own: two copies of the game at the shell frame when a test starts them, and UDP
+// ports found free.
+class NetworkSecondPass : public ::testing::Test {
+ protected:
+  void StartTwoGames() {
+    host_ = std::make_unique<Game>();
+    joiner_ = std::make_unique<Game>();
+    ASSERT_TRUE(host_->ok() && joiner_->ok()) << "no display server or X test extension of our own";
+    ASSERT_TRUE(host_->ToTheFrame());
+    ASSERT_TRUE(joiner_->ToTheFrame());
+  }
+  uint16_t Port() {
+    const uint16_t port = FreeUdpPort(&ports_);
+    EXPECT_NE(port, 0);
+    return port;
+  }
+  std::unique_ptr<Game> host_, joiner_;
+  std::set<uint16_t> ports_;
+};
+
 // The host hosts from the network card and waits for three players; a joiner first tries a port
 // where no one hosts (its card says it connects there; then the box, and the card's hint says no
 // session answered; a changed field takes the hint away), then joins: both lobbies list both
 // callsigns in their slots. The host gives up with Escape: its hint says it gave up (not that it
 // could not host), and the joiner's card says the host ended the session.
-TEST(NetworkSecondPass, TheWaitsSayWhatTheyAreDoingAndTheCardWhatTheLastAttemptDid) {
-  Game host, joiner;
-  ASSERT_TRUE(host.ok() && joiner.ok()) << "no display server or X test extension of our own";
-  ASSERT_TRUE(host.ToTheFrame());
-  ASSERT_TRUE(joiner.ToTheFrame());
-  std::set<uint16_t> ports;
-  const uint16_t port = FreeUdpPort(&ports), nobody = FreeUdpPort(&ports);
-  ASSERT_NE(port, 0);
-  ASSERT_NE(nobody, 0);
+TEST_F(NetworkSecondPass, TheWaitsSayWhatTheyAreDoingAndTheCardWhatTheLastAttemptDid) {
+  ASSERT_NO_FATAL_FAILURE(StartTwoGames());
+  Game& host = *host_;
+  Game& joiner = *joiner_;
+  const uint16_t port = Port(), nobody = Port();
 
   ASSERT_TRUE(host.OpenNetworkCard());
   host.TypePort(port);
@@ -394,14 +412,11 @@ bool LineHasText(const RgbPicture& s, int n) { return CountColour(s, MessageLine
 // Host and joiner fly network mission 1 together twice; the joiner leaves first each time, so
 // that the host's lines say who joined, who is who and who left. The second flight's lines are
 // its own: while this flight's lines stand at the bottom, those above them are empty.
-TEST(NetworkSecondPass, EachFlightStartsWithEmptyMessageLines) {
-  Game host, joiner;
-  ASSERT_TRUE(host.ok() && joiner.ok()) << "no display server or X test extension of our own";
-  ASSERT_TRUE(host.ToTheFrame());
-  ASSERT_TRUE(joiner.ToTheFrame());
-  std::set<uint16_t> ports;
-  const uint16_t port = FreeUdpPort(&ports);
-  ASSERT_NE(port, 0);
+TEST_F(NetworkSecondPass, EachFlightStartsWithEmptyMessageLines) {
+  ASSERT_NO_FATAL_FAILURE(StartTwoGames());
+  Game& host = *host_;
+  Game& joiner = *joiner_;
+  const uint16_t port = Port();
   for (int flight = 0; flight < 2; ++flight) {
     SCOPED_TRACE(flight);
     ASSERT_TRUE(host.OpenNetworkCard());
@@ -516,33 +531,6 @@ bool ActAsPlayer() {
   return true;
 }
 
-// What a veska-fly network run reported: "kills k0 k1 k2 k3", "destroyed ...", the pilot state.
-struct Report {
-  int kills[4] = {-1, -1, -1, -1};
-  std::string killsLine, destroyed;
-  int pilotState = -1;
-};
-
-Report Parse(const ToolRun& run) {
-  Report r;
-  for (const std::string& line : run.other) {
-    std::istringstream in(line);
-    std::string word;
-    in >> word;
-    if (word == "kills") {
-      r.killsLine = line;
-      in >> r.kills[0] >> r.kills[1] >> r.kills[2] >> r.kills[3];
-    } else if (word == "destroyed") {
-      r.destroyed = line;
-    }
-  }
-  std::istringstream results(run.results);
-  std::string word;
-  int outcome = -1;
-  results >> word >> outcome >> r.pilotState;
-  return r;
-}
-
 // A network flight of this process's own, flown as veska-fly flies one (headless, the record and
 // settings it makes), after every step calling `observe`, which paces the flight and ends it.
 int32_t FlyNetworkInProcess(const net::NetworkSettings& s, const char* name, const char* loadout,
@@ -644,11 +632,9 @@ void ShooterStep(uint32_t step) {
 // The red leader (this process, hosting) shoots at the blue leader and wing (two veska-fly
 // processes), which come towards it side by side on their autopilots. A blue aircraft goes down,
 // and all three processes count the same kills for every slot.
-TEST(NetworkSecondPass, AMissileOfOneProcessShootsDownAnothersAircraftAndAllCountIt) {
+TEST_F(NetworkSecondPass, AMissileOfOneProcessShootsDownAnothersAircraftAndAllCountIt) {
   fixtures::TempFolder folder;
-  std::set<uint16_t> ports;
-  const uint16_t port = FreeUdpPort(&ports);
-  ASSERT_NE(port, 0);
+  const uint16_t port = Port();
   std::unique_ptr<FlyProcess> target, witness;
   std::thread joiners([&] {
     if (!WaitUntil([&] { return PortListened(port); }, 60000)) return;
@@ -675,7 +661,7 @@ TEST(NetworkSecondPass, AMissileOfOneProcessShootsDownAnothersAircraftAndAllCoun
   ASSERT_EQ(t.status, 0) << target->Errors();
   ASSERT_EQ(w.status, 0) << witness->Errors();
   EXPECT_GT(shooter.fired, 0);
-  const Report tr = Parse(t), wr = Parse(w);
+  const NetworkReport tr = ParseNetworkReport(t), wr = ParseNetworkReport(w);
   std::string said = "the target: " + t.results;
   for (const std::string& line : t.other) said += " | " + line;
   said += "\nthe witness: " + w.results;
@@ -692,11 +678,9 @@ TEST(NetworkSecondPass, AMissileOfOneProcessShootsDownAnothersAircraftAndAllCoun
 
 // Four players hold the four slots of a session; a fifth who joins it is told that it is full
 // (all four slots taken), with nothing said of asking for another slot.
-TEST(NetworkSecondPass, AFifthPlayerIsToldTheSessionIsFull) {
+TEST_F(NetworkSecondPass, AFifthPlayerIsToldTheSessionIsFull) {
   fixtures::TempFolder folder;
-  std::set<uint16_t> ports;
-  const uint16_t port = FreeUdpPort(&ports);
-  ASSERT_NE(port, 0);
+  const uint16_t port = Port();
   const char* const names[4] = {"Alder", "Birch", "Cedar", "Dogwood"};
   std::vector<std::unique_ptr<FlyProcess>> players;
   players.push_back(std::make_unique<FlyProcess>(folder.path(), names[0],
@@ -769,11 +753,9 @@ void Listen(Heard* heard) {
 // gun firing, a missile launched and ended there, a hit claimed on the victim and a kill report of
 // the red hangar or a tower. The host and the joiner believe none of it: neither goes down, the
 // pilots are unhurt and nothing of theirs is destroyed.
-TEST(NetworkSecondPass, AHostileJoinerCannotJumpOntoTheHostOrTheJoiner) {
+TEST_F(NetworkSecondPass, AHostileJoinerCannotJumpOntoTheHostOrTheJoiner) {
   fixtures::TempFolder folder;
-  std::set<uint16_t> ports;
-  const uint16_t port = FreeUdpPort(&ports);
-  ASSERT_NE(port, 0);
+  const uint16_t port = Port();
   FlyProcess hostRun(folder.path(), "host",
                      NetworkArguments(kHostileSteps, port, 3, "Alder", 0, true, true, "network_level.txt", folder.path() + "/a.rpl"));
   ASSERT_TRUE(WaitUntil([&] { return PortListened(port); }, 60000));
@@ -849,7 +831,7 @@ TEST(NetworkSecondPass, AHostileJoinerCannotJumpOntoTheHostOrTheJoiner) {
     SCOPED_TRACE(run == &hostRun ? "the host" : "the joiner");
     ASSERT_EQ(t.status, 0) << run->Errors();
     EXPECT_GE(t.steps.size(), size_t(kHostileSteps));
-    const Report r = Parse(t);
+    const NetworkReport r = ParseNetworkReport(t);
     EXPECT_EQ(r.kills[0], 0) << r.killsLine;
     EXPECT_EQ(r.kills[1], 0) << r.killsLine;
     EXPECT_EQ(r.pilotState, 0) << t.results;
