@@ -567,31 +567,38 @@ int32_t FlyNetworkInProcess(const net::NetworkSettings& s, const char* name, con
   return exitCode;
 }
 
-// The shooter: the red leader flies towards the blue team's field on its autopilot with its radar on,
-// locks the nearest contact ahead, takes the radar missiles and fires one every 16 steps while the
-// lock is well inside their range. A hit damages an S/V-41 and it goes down some steps later: the
-// shooter flies on until it has counted a blue aircraft down and the others have had time to count
-// it too, or until the joiners' steps are flown. Everyone keeps to 6 ms a step, which a loaded
-// machine still manages.
+// The shooter: the red leader, on its autopilot (heading and height) with Sidewinders on its
+// stations and its throttle held back, lets its wingman (a veska-fly of its own) pass it; once the wing is well ahead it opens the throttle
+// and its afterburner, switches its radar on, locks the wing and, once close behind it, fires a
+// Sidewinder every 16 steps while the lock is in their range. A hit damages an S/V-41 and it goes down some steps
+// later: the shooter flies on until it has counted its wing down and the others have had time
+// to count it too, or until the others' steps are flown. Everyone keeps to 8 ms a step, which a
+// loaded machine still manages.
 constexpr int kShooterSteps = 5000;
-constexpr int kPaceMs = 6;
+constexpr int kPaceMs = 8;
 constexpr int kStepsAfterTheKill = 500;
-constexpr int32_t kFiringRange = 6000000;
-constexpr uint16_t kKeyShift = 0x2A, kKeyAutopilot = 0x1E, kKeyRadarMode = 0x13;
-constexpr uint16_t kKeyAirStore = 0x1A, kKeyLock = 0x2B, kKeyFire = 0x1C, kKeyNextWaypoint = 0x11;
+constexpr int32_t kTailGap = 700000;
+constexpr int32_t kFiringRange = 1500000;
+constexpr int32_t kTargetSlot = 1;
+constexpr uint16_t kKeyShift = 0x2A, kKeyAutopilot = 0x1E, kKeyRadarMode = 0x13, kKeyThrottleDown = 0x0C;
+constexpr uint16_t kKeyFullThrottle = 0x0E, kKeyAirStore = 0x1A, kKeyLock = 0x2B, kKeyFire = 0x1C;
 struct Shooter {
   uint32_t busyUntil = 0, nextLock = 0, nextShot = 0;
-  int32_t steps = 0, fired = 0, killedAt = -1;
+  int32_t steps = 0, fired = 0, killedAt = -1, chasedAt = -1, lockedAt = -1, inRangeAt = -1;
+  bool holdingBack = false;
   Clock::time_point start;
 };
 Shooter* gShooter = nullptr;
 
+void Key(bool down, uint16_t scan, uint64_t delay) {
+  host::headless::QueueKey(down, 0, scan, 0, host::Milliseconds() + delay);
+}
+
 void Press(uint16_t scan, bool shift = false) {
-  const uint64_t now = host::Milliseconds();
-  if (shift) host::headless::QueueKey(true, 0, kKeyShift, 0, now + 1);
-  host::headless::QueueKey(true, 0, scan, 0, now + 2);
-  host::headless::QueueKey(false, 0, scan, 0, now + 60);
-  if (shift) host::headless::QueueKey(false, 0, kKeyShift, 0, now + 62);
+  if (shift) Key(true, kKeyShift, 1);
+  Key(true, scan, 2);
+  Key(false, scan, 60);
+  if (shift) Key(false, kKeyShift, 62);
   gShooter->busyUntil = gSimStep + 10;
 }
 
@@ -600,20 +607,31 @@ void ShooterStep(uint32_t step) {
   if (p.steps++ == 0) p.start = Clock::now();
   // Side by side with the other processes' paced flights.
   std::this_thread::sleep_until(p.start + std::chrono::milliseconds(kPaceMs * p.steps));
-  if (p.killedAt < 0 && gSimRecord && gSimRecord->resultCounters[2] + gSimRecord->resultCounters[3] > 0) {
-    p.killedAt = p.steps;
-  }
+  if (p.killedAt < 0 && gSimRecord && gSimRecord->resultCounters[kTargetSlot] > 0) p.killedAt = p.steps;
   const bool done = p.steps >= kShooterSteps || (p.killedAt >= 0 && p.steps >= p.killedAt + kStepsAfterTheKill);
   if (done && gFlightExitCode == kFlightExitNone) gFlightExitCode = kFlightExitEnd;
   AircraftState* s = gPlayerAircraft;
-  if (s == nullptr || (s->stateFlags & (kAircraftKilled | kAircraftEjected)) || step < p.busyUntil) return;
-  if (s->nav.selectedMode != 3) return Press(kKeyAutopilot, true);
-  if (s->nav.engagedMode != 3) return Press(kKeyAutopilot);
-  if (s->nav.waypointDistance < 900000) return Press(kKeyNextWaypoint);
+  const AircraftState* target = net::gNetworkAircraft[kTargetSlot];
+  if (s == nullptr || target == nullptr || (s->stateFlags & (kAircraftKilled | kAircraftEjected)) ||
+      step < p.busyUntil) {
+    return;
+  }
+  // The autopilot holds the heading and the height; the throttle is the pilot's.
+  if (s->nav.selectedMode != 4) return Press(kKeyAutopilot, true);
+  if (s->nav.engagedMode != 4) return Press(kKeyAutopilot);
+  if (p.chasedAt < 0) {
+    // Both fly north: the wing is ahead once its z is well beyond the leader's.
+    if (target->position.z - s->position.z < kTailGap) {
+      if (!p.holdingBack) Key(true, kKeyThrottleDown, 2);
+      p.holdingBack = true;
+      return;
+    }
+    Key(false, kKeyThrottleDown, 2);
+    p.chasedAt = p.steps;
+    return Press(kKeyFullThrottle);
+  }
   if (s->radar.masterMode != kRadarAir) return Press(kKeyRadarMode);
-  const WeaponRack& r = s->rack;
-  const int32_t want = r.radarMissiles > 0 ? kStoreRadarMissile : r.heatMissiles > 0 ? kStoreHeatMissile : -1;
-  if (want >= 0 && SelectedStoreType(&r) != want) return Press(kKeyAirStore);
+  if (s->rack.heatMissiles > 0 && SelectedStoreType(&s->rack) != kStoreHeatMissile) return Press(kKeyAirStore);
   if (s->radar.lockedTarget == nullptr) {
     if (step >= p.nextLock) {
       p.nextLock = step + 20;
@@ -621,16 +639,19 @@ void ShooterStep(uint32_t step) {
     }
     return;
   }
-  // Well inside the missiles' reach, where they still have the speed to catch a fighter.
-  if (want >= 0 && s->inRange && s->radar.targetRange < kFiringRange && step >= p.nextShot) {
+  if (p.lockedAt < 0) p.lockedAt = p.steps;
+  if (s->inRange && p.inRangeAt < 0) p.inRangeAt = p.steps;
+  // Close behind it, where a Sidewinder seldom misses.
+  if (s->rack.heatMissiles > 0 && s->inRange && s->radar.targetRange < kFiringRange &&
+      step >= p.nextShot) {
     p.nextShot = step + 16;
     ++p.fired;
     Press(kKeyFire);
   }
 }
 
-// The red leader (this process, hosting) shoots at the blue leader and wing (two veska-fly
-// processes), which come towards it side by side on their autopilots. A blue aircraft goes down,
+// The red leader (this process, hosting) shoots down its wing (a veska-fly process) from behind;
+// the blue leader (another veska-fly) flies far away and watches. The wing's aircraft goes down,
 // and all three processes count the same kills for every slot.
 TEST_F(NetworkSecondPass, AMissileOfOneProcessShootsDownAnothersAircraftAndAllCountIt) {
   fixtures::TempFolder folder;
@@ -639,9 +660,11 @@ TEST_F(NetworkSecondPass, AMissileOfOneProcessShootsDownAnothersAircraftAndAllCo
   std::thread joiners([&] {
     if (!WaitUntil([&] { return PortListened(port); }, 60000)) return;
     target = std::make_unique<FlyProcess>(folder.path(), "target",
-        NetworkArguments(kShooterSteps, port, 3, "Birch", 2, false, true, "network_level.txt", folder.path() + "/b.rpl", kPaceMs));
+        NetworkArguments(kShooterSteps, port, 3, "Birch", kTargetSlot, false, true, "network_level.txt",
+                         folder.path() + "/b.rpl", kPaceMs));
     witness = std::make_unique<FlyProcess>(folder.path(), "witness",
-        NetworkArguments(kShooterSteps, port, 3, "Cedar", 3, false, true, "network_level.txt", folder.path() + "/c.rpl", kPaceMs));
+        NetworkArguments(kShooterSteps, port, 3, "Cedar", 2, false, true, "network_level.txt",
+                         folder.path() + "/c.rpl", kPaceMs));
   });
   net::NetworkSettings s;
   s.role = net::kNetworkRoleHost;
@@ -651,8 +674,8 @@ TEST_F(NetworkSecondPass, AMissileOfOneProcessShootsDownAnothersAircraftAndAllCo
   Shooter shooter;
   gShooter = &shooter;
   FlightRecord record{};
-  // AMRAAMs on the eight stations and the gun: a hit seldom destroys a fighter, a salvo does.
-  const int32_t exitCode = FlyNetworkInProcess(s, "Alder", "DDDDDUDDDD", ShooterStep, &record);
+  // Sidewinders on the eight stations and the gun: a hit seldom destroys a fighter, a salvo does.
+  const int32_t exitCode = FlyNetworkInProcess(s, "Alder", "BBBBBUBBBB", ShooterStep, &record);
   gShooter = nullptr;
   joiners.join();
   ASSERT_TRUE(target && witness) << "the host never listened";
@@ -660,14 +683,17 @@ TEST_F(NetworkSecondPass, AMissileOfOneProcessShootsDownAnothersAircraftAndAllCo
   ASSERT_GE(exitCode, 0) << "the shooter's flight did not start";
   ASSERT_EQ(t.status, 0) << target->Errors();
   ASSERT_EQ(w.status, 0) << witness->Errors();
-  EXPECT_GT(shooter.fired, 0);
-  const NetworkReport tr = ParseNetworkReport(t), wr = ParseNetworkReport(w);
-  std::string said = "the target: " + t.results;
+  std::string said = "the shooter: chased from step " + std::to_string(shooter.chasedAt) +
+                     ", locked from " + std::to_string(shooter.lockedAt) + ", in range from " +
+                     std::to_string(shooter.inRangeAt) + ", fired " + std::to_string(shooter.fired) +
+                     "\nthe target: " + t.results;
   for (const std::string& line : t.other) said += " | " + line;
   said += "\nthe witness: " + w.results;
   for (const std::string& line : w.other) said += " | " + line;
   SCOPED_TRACE(said);
-  EXPECT_GE(record.resultCounters[2] + record.resultCounters[3], 1) << "no blue aircraft went down here";
+  const NetworkReport tr = ParseNetworkReport(t), wr = ParseNetworkReport(w);
+  EXPECT_GT(shooter.fired, 0);
+  EXPECT_GE(record.resultCounters[kTargetSlot], 1) << "the wing never went down here";
   for (int slot = 0; slot < 4; ++slot) {
     SCOPED_TRACE(slot);
     EXPECT_EQ(tr.kills[slot], int(record.resultCounters[slot]));
