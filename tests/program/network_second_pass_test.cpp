@@ -409,14 +409,19 @@ TEST_F(NetworkSecondPass, TheWaitsSayWhatTheyAreDoingAndTheCardWhatTheLastAttemp
 
 bool LineHasText(const RgbPicture& s, int n) { return CountColour(s, MessageLine(n), kMessageGreen, 80) > 20; }
 
-// Host and joiner fly network mission 1 together twice; the joiner leaves first each time, so
-// that the host's lines say who joined, who is who and who left. The second flight's lines are
-// its own: while this flight's lines stand at the bottom, those above them are empty.
+RgbPicture LinePixels(const RgbPicture& s, int n) { return Crop(s, MessageLine(n)); }
+
+// Host and joiner fly network mission 1 together twice. In the first flight the joiner says four
+// lines on the chat line, so that both cockpits' four message lines are full when it ends. The
+// second flight's lines are its own: while its first line (the other player's role) stands at the
+// bottom, the lines above it hold none of the first flight's (at most one more of this flight's,
+// that the other joined, can have come yet).
 TEST_F(NetworkSecondPass, EachFlightStartsWithEmptyMessageLines) {
   ASSERT_NO_FATAL_FAILURE(StartTwoGames());
   Game& host = *host_;
   Game& joiner = *joiner_;
   const uint16_t port = Port();
+  constexpr unsigned long kKeysymShiftL = 0xffe1, kKeysymApostrophe = 0x27;
   for (int flight = 0; flight < 2; ++flight) {
     SCOPED_TRACE(flight);
     ASSERT_TRUE(host.OpenNetworkCard());
@@ -434,18 +439,27 @@ TEST_F(NetworkSecondPass, EachFlightStartsWithEmptyMessageLines) {
     for (Game* g : {&host, &joiner}) {
       ASSERT_TRUE(g->WaitFor([](const RgbPicture& s) { return LineHasText(s, 5); }, 120000))
           << (g == &host ? "the host" : "the joiner") << " shows no message line";
-    }
-    // The host's line that the joiner joined is there too before the lines are looked at.
-    ASSERT_TRUE(host.WaitFor([](const RgbPicture& s) { return LineHasText(s, 4); }, 60000));
-    for (Game* g : {&host, &joiner}) {
-      const RgbPicture s = g->Shot();
+      const RgbPicture s = g->last();
       Keep(s, std::string(g == &host ? "host" : "joiner") + "_flight_" + std::to_string(flight));
       EXPECT_FALSE(LineHasText(s, 1)) << "the chat line holds text";
       EXPECT_FALSE(LineHasText(s, 2)) << "an earlier flight's line opens this one";
+      EXPECT_FALSE(LineHasText(s, 3)) << "an earlier flight's line opens this one";
+    }
+    if (flight == 0) {
+      for (const char* line : {"one", "two", "three", "four"}) {
+        const RgbPicture before = LinePixels(host.Shot(), 5);
+        joiner.Keys({kKeysymShiftL, kKeysymApostrophe});
+        joiner.Type(line);
+        joiner.Keys({program_test::kKeysymReturn});
+        ASSERT_TRUE(host.WaitFor([&](const RgbPicture& s) { return LinePixels(s, 5).pixels != before.pixels; }, 30000))
+            << "the host never showed the line " << line;
+      }
+      for (Game* g : {&host, &joiner}) {
+        ASSERT_TRUE(g->WaitFor([](const RgbPicture& s) { return LineHasText(s, 2); }, 30000))
+            << "the lines are not full";
+      }
     }
     joiner.Keys({program_test::kKeysymControlL, program_test::kKeysymQ});
-    ASSERT_TRUE(host.WaitFor([](const RgbPicture& s) { return LineHasText(s, 3); }, 60000))
-        << "the host was not told that the joiner left";
     host.Keys({program_test::kKeysymControlL, program_test::kKeysymQ});
     // Back from the debriefing to the frame.
     for (Game* g : {&host, &joiner}) {
