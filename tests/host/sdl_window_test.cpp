@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "fixtures/wait_for.h"
 #include "host/host.h"
 #include "host/keys.h"
 #include "host/message_box.h"
@@ -39,6 +41,16 @@ class SdlWindow : public ::testing::Test {
     while (host::Milliseconds() < until) host::WaitEvent(&event, 20);
   }
 
+  // Takes the window system's events until `done` holds (what it sends comes when a loaded
+  // machine gets to it).
+  ::testing::AssertionResult SettleUntil(const std::string& what, const std::function<bool()>& done) {
+    return fixtures::WaitFor(what, [&] {
+      host::Event event;
+      host::WaitEvent(&event, 20);
+      return done();
+    }, fixtures::kPatience, std::chrono::milliseconds(0));
+  }
+
   // The first event of `type` among those taken within a second.
   bool TakeEventOfType(host::EventType type, host::Event* out) {
     const uint64_t until = host::Milliseconds() + 1000;
@@ -55,7 +67,13 @@ class SdlWindow : public ::testing::Test {
 
 TEST_F(SdlWindow, FullScreenWindowLetterboxesTheLogicalScreen) {
   ASSERT_TRUE(host::OpenWindow("test", 640, 480, true));
-  Settle();
+  int desktopWidth = 0, desktopHeight = 0;
+  host::GetDesktopSize(&desktopWidth, &desktopHeight);
+  EXPECT_TRUE(SettleUntil("the window to cover the desktop", [&] {
+    int width = 0, height = 0;
+    host::sdl::GetWindowSizeForTest(&width, &height);
+    return width == desktopWidth && height == desktopHeight;
+  }));
   host::Surface32 surface = host::LockSurface32();
   for (int y = 0; y < surface.height; ++y) {
     for (int x = 0; x < surface.width; ++x) {
@@ -71,8 +89,6 @@ TEST_F(SdlWindow, FullScreenWindowLetterboxesTheLogicalScreen) {
   ASSERT_TRUE(host::sdl::ReadWindowPixelsForTest(&pixels, &width, &height));
   ASSERT_GT(width, 0);
   // The window covers the desktop, the display the host answers for.
-  int desktopWidth = 0, desktopHeight = 0;
-  host::GetDesktopSize(&desktopWidth, &desktopHeight);
   EXPECT_EQ(width, desktopWidth);
   EXPECT_EQ(height, desktopHeight);
   // The logical screen keeps its 4:3 shape inside the window, centred.
@@ -178,10 +194,12 @@ TEST_F(SdlWindow, WindowedLogicalSizeChangeResizesTheWindowCentredOnTheDesktop) 
   // Grown, and then to the desktop's own size: centred each time, never off its edges.
   for (auto [w, h] : {std::pair{800, 600}, {desktopWidth, desktopHeight}, {640, 480}}) {
     host::SetLogicalSize(w, h);
-    Settle();
     int width = 0, height = 0, x = -1, y = -1;
-    host::sdl::GetWindowSizeForTest(&width, &height);
-    host::sdl::GetWindowPositionForTest(&x, &y);
+    EXPECT_TRUE(SettleUntil("the window at its new size and place", [&] {
+      host::sdl::GetWindowSizeForTest(&width, &height);
+      host::sdl::GetWindowPositionForTest(&x, &y);
+      return width == w && height == h && x == (desktopWidth - w) / 2 && y == (desktopHeight - h) / 2;
+    }));
     EXPECT_EQ(width, w);
     EXPECT_EQ(height, h);
     EXPECT_EQ(x, (desktopWidth - w) / 2) << w;

@@ -68,11 +68,12 @@ void LoadSavedSettings(const std::string& saved) {
 // S/V-41 of the carrier approach is flown into the sea (stick forward, keypad 8 held) and the
 // mission ends with it; the printer's report is let out (the picture) and Escape leaves the
 // debriefing.
-constexpr const char* kFlyToTheReport =
-    "wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\n"
-    "key f\nwait 1500\nhold kp8 8000\nwait 15000\nkey space\nwait 400\n";
+constexpr const char* kToTheFlight = "wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\nkey f\nwait 1500\n";
+constexpr const char* kLetOutTheReport = "key space\nwait 400\n";
+const std::string kFlyToTheReport =
+    std::string(kToTheFlight) + "hold kp8 8000\nwait 15000\n" + kLetOutTheReport;
 const std::string kFlyTheApproach =
-    std::string(kFlyToTheReport) + "shot mission_file_report\nkey escape\nwait 800\n";
+    kFlyToTheReport + "shot mission_file_report\nkey escape\nwait 800\n";
 
 std::string GoldenShellFolder() { return fixtures::GoldenFolder(__FILE__) + "/shell"; }
 
@@ -160,12 +161,20 @@ TEST(MissionFileFlight, TheApproachFliesInTheProgramsWindowToTheSameReport) {
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
   program_test::FakeKeyboard keyboard(display.name());
-  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child)) << "no X test extension (libXtst)";
-  program_test::WindowPlayer(keyboard).Play(std::string(kFlyToTheReport) + "wait 2000\n");
+  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child));
+  // The stick is held forward until the debriefing shows, however long the flight takes here.
+  program_test::WindowPlayer player(keyboard);
   fixtures::RgbPicture shown;
-  const bool captured = program_test::CaptureShell(keyboard, &shown);
+  ::testing::AssertionResult played = player.Play(kToTheFlight);
+  if (played) {
+    keyboard.Key(program_test::kKeysymKeypad8, true);
+    played = program_test::AwaitShell(keyboard, "the debriefing", program_test::ShowsTheDebriefing, &shown);
+    keyboard.Key(program_test::kKeysymKeypad8, false);
+  }
+  if (played) played = player.Play(kLetOutTheReport);
+  if (played) played = program_test::AwaitGoldenShell(keyboard, GoldenShellFolder(), "mission_file_report", 5, &shown);
   program_test::StopProgram(child);
-  ASSERT_TRUE(captured);
+  ASSERT_TRUE(played);
   fixtures::ExpectMatchesGoldenRgbPng(shown, GoldenShellFolder(), "mission_file_report");
   LoadSavedSettings(folder.path() + "/Veska.cfg");
   EXPECT_EQ(gSettings.lastResult.kind, uint32_t(kResultMissionFile));
