@@ -120,14 +120,9 @@ class Game {
   // The window's close (the window system's quit); the exit status, -1 when it did not end.
   int Stop() {
     if (child_ <= 0) return -1;
-    kill(child_, SIGTERM);
-    int status = 0;
-    const bool ended = fixtures::WaitFor("the program to end", [&] {
-      return waitpid(child_, &status, WNOHANG) == child_;
-    }, std::chrono::seconds(30));
-    if (!ended) kill(child_, SIGKILL), waitpid(child_, &status, 0);
+    const int status = program_test::StopProgram(child_);
     child_ = -1;
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
   }
   // Still running (no crash, no sanitizer report).
   bool Running() {

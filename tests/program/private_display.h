@@ -246,34 +246,36 @@ inline ::testing::AssertionResult AwaitShell(
 enum class Settle { kStill, kStillOrMoving };
 
 // Captures the shell's picture until it differs from `before` in more than `pixels` pixels and
-// has then settled, not black (the blank between two screens): alike in two captures in a row
-// and for `still` at least, or, as `settle` allows, moving still. `after` gets the picture it
-// settled on.
+// has then settled, not black (the blank between two screens): shown again in the next capture
+// and for `still` at least with no picture new since (a caret blinking between two pictures
+// makes none), or, as `settle` allows, moving still. `after` gets the picture it settled on.
 inline ::testing::AssertionResult AwaitShellChange(
     FakeKeyboard& display, const std::string& what, const fixtures::RgbPicture& before,
     int64_t pixels, fixtures::RgbPicture* after, Settle settle = Settle::kStill,
     std::chrono::milliseconds still = std::chrono::milliseconds(0)) {
   using Clock = std::chrono::steady_clock;
-  fixtures::RgbPicture last;
+  fixtures::RgbPicture last, other;  // the last picture, and the one before it
   bool changed = false;
-  Clock::time_point changedAt, lastChangedAt;
+  Clock::time_point changedAt, lastNewAt;
   return AwaitShell(
       display, what,
       [&](const fixtures::RgbPicture& p) {
         const Clock::time_point now = Clock::now();
         if (!changed) {
           changed = DifferingPixels(p, before) > pixels;
-          changedAt = lastChangedAt = now;
+          changedAt = lastNewAt = now;
           last = p;
           return false;
         }
-        if (p.pixels != last.pixels) {
+        if (p.pixels != last.pixels && p.pixels != other.pixels) {
+          other = std::move(last);
           last = p;
-          lastChangedAt = now;
+          lastNewAt = now;
           return settle == Settle::kStillOrMoving && now - changedAt >= std::chrono::seconds(3);
         }
+        if (p.pixels != last.pixels) std::swap(last, other);
         const int64_t lit = std::count_if(p.pixels.begin(), p.pixels.end(), [](uint32_t c) { return c != 0; });
-        return now - lastChangedAt >= still && lit > int64_t(p.pixels.size()) / 100;
+        return now - lastNewAt >= still && lit > int64_t(p.pixels.size()) / 100;
       },
       after);
 }
@@ -374,14 +376,17 @@ inline ::testing::AssertionResult KeyboardReadyOrKill(FakeKeyboard& keyboard, pi
   return ready;
 }
 
-// Asks the program to end (SIGTERM) and waits up to 10 s for it before it is killed.
-inline void StopProgram(pid_t child) {
+// Asks the program to end (SIGTERM, the window system's quit) and waits for it, as long as a
+// loaded machine may take to write its settings and end, before it is killed. The exit status,
+// -1 when it did not end by itself.
+inline int StopProgram(pid_t child) {
   int status = 0;
   kill(child, SIGTERM);
-  for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (waitpid(child, &status, WNOHANG) == 0) kill(child, SIGKILL), waitpid(child, &status, 0);
+  const bool ended = fixtures::WaitFor("the program to end",
+                                       [&] { return waitpid(child, &status, WNOHANG) == child; },
+                                       std::chrono::seconds(60), std::chrono::milliseconds(20));
+  if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
+  return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Keysyms of the keys the tests press.
