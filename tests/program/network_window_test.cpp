@@ -176,11 +176,7 @@ std::vector<uint8_t> SettingsWithPort(uint16_t port) {
 }
 
 // More than a quarter of the picture lit: a flight or a screen, not the black between them.
-bool Lit(const RgbPicture& p) {
-  int64_t lit = 0;
-  for (uint32_t c : p.pixels) lit += c != 0;
-  return lit > int64_t(p.pixels.size()) / 4;
-}
+bool Lit(const RgbPicture& p) { return program_test::LitPixels(p) > int64_t(p.pixels.size()) / 4; }
 
 TEST(NetworkWindows, TwoFreshPilotsHostAndJoinFromTheLoadoutFlyTogetherAndAreDebriefed) {
   // The session's port, held by the test until the host is to bind it: the joiner's first try

@@ -227,6 +227,11 @@ inline int64_t DifferingPixels(const fixtures::RgbPicture& a, const fixtures::Rg
   return n;
 }
 
+// How many pixels of the picture are not black.
+inline int64_t LitPixels(const fixtures::RgbPicture& p) {
+  return std::count_if(p.pixels.begin(), p.pixels.end(), [](uint32_t c) { return c != 0; });
+}
+
 // Captures the shell's picture until `wanted` holds for it; `shown` gets the last picture taken.
 // The failure says what was waited for.
 inline ::testing::AssertionResult AwaitShell(
@@ -274,8 +279,7 @@ inline ::testing::AssertionResult AwaitShellChange(
           return settle == Settle::kStillOrMoving && now - changedAt >= std::chrono::seconds(3);
         }
         if (p.pixels != last.pixels) std::swap(last, other);
-        const int64_t lit = std::count_if(p.pixels.begin(), p.pixels.end(), [](uint32_t c) { return c != 0; });
-        return now - lastNewAt >= still && lit > int64_t(p.pixels.size()) / 100;
+        return now - lastNewAt >= still && LitPixels(p) > int64_t(p.pixels.size()) / 100;
       },
       after);
 }
