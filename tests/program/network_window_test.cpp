@@ -241,9 +241,9 @@ TEST(NetworkWindows, TwoFreshPilotsHostAndJoinFromTheLoadoutFlyTogetherAndAreDeb
                                 [&] { return fixtures::UdpPortInUse(held.port()); }))
       << host.Said();
   joiner.Click(kJoin[0], kJoin[1]);
-  // The flight: both windows leave the shell. The joiner, the red wing, sees the leader on the
-  // runway ahead; the host looks at it in the chase view of its wingman.
-  // Either flies, or an error box says why not.
+  // The flight: both windows leave the shell (or an error box says why not). The joiner, the red
+  // wing, sees the leader on the runway ahead; the host looks at it in the chase view of its
+  // wingman.
   const auto flying = [&](Game& g, size_t saidBefore) {
     return [&g, &loadout, saidBefore](const RgbPicture& p) {
       return g.Said().find("Network Error", saidBefore) != std::string::npos ||

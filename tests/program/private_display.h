@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
