@@ -20,3 +20,5 @@ set(VESKA_TIMEOUT_test_program_hud_window 600)
 set(VESKA_TIMEOUT_test_program_ai_pilots_flight 900)
 set(VESKA_TIMEOUT_test_program_flight_sound 600)
 set(VESKA_TIMEOUT_test_shell_display_size_sequence 600)
+# Eight programs each given a minute before it is taken to wait on a FIFO for ever.
+set(VESKA_TIMEOUT_test_program_files_and_messages 900)

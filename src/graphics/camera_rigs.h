@@ -78,7 +78,9 @@ int32_t GetVisibilityRange();
 
 void UpdateSunGlare();
 
-// World-scene values for other Parts.
+// The world scene's colours for what is drawn beside it: the palette slot of the sky's horizon
+// colour (a camera's viewport is cleared to it in the software mode), the colour of the sea tile
+// (ships' wakes and splashes on the water) and of the cloud layer.
 int32_t GetSkyColourIndex();
 uint32_t GetWaterColour();
 uint32_t GetCloudColour();

@@ -178,7 +178,7 @@ void ReadCampaignNotes(int32_t mission, char* buffer, size_t size) {
                 mission < 10 ? "TALVOR:Notes:notes20%d.txt" : "TALVOR:Notes:notes2%d.txt",
                 int(mission));
   char path[1024];
-  std::FILE* file = TranslateMacPath(path, sizeof path, name) ? host::OpenFile(path, "rb") : nullptr;
+  std::FILE* file = TranslateMacPath(path, sizeof path, name) ? OpenGameFile(path) : nullptr;
   if (file == nullptr) {
     GetStringLine(kNoNotesLine, buffer, size);
     return;

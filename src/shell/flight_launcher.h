@@ -40,10 +40,12 @@ void PlayReplayFile(const char* path);
 bool PlayIdleDemo();
 // The debriefing's error report for a negative flight result, over a black screen; the error is
 // also said in one line on stderr and kept in gLastFlightStartError (1..16; 0 none yet).
-void ShowFlightError(int32_t code, const char* name);
+// `damagedReplay`, when not empty, is what is wrong with the replay that could not be started
+// (DescribeReplayDamage): the report then blames the replay, not the game's installation.
+void ShowFlightError(int32_t code, const char* name, const std::string& damagedReplay = std::string());
 extern int32_t gLastFlightStartError;
-// Start-up: removes what saves cut short left in the replay folder (Veska.cfg's own leftover
-// goes when the settings are loaded).
+// Start-up: removes what saves cut short left in the replay folder and of the screenshots in the
+// game folder (Veska.cfg's own leftover goes when the settings are loaded).
 void RemoveUnfinishedSaves();
 
 // The mission document of the mission-file briefing page: a fully read mission or none.
@@ -57,7 +59,8 @@ struct LauncherCalls {
   void (*setHostedScreen)(int32_t slot) = nullptr;          // the frame's sub-screen, no redraw
   void (*showLoadingBanner)() = nullptr;
   void (*prepareDebriefReport)() = nullptr;
-  void (*showErrorReport)(int32_t code, const char* name) = nullptr;  // opens the debriefing
+  // Opens the debriefing on the error report; `damagedReplay` as for ShowFlightError.
+  void (*showErrorReport)(int32_t code, const char* name, const char* damagedReplay) = nullptr;
   void (*setNetworkNames)(const char names[4][32]) = nullptr;
   // The network session: opened with the 16 bytes of network settings; false: no session.
   bool (*openNetworkSession)(const uint32_t settings[4], int32_t mode) = nullptr;

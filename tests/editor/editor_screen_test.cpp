@@ -502,7 +502,7 @@ TEST_F(EditorScreenTest, MissionTabChoicesReachTheDocumentAtOnceAndTextsOnCommit
       {kMissionHourButton, 8, &MissionDocument::hour, 7, "7"},
       {kMissionHourButton, 24, &MissionDocument::hour, 23, "23"},
       {kMissionMinuteButton, 4, &MissionDocument::minute, 30, "30"},
-      {kMissionMinuteButton, 1, &MissionDocument::minute, 0, "0"},
+      {kMissionMinuteButton, 1, &MissionDocument::minute, 0, "00"},
       {kMissionWeatherButton, 4, &MissionDocument::weather, 4, "Fog"},
       {kMissionWeatherButton, 5, &MissionDocument::weather, 5, "Obscured"},
   };

@@ -220,6 +220,15 @@ inline bool CaptureShell(FakeKeyboard& display, fixtures::RgbPicture* picture) {
   return true;
 }
 
+// The part [left, right) x [top, bottom) of a picture.
+inline fixtures::RgbPicture Part(const fixtures::RgbPicture& picture, int left, int top, int right, int bottom) {
+  fixtures::RgbPicture part{right - left, bottom - top, {}};
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) part.pixels.push_back(picture.pixels[size_t(y * picture.width + x)]);
+  }
+  return part;
+}
+
 // How many pixels two pictures differ in (every pixel when their sizes differ).
 inline int64_t DifferingPixels(const fixtures::RgbPicture& a, const fixtures::RgbPicture& b) {
   if (a.pixels.size() != b.pixels.size()) return int64_t(std::max(a.pixels.size(), b.pixels.size()));
