@@ -53,11 +53,10 @@ std::string GoldenShellFolder() { return fixtures::GoldenFolder(__FILE__) + "/sh
 
 TEST(AttractAfterFlight, TheHeadlessShellKeepsTheDebriefingAfterALongFlight) {
   fixtures::TempFolder folder;
-  const std::string empty = folder.path() + "/empty.cfg";
-  std::ofstream(empty, std::ios::binary).flush();
+  ASSERT_TRUE(program_test::WriteDefaultSettings(folder.path()));
   int status = -1;
-  const auto events =
-      shell_script::RunShell(kScript, folder.path(), "--settings '" + empty + "'", &status);
+  const auto events = shell_script::RunShell(
+      kScript, folder.path(), "--settings '" + folder.path() + "/Veska.cfg'", &status);
   ASSERT_EQ(status, 0) << Joined(events);
   std::string missing;
   EXPECT_TRUE(InOrder(events, {"flight live 2 1", "landed 4", "open 10 debriefing",
@@ -83,11 +82,11 @@ TEST(AttractAfterFlight, TheHeadlessShellKeepsTheDebriefingAfterALongFlight) {
 TEST(AttractAfterFlight, TheProgramsWindowKeepsTheDebriefingAfterALongFlight) {
   PrivateDisplay display;
   ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
-  // The game folder's files seen through links; an empty settings file of its own (a first
-  // start without the movies).
+  // The game folder's files seen through links; a settings file of the defaults of its own (a
+  // first start without the movies).
   program_test::ScratchGameFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  std::ofstream(folder.path() + "/Veska.cfg", std::ios::binary).flush();
+  ASSERT_TRUE(program_test::WriteDefaultSettings(folder.path()));
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
   FakeKeyboard keyboard(display.name());

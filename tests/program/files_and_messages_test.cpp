@@ -44,6 +44,7 @@ using program_test::FakeKeyboard;
 using program_test::FolderState;
 using program_test::PrivateDisplay;
 using program_test::ScratchGameFolder;
+using program_test::WriteDefaultSettings;
 
 std::string Tool(const char* name) { return std::string(VESKA_TOOLS_FOLDER) + "/" + name; }
 
@@ -116,14 +117,6 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A settings file of the defaults: the game starts at its main menu, without the start movies.
-bool WriteDefaultSettings(const std::string& folder) {
-  ResetSettings();
-  std::vector<uint8_t> bytes(kSettingsFileBytes);
-  return EncodeSettings(gSettings, bytes.data(), bytes.size()) &&
-         WriteFile(folder + "/Veska.cfg", std::string(bytes.begin(), bytes.end()));
 }
 
 // A replay of the first campaign mission, without a unit table.

@@ -59,14 +59,16 @@ bool WaitForExit(pid_t child, double seconds, int* status) {
   return false;
 }
 
-// Waits until the program shows its first picture on the display the test program runs on (its
-// own, from ctest): a quit asked for before the program has its window up would end it by the
-// signal's default rather than in order.
+// Waits until the program shows anything in its window (a screen, a movie, a box on black) on
+// the display the test program runs on (its own, from ctest): a quit asked for before the
+// program has its window up would end it by the signal's default rather than in order.
 ::testing::AssertionResult AwaitWindowShown() {
   FakeKeyboard screen(std::getenv("DISPLAY"));
   if (!screen.ok()) return ::testing::AssertionFailure() << "no X test extension (libXtst)";
+  const fixtures::RgbPicture black{640, 480, std::vector<uint32_t>(640 * 480, 0)};
   fixtures::RgbPicture shown;
-  return program_test::AwaitFirstScreen(screen, &shown);
+  return program_test::AwaitShellChange(screen, "the program's window", black, 640 * 480 / 100,
+                                        &shown, program_test::Settle::kStillOrMoving);
 }
 
 TEST(Program, OpensItsWindowAndStaysUpUntilAskedToClose) {
@@ -383,15 +385,7 @@ TEST(Program, TheReplayLibrarySaysWhyAReplayIsRefused) {
   ScratchGameFolder folder;
   ASSERT_FALSE(folder.path().empty());
   // A settings file of the defaults: the game starts at the main menu, without the movies.
-  ResetSettings();
-  std::vector<uint8_t> settings(kSettingsFileBytes);
-  ASSERT_TRUE(EncodeSettings(gSettings, settings.data(), settings.size()));
-  {
-    std::FILE* file = std::fopen((folder.path() + "/Veska.cfg").c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(settings.data(), 1, settings.size(), file);
-    std::fclose(file);
-  }
+  ASSERT_TRUE(program_test::WriteDefaultSettings(folder.path()));
   // 64 characters, wide ones among them.
   const std::string kLongName = "A night strike on the Merrow bridge, WWW MMM, the record damaged";
   const std::string replays = folder.path() + "/Replays";
