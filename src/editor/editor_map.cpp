@@ -289,6 +289,34 @@ bool IsPointerInMapView(const EditorMapScreen& map) {
   return InView(map, p.x, p.y);
 }
 
+bool IsMapWater(const EditorMapScreen& map, MapPoint p) {
+  const OffscreenBuffer* picture = map.mapBuffer;
+  if (!map.isSetUp || picture == nullptr || picture->pixels == nullptr) return false;
+  if (p.x < 0 || p.y < 0 || p.x >= map.mapWidth || p.y >= map.mapHeight) return false;
+  const uint8_t index = picture->pixels[size_t(p.y) * size_t(picture->rowBytes) + size_t(p.x)];
+  if (index >= picture->colourCount) return false;
+  // The sea, its shore line and the lakes are painted in blues; the land in greens, browns,
+  // greys and whites, the runways and towns in greys and reds.
+  const RgbColour c = picture->colours[index];
+  return c.blue > c.red + 40 && c.blue > c.green;
+}
+
+bool CanStandOnMap(uint32_t category, MapPoint p) {
+  const EditorMapScreen* map = GetEditorMap();
+  if (map == nullptr || !map->isSetUp || map->mapBuffer == nullptr) return true;
+  switch (category) {
+    case kCategoryShip:
+    case kCategoryCarrier:
+      return IsMapWater(*map, p);
+    case kCategoryColumn:
+    case kCategorySam:
+    case kCategoryAaa:
+      return !IsMapWater(*map, p);
+    default:
+      return true;  // aircraft fly over both; airbases and targets are never moved
+  }
+}
+
 void ResetMapView(EditorMapScreen* map) {
   if (map == nullptr || !map->isSetUp) return;
   map->zoomIndex = map->defaultZoom;

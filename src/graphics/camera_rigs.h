@@ -40,6 +40,9 @@ constexpr int32_t kCameraSlots = 3;
 constexpr int32_t kLookPitchMin = -3640;
 constexpr int32_t kLookPitchMax = 14560;
 constexpr int32_t kChaseMinHeight = 1200;
+// How far the chase camera looks above its subject: the view's centre stands high on the screen
+// (over the cockpit's panel), and the subject, this far below it, comes near the screen's middle.
+constexpr int16_t kChaseLookUp = 2184;
 
 extern CameraSlot gCameraSlots[kCameraSlots];
 // Counts controller frames (UpdateCameras): the look-at target is checked every eighth.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/mission_file.h"
 #include "sim/flight_record.h"
 #include "flight/replay_file.h"
 #include "flight/start_errors.h"
@@ -219,16 +220,15 @@ void FlyCampaignMission() {
 // The units of the briefing's mission file as the flight's table, or null when it cannot be
 // flown: the player is then told why and the frame comes back.
 std::unique_ptr<UnitTable> MissionFileUnits() {
-  if (gBriefingMission == nullptr) LoadBriefingMission();
+  std::string why;
+  if (gBriefingMission == nullptr) LoadBriefingMission(&why);
   auto table = std::make_unique<UnitTable>();
-  std::string why = "no mission file is loaded: choose one with LOAD MISSION";
   if (gBriefingMission != nullptr && gLauncherCalls.missionFileUnits != nullptr &&
       gLauncherCalls.missionFileUnits(gBriefingMission, table.get(), &why)) {
     return table;
   }
   PlayBeep();
-  std::fprintf(stderr, "veska: the mission file cannot be flown: %s\n", why.c_str());
-  host::ShowMessageBox("Mission file", ("This mission cannot be flown: " + why + ".").c_str());
+  host::ShowMessageBox(kMissionFileBoxCaption, ("This mission cannot be flown: " + why + ".").c_str());
   ReturnToFrame();
   return nullptr;
 }
@@ -404,10 +404,13 @@ void FreeBriefingMission() {
   gBriefingMission = nullptr;
 }
 
-void LoadBriefingMission() {
+bool LoadBriefingMission(std::string* why) {
   FreeBriefingMission();
-  if (gSettings.lastMissionPath[0] == '\0' || !FileExists(gSettings.lastMissionPath)) return;
-  if (gLauncherCalls.loadMissionDocument != nullptr) {
-    gBriefingMission = gLauncherCalls.loadMissionDocument(gSettings.lastMissionPath);
+  std::string problem = "no mission file is loaded: choose one with LOAD MISSION";
+  if (gSettings.lastMissionPath[0] != '\0' && FileExists(gSettings.lastMissionPath) &&
+      gLauncherCalls.loadMissionDocument != nullptr) {
+    gBriefingMission = gLauncherCalls.loadMissionDocument(gSettings.lastMissionPath, &problem);
   }
+  if (gBriefingMission == nullptr && why != nullptr) *why = problem;
+  return gBriefingMission != nullptr;
 }

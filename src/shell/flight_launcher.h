@@ -48,8 +48,9 @@ extern int32_t gLastFlightStartError;
 // game folder (Veska.cfg's own leftover goes when the settings are loaded).
 void RemoveUnfinishedSaves();
 
-// The mission document of the mission-file briefing page: a fully read mission or none.
-void LoadBriefingMission();
+// The mission document of the mission-file briefing page: a fully read mission or none. False
+// when none could be read, with what is wrong in `why` (when given), in the player's words.
+bool LoadBriefingMission(std::string* why = nullptr);
 void FreeBriefingMission();
 extern MissionDocument* gBriefingMission;
 
@@ -64,8 +65,9 @@ struct LauncherCalls {
   void (*setNetworkNames)(const char names[4][32]) = nullptr;
   // The network session: opened with the 16 bytes of network settings; false: no session.
   bool (*openNetworkSession)(const uint32_t settings[4], int32_t mode) = nullptr;
-  // The mission document: a read mission file, or null.
-  MissionDocument* (*loadMissionDocument)(const char* path) = nullptr;
+  // The mission document: a read mission file, or null with what is wrong with the file in
+  // `why` (naming it).
+  MissionDocument* (*loadMissionDocument)(const char* path, std::string* why) = nullptr;
   void (*freeMissionDocument)(MissionDocument* document) = nullptr;
   // A mission document's units as the table a flight starts from, its header's start time and
   // weather in the table's head; false, with `why` said in words, when it cannot be flown.

@@ -197,6 +197,8 @@ TEST_F(EditorScreenTest, MeasuringChangesNothingAndPanningMovesTheView) {
 TEST_F(EditorScreenTest, AddToolsPlaceAndDragAtOnceAndWaypointsKeepTheirSpacing) {
   ASSERT_TRUE(OpenMissionEditor(frame, nullptr));
   OpenScreen(kMissionEditorSlot);
+  // Out at sea, east of the coast, where a ship may be placed.
+  CentreMapOn(Map(), 2150, 1150);
   Run();
   Key('8');  // the ship tool
   ASSERT_EQ(GetEditorTool(), 11u);

@@ -568,7 +568,7 @@ TEST_F(LauncherTest, TheBriefingMissionIsReadOnlyWhenItsFileExists) {
   static int loads = 0, frees = 0;
   loads = frees = 0;
   static MissionDocument* const kDocument = reinterpret_cast<MissionDocument*>(0x1000);
-  gLauncherCalls.loadMissionDocument = [](const char*) { return ++loads, kDocument; };
+  gLauncherCalls.loadMissionDocument = [](const char*, std::string*) { return ++loads, kDocument; };
   gLauncherCalls.freeMissionDocument = [](MissionDocument*) { ++frees; };
   std::strcpy(gSettings.lastMissionPath, "Missions/none.msn");
   LoadBriefingMission();
