@@ -13,7 +13,6 @@
 #include <functional>
 #include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,7 +32,9 @@ namespace {
 
 using program_test::FlyScript;
 using program_test::FlyToolCommand;
-using program_test::ReadFlyToolOutput;
+using program_test::NetworkReport;
+using program_test::ParseNetworkReport;
+using program_test::ReadFinishedFlyToolRun;
 using program_test::ToolRun;
 
 constexpr int kSteps = 2000;
@@ -43,39 +44,6 @@ struct Pilot {
   int slot;
   bool dives;
 };
-
-// What a process reported after its points: its slot, the players, the kills, and per other
-// player how many steps its aircraft was shown, how far it moved, and on how many steps both
-// flew (from the first sight of it while it held its slot).
-struct Report {
-  int slot = -1;
-  std::vector<std::string> players;
-  std::string kills;
-  int seenSteps[4] = {};
-  long long moved[4] = {};
-  int together[4] = {};
-};
-
-Report Parse(const ToolRun& run) {
-  Report r;
-  for (const std::string& line : run.other) {
-    std::istringstream in(line);
-    std::string word;
-    in >> word;
-    if (word == "slot") {
-      in >> r.slot;
-    } else if (word == "player") {
-      r.players.push_back(line);
-    } else if (word == "kills") {
-      r.kills = line;
-    } else if (word == "seen") {
-      int slot = -1;
-      in >> slot;
-      if (slot >= 0 && slot < 4) in >> r.seenSteps[slot] >> r.moved[slot] >> r.together[slot];
-    }
-  }
-  return r;
-}
 
 // A shell command line run in a thread of its own.
 class Background {
@@ -100,23 +68,6 @@ class Background {
   int status_ = -1;
   std::thread thread_;  // last: it starts once the rest is made
 };
-
-// One process's output, exit status and what it said on stderr, from the files its command line
-// left under `out` (.out, .rc, .err).
-ToolRun ReadRun(const std::string& out, std::string* said) {
-  ToolRun run;
-  if (std::FILE* f = std::fopen((out + ".out").c_str(), "r")) {
-    run = ReadFlyToolOutput(f);
-    std::fclose(f);
-  }
-  if (std::FILE* f = std::fopen((out + ".rc").c_str(), "r")) {
-    if (std::fscanf(f, "%d", &run.status) != 1) run.status = -1;
-    std::fclose(f);
-  }
-  std::ifstream err(out + ".err");
-  said->assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
-  return run;
-}
 
 // Flies the pilots together on a UDP port found free: the first hosts and waits for all of them
 // and `extra` players more; once it listens, the others join. `alongside` runs meanwhile with the
@@ -165,10 +116,11 @@ std::vector<ToolRun> FlyTogether(const std::vector<Pilot>& pilots, int extra = 0
     EXPECT_EQ(hosting.Wait(), 0);
     std::vector<ToolRun> runs;
     bool taken = false;
-    for (const Pilot& p : pilots) {
-      std::string said;
-      runs.push_back(ReadRun(folder.path() + "/" + p.name, &said));
-      if (&p == &pilots[0]) taken = said.find("another program is using it") != std::string::npos;
+    for (const Pilot& p : pilots) runs.push_back(ReadFinishedFlyToolRun(folder.path() + "/" + p.name));
+    {
+      std::ifstream err(folder.path() + "/" + pilots[0].name + ".err");
+      const std::string said{std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>()};
+      taken = said.find("another program is using it") != std::string::npos;
     }
     if (!taken || attempt == kTries) return runs;
   }
@@ -176,14 +128,14 @@ std::vector<ToolRun> FlyTogether(const std::vector<Pilot>& pilots, int extra = 0
 
 void ExpectOneSharedFlight(const std::vector<Pilot>& pilots, const std::vector<ToolRun>& runs) {
   ASSERT_EQ(runs.size(), pilots.size());
-  std::vector<Report> reports;
+  std::vector<NetworkReport> reports;
   int diver = -1;
   for (size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(pilots[i].name);
     EXPECT_EQ(runs[i].status, 0);
     EXPECT_GE(runs[i].steps.size(), size_t(kSteps));
     EXPECT_EQ(runs[i].exit, "exit 4");
-    reports.push_back(Parse(runs[i]));
+    reports.push_back(ParseNetworkReport(runs[i]));
     EXPECT_EQ(reports.back().slot, pilots[i].slot);
     if (pilots[i].dives) diver = pilots[i].slot;
   }
@@ -192,10 +144,10 @@ void ExpectOneSharedFlight(const std::vector<Pilot>& pilots, const std::vector<T
   for (int s = 0; s < 4; ++s) kills += s == diver ? " 1" : " 0";
   for (size_t i = 0; i < reports.size(); ++i) {
     SCOPED_TRACE(pilots[i].name);
-    const Report& r = reports[i];
+    const NetworkReport& r = reports[i];
     EXPECT_EQ(r.players, reports[0].players);
     EXPECT_EQ(r.players.size(), pilots.size());
-    EXPECT_EQ(r.kills, kills);
+    EXPECT_EQ(r.killsLine, kills);
     for (const Pilot& other : pilots) {
       if (other.slot == r.slot) continue;
       SCOPED_TRACE(other.name);
@@ -289,21 +241,13 @@ TEST(NetworkFlight, AHostileJoinersRecordsHarmNeitherTheHostNorTheOtherJoiner) {
     SCOPED_TRACE(pilots[i].name);
     EXPECT_EQ(runs[i].status, 0);
     EXPECT_GE(runs[i].steps.size(), size_t(kSteps));
-    const Report r = Parse(runs[i]);
+    const NetworkReport r = ParseNetworkReport(runs[i]);
     EXPECT_EQ(r.slot, pilots[i].slot);
     // Neither honest player's aircraft went down anywhere (the hostile one's own state may say
-    // its own did, as often as it likes).
-    int killed[4] = {-1, -1, -1, -1};
-    std::istringstream kills(r.kills);
-    std::string word;
-    kills >> word >> killed[0] >> killed[1] >> killed[2] >> killed[3];
-    EXPECT_EQ(killed[0], 0) << r.kills;
-    EXPECT_EQ(killed[2], 0) << r.kills;
-    // results <outcome> <pilot state> ...: the pilot unhurt.
-    std::istringstream results(runs[i].results);
-    int outcome = -1, pilotState = -1;
-    results >> word >> outcome >> pilotState;
-    EXPECT_EQ(pilotState, 0) << runs[i].results;
+    // its own did, as often as it likes), and the pilot is unhurt.
+    EXPECT_EQ(r.kills[0], 0) << r.killsLine;
+    EXPECT_EQ(r.kills[2], 0) << r.killsLine;
+    EXPECT_EQ(r.pilotState, 0) << runs[i].results;
   }
 }
 

@@ -390,15 +390,20 @@ inline ::testing::AssertionResult KeyboardReadyOrKill(FakeKeyboard& keyboard, pi
   return ready;
 }
 
+// Waits for the child to end, `limit` at most; `status` gets its status.
+inline ::testing::AssertionResult AwaitExit(pid_t child, int* status,
+                                            std::chrono::milliseconds limit = fixtures::kPatience) {
+  return fixtures::WaitFor("the program to end", [&] { return waitpid(child, status, WNOHANG) == child; },
+                           limit, std::chrono::milliseconds(20));
+}
+
 // Asks the program to end (SIGTERM, the window system's quit) and waits for it, as long as a
 // loaded machine may take to write its settings and end, before it is killed. The exit status,
 // -1 when it did not end by itself.
 inline int StopProgram(pid_t child) {
   int status = 0;
   kill(child, SIGTERM);
-  const bool ended = fixtures::WaitFor("the program to end",
-                                       [&] { return waitpid(child, &status, WNOHANG) == child; },
-                                       std::chrono::seconds(60), std::chrono::milliseconds(20));
+  const bool ended = AwaitExit(child, &status, std::chrono::seconds(60));
   if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
   return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -50,13 +50,7 @@ constexpr double kEndSeconds = 60;
 
 // Waits up to `seconds` for the child; true with its status when it ended.
 bool WaitForExit(pid_t child, double seconds, int* status) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    const pid_t done = waitpid(child, status, WNOHANG);
-    if (done == child) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return program_test::AwaitExit(child, status, std::chrono::milliseconds(int64_t(seconds * 1000)));
 }
 
 // Waits until the program shows anything in its window (a screen, a movie, a box on black) on
