@@ -189,6 +189,9 @@ class Game {
   // A click at (x, y) of the 640 x 480 screen, which the window shows at twice its size.
   void Click(const int at[2]) {
     input_->MovePointer(2 * at[0], 32 + 2 * at[1]);
+    // The pointer is seen where it stands before its button goes down (input pacing, as the
+    // keyboard's own between its events).
+    Sleep(100);
     input_->Click();
   }
   void Keys(std::initializer_list<unsigned long> chord) { input_->Chord(chord); }
@@ -269,13 +272,27 @@ class Game {
     return false;
   }
   // From the frame to the network card (SETTINGS, then, once the preferences show, NETWORK).
-  bool OpenNetworkCard() {
+  ::testing::AssertionResult OpenNetworkCard() {
     const RgbPicture frame = Shot();
     Click(kSettings);
-    RgbPicture preferences;
-    if (!program_test::AwaitShellChange(*input_, "the preferences", frame, 200, &preferences)) return false;
-    Click(kNetworkCard);
-    return WaitFor([](const RgbPicture& s) { return CountColour(s, kCardTitle, kTitleBlue) > 1200; });
+    ::testing::AssertionResult shown =
+        program_test::AwaitShellChange(*input_, "the preferences", frame, 200, &last_,
+                                       program_test::Settle::kStillOrMoving);
+    if (!shown) {
+      Keep(last_, "no_preferences");
+      return shown;
+    }
+    // NETWORK clicked again while the card has not come (the preferences may not take a click
+    // in the moment they first show).
+    const auto end = Clock::now() + fixtures::kPatience;
+    while (Clock::now() < end && Running()) {
+      Click(kNetworkCard);
+      if (WaitFor([](const RgbPicture& s) { return CountColour(s, kCardTitle, kTitleBlue) > 1200; }, 5000)) {
+        return shown;
+      }
+    }
+    Keep(last_, "no_network_card");
+    return ::testing::AssertionFailure() << "no network card after NETWORK";
   }
   // Still running (no crash, no sanitizer report).
   bool Running() {
@@ -404,8 +421,12 @@ TEST_F(NetworkSecondPass, EachFlightStartsWithEmptyMessageLines) {
     joiner.Click(kCardOk);
     // Both fly: the other's role line stands on the bottom line of each cockpit.
     for (Game* g : {&host, &joiner}) {
-      ASSERT_TRUE(g->WaitFor([](const RgbPicture& s) { return LineHasText(s, 5); }))
-          << (g == &host ? "the host" : "the joiner") << " shows no message line";
+      const bool shown = g->WaitFor([](const RgbPicture& s) { return LineHasText(s, 5); });
+      if (!shown) {
+        Keep(host.Shot(), "host_no_line_" + std::to_string(flight));
+        Keep(joiner.Shot(), "joiner_no_line_" + std::to_string(flight));
+      }
+      ASSERT_TRUE(shown) << (g == &host ? "the host" : "the joiner") << " shows no message line";
       const RgbPicture s = g->last();
       Keep(s, std::string(g == &host ? "host" : "joiner") + "_flight_" + std::to_string(flight));
       EXPECT_FALSE(LineHasText(s, 1)) << "the chat line holds text";
