@@ -449,17 +449,28 @@ TEST_F(NetworkSecondPass, EachFlightStartsWithEmptyMessageLines) {
     }
     joiner.Keys({program_test::kKeysymControlL, program_test::kKeysymQ});
     host.Keys({program_test::kKeysymControlL, program_test::kKeysymQ});
-    // Back from the debriefing to the frame.
+    // Back from the debriefing to the frame, both at once: a game left waiting at the frame for
+    // the other's minute goes on to the credits.
+    const auto atFrame = [](const RgbPicture& s) { return CountColour(s, Box{24, 360, 26, 40}, kExitRed) > 600; };
     for (Game* g : {&host, &joiner}) {
       ASSERT_TRUE(g->WaitFor([](const RgbPicture& s) { return CountColour(s, Box{24, 360, 26, 40}, kExitRed) < 100; }));
-      // BACK clicked again while the frame has not come (the debriefing may not take a click in
-      // the moment it first shows).
-      const auto end = Clock::now() + fixtures::kPatience;
-      while (Clock::now() < end && g->Running()) {
-        g->Click(kDebriefBack);
-        if (g->WaitFor([](const RgbPicture& s) { return CountColour(s, Box{24, 360, 26, 40}, kExitRed) > 600; }, 5000)) break;
+    }
+    // BACK clicked again while the frame has not come (the debriefing may not take a click in
+    // the moment it first shows).
+    bool back[2] = {false, false};
+    const auto end = Clock::now() + fixtures::kPatience;
+    while (!(back[0] && back[1]) && Clock::now() < end && host.Running() && joiner.Running()) {
+      for (int i = 0; i < 2; ++i) {
+        Game& g = i == 0 ? host : joiner;
+        if (back[i]) continue;
+        g.Click(kDebriefBack);
+        back[i] = g.WaitFor(atFrame, 2500);
       }
     }
+    if (!back[0]) Keep(host.last(), "host_not_back_" + std::to_string(flight));
+    if (!back[1]) Keep(joiner.last(), "joiner_not_back_" + std::to_string(flight));
+    ASSERT_TRUE(back[0] && back[1]) << "from the debriefing to the frame: the host " << back[0] << ", the joiner "
+                                    << back[1];
   }
   EXPECT_TRUE(host.Running());
   EXPECT_TRUE(joiner.Running());
