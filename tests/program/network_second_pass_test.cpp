@@ -271,28 +271,21 @@ class Game {
     Keep(last_, "box_left_up");
     return false;
   }
-  // From the frame to the network card (SETTINGS, then, once the preferences show, NETWORK).
+  // From the frame to the network card: SETTINGS, then NETWORK, both clicked again while the
+  // card has not come (a loaded machine may show the preferences after the NETWORK click, or
+  // take a click in a frame that is still being drawn after a debriefing).
   ::testing::AssertionResult OpenNetworkCard() {
-    const RgbPicture frame = Shot();
-    Click(kSettings);
-    ::testing::AssertionResult shown =
-        program_test::AwaitShellChange(*input_, "the preferences", frame, 200, &last_,
-                                       program_test::Settle::kStillOrMoving);
-    if (!shown) {
-      Keep(last_, "no_preferences");
-      return shown;
-    }
-    // NETWORK clicked again while the card has not come (the preferences may not take a click
-    // in the moment they first show).
+    const auto card = [](const RgbPicture& s) { return CountColour(s, kCardTitle, kTitleBlue) > 1200; };
     const auto end = Clock::now() + fixtures::kPatience;
     while (Clock::now() < end && Running()) {
+      Click(kSettings);
+      // The preferences come before NETWORK is looked for (input pacing, as between keys).
+      Sleep(300);
       Click(kNetworkCard);
-      if (WaitFor([](const RgbPicture& s) { return CountColour(s, kCardTitle, kTitleBlue) > 1200; }, 5000)) {
-        return shown;
-      }
+      if (WaitFor(card, 5000)) return ::testing::AssertionSuccess();
     }
     Keep(last_, "no_network_card");
-    return ::testing::AssertionFailure() << "no network card after NETWORK";
+    return ::testing::AssertionFailure() << "no network card after SETTINGS and NETWORK";
   }
   // Still running (no crash, no sanitizer report).
   bool Running() {
