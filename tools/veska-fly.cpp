@@ -62,8 +62,10 @@
 // all, however often it restarted after the player went down. After "points" come
 // "slot <own slot>", "player <slot> <name>" for every player, "kills <k0> <k1> <k2> <k3>" (how
 // often each slot's aircraft went down), "destroyed <names...>" (the ground objects of the
-// kill-report table) and "seen <slot> <steps> <distance>" for each other player: the steps its
-// aircraft was shown and how far it moved in them (largest axis difference, world units).
+// kill-report table) and "seen <slot> <steps> <distance> <together>" for each other player: the
+// steps its aircraft was shown, how far it moved in them (largest axis difference, world units)
+// and the steps from the first it was shown on which it still held its slot, the steps both flew
+// (machines that fly at different speeds start and end their flights apart).
 //
 // Script: a text file, one event a line; '#' starts a comment, blank lines are skipped.
 //   key MS down|up SCAN    a key goes down or up MS milliseconds into the flight; SCAN is the
@@ -489,10 +491,11 @@ int VerifyReplay(FlightSettings* settings, FlightRecord* record) {
   return 0;
 }
 
-// What a network flight saw of the other players: the steps each one's aircraft was shown and
-// where it was first and last seen.
+// What a network flight saw of the other players: the steps each one's aircraft was shown, where
+// it was first and last seen, and the steps from its first sight on which it held its slot.
 struct SeenPlayer {
   int64_t steps = 0;
+  int64_t together = 0;
   Vector3 first{}, last{};
 };
 SeenPlayer gSeen[kNetworkSlots];
@@ -501,13 +504,14 @@ int64_t gPaceMs = 0;
 
 void WatchNetworkPlayers(uint32_t step) {
   for (int32_t slot = 0; slot < kNetworkSlots; ++slot) {
+    if (slot == net::GetOwnPlayerSlot()) continue;
     const AircraftState* a = net::gNetworkAircraft[slot];
-    if (slot == net::GetOwnPlayerSlot() || a == nullptr || a->mainModel == nullptr ||
-        (a->mainModel->flags & kModelInactive)) {
-      continue;
+    SeenPlayer& p = gSeen[slot];
+    if (a != nullptr && a->mainModel != nullptr && !(a->mainModel->flags & kModelInactive)) {
+      if (p.steps++ == 0) p.first = a->position;
+      p.last = a->position;
     }
-    if (gSeen[slot].steps++ == 0) gSeen[slot].first = a->position;
-    gSeen[slot].last = a->position;
+    if (p.steps > 0 && net::gPlayerTable[slot].inUse) ++p.together;
   }
   if (gPaceMs > 0) {
     std::this_thread::sleep_until(gPaceStart + std::chrono::milliseconds(gPaceMs * step));
@@ -554,7 +558,8 @@ void PrintNetworkResults(const FlightRecord& record) {
     const int64_t moved = std::max({std::llabs(int64_t(p.last.x) - p.first.x),
                                     std::llabs(int64_t(p.last.y) - p.first.y),
                                     std::llabs(int64_t(p.last.z) - p.first.z)});
-    std::printf("seen %d %" PRId64 " %" PRId64 "\n", int(slot), p.steps, moved);
+    std::printf("seen %d %" PRId64 " %" PRId64 " %" PRId64 "\n", int(slot), p.steps, moved,
+                p.together);
   }
 }
 

@@ -139,10 +139,12 @@ TEST(LoopbackSession, ALeavingJoinerIsDestroyedAndALeavingHostEndsTheSession) {
 // ---------------------------------------------------------------------------------------------
 // ENet on this machine
 
-// Services every session until `done` holds (at most two seconds).
+// Services every session until `done` holds, for at most `limit`: by default as long as a loaded
+// machine may take to hand a datagram from one process's socket to another's.
 template <typename Done>
-bool Until(const std::vector<NetSession*>& sessions, Done done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+bool Until(const std::vector<NetSession*>& sessions, Done done,
+           std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (done()) return true;
     for (NetSession* s : sessions) s->Wait(5);
@@ -150,7 +152,7 @@ bool Until(const std::vector<NetSession*>& sessions, Done done) {
   return done();
 }
 
-// A joiner of the host, once welcomed (null when it was not within two seconds).
+// A joiner of the host, once welcomed (null when it was not within the limit).
 std::unique_ptr<NetSession> Joined(NetSession* host) {
   int32_t result = -1;
   auto s = host::JoinSession(host::kLocalHostAddress, host->Port(), &result);
@@ -230,14 +232,14 @@ TEST(EnetSession, LeavingAndALostHostAreTold) {
 
 TEST(EnetSession, NoHostNoSession) {
   int32_t result = 0;
-  // A port nobody listens on: the join gives up after its wait.
+  // A port nobody listens on: no welcome comes in two seconds (what the test shows).
   auto probe = host::HostSession(host::kLocalHostAddress, 0, 1, 1, &result);
   ASSERT_NE(probe, nullptr);
   const uint16_t port = probe->Port();
   probe.reset();
   auto lonely = host::JoinSession(host::kLocalHostAddress, port, &result);
   ASSERT_NE(lonely, nullptr);
-  EXPECT_FALSE(Until({lonely.get()}, [&] { return lonely->IsJoined(); }));
+  EXPECT_FALSE(Until({lonely.get()}, [&] { return lonely->IsJoined(); }, std::chrono::seconds(2)));
   // A taken port cannot be hosted on twice.
   auto first = host::HostSession(host::kLocalHostAddress, 0, 1, 1, &result);
   ASSERT_NE(first, nullptr);

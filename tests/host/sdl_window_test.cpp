@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "fixtures/wait_for.h"
 #include "host/host.h"
 #include "host/keys.h"
 #include "host/message_box.h"
@@ -23,6 +25,14 @@
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
+
+// The first event of `type` among those the window system sends, however late a loaded machine
+// sends it.
+::testing::AssertionResult TakeEventOfType(host::EventType type, host::Event* out) {
+  return fixtures::WaitFor("an event of type " + std::to_string(int(type)),
+                           [&] { return host::WaitEvent(out, 50) && out->type == type; },
+                           fixtures::kPatience, std::chrono::milliseconds(0));
+}
 
 class SdlWindow : public ::testing::Test {
  protected:
@@ -39,13 +49,14 @@ class SdlWindow : public ::testing::Test {
     while (host::Milliseconds() < until) host::WaitEvent(&event, 20);
   }
 
-  // The first event of `type` among those taken within a second.
-  bool TakeEventOfType(host::EventType type, host::Event* out) {
-    const uint64_t until = host::Milliseconds() + 1000;
-    while (host::Milliseconds() < until) {
-      if (host::WaitEvent(out, 50) && out->type == type) return true;
-    }
-    return false;
+  // Takes the window system's events until `done` holds (what it sends comes when a loaded
+  // machine gets to it).
+  ::testing::AssertionResult SettleUntil(const std::string& what, const std::function<bool()>& done) {
+    return fixtures::WaitFor(what, [&] {
+      host::Event event;
+      host::WaitEvent(&event, 20);
+      return done();
+    }, fixtures::kPatience, std::chrono::milliseconds(0));
   }
 
   static uint32_t PixelAt(const std::vector<uint32_t>& pixels, int width, int x, int y) {
@@ -55,7 +66,13 @@ class SdlWindow : public ::testing::Test {
 
 TEST_F(SdlWindow, FullScreenWindowLetterboxesTheLogicalScreen) {
   ASSERT_TRUE(host::OpenWindow("test", 640, 480, true));
-  Settle();
+  int desktopWidth = 0, desktopHeight = 0;
+  host::GetDesktopSize(&desktopWidth, &desktopHeight);
+  EXPECT_TRUE(SettleUntil("the window to cover the desktop", [&] {
+    int width = 0, height = 0;
+    host::sdl::GetWindowSizeForTest(&width, &height);
+    return width == desktopWidth && height == desktopHeight;
+  }));
   host::Surface32 surface = host::LockSurface32();
   for (int y = 0; y < surface.height; ++y) {
     for (int x = 0; x < surface.width; ++x) {
@@ -71,8 +88,6 @@ TEST_F(SdlWindow, FullScreenWindowLetterboxesTheLogicalScreen) {
   ASSERT_TRUE(host::sdl::ReadWindowPixelsForTest(&pixels, &width, &height));
   ASSERT_GT(width, 0);
   // The window covers the desktop, the display the host answers for.
-  int desktopWidth = 0, desktopHeight = 0;
-  host::GetDesktopSize(&desktopWidth, &desktopHeight);
   EXPECT_EQ(width, desktopWidth);
   EXPECT_EQ(height, desktopHeight);
   // The logical screen keeps its 4:3 shape inside the window, centred.
@@ -178,10 +193,12 @@ TEST_F(SdlWindow, WindowedLogicalSizeChangeResizesTheWindowCentredOnTheDesktop) 
   // Grown, and then to the desktop's own size: centred each time, never off its edges.
   for (auto [w, h] : {std::pair{800, 600}, {desktopWidth, desktopHeight}, {640, 480}}) {
     host::SetLogicalSize(w, h);
-    Settle();
     int width = 0, height = 0, x = -1, y = -1;
-    host::sdl::GetWindowSizeForTest(&width, &height);
-    host::sdl::GetWindowPositionForTest(&x, &y);
+    EXPECT_TRUE(SettleUntil("the window at its new size and place", [&] {
+      host::sdl::GetWindowSizeForTest(&width, &height);
+      host::sdl::GetWindowPositionForTest(&x, &y);
+      return width == w && height == h && x == (desktopWidth - w) / 2 && y == (desktopHeight - h) / 2;
+    }));
     EXPECT_EQ(width, w);
     EXPECT_EQ(height, h);
     EXPECT_EQ(x, (desktopWidth - w) / 2) << w;
@@ -208,9 +225,12 @@ TEST_F(SdlWindow, MouseIsReportedInLogicalCoordinates) {
   ASSERT_TRUE(host::OpenWindow("test", 320, 240, false));
   host::SetLogicalSize(640, 480);  // a 320x240 logical screen shown in a 640x480 window
   host::SetLogicalSize(320, 240);
-  Settle();
   int width = 0, height = 0;
-  host::sdl::GetWindowSizeForTest(&width, &height);
+  // The window takes each size in turn, as the window system gets to it.
+  ASSERT_TRUE(SettleUntil("the window at 320 x 240 again", [&] {
+    host::sdl::GetWindowSizeForTest(&width, &height);
+    return width == 320 && height == 240;
+  }));
   host::sdl::InjectMouseButtonForTest(true, 1, width / 2, height / 2);
   host::Event event;
   ASSERT_TRUE(TakeEventOfType(host::EventType::MouseDown, &event));
@@ -315,25 +335,23 @@ TEST(SdlKeyboard, RealKeysTypeTextAndComposedCharactersWithEitherTable) {
     ASSERT_TRUE(host::OpenWindow("test", 640, 480, true));
     host::SetTextInput(true);
     keyboard.MovePointer(320, 240);
+    // The keys go to the window once it is on the screen.
     host::Event event;
-    for (const uint64_t until = host::Milliseconds() + 300; host::Milliseconds() < until;) {
-      host::WaitEvent(&event, 20);
-    }
+    ASSERT_TRUE(TakeEventOfType(host::EventType::Exposed, &event));
     for (unsigned long k : {0x70ul, 0x69ul, 0x6cul, 0x6ful, 0x74ul, program_test::kKeysymDeadAcute, 0x65ul, program_test::kKeysymMultiKey,
                             0x73ul, 0x73ul}) {
       keyboard.Chord({k});
     }
     // The input method answers through the X server, which a loaded machine may keep waiting:
-    // read until the text is as long as it should be, within a limit far above its usual time.
+    // read until the text is as long as it should be.
     std::string typed;
     const size_t wanted = std::strlen(c.expected);
-    for (const uint64_t until = host::Milliseconds() + 10000;
-         typed.size() < wanted && host::Milliseconds() < until;) {
-      if (host::WaitEvent(&event, 20) && event.type == host::EventType::TextInput) {
-        typed += event.text;
-      }
-    }
-    // Nothing more comes after it (a composed character given twice, or its keys as well).
+    EXPECT_TRUE(fixtures::WaitFor("the typed text", [&] {
+      if (host::WaitEvent(&event, 20) && event.type == host::EventType::TextInput) typed += event.text;
+      return typed.size() >= wanted;
+    }, fixtures::kPatience, std::chrono::milliseconds(0)));
+    // Nothing more comes in the 300 ms after it (a composed character given twice, or its keys
+    // as well).
     for (const uint64_t until = host::Milliseconds() + 300; host::Milliseconds() < until;) {
       if (host::WaitEvent(&event, 20) && event.type == host::EventType::TextInput) {
         typed += event.text;

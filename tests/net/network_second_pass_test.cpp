@@ -15,6 +15,7 @@
 
 #include "fixtures/headless_window.h"
 #include "fixtures/network_flight.h"
+#include "fixtures/udp_port.h"
 #include "graphics/object_database.h"
 #include "graphics/terrain_query.h"
 #include "host/host.h"
@@ -229,13 +230,8 @@ TEST_F(NetworkSecondPass, TheLobbySaysWhatItWaitsForAndGivesUpAtItsLimit) {
   net::NetworkLobbyWatch watch;
   watch.show = [](const net::NetworkLobbyStatus& s) { shown.push_back(s); };
 
-  int32_t result = 0;
-  std::unique_ptr<host::NetSession> probe = host::HostSession(0, 0, 1, 1, &result);
-  ASSERT_NE(probe, nullptr);
-  const uint16_t port = probe->Port();
-  probe->Close();
-  probe->Release();
-  probe.reset();
+  const uint16_t port = fixtures::FreeUdpPort();
+  ASSERT_NE(port, 0) << "no free UDP port";
   net::NetworkSettings s;
   s.role = net::kNetworkRoleHost;
   s.port = port;

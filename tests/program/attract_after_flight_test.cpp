@@ -35,26 +35,28 @@ using shell_script::Joined;
 using shell_script::StartsWithWords;
 
 // A new pilot named on the pilot record, the campaign chosen on the theatre map, its first
-// mission's briefing, the loadout's FLY button; 70 s of flight, Ctrl+Q; the printer finished
-// with Space and the report left up for 8 s.
-const char kScript[] =
+// mission's briefing, the loadout's FLY button; 70 s of flight, Ctrl+Q; then the report: the
+// printer finished with Space and the report left up for 8 s. The two times are what the test
+// is about: the flight outlasts the idle minute, and the report stays up long enough for credits
+// that should not come to come.
+const std::string kToTheDebriefing =
     "wait 200\nkey enter\nwait 1200\n"
     "click 500 200\nkey end\nkey backspace x12\ntype Mara Veldt\nwait 300\n"
     "click 150 350\nwait 400\nclick 270 352\nwait 400\n"
     "click 150 386\nwait 400\nclick 250 318\nwait 400\n"
     "key enter\nwait 800\n"
-    "click 337 283\nwait 70000\nkey q ctrl\nwait 3000\n"
-    "key space\nwait 400\nshot after_flight\nwait 8000\n";
+    "click 337 283\nwait 70000\nkey q ctrl\n";
+const std::string kTheReport = "wait 3000\nkey space\nwait 400\nshot after_flight\nwait 8000\n";
+const std::string kScript = kToTheDebriefing + kTheReport;
 
 std::string GoldenShellFolder() { return fixtures::GoldenFolder(__FILE__) + "/shell"; }
 
 TEST(AttractAfterFlight, TheHeadlessShellKeepsTheDebriefingAfterALongFlight) {
   fixtures::TempFolder folder;
-  const std::string empty = folder.path() + "/empty.cfg";
-  std::ofstream(empty, std::ios::binary).flush();
+  ASSERT_TRUE(program_test::WriteDefaultSettings(folder.path()));
   int status = -1;
-  const auto events =
-      shell_script::RunShell(kScript, folder.path(), "--settings '" + empty + "'", &status);
+  const auto events = shell_script::RunShell(
+      kScript, folder.path(), "--settings '" + folder.path() + "/Veska.cfg'", &status);
   ASSERT_EQ(status, 0) << Joined(events);
   std::string missing;
   EXPECT_TRUE(InOrder(events, {"flight live 2 1", "landed 4", "open 10 debriefing",
@@ -80,19 +82,24 @@ TEST(AttractAfterFlight, TheHeadlessShellKeepsTheDebriefingAfterALongFlight) {
 TEST(AttractAfterFlight, TheProgramsWindowKeepsTheDebriefingAfterALongFlight) {
   PrivateDisplay display;
   ASSERT_FALSE(display.name().empty()) << "no display server of our own (Xvfb)";
-  // The game folder's files seen through links; an empty settings file of its own (a first
-  // start without the movies).
+  // The game folder's files seen through links; a settings file of the defaults of its own (a
+  // first start without the movies).
   program_test::ScratchGameFolder folder;
   ASSERT_FALSE(folder.path().empty());
-  std::ofstream(folder.path() + "/Veska.cfg", std::ios::binary).flush();
+  ASSERT_TRUE(program_test::WriteDefaultSettings(folder.path()));
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
   FakeKeyboard keyboard(display.name());
-  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child)) << "no X test extension (libXtst)";
-  program_test::WindowPlayer(keyboard).Play(kScript);
+  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child));
+  // The report is played once the debriefing shows, however long the flight took to end.
+  program_test::WindowPlayer player(keyboard);
   fixtures::RgbPicture shown;
+  ::testing::AssertionResult played = player.Play(kToTheDebriefing);
+  if (played) played = program_test::AwaitShell(keyboard, "the debriefing", program_test::ShowsTheDebriefing, &shown);
+  if (played) played = player.Play(kTheReport);
   const bool captured = program_test::CaptureShell(keyboard, &shown);
   program_test::StopProgram(child);
+  ASSERT_TRUE(played);
   ASSERT_TRUE(captured);
   // The flight ran in real time, so how it went (and so the report's text and picture) depends on
   // the machine; what must hold is that the debriefing's room is what the window shows, not the

@@ -113,7 +113,10 @@ TEST_F(EditorWindow, TheFullMissionShowsAndAWaypointDrags) {
     host::sdl::InjectMouseMotionForTest(from.x + 10 * i, from.y, 10, 0);
   }
   host::sdl::InjectMouseButtonForTest(false, 1, from.x + 60, from.y);
-  Run(400);
+  // The shell takes a message a pass: on a loaded machine the drag may take many.
+  EXPECT_TRUE(fixtures::PumpShellUntil("the waypoint dragged 60 pixels right", [&] {
+    return climb->mapX == before.x + 60 && climb->mapY == before.y;
+  }));
   EXPECT_EQ(gSelectedUnit, falcon);
   EXPECT_EQ(climb->mapX, before.x + 60);
   EXPECT_EQ(climb->mapY, before.y);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "fixtures/golden_png.h"
+#include "fixtures/wait_for.h"
 #include "flight/replay_file.h"
 #include "host/host.h"
 #include "platform/settings_file.h"
@@ -44,6 +45,7 @@ using program_test::FakeKeyboard;
 using program_test::FolderState;
 using program_test::PrivateDisplay;
 using program_test::ScratchGameFolder;
+using program_test::WriteDefaultSettings;
 
 std::string Tool(const char* name) { return std::string(VESKA_TOOLS_FOLDER) + "/" + name; }
 
@@ -116,14 +118,6 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A settings file of the defaults: the game starts at its main menu, without the start movies.
-bool WriteDefaultSettings(const std::string& folder) {
-  ResetSettings();
-  std::vector<uint8_t> bytes(kSettingsFileBytes);
-  return EncodeSettings(gSettings, bytes.data(), bytes.size()) &&
-         WriteFile(folder + "/Veska.cfg", std::string(bytes.begin(), bytes.end()));
 }
 
 // A replay of the first campaign mission, without a unit table.
@@ -207,9 +201,9 @@ TEST(FilesAndMessages, AFifoWhereAFileBelongsIsRefusedByNameAndNotWaitedOn) {
     if (c.settings) {
       ASSERT_TRUE(WriteDefaultSettings(folder.path()));
     }
-    // Each case has its minute: one that waits is killed then, and the next case still runs.
-    const ProgramRun run = RunWithin(60, folder.path(), c.program(folder));
-    EXPECT_TRUE(run.ended) << "still waiting after 60 s:\n" << run.said;
+    // Each case has its two minutes: one that waits is killed then, and the next case still runs.
+    const ProgramRun run = RunWithin(120, folder.path(), c.program(folder));
+    EXPECT_TRUE(run.ended) << "still waiting after 120 s:\n" << run.said;
     if (!run.ended) continue;
     EXPECT_EQ(run.status, c.status) << run.said;
     for (const std::string& words : c.said) {
@@ -416,31 +410,18 @@ pid_t StartGame(const std::string& folder, const std::string& display, const std
   return child;
 }
 
-// Waits up to `seconds` for the child's end; true with its status when it ended.
-bool WaitForEnd(pid_t child, double seconds, int* status) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    if (waitpid(child, status, WNOHANG) == child) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
 constexpr uint32_t kBoxPaper = 0xE8E4D0;
 
-// Captures the display's area (x, y, w, h) until `shown` holds for it, for up to `seconds`.
-bool WaitForPicture(FakeKeyboard& display, int x, int y, int w, int h, double seconds,
-                    const std::function<bool(const fixtures::RgbPicture&)>& shown,
-                    fixtures::RgbPicture* picture) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
+// Captures the display's area (x, y, w, h) until `shown` holds for it (`what`, for the failure).
+::testing::AssertionResult AwaitPicture(FakeKeyboard& display, int x, int y, int w, int h, const std::string& what,
+                                        const std::function<bool(const fixtures::RgbPicture&)>& shown,
+                                        fixtures::RgbPicture* picture) {
+  return fixtures::WaitFor(what, [&] {
     std::vector<uint32_t> pixels;
     if (!display.Capture(x, y, w, h, &pixels)) return false;
     *picture = fixtures::RgbPicture{w, h, std::move(pixels)};
-    if (shown(*picture)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return false;
+    return shown(*picture);
+  }, fixtures::kPatience, std::chrono::milliseconds(100));
 }
 
 // The game's screen (640 x 480 shown at twice its size, 32 rows down) with a box in its middle
@@ -452,7 +433,7 @@ bool BoxOnBlack(const fixtures::RgbPicture& p) {
 }
 
 // The main menu, whole: lit in its corner and in its middle, and the same in two looks.
-bool SteadyMenu(FakeKeyboard& display, fixtures::RgbPicture* picture) {
+::testing::AssertionResult SteadyMenu(FakeKeyboard& display, fixtures::RgbPicture* picture) {
   fixtures::RgbPicture before;
   const auto lit = [&](const fixtures::RgbPicture& p) {
     const uint32_t corner = p.pixels[10 * size_t(p.width) + 10];
@@ -460,7 +441,7 @@ bool SteadyMenu(FakeKeyboard& display, fixtures::RgbPicture* picture) {
     before = p;
     return corner != 0 && !BoxOnBlack(p) && steady;
   };
-  return WaitForPicture(display, 0, 32, 1280, 960, 60, lit, picture);
+  return AwaitPicture(display, 0, 32, 1280, 960, "the main menu, steady", lit, picture);
 }
 
 // What the settings file has to say at the start comes up in the game's box over its black
@@ -499,27 +480,28 @@ TEST(FilesAndMessages, TheSettingsFileIsSpokenOfInTheGamesBox) {
     ASSERT_TRUE(c.prepare(folder.path()));
     FakeKeyboard keyboard(display.name());
     ASSERT_TRUE(keyboard.ok()) << "no X test extension (libXtst)";
-    keyboard.MovePointer(640, 32 + 2 * 440);
+    program_test::RestPointer(keyboard);
     const std::string log = folder.path() + "/stderr.txt";
     const pid_t child = StartGame(folder.path(), display.name(), log);
     ASSERT_GE(child, 0);
     fixtures::RgbPicture picture;
     if (c.atQuit) {
-      const bool menu = SteadyMenu(keyboard, &picture);
+      const ::testing::AssertionResult menu = SteadyMenu(keyboard, &picture);
       kill(child, SIGTERM);
       ASSERT_TRUE(menu) << ReadFile(log);
     }
-    const bool boxed = WaitForPicture(keyboard, 0, 32, 1280, 960, 60, BoxOnBlack, &picture);
+    const ::testing::AssertionResult boxed =
+        AwaitPicture(keyboard, 0, 32, 1280, 960, "the game's box on black", BoxOnBlack, &picture);
     if (!boxed) program_test::StopProgram(child);
     ASSERT_TRUE(boxed) << "no box; the game said:\n" << ReadFile(log);
     fixtures::ExpectMatchesGoldenRgbPng(fixtures::HalveRgbPicture(picture), golden, c.golden, 1);
     keyboard.Chord({program_test::kKeysymReturn});
     int status = 0;
     if (c.atQuit) {
-      ASSERT_TRUE(WaitForEnd(child, 30, &status)) << "the box did not give way";
+      ASSERT_TRUE(program_test::AwaitExit(child, &status)) << "the box did not give way";
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     } else {
-      const bool menu = SteadyMenu(keyboard, &picture);
+      const ::testing::AssertionResult menu = SteadyMenu(keyboard, &picture);
       program_test::StopProgram(child);
       ASSERT_TRUE(menu) << ReadFile(log);
       fixtures::ExpectMatchesGoldenRgbPng(fixtures::HalveRgbPicture(picture), golden, "main_menu");
@@ -550,7 +532,7 @@ TEST(FilesAndMessages, ASecondCopySaysSoInABoxOfItsOwnAndStops) {
   ASSERT_GE(child, 0);
   // The middle of the 1280 x 1024 display, where the box stands alone on the black.
   fixtures::RgbPicture picture;
-  const bool boxed = WaitForPicture(keyboard, 420, 432, 440, 160, 60, [](const fixtures::RgbPicture& p) {
+  const ::testing::AssertionResult boxed = AwaitPicture(keyboard, 420, 432, 440, 160, "the box alone on black", [](const fixtures::RgbPicture& p) {
     // Black around it, and the box's left margin (it is 420 wide) beside its text.
     return p.pixels[0] == 0 && p.pixels[size_t(p.height / 2) * size_t(p.width) + 16] == kBoxPaper;
   }, &picture);
@@ -561,7 +543,7 @@ TEST(FilesAndMessages, ASecondCopySaysSoInABoxOfItsOwnAndStops) {
   keyboard.MovePointer(640, 512);
   keyboard.Chord({program_test::kKeysymReturn});
   int status = 0;
-  const bool ended = WaitForEnd(child, 30, &status);
+  const ::testing::AssertionResult ended = program_test::AwaitExit(child, &status);
   if (!ended) program_test::StopProgram(child);
   host::UnlockGameFolder();
   ASSERT_TRUE(ended) << "the box did not give way";

@@ -77,8 +77,10 @@ inline ToolRun ReadFinishedFlyToolRun(const std::string& base) {
 }
 
 // What a network flight's run reported after its results: "slot <own slot>", "player <slot>
-// <name>" lines, "kills <k0> .. <k3>", "destroyed <names>", "seen <slot> <steps> <distance>",
-// and the pilot state of its "results" line (-1 for what it did not say).
+// <name>" lines, "kills <k0> .. <k3>", "destroyed <names>", "seen <slot> <steps> <distance>
+// <together>" (the steps the other's aircraft was shown, how far it moved, and the steps both
+// flew from its first sight), and the pilot state of its "results" line (-1 for what it did not
+// say).
 struct NetworkReport {
   int slot = -1;
   std::vector<std::string> players;
@@ -86,6 +88,7 @@ struct NetworkReport {
   std::string killsLine, destroyed;
   int seenSteps[4] = {};
   long long moved[4] = {};
+  int together[4] = {};
   int pilotState = -1;
 };
 inline NetworkReport ParseNetworkReport(const ToolRun& run) {
@@ -106,7 +109,7 @@ inline NetworkReport ParseNetworkReport(const ToolRun& run) {
     } else if (word == "seen") {
       int slot = -1;
       in >> slot;
-      if (slot >= 0 && slot < 4) in >> r.seenSteps[slot] >> r.moved[slot];
+      if (slot >= 0 && slot < 4) in >> r.seenSteps[slot] >> r.moved[slot] >> r.together[slot];
     }
   }
   std::istringstream results(run.results);

@@ -105,8 +105,9 @@ std::string FirstDifference(const std::vector<std::string>& a, const std::vector
 // mission ends with it; the printer's report is let out (the picture) and Escape leaves the
 // debriefing.
 constexpr const char* kPreflightAndFly = "wait 200\nkey enter\nwait 1200\nclick 633 186\nwait 800\nkey f\nwait 1500\n";
+constexpr const char* kLetOutTheReport = "key space\nwait 400\n";
 const std::string kFlyToTheReport =
-    std::string(kPreflightAndFly) + "hold kp8 8000\nwait 15000\nkey space\nwait 400\n";
+    std::string(kPreflightAndFly) + "hold kp8 8000\nwait 15000\n" + kLetOutTheReport;
 const std::string kFlyTheApproach = kFlyToTheReport + "shot mission_file_report\nkey escape\nwait 800\n";
 
 std::string GoldenShellFolder() { return fixtures::GoldenFolder(__FILE__) + "/shell"; }
@@ -222,12 +223,20 @@ TEST(MissionFileFlight, TheApproachFliesInTheProgramsWindowToTheSameReport) {
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
   program_test::FakeKeyboard keyboard(display.name());
-  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child)) << "no X test extension (libXtst)";
-  program_test::WindowPlayer(keyboard).Play(kFlyToTheReport + "wait 2000\n");
+  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child));
+  // The stick is held forward until the debriefing shows, however long the flight takes here.
+  program_test::WindowPlayer player(keyboard);
   fixtures::RgbPicture shown;
-  const bool captured = program_test::CaptureShell(keyboard, &shown);
+  ::testing::AssertionResult played = player.Play(kPreflightAndFly);
+  if (played) {
+    keyboard.Key(program_test::kKeysymKeypad8, true);
+    played = program_test::AwaitShell(keyboard, "the debriefing", program_test::ShowsTheDebriefing, &shown);
+    keyboard.Key(program_test::kKeysymKeypad8, false);
+  }
+  if (played) played = player.Play(kLetOutTheReport);
+  if (played) played = program_test::AwaitGoldenShell(keyboard, GoldenShellFolder(), "mission_file_report", 5, &shown);
   program_test::StopProgram(child);
-  ASSERT_TRUE(captured);
+  ASSERT_TRUE(played);
   fixtures::ExpectMatchesGoldenRgbPng(shown, GoldenShellFolder(), "mission_file_report");
   LoadSavedSettings(folder.path() + "/Veska.cfg");
   EXPECT_EQ(gSettings.lastResult.kind, uint32_t(kResultMissionFile));
@@ -245,20 +254,27 @@ TEST(EditorAndMissionFiles, TheFullDeckFliesInTheProgramsWindow) {
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
   program_test::FakeKeyboard keyboard(display.name());
-  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child)) << "no X test extension (libXtst)";
+  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child));
   program_test::WindowPlayer player(keyboard);
-  player.Play(std::string(kPreflightAndFly) + "wait 1500\n");
+  ::testing::AssertionResult played = player.Play(kPreflightAndFly);
   // In the air over the theatre: the window shows the flight, not a black screen.
   fixtures::RgbPicture flying;
-  ASSERT_TRUE(program_test::CaptureShell(keyboard, &flying));
-  size_t lit = 0;
-  for (uint32_t c : flying.pixels) lit += (c & 0xFFFFFF) != 0 ? 1 : 0;
-  EXPECT_GT(lit, flying.pixels.size() / 2);
-  // Stick forward until the flight has ended: its replay is written (four minutes at most).
+  if (played) {
+    played = program_test::AwaitShell(
+        keyboard, "the flight over the theatre",
+        [](const fixtures::RgbPicture& p) { return program_test::LitPixels(p) > int64_t(p.pixels.size()) / 2; },
+        &flying);
+  }
+  // Stick forward until the flight has ended: its replay is written.
   const std::string replay = folder.path() + "/Replays/__lastreplay__.rpl";
-  for (int i = 0; i < 120 && !std::filesystem::exists(replay); ++i) player.Play("hold kp8 2000\n");
-  EXPECT_TRUE(std::filesystem::exists(replay));
+  if (played) {
+    keyboard.Key(program_test::kKeysymKeypad8, true);
+    played = fixtures::WaitFor("the flight's replay " + replay, [&] { return std::filesystem::exists(replay); },
+                               2 * fixtures::kPatience);
+    keyboard.Key(program_test::kKeysymKeypad8, false);
+  }
   program_test::StopProgram(child);
+  ASSERT_TRUE(played);
   // The settings file, saved as the program ends, holds the mission-file flight's result.
   LoadSavedSettings(folder.path() + "/Veska.cfg");
   EXPECT_EQ(gSettings.lastResult.kind, uint32_t(kResultMissionFile));

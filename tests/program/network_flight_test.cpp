@@ -3,21 +3,23 @@
 // on their autopilots, and one of them dives into the ground. Every process must have flown,
 // seen every other player's aircraft move, named the same players and counted the same kill.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fixtures/temp_folder.h"
+#include "fixtures/udp_port.h"
+#include "fixtures/wait_for.h"
 #include "fly_tool.h"
 #include "host/host.h"
 #include "host/message_box.h"
@@ -30,7 +32,9 @@ namespace {
 
 using program_test::FlyScript;
 using program_test::FlyToolCommand;
-using program_test::ReadFlyToolOutput;
+using program_test::NetworkReport;
+using program_test::ParseNetworkReport;
+using program_test::ReadFinishedFlyToolRun;
 using program_test::ToolRun;
 
 constexpr int kSteps = 2000;
@@ -41,97 +45,97 @@ struct Pilot {
   bool dives;
 };
 
-// What a process reported after its points: its slot, the players, the kills, and per other
-// player how many steps its aircraft was shown and how far it moved.
-struct Report {
-  int slot = -1;
-  std::vector<std::string> players;
-  std::string kills;
-  int seenSteps[4] = {};
-  long long moved[4] = {};
+// A shell command line run in a thread of its own.
+class Background {
+ public:
+  explicit Background(const std::string& command)
+      : thread_([this, command] {
+          status_ = std::system(command.c_str());
+          done_ = true;
+        }) {}
+  ~Background() { Wait(); }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+  bool done() const { return done_; }
+  // The command's status once it has ended.
+  int Wait() {
+    if (thread_.joinable()) thread_.join();
+    return status_;
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  int status_ = -1;
+  std::thread thread_;  // last: it starts once the rest is made
 };
 
-Report Parse(const ToolRun& run) {
-  Report r;
-  for (const std::string& line : run.other) {
-    std::istringstream in(line);
-    std::string word;
-    in >> word;
-    if (word == "slot") {
-      in >> r.slot;
-    } else if (word == "player") {
-      r.players.push_back(line);
-    } else if (word == "kills") {
-      r.kills = line;
-    } else if (word == "seen") {
-      int slot = -1;
-      in >> slot;
-      if (slot >= 0 && slot < 4) in >> r.seenSteps[slot] >> r.moved[slot];
-    }
-  }
-  return r;
-}
-
-// Flies the pilots together: the first hosts and waits for all of them and `extra` players more,
-// the others join; `alongside` runs meanwhile with the session's port and whether the flights
-// are over.
+// Flies the pilots together on a UDP port found free: the first hosts and waits for all of them
+// and `extra` players more; once it listens, the others join. `alongside` runs meanwhile with the
+// session's port and whether the flights are over. Another program may take the port between
+// its finding and the host's binding it: the flight is then flown again on another.
 using Alongside = std::function<void(int port, const std::atomic<bool>& over)>;
 std::vector<ToolRun> FlyTogether(const std::vector<Pilot>& pilots, int extra = 0,
                                  const Alongside& alongside = {}) {
-  fixtures::TempFolder folder;
-  const int port = 20000 + int(getpid() % 20000);
-  std::string all;
-  for (size_t i = 0; i < pilots.size(); ++i) {
-    const Pilot& p = pilots[i];
-    std::string args = "fly --steps " + std::to_string(kSteps) + " --pace 4 --airstart --port " +
-                       std::to_string(port) + " --players " + std::to_string(pilots.size() + size_t(extra)) +
-                       " --name " + p.name + " --slot " + std::to_string(p.slot) +
-                       (i == 0 ? " --host" : " --join 127.0.0.1") + " --out '" + folder.path() +
-                       "/" + p.name + ".rpl' 1 1";
-    args += " --script '" + FlyScript(p.dives ? "network_dive.txt" : "network_level.txt") + "'";
-    const std::string out = folder.path() + "/" + p.name;
-    all += "( " + FlyToolCommand(args) + " > '" + out + ".out' 2> '" + out + ".err'; echo $? > '" +
-           out + ".rc' ) & ";
-    // The host listens before anyone knocks.
-    if (i == 0) all += "sleep 1; ";
-  }
-  all += "wait";
-  std::atomic<bool> over{false};
-  int status = -1;
-  std::thread flights([&] {
-    status = std::system(all.c_str());
-    over = true;
-  });
-  if (alongside) alongside(port, over);
-  flights.join();
-  EXPECT_EQ(status, 0);
-  std::vector<ToolRun> runs;
-  for (const Pilot& p : pilots) {
-    const std::string out = folder.path() + "/" + p.name;
-    ToolRun run;
-    if (std::FILE* f = std::fopen((out + ".out").c_str(), "r")) {
-      run = ReadFlyToolOutput(f);
-      std::fclose(f);
+  constexpr int kTries = 3;
+  for (int attempt = 1;; ++attempt) {
+    fixtures::TempFolder folder;
+    const uint16_t port = fixtures::FreeUdpPort();
+    EXPECT_NE(port, 0) << "no free UDP port";
+    std::string host, joiners;
+    for (size_t i = 0; i < pilots.size(); ++i) {
+      const Pilot& p = pilots[i];
+      std::string args = "fly --steps " + std::to_string(kSteps) + " --pace 4 --airstart --port " +
+                         std::to_string(port) + " --players " +
+                         std::to_string(pilots.size() + size_t(extra)) + " --name " + p.name +
+                         " --slot " + std::to_string(p.slot) +
+                         (i == 0 ? " --host" : " --join 127.0.0.1") + " --out '" + folder.path() +
+                         "/" + p.name + ".rpl' 1 1";
+      args += " --script '" + FlyScript(p.dives ? "network_dive.txt" : "network_level.txt") + "'";
+      const std::string out = folder.path() + "/" + p.name;
+      (i == 0 ? host : joiners) += "( " + FlyToolCommand(args) + " > '" + out + ".out' 2> '" +
+                                   out + ".err'; echo $? > '" + out + ".rc' ) & ";
     }
-    if (std::FILE* f = std::fopen((out + ".rc").c_str(), "r")) {
-      if (std::fscanf(f, "%d", &run.status) != 1) run.status = -1;
-      std::fclose(f);
+    Background hosting(host + "wait");
+    EXPECT_TRUE(fixtures::WaitFor("the host to listen on UDP port " + std::to_string(port),
+                                  [&] { return hosting.done() || fixtures::UdpPortInUse(port); }));
+    std::atomic<bool> over{false};
+    {
+      Background joining(joiners + "wait");
+      if (alongside) {
+        std::thread watch([&] {
+          while (!hosting.done() || !joining.done()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+          over = true;
+        });
+        alongside(port, over);
+        watch.join();
+      }
+      EXPECT_EQ(joining.Wait(), 0);
     }
-    runs.push_back(run);
+    EXPECT_EQ(hosting.Wait(), 0);
+    std::vector<ToolRun> runs;
+    bool taken = false;
+    for (const Pilot& p : pilots) runs.push_back(ReadFinishedFlyToolRun(folder.path() + "/" + p.name));
+    {
+      std::ifstream err(folder.path() + "/" + pilots[0].name + ".err");
+      const std::string said{std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>()};
+      taken = said.find("another program is using it") != std::string::npos;
+    }
+    if (!taken || attempt == kTries) return runs;
   }
-  return runs;
 }
 
 void ExpectOneSharedFlight(const std::vector<Pilot>& pilots, const std::vector<ToolRun>& runs) {
   ASSERT_EQ(runs.size(), pilots.size());
-  std::vector<Report> reports;
+  std::vector<NetworkReport> reports;
   int diver = -1;
   for (size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(pilots[i].name);
     EXPECT_EQ(runs[i].status, 0);
     EXPECT_GE(runs[i].steps.size(), size_t(kSteps));
     EXPECT_EQ(runs[i].exit, "exit 4");
-    reports.push_back(Parse(runs[i]));
+    reports.push_back(ParseNetworkReport(runs[i]));
     EXPECT_EQ(reports.back().slot, pilots[i].slot);
     if (pilots[i].dives) diver = pilots[i].slot;
   }
@@ -140,15 +144,17 @@ void ExpectOneSharedFlight(const std::vector<Pilot>& pilots, const std::vector<T
   for (int s = 0; s < 4; ++s) kills += s == diver ? " 1" : " 0";
   for (size_t i = 0; i < reports.size(); ++i) {
     SCOPED_TRACE(pilots[i].name);
-    const Report& r = reports[i];
+    const NetworkReport& r = reports[i];
     EXPECT_EQ(r.players, reports[0].players);
     EXPECT_EQ(r.players.size(), pilots.size());
-    EXPECT_EQ(r.kills, kills);
+    EXPECT_EQ(r.killsLine, kills);
     for (const Pilot& other : pilots) {
       if (other.slot == r.slot) continue;
       SCOPED_TRACE(other.name);
-      // Shown for most of the flight and moving: a mile at least.
-      EXPECT_GT(r.seenSteps[other.slot], kSteps / 2);
+      // Shown for most of the steps both flew and moving: a mile at least. The processes fly
+      // paced side by side, but a loaded machine starts and ends them apart, so the steps are
+      // counted from the players' meeting until one of them has left.
+      EXPECT_GT(r.seenSteps[other.slot], r.together[other.slot] / 2) << "of " << r.together[other.slot];
       EXPECT_GT(r.moved[other.slot], 729134);
     }
   }
@@ -235,21 +241,13 @@ TEST(NetworkFlight, AHostileJoinersRecordsHarmNeitherTheHostNorTheOtherJoiner) {
     SCOPED_TRACE(pilots[i].name);
     EXPECT_EQ(runs[i].status, 0);
     EXPECT_GE(runs[i].steps.size(), size_t(kSteps));
-    const Report r = Parse(runs[i]);
+    const NetworkReport r = ParseNetworkReport(runs[i]);
     EXPECT_EQ(r.slot, pilots[i].slot);
     // Neither honest player's aircraft went down anywhere (the hostile one's own state may say
-    // its own did, as often as it likes).
-    int killed[4] = {-1, -1, -1, -1};
-    std::istringstream kills(r.kills);
-    std::string word;
-    kills >> word >> killed[0] >> killed[1] >> killed[2] >> killed[3];
-    EXPECT_EQ(killed[0], 0) << r.kills;
-    EXPECT_EQ(killed[2], 0) << r.kills;
-    // results <outcome> <pilot state> ...: the pilot unhurt.
-    std::istringstream results(runs[i].results);
-    int outcome = -1, pilotState = -1;
-    results >> word >> outcome >> pilotState;
-    EXPECT_EQ(pilotState, 0) << runs[i].results;
+    // its own did, as often as it likes), and the pilot is unhurt.
+    EXPECT_EQ(r.kills[0], 0) << r.killsLine;
+    EXPECT_EQ(r.kills[2], 0) << r.killsLine;
+    EXPECT_EQ(r.pilotState, 0) << runs[i].results;
   }
 }
 

@@ -27,7 +27,6 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,6 +35,8 @@
 #include "fixtures/game_folder.h"
 #include "fixtures/golden_png.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/udp_port.h"
+#include "fixtures/wait_for.h"
 #include "flight/flight_start.h"
 #include "flight/frame_loops.h"
 #include "fly_tool.h"
@@ -75,48 +76,13 @@ using program_test::ToolRun;
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// A UDP port nobody uses now (never the game's own): the system gives one, and it is let go.
-uint16_t FreeUdpPort(std::set<uint16_t>* taken) {
-  for (int tries = 0; tries < 100; ++tries) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) return 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    a.sin_port = 0;
-    socklen_t size = sizeof a;
-    uint16_t port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0) {
-      port = ntohs(a.sin_port);
-    }
-    close(fd);
-    if (port >= 1024 && port != net::kDefaultNetworkPort && taken->insert(port).second) return port;
-  }
-  return 0;
-}
+// The longest a test waits for one thing, in the milliseconds the session calls take.
+constexpr int kPatienceMs = int(fixtures::kPatience.count());
 
-// True once something listens on the UDP port (it can no longer be bound).
-bool PortListened(uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  if (fd < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_ANY);
-  a.sin_port = htons(port);
-  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(fd);
-  return !bound;
-}
-
-// Polls `done` every 50 ms until it holds, `limitMs` at most.
-bool WaitUntil(const std::function<bool()>& done, int limitMs) {
-  const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
-  while (!done()) {
-    if (Clock::now() >= end) return false;
-    Sleep(50);
-  }
-  return true;
+// Waits for the host to listen on the port (a socket of this machine bound to it).
+::testing::AssertionResult AwaitListening(uint16_t port) {
+  return fixtures::WaitFor("the host to listen on UDP port " + std::to_string(port),
+                           [&] { return fixtures::UdpPortInUse(port); });
 }
 
 // --- Pictures --------------------------------------------------------------------------------
@@ -212,8 +178,7 @@ class Game {
     if (display_.name().empty() || folder_.path().empty()) return;
     child_ = program_test::StartProgramOnDisplay(VESKA_BINARY, folder_.path(), display_.name());
     input_ = std::make_unique<FakeKeyboard>(display_.name());
-    if (!program_test::KeyboardOrKill(*input_, child_)) child_ = -1;
-    if (ok()) input_->MovePointer(640, 32 + 2 * 440);
+    if (!program_test::KeyboardReadyOrKill(*input_, child_)) child_ = -1;
   }
   ~Game() { Stop(); }
   Game(const Game&) = delete;
@@ -224,6 +189,8 @@ class Game {
   // A click at (x, y) of the 640 x 480 screen, which the window shows at twice its size.
   void Click(const int at[2]) {
     input_->MovePointer(2 * at[0], 32 + 2 * at[1]);
+    // The pointer is seen where it stands before its button goes down (input pacing, as the
+    // keyboard's own between its events).
     Sleep(100);
     input_->Click();
   }
@@ -243,16 +210,18 @@ class Game {
     program_test::CaptureShell(*input_, &picture);
     return picture;
   }
-  // Polls the screen until `ready` holds for it, `limitMs` at most; the last picture stays in
-  // last().
-  bool WaitFor(const std::function<bool(const RgbPicture&)>& ready, int limitMs) {
-    const auto end = Clock::now() + std::chrono::milliseconds(limitMs);
-    for (;;) {
-      last_ = Shot();
-      if (ready(last_)) return true;
-      if (Clock::now() >= end || !Running()) return false;
-      Sleep(150);
-    }
+  // Polls the screen until `ready` holds for it, `limitMs` at most (or until the program has
+  // ended); the last picture stays in last().
+  bool WaitFor(const std::function<bool(const RgbPicture&)>& ready, int limitMs = kPatienceMs) {
+    bool met = false;
+    program_test::AwaitShell(
+        *input_, "the screen",
+        [&](const RgbPicture& p) {
+          met = ready(p);
+          return met || !Running();
+        },
+        &last_, std::chrono::milliseconds(limitMs));
+    return met;
   }
   const RgbPicture& last() const { return last_; }
   // Waits until the box of the screen, with its masks painted over, matches the golden picture
@@ -260,7 +229,7 @@ class Game {
   // golden one). While goldens are renewed it waits for `ready` and for the picture to hold
   // still, and writes that.
   void ExpectGolden(const Box& box, std::initializer_list<Box> masks, const std::string& name,
-                    const std::function<bool(const RgbPicture&)>& ready, int limitMs = 60000) {
+                    const std::function<bool(const RgbPicture&)>& ready, int limitMs = kPatienceMs) {
     auto part = [&](const RgbPicture& screen) {
       RgbPicture p = Crop(screen, box);
       for (const Box& m : masks) Mask(&p, m);
@@ -280,31 +249,43 @@ class Game {
   }
 
   // From the start to the shell frame: the start movies are cut short and the main menu's Enter
-  // opens the frame (its exit switch's red stands at the left).
+  // opens the frame (its exit switch's red stands at the left). Enter is pressed again while the
+  // frame has not come, however long a loaded machine takes to show it.
   bool ToTheFrame() {
     const auto frame = [](const RgbPicture& s) { return CountColour(s, Box{24, 360, 26, 40}, kExitRed) > 600; };
-    for (int presses = 0; presses < 20; ++presses) {
+    const auto end = Clock::now() + fixtures::kPatience;
+    while (Clock::now() < end && Running()) {
       if (WaitFor(frame, 2500)) return true;
       Keys({program_test::kKeysymReturn});
     }
-    return false;
+    return WaitFor(frame, 0);
   }
   // Enter closes the error box that is up (pressed again until it has: the box may not take a key
   // in the moment it first shows).
   bool CloseErrorBox(const std::function<bool(const RgbPicture&)>& boxShown) {
-    for (int presses = 0; presses < 10; ++presses) {
+    const auto end = Clock::now() + fixtures::kPatience;
+    while (Clock::now() < end && Running()) {
       Keys({program_test::kKeysymReturn});
       if (WaitFor([&](const RgbPicture& s) { return !boxShown(s); }, 2000)) return true;
     }
     Keep(last_, "box_left_up");
     return false;
   }
-  // From the frame to the network card (SETTINGS, then NETWORK).
-  bool OpenNetworkCard() {
-    Click(kSettings);
-    Sleep(300);
-    Click(kNetworkCard);
-    return WaitFor([](const RgbPicture& s) { return CountColour(s, kCardTitle, kTitleBlue) > 1200; }, 20000);
+  // From the frame to the network card: SETTINGS, then NETWORK, both clicked again while the
+  // card has not come (a loaded machine may show the preferences after the NETWORK click, or
+  // take a click in a frame that is still being drawn after a debriefing).
+  ::testing::AssertionResult OpenNetworkCard() {
+    const auto card = [](const RgbPicture& s) { return CountColour(s, kCardTitle, kTitleBlue) > 1200; };
+    const auto end = Clock::now() + fixtures::kPatience;
+    while (Clock::now() < end && Running()) {
+      Click(kSettings);
+      // The preferences come before NETWORK is looked for (input pacing, as between keys).
+      Sleep(300);
+      Click(kNetworkCard);
+      if (WaitFor(card, 5000)) return ::testing::AssertionSuccess();
+    }
+    Keep(last_, "no_network_card");
+    return ::testing::AssertionFailure() << "no network card after SETTINGS and NETWORK";
   }
   // Still running (no crash, no sanitizer report).
   bool Running() {
@@ -313,12 +294,9 @@ class Game {
   }
   int Stop() {
     if (child_ <= 0) return -1;
-    kill(child_, SIGTERM);
-    int status = 0;
-    const bool ended = WaitUntil([&] { return waitpid(child_, &status, WNOHANG) == child_; }, 20000);
-    if (!ended) kill(child_, SIGKILL), waitpid(child_, &status, 0);
+    const int status = program_test::StopProgram(child_);
     child_ = -1;
-    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
   }
 
  private:
@@ -338,8 +316,7 @@ bool CardWithoutHint(const RgbPicture& s) {
   return CountColour(s, kCardTitle, kTitleBlue) > 1200 && CountColour(s, kHint, kHintRed) == 0;
 }
 
-// The tests' own: two copies of the game at the shell frame when a test starts them, and UDP
-// ports found free.
+// The tests' own: two copies of the game at the shell frame when a test starts them.
 class NetworkSecondPass : public ::testing::Test {
  protected:
   void StartTwoGames() {
@@ -349,13 +326,7 @@ class NetworkSecondPass : public ::testing::Test {
     ASSERT_TRUE(host_->ToTheFrame());
     ASSERT_TRUE(joiner_->ToTheFrame());
   }
-  uint16_t Port() {
-    const uint16_t port = FreeUdpPort(&ports_);
-    EXPECT_NE(port, 0);
-    return port;
-  }
   std::unique_ptr<Game> host_, joiner_;
-  std::set<uint16_t> ports_;
 };
 
 // The host hosts from the network card and waits for three players; a joiner first tries a port
@@ -367,7 +338,11 @@ TEST_F(NetworkSecondPass, TheWaitsSayWhatTheyAreDoingAndTheCardWhatTheLastAttemp
   ASSERT_NO_FATAL_FAILURE(StartTwoGames());
   Game& host = *host_;
   Game& joiner = *joiner_;
-  const uint16_t port = Port(), nobody = Port();
+  // Where no one hosts: a port the test holds, where nothing answers.
+  const fixtures::HeldUdpPort nobody;
+  const uint16_t port = fixtures::FreeUdpPort();
+  ASSERT_NE(port, 0) << "no free UDP port";
+  ASSERT_NE(nobody.port(), 0) << "no free UDP port";
 
   ASSERT_TRUE(host.OpenNetworkCard());
   host.TypePort(port);
@@ -378,19 +353,20 @@ TEST_F(NetworkSecondPass, TheWaitsSayWhatTheyAreDoingAndTheCardWhatTheLastAttemp
   ASSERT_TRUE(joiner.OpenNetworkCard());
   joiner.Click(kCardJoin);
   joiner.Type("127.0.0.1");
-  joiner.TypePort(nobody);
+  joiner.TypePort(nobody.port());
   joiner.Click(kThreePlayers);
   joiner.Click(kCardOk);
-  joiner.ExpectGolden(kLobby, {kLobbyPortLine, kLobbyClockLine}, "lobby_joiner_connecting",
-                      LobbyShown, 4000);
-  ASSERT_TRUE(joiner.WaitFor(ErrorBoxShown, 30000)) << "no box after the connection's time limit";
+  // (The card shows while the connection's time limit runs, from whenever a loaded machine gets
+  // to the attempt.)
+  joiner.ExpectGolden(kLobby, {kLobbyPortLine, kLobbyClockLine}, "lobby_joiner_connecting", LobbyShown);
+  ASSERT_TRUE(joiner.WaitFor(ErrorBoxShown)) << "no box after the connection's time limit";
   ASSERT_TRUE(joiner.CloseErrorBox(ErrorBoxShown));
   joiner.ExpectGolden(kHint, {}, "hint_no_session_answered", HintShown);
   // A field changes: the hint is of the last attempt, and goes.
   joiner.Click(kCardPort);
   joiner.Keys({program_test::kKeysymEnd});
   joiner.Keys({program_test::kKeysymBackSpace});
-  EXPECT_TRUE(joiner.WaitFor(CardWithoutHint, 10000)) << "the hint stayed while the port changed";
+  EXPECT_TRUE(joiner.WaitFor(CardWithoutHint)) << "the hint stayed while the port changed";
   Keep(joiner.last(), "card_without_hint");
 
   joiner.TypePort(port);
@@ -400,7 +376,7 @@ TEST_F(NetworkSecondPass, TheWaitsSayWhatTheyAreDoingAndTheCardWhatTheLastAttemp
 
   host.Keys({program_test::kKeysymEscape});
   host.ExpectGolden(kHint, {}, "hint_host_gave_up", HintShown);
-  ASSERT_TRUE(joiner.WaitFor(ErrorBoxShown, 30000)) << "the joiner was not told the host left";
+  ASSERT_TRUE(joiner.WaitFor(ErrorBoxShown)) << "the joiner was not told the host left";
   ASSERT_TRUE(joiner.CloseErrorBox(ErrorBoxShown));
   joiner.ExpectGolden(kHint, {}, "hint_host_ended_session", HintShown);
   EXPECT_TRUE(host.Running());
@@ -420,14 +396,15 @@ TEST_F(NetworkSecondPass, EachFlightStartsWithEmptyMessageLines) {
   ASSERT_NO_FATAL_FAILURE(StartTwoGames());
   Game& host = *host_;
   Game& joiner = *joiner_;
-  const uint16_t port = Port();
+  const uint16_t port = fixtures::FreeUdpPort();
+  ASSERT_NE(port, 0) << "no free UDP port";
   constexpr unsigned long kKeysymShiftL = 0xffe1, kKeysymApostrophe = 0x27;
   for (int flight = 0; flight < 2; ++flight) {
     SCOPED_TRACE(flight);
     ASSERT_TRUE(host.OpenNetworkCard());
     host.TypePort(port);
     host.Click(kCardOk);
-    ASSERT_TRUE(host.WaitFor(LobbyShown, 30000));
+    ASSERT_TRUE(host.WaitFor(LobbyShown));
     ASSERT_TRUE(joiner.OpenNetworkCard());
     if (flight == 0) {
       joiner.Click(kCardJoin);
@@ -437,8 +414,12 @@ TEST_F(NetworkSecondPass, EachFlightStartsWithEmptyMessageLines) {
     joiner.Click(kCardOk);
     // Both fly: the other's role line stands on the bottom line of each cockpit.
     for (Game* g : {&host, &joiner}) {
-      ASSERT_TRUE(g->WaitFor([](const RgbPicture& s) { return LineHasText(s, 5); }, 120000))
-          << (g == &host ? "the host" : "the joiner") << " shows no message line";
+      const bool shown = g->WaitFor([](const RgbPicture& s) { return LineHasText(s, 5); });
+      if (!shown) {
+        Keep(host.Shot(), "host_no_line_" + std::to_string(flight));
+        Keep(joiner.Shot(), "joiner_no_line_" + std::to_string(flight));
+      }
+      ASSERT_TRUE(shown) << (g == &host ? "the host" : "the joiner") << " shows no message line";
       const RgbPicture s = g->last();
       Keep(s, std::string(g == &host ? "host" : "joiner") + "_flight_" + std::to_string(flight));
       EXPECT_FALSE(LineHasText(s, 1)) << "the chat line holds text";
@@ -451,24 +432,38 @@ TEST_F(NetworkSecondPass, EachFlightStartsWithEmptyMessageLines) {
         joiner.Keys({kKeysymShiftL, kKeysymApostrophe});
         joiner.Type(line);
         joiner.Keys({program_test::kKeysymReturn});
-        ASSERT_TRUE(host.WaitFor([&](const RgbPicture& s) { return LinePixels(s, 5).pixels != before.pixels; }, 30000))
+        ASSERT_TRUE(host.WaitFor([&](const RgbPicture& s) { return LinePixels(s, 5).pixels != before.pixels; }))
             << "the host never showed the line " << line;
       }
       for (Game* g : {&host, &joiner}) {
-        ASSERT_TRUE(g->WaitFor([](const RgbPicture& s) { return LineHasText(s, 2); }, 30000))
+        ASSERT_TRUE(g->WaitFor([](const RgbPicture& s) { return LineHasText(s, 2); }))
             << "the lines are not full";
       }
     }
     joiner.Keys({program_test::kKeysymControlL, program_test::kKeysymQ});
     host.Keys({program_test::kKeysymControlL, program_test::kKeysymQ});
-    // Back from the debriefing to the frame.
+    // Back from the debriefing to the frame, both at once: a game left waiting at the frame for
+    // the other's minute goes on to the credits.
+    const auto atFrame = [](const RgbPicture& s) { return CountColour(s, Box{24, 360, 26, 40}, kExitRed) > 600; };
     for (Game* g : {&host, &joiner}) {
-      ASSERT_TRUE(g->WaitFor([](const RgbPicture& s) { return CountColour(s, Box{24, 360, 26, 40}, kExitRed) < 100; }, 60000));
-      for (int tries = 0; tries < 10; ++tries) {
-        g->Click(kDebriefBack);
-        if (g->WaitFor([](const RgbPicture& s) { return CountColour(s, Box{24, 360, 26, 40}, kExitRed) > 600; }, 5000)) break;
+      ASSERT_TRUE(g->WaitFor([](const RgbPicture& s) { return CountColour(s, Box{24, 360, 26, 40}, kExitRed) < 100; }));
+    }
+    // BACK clicked again while the frame has not come (the debriefing may not take a click in
+    // the moment it first shows).
+    bool back[2] = {false, false};
+    const auto end = Clock::now() + fixtures::kPatience;
+    while (!(back[0] && back[1]) && Clock::now() < end && host.Running() && joiner.Running()) {
+      for (int i = 0; i < 2; ++i) {
+        Game& g = i == 0 ? host : joiner;
+        if (back[i]) continue;
+        g.Click(kDebriefBack);
+        back[i] = g.WaitFor(atFrame, 2500);
       }
     }
+    if (!back[0]) Keep(host.last(), "host_not_back_" + std::to_string(flight));
+    if (!back[1]) Keep(joiner.last(), "joiner_not_back_" + std::to_string(flight));
+    ASSERT_TRUE(back[0] && back[1]) << "from the debriefing to the frame: the host " << back[0] << ", the joiner "
+                                    << back[1];
   }
   EXPECT_TRUE(host.Running());
   EXPECT_TRUE(joiner.Running());
@@ -556,7 +551,7 @@ int32_t FlyNetworkInProcess(const net::NetworkSettings& s, const char* name, con
     gAppFrameCalls.suspendFlight = SuspendFlight;
     gAppFrameCalls.resumeFlight = ResumeFlight;
     net::InstallNetworkPlay();
-    if (net::OpenNetworkSession(s, name, 1, 60000)) {
+    if (net::OpenNetworkSession(s, name, 1, kPatienceMs)) {
       host::headless::SetClock(0);
       auto record = std::make_unique<FlightRecord>();
       std::memset(record.get(), 0, sizeof(FlightRecord));
@@ -669,10 +664,11 @@ void ShooterStep(uint32_t step) {
 // and all three processes count the same kills for every slot.
 TEST_F(NetworkSecondPass, AMissileOfOneProcessShootsDownAnothersAircraftAndAllCountIt) {
   fixtures::TempFolder folder;
-  const uint16_t port = Port();
+  const uint16_t port = fixtures::FreeUdpPort();
+  ASSERT_NE(port, 0) << "no free UDP port";
   std::unique_ptr<FlyProcess> target, witness;
   std::thread joiners([&] {
-    if (!WaitUntil([&] { return PortListened(port); }, 60000)) return;
+    if (!AwaitListening(port)) return;
     target = std::make_unique<FlyProcess>(folder.path(), "target",
         NetworkArguments(kShooterSteps, port, 3, "Birch", kTargetSlot, false, true, "network_level.txt",
                          folder.path() + "/b.rpl", kPaceMs));
@@ -720,34 +716,35 @@ TEST_F(NetworkSecondPass, AMissileOfOneProcessShootsDownAnothersAircraftAndAllCo
 // (all four slots taken), with nothing said of asking for another slot.
 TEST_F(NetworkSecondPass, AFifthPlayerIsToldTheSessionIsFull) {
   fixtures::TempFolder folder;
-  const uint16_t port = Port();
+  const uint16_t port = fixtures::FreeUdpPort();
+  ASSERT_NE(port, 0) << "no free UDP port";
   const char* const names[4] = {"Alder", "Birch", "Cedar", "Dogwood"};
   std::vector<std::unique_ptr<FlyProcess>> players;
   players.push_back(std::make_unique<FlyProcess>(folder.path(), names[0],
       NetworkArguments(4000, port, 4, names[0], 0, true, true, "network_level.txt", folder.path() + "/0.rpl")));
-  ASSERT_TRUE(WaitUntil([&] { return PortListened(port); }, 60000));
+  ASSERT_TRUE(AwaitListening(port));
   for (int slot = 1; slot < 4; ++slot) {
     players.push_back(std::make_unique<FlyProcess>(folder.path(), names[slot],
         NetworkArguments(4000, port, 4, names[slot], slot, false, true, "network_level.txt",
                          folder.path() + "/" + std::to_string(slot) + ".rpl")));
   }
   // Once all four fly, the session has no slot left.
-  ASSERT_TRUE(WaitUntil([&] {
+  ASSERT_TRUE(fixtures::WaitFor("the four players to fly", [&] {
     return std::all_of(players.begin(), players.end(), [](const auto& p) { return p->Flying(); });
-  }, 120000)) << "the four players never flew";
+  }));
   ASSERT_TRUE(ActAsPlayer());
   const net::NetworkSettings s = JoinHere(port, 2, 0);
   std::vector<std::string> boxes;
-  const bool told = WaitUntil([&] {
+  const ::testing::AssertionResult told = fixtures::WaitFor("the session to be found full", [&] {
     net::NetworkLobbyWatch watch;
     const bool joined = net::OpenNetworkSession(s, "Elm", 1, 3000, &watch);
     if (joined) net::ShutdownNetwork();
     boxes = host::TakeShownMessageBoxes();
     return watch.result == host::DPERR_CANTADDPLAYER;
-  }, 90000);
+  });
   host::Shutdown();
   for (auto& p : players) p->Join();
-  ASSERT_TRUE(told) << "never found the session full";
+  ASSERT_TRUE(told);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("UDP port " + std::to_string(port) + " is full: all four slots are taken"),
             std::string::npos) << boxes[0];
@@ -795,20 +792,21 @@ void Listen(Heard* heard) {
 // pilots are unhurt and nothing of theirs is destroyed.
 TEST_F(NetworkSecondPass, AHostileJoinerCannotJumpOntoTheHostOrTheJoiner) {
   fixtures::TempFolder folder;
-  const uint16_t port = Port();
+  const uint16_t port = fixtures::FreeUdpPort();
+  ASSERT_NE(port, 0) << "no free UDP port";
   FlyProcess hostRun(folder.path(), "host",
                      NetworkArguments(kHostileSteps, port, 3, "Alder", 0, true, true, "network_level.txt", folder.path() + "/a.rpl"));
-  ASSERT_TRUE(WaitUntil([&] { return PortListened(port); }, 60000));
+  ASSERT_TRUE(AwaitListening(port));
   FlyProcess joinRun(folder.path(), "joiner",
                      NetworkArguments(kHostileSteps, port, 3, "Birch", 1, false, true, "network_level.txt", folder.path() + "/b.rpl"));
 
   ASSERT_TRUE(ActAsPlayer());
   const net::NetworkSettings s = JoinHere(port, 3, 3);
   bool joined = false;
-  WaitUntil([&] {
+  fixtures::WaitFor("the hostile player to join", [&] {
     joined = net::OpenNetworkSession(s, "Mallet", 1, 20000);
     return joined;
-  }, 60000);
+  });
   host::TakeShownMessageBoxes();
   ASSERT_TRUE(joined);
   ASSERT_EQ(net::GetOwnPlayerSlot(), 3);

@@ -2,13 +2,17 @@
 // a real window: keys a test sends must reach its own window and no other test's.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "fixtures/golden_png.h"
+#include "fixtures/wait_for.h"
 
 namespace program_test {
 
@@ -224,6 +229,128 @@ inline fixtures::RgbPicture Part(const fixtures::RgbPicture& picture, int left, 
   return part;
 }
 
+// How many pixels two pictures differ in (every pixel when their sizes differ).
+inline int64_t DifferingPixels(const fixtures::RgbPicture& a, const fixtures::RgbPicture& b) {
+  if (a.pixels.size() != b.pixels.size()) return int64_t(std::max(a.pixels.size(), b.pixels.size()));
+  int64_t n = 0;
+  for (size_t i = 0; i < a.pixels.size(); ++i) n += a.pixels[i] != b.pixels[i];
+  return n;
+}
+
+// How many pixels of the picture are not black.
+inline int64_t LitPixels(const fixtures::RgbPicture& p) {
+  return std::count_if(p.pixels.begin(), p.pixels.end(), [](uint32_t c) { return c != 0; });
+}
+
+// Captures the shell's picture until `wanted` holds for it; `shown` gets the last picture taken.
+// The failure says what was waited for.
+inline ::testing::AssertionResult AwaitShell(
+    FakeKeyboard& display, const std::string& what,
+    const std::function<bool(const fixtures::RgbPicture&)>& wanted, fixtures::RgbPicture* shown,
+    std::chrono::milliseconds limit = fixtures::kPatience) {
+  fixtures::RgbPicture picture;
+  auto result = fixtures::WaitFor(
+      what, [&] { return CaptureShell(display, &picture) && wanted(picture); }, limit,
+      std::chrono::milliseconds(100));
+  if (shown != nullptr) *shown = std::move(picture);
+  return result;
+}
+
+// How a changed picture settles: holding still (a screen drawn whole), or that or still moving
+// 3 s after it changed (a flight, a movie).
+enum class Settle { kStill, kStillOrMoving };
+
+// Captures the shell's picture until it differs from `before` in more than `pixels` pixels and
+// has then settled, not black (the blank between two screens): shown again in the next capture
+// and for `still` at least with no picture new since (a caret blinking between two pictures
+// makes none), or, as `settle` allows, moving still. `after` gets the picture it settled on.
+inline ::testing::AssertionResult AwaitShellChange(
+    FakeKeyboard& display, const std::string& what, const fixtures::RgbPicture& before,
+    int64_t pixels, fixtures::RgbPicture* after, Settle settle = Settle::kStill,
+    std::chrono::milliseconds still = std::chrono::milliseconds(0)) {
+  using Clock = std::chrono::steady_clock;
+  fixtures::RgbPicture last, other;  // the last picture, and the one before it
+  bool changed = false;
+  Clock::time_point changedAt, lastNewAt;
+  return AwaitShell(
+      display, what,
+      [&](const fixtures::RgbPicture& p) {
+        const Clock::time_point now = Clock::now();
+        if (!changed) {
+          changed = DifferingPixels(p, before) > pixels;
+          changedAt = lastNewAt = now;
+          last = p;
+          return false;
+        }
+        if (p.pixels != last.pixels && p.pixels != other.pixels) {
+          other = std::move(last);
+          last = p;
+          lastNewAt = now;
+          return settle == Settle::kStillOrMoving && now - changedAt >= std::chrono::seconds(3);
+        }
+        if (p.pixels != last.pixels) std::swap(last, other);
+        return now - lastNewAt >= still && LitPixels(p) > int64_t(p.pixels.size()) / 100;
+      },
+      after);
+}
+
+// Captures the shell until the part of its picture `part` cuts out matches the golden picture
+// <folder>/<name>.png within `tolerance` per mille (ExpectMatchesGoldenRgbPng then compares
+// what `shown` got). While the golden pictures are renewed, the part holding still is enough.
+inline ::testing::AssertionResult AwaitGoldenShell(
+    FakeKeyboard& display, const std::string& folder, const std::string& name, int tolerance,
+    fixtures::RgbPicture* shown,
+    const std::function<fixtures::RgbPicture(const fixtures::RgbPicture&)>& part =
+        [](const fixtures::RgbPicture& p) { return p; }) {
+  fixtures::RgbPicture last;
+  return AwaitShell(
+      display, "the picture of " + name,
+      [&](const fixtures::RgbPicture& p) {
+        fixtures::RgbPicture cut = part(p);
+        if (fixtures::UpdatingGoldenPictures()) {
+          const bool still = cut.pixels == last.pixels;
+          last = std::move(cut);
+          return still;
+        }
+        return fixtures::MatchesGoldenRgbPng(cut, folder, name, tolerance);
+      },
+      shown);
+}
+
+// The program's first screen: more than a quarter of the window lit, and still (a menu) or
+// moving (a start movie).
+inline ::testing::AssertionResult AwaitFirstScreen(FakeKeyboard& display, fixtures::RgbPicture* shown) {
+  const fixtures::RgbPicture black{640, 480, std::vector<uint32_t>(640 * 480, 0)};
+  return AwaitShellChange(display, "the program's first screen", black, 640 * 480 / 4, shown,
+                          Settle::kStillOrMoving);
+}
+
+// True when the window shows the debriefing: its line printer below the paper, the part of the
+// room every report shares, as the career report's golden picture has it.
+inline bool ShowsTheDebriefing(const fixtures::RgbPicture& shown) {
+  static const fixtures::RgbPicture golden = [] {
+    fixtures::RgbPicture g;
+    fixtures::ReadRgbPng(fixtures::GoldenFolder(__FILE__) + "/shell/career_debriefing.png", &g);
+    return g;
+  }();
+  const fixtures::RgbPicture half = fixtures::HalveRgbPicture(shown);
+  if (golden.width != half.width || golden.height != half.height) return false;
+  int64_t differing = 0, compared = 0;
+  for (int y = 185; y < 235; ++y) {
+    for (int x = 40; x < 280; ++x) {
+      const uint32_t a = half.pixels[size_t(y * half.width + x)];
+      const uint32_t b = golden.pixels[size_t(y * golden.width + x)];
+      int most = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+      }
+      ++compared;
+      differing += most > 24;
+    }
+  }
+  return differing < compared / 50;
+}
+
 // Starts the program in `folder` on the display, without sound devices and without the leak
 // check (the window system's libraries keep allocations it cannot attribute); -1 when no
 // process could be made.
@@ -241,37 +368,44 @@ inline pid_t StartProgramOnDisplay(const std::string& program, const std::string
   return child;
 }
 
-// True when the keyboard can send keys to the display; otherwise the program started there is
-// killed, since a test that cannot drive it must not leave it running.
-inline bool KeyboardOrKill(const FakeKeyboard& keyboard, pid_t child) {
-  if (keyboard.ok()) return true;
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  return false;
+// Puts the pointer to rest on the floor of the room, over no object of any screen, while the
+// program starts (with the pointer left there, no screen's object lights up).
+inline void RestPointer(FakeKeyboard& keyboard) { keyboard.MovePointer(640, 32 + 2 * 440); }
+
+// True when the keyboard can send keys to the display and the program, its pointer at rest, has
+// shown its first screen (`shown` gets it); otherwise the program is killed, since a test that
+// cannot drive it must not leave it running.
+inline ::testing::AssertionResult KeyboardReadyOrKill(FakeKeyboard& keyboard, pid_t child,
+                                                      fixtures::RgbPicture* shown = nullptr) {
+  ::testing::AssertionResult ready = ::testing::AssertionFailure() << "no X test extension (libXtst)";
+  if (keyboard.ok()) {
+    RestPointer(keyboard);
+    fixtures::RgbPicture first;
+    ready = AwaitFirstScreen(keyboard, shown != nullptr ? shown : &first);
+  }
+  if (!ready) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  }
+  return ready;
 }
 
-// Puts the pointer to rest on the floor of the room, over no object of any screen, and gives the
-// program `ms` to start (with the pointer left there, no screen's object lights up).
-inline void RestPointerWhileStarting(FakeKeyboard& keyboard, int ms) {
-  keyboard.MovePointer(640, 32 + 2 * 440);
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+// Waits for the child to end, `limit` at most; `status` gets its status.
+inline ::testing::AssertionResult AwaitExit(pid_t child, int* status,
+                                            std::chrono::milliseconds limit = fixtures::kPatience) {
+  return fixtures::WaitFor("the program to end", [&] { return waitpid(child, status, WNOHANG) == child; },
+                           limit, std::chrono::milliseconds(20));
 }
 
-// KeyboardOrKill, then the pointer at rest while the program starts.
-inline bool KeyboardReadyOrKill(FakeKeyboard& keyboard, pid_t child, int startMs = 3000) {
-  if (!KeyboardOrKill(keyboard, child)) return false;
-  RestPointerWhileStarting(keyboard, startMs);
-  return true;
-}
-
-// Asks the program to end (SIGTERM) and waits up to 10 s for it before it is killed.
-inline void StopProgram(pid_t child) {
+// Asks the program to end (SIGTERM, the window system's quit) and waits for it, as long as a
+// loaded machine may take to write its settings and end, before it is killed. The exit status,
+// -1 when it did not end by itself.
+inline int StopProgram(pid_t child) {
   int status = 0;
   kill(child, SIGTERM);
-  for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (waitpid(child, &status, WNOHANG) == 0) kill(child, SIGKILL), waitpid(child, &status, 0);
+  const bool ended = AwaitExit(child, &status, std::chrono::seconds(60));
+  if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
+  return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Keysyms of the keys the tests press.
@@ -286,22 +420,37 @@ constexpr unsigned long kKeysymDeadAcute = 0xfe51;
 constexpr unsigned long kKeysymMultiKey = 0xff20;
 
 // The script's keys and clicks sent to the program's window (the 640 x 480 screen shown at twice
-// its size, 32 rows down, on the 1280 x 1024 display); the waits are real time. The commands are
-// veska-shell's: wait, click, type, key NAME [ctrl] [xN], and hold NAME MS (a key held for MS ms).
+// its size, 32 rows down, on the 1280 x 1024 display). The commands are veska-shell's: wait, click,
+// type, key NAME [ctrl] [xN], and hold NAME MS (a key held for MS ms). "wait MS" gives the program
+// MS ms of real time, the time the script means (a flight's length, a report left up); after keys
+// or clicks it then also waits, however long a loaded machine takes, until the picture has
+// changed since them and settled, so that the next input finds the screen they led to.
 class WindowPlayer {
  public:
   explicit WindowPlayer(FakeKeyboard& keys) : keys_(keys) {}
-  void Play(const std::string& script) {
+  // False, saying which inputs led to no change, when the picture did not change in time.
+  ::testing::AssertionResult Play(const std::string& script) {
     std::istringstream lines(script);
     std::string line;
     while (std::getline(lines, line)) {
       std::istringstream words(line);
       std::string command;
       words >> command;
+      if (command == "click" || command == "hold" || command == "type" || command == "key") {
+        if (sent_.empty()) CaptureShell(keys_, &before_);
+        sent_ += (sent_.empty() ? "" : ", ") + line;
+      }
       if (command == "wait") {
         int ms = 0;
         words >> ms;
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (sent_.empty()) continue;
+        fixtures::RgbPicture after;
+        ::testing::AssertionResult changed =
+            AwaitShellChange(keys_, "the picture to change after " + sent_, before_, kChange,
+                             &after, Settle::kStillOrMoving);
+        sent_.clear();
+        if (!changed) return changed;
       } else if (command == "click") {
         int x = 0, y = 0;
         words >> x >> y;
@@ -334,9 +483,12 @@ class WindowPlayer {
         }
       }
     }
+    return ::testing::AssertionSuccess();
   }
 
  private:
+  // An input's change: more than a caret's blink.
+  static constexpr int64_t kChange = 100;
   static unsigned long Keysym(const std::string& name) {
     if (name == "enter") return kKeysymReturn;
     if (name == "escape") return kKeysymEscape;
@@ -357,6 +509,8 @@ class WindowPlayer {
     }
   }
   FakeKeyboard& keys_;
+  fixtures::RgbPicture before_;  // the picture before the inputs since the last wait
+  std::string sent_;             // those inputs
 };
 
 }  // namespace program_test

@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "fixtures/game_folder.h"
 #include "host/host.h"
+#include "platform/settings_file.h"
 
 namespace program_test {
 
@@ -75,6 +77,17 @@ class ScratchGameFolder {
   }
   std::string path_;
 };
+
+// Writes a settings file of the defaults as `folder`/Veska.cfg: the game starts at its main menu,
+// without the start movies and with nothing to tell the player of its settings.
+inline bool WriteDefaultSettings(const std::string& folder) {
+  ResetSettings();
+  std::vector<uint8_t> bytes(kSettingsFileBytes);
+  if (!EncodeSettings(gSettings, bytes.data(), bytes.size())) return false;
+  std::ofstream out(folder + "/Veska.cfg", std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out.flush());
+}
 
 // The names in a folder with their sizes and times: what "wrote nothing" compares.
 inline std::vector<std::string> FolderState(const std::string& folder) {

@@ -247,22 +247,33 @@ TEST_F(ShellGallery, InARealWindow) {
     host::sdl::InjectMouseMotionForTest(x, y, 0, 0);
     host::sdl::InjectMouseButtonForTest(true, 1, x, y);
     host::sdl::InjectMouseButtonForTest(false, 1, x, y);
-    Run(300);
+    // The shell takes a message a pass: on a loaded machine the click may take many.
+    const size_t clicked = screen_->clicks.size() + 1;
+    EXPECT_TRUE(fixtures::PumpShellUntil("the click on the button", [&] {
+      screen_->DrawCounter();
+      return screen_->clicks.size() >= clicked;
+    }));
   }
   EXPECT_EQ(screen_->clicks, (std::vector<uint32_t>{kStop, kPlay}));
   EXPECT_TRUE(IsMoviePlaying());
-  host::PresentNow();
-  const Picture before = [] {
+  const auto shown = [] {
+    host::PresentNow();
     Picture p;
     host::sdl::ReadWindowPixelsForTest(&p.pixels, &p.width, &p.height);
     return p;
-  }();
-  Run(700);
-  host::PresentNow();
+  };
+  const Picture before = shown();
   Picture after;
-  ASSERT_TRUE(host::sdl::ReadWindowPixelsForTest(&after.pixels, &after.width, &after.height));
   int64_t changed = 0;
-  for (size_t i = 0; i < after.pixels.size(); ++i) changed += after.pixels[i] != before.pixels[i];
+  EXPECT_TRUE(fixtures::PumpShellUntil("the movie to move in the window", [&] {
+    screen_->DrawCounter();
+    after = shown();
+    changed = 0;
+    for (size_t i = 0; i < after.pixels.size() && i < before.pixels.size(); ++i) {
+      changed += after.pixels[i] != before.pixels[i];
+    }
+    return changed > 5000;
+  }));
   EXPECT_GT(changed, 5000) << "the movie stands still in the window";
   if (const char* dump = std::getenv("VESKA_FRAME_DUMP")) {
     std::FILE* f = std::fopen((std::string(dump) + "/shell_gallery.ppm").c_str(), "wb");

@@ -2,10 +2,7 @@
 // every screen of the menu shell, the screens open and close in the order the user's choices
 // ask for, and each screen's picture matches its golden picture (kept at half size in
 // golden/shell/; VESKA_UPDATE_GOLDEN=1 writes them anew after a deliberate change of the art).
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +17,7 @@
 #include "fixtures/game_folder.h"
 #include "fixtures/golden_png.h"
 #include "fixtures/temp_folder.h"
+#include "fixtures/udp_port.h"
 #include "sim/flight_record.h"
 #include "flight/replay_file.h"
 #include "graphics/hardware_output.h"
@@ -396,18 +394,8 @@ class NetworkDialogRunner : public ShellRunner {
  protected:
   void SetUp() override {
     ShellRunner::SetUp();
-    silent_ = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(silent_, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(silent_, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    socklen_t size = sizeof at;
-    ASSERT_EQ(getsockname(silent_, reinterpret_cast<sockaddr*>(&at), &size), 0);
-    port_ = ntohs(at.sin_port);
-  }
-  void TearDown() override {
-    if (silent_ >= 0) close(silent_);
+    ASSERT_NE(silent_.port(), 0) << "no free UDP port";
+    port_ = silent_.port();
   }
   // The network bytes of a settings file the runner left.
   std::vector<uint32_t> NetworkBytes(const std::string& file) {
@@ -417,7 +405,8 @@ class NetworkDialogRunner : public ShellRunner {
     LoadSettings();
     return std::vector<uint32_t>(gSettings.networkSettings, gSettings.networkSettings + 4);
   }
-  int silent_ = -1;
+  // A socket of the test's own that answers nothing: no session answers at its port.
+  const fixtures::HeldUdpPort silent_;
   uint16_t port_ = 0;
 };
 

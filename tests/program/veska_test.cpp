@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,15 +45,24 @@ using program_test::GameFolder;
 using program_test::PrivateDisplay;
 using program_test::ScratchGameFolder;
 
+// How long a program asked to close may take to end on a loaded machine.
+constexpr double kEndSeconds = 60;
+
 // Waits up to `seconds` for the child; true with its status when it ended.
 bool WaitForExit(pid_t child, double seconds, int* status) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (std::chrono::steady_clock::now() < until) {
-    const pid_t done = waitpid(child, status, WNOHANG);
-    if (done == child) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+  return program_test::AwaitExit(child, status, std::chrono::milliseconds(int64_t(seconds * 1000)));
+}
+
+// Waits until the program shows anything in its window (a screen, a movie, a box on black) on
+// the display the test program runs on (its own, from ctest): a quit asked for before the
+// program has its window up would end it by the signal's default rather than in order.
+::testing::AssertionResult AwaitWindowShown() {
+  FakeKeyboard screen(std::getenv("DISPLAY"));
+  if (!screen.ok()) return ::testing::AssertionFailure() << "no X test extension (libXtst)";
+  const fixtures::RgbPicture black{640, 480, std::vector<uint32_t>(640 * 480, 0)};
+  fixtures::RgbPicture shown;
+  return program_test::AwaitShellChange(screen, "the program's window", black, 640 * 480 / 100,
+                                        &shown, program_test::Settle::kStillOrMoving);
 }
 
 TEST(Program, OpensItsWindowAndStaysUpUntilAskedToClose) {
@@ -70,11 +80,12 @@ TEST(Program, OpensItsWindowAndStaysUpUntilAskedToClose) {
     _exit(127);
   }
   int status = 0;
+  EXPECT_TRUE(AwaitWindowShown());
   // Still running after a while: the event loop keeps it up.
   EXPECT_FALSE(WaitForExit(child, 1.5, &status)) << "exited early with status " << status;
   // SIGTERM is the window system's "quit": it must end the loop and exit 0.
   kill(child, SIGTERM);
-  const bool ended = WaitForExit(child, 10, &status);
+  const bool ended = WaitForExit(child, kEndSeconds, &status);
   if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
   ASSERT_TRUE(ended);
   ASSERT_TRUE(WIFEXITED(status));
@@ -97,6 +108,7 @@ TEST(Program, QuitsWhenAskedWhileAnotherWindowHasTheFocus) {
     _exit(127);
   }
   int status = 0;
+  EXPECT_TRUE(AwaitWindowShown());
   EXPECT_FALSE(WaitForExit(child, 1.0, &status));
   ASSERT_TRUE(host::Init(host::Backend::Sdl));
   ASSERT_TRUE(host::OpenWindow("focus thief", 320, 240, false));
@@ -105,7 +117,7 @@ TEST(Program, QuitsWhenAskedWhileAnotherWindowHasTheFocus) {
     host::WaitEvent(&event, 20);
   }
   kill(child, SIGTERM);
-  const bool ended = WaitForExit(child, 10, &status);
+  const bool ended = WaitForExit(child, kEndSeconds, &status);
   host::Shutdown();
   if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
   ASSERT_TRUE(ended);
@@ -126,36 +138,25 @@ TEST(Program, FirstStartShowsTheMoviesTheMainMenuAndThePilotRecord) {
   ASSERT_GE(child, 0);
   int status = 0;
   FakeKeyboard keyboard(display.name());
-  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child, 0)) << "no X test extension (libXtst)";
-  EXPECT_FALSE(WaitForExit(child, 2.5, &status)) << "exited early with status " << status;
   fixtures::RgbPicture movie, menu, record, back;
-  // A sanitized start on a loaded machine can take longer than the wait: look again for a while
-  // before calling the window black.
-  int64_t lit = 0;
-  for (int tries = 0; tries < 40 && lit <= int64_t(movie.pixels.size()) / 4; ++tries) {
-    if (tries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    ASSERT_TRUE(CaptureShell(keyboard, &movie));
-    lit = 0;
-    for (uint32_t p : movie.pixels) lit += p != 0;
-  }
-  EXPECT_GT(lit, int64_t(movie.pixels.size()) / 4) << "no movie shows";
+  // A start movie: the window lit, moving.
+  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child, &movie));
+  // Still running a while after it showed its first picture.
+  EXPECT_FALSE(WaitForExit(child, 2.5, &status)) << "exited early with status " << status;
+  const std::string golden = fixtures::GoldenFolder(__FILE__) + "/shell";
   keyboard.Chord({program_test::kKeysymReturn});
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  ASSERT_TRUE(CaptureShell(keyboard, &menu));
+  EXPECT_TRUE(program_test::AwaitGoldenShell(keyboard, golden, "main_menu", 5, &menu));
   keyboard.Chord({program_test::kKeysymReturn});
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  ASSERT_TRUE(CaptureShell(keyboard, &record));
+  EXPECT_TRUE(program_test::AwaitGoldenShell(keyboard, golden, "pilot_record", 5, &record));
   keyboard.Chord({program_test::kKeysymEscape});
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-  ASSERT_TRUE(CaptureShell(keyboard, &back));
+  EXPECT_TRUE(program_test::AwaitGoldenShell(keyboard, golden, "main_menu", 5, &back));
   // The close of the window (the window system's quit).
   kill(child, SIGTERM);
-  const bool ended = WaitForExit(child, 10, &status);
+  const bool ended = WaitForExit(child, kEndSeconds, &status);
   if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
   ASSERT_TRUE(ended);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::string golden = fixtures::GoldenFolder(__FILE__) + "/shell";
   fixtures::ExpectMatchesGoldenRgbPng(menu, golden, "main_menu");
   fixtures::ExpectMatchesGoldenRgbPng(record, golden, "pilot_record");
   fixtures::ExpectMatchesGoldenRgbPng(back, golden, "main_menu");
@@ -178,27 +179,38 @@ TEST(Program, ANameTypedOnTheKeyboardWithADeadKeyAndComposeIsKept) {
               keyboard.MapSpareKey(program_test::kKeysymMultiKey));
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
-  program_test::RestPointerWhileStarting(keyboard, 2500);
   // The start movie, then the main menu, then the pilot record.
-  keyboard.Chord({program_test::kKeysymReturn});
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  keyboard.Chord({program_test::kKeysymReturn});
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  // The name field (at 500, 200 of the screen shown twice its size), emptied, then typed.
-  keyboard.MovePointer(2 * 500, 32 + 2 * 200);
-  keyboard.Click();
-  keyboard.Chord({program_test::kKeysymEnd});
-  for (int i = 0; i < 12; ++i) keyboard.Chord({program_test::kKeysymBackSpace});
-  for (unsigned long k : {0x76ul, 0x65ul, 0x6cul, program_test::kKeysymDeadAcute, 0x65ul,
-                          program_test::kKeysymMultiKey, 0x73ul, 0x73ul}) {
-    keyboard.Chord({k});
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  fixtures::RgbPicture shown;
+  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child, &shown));
+  const auto step = [&](const std::string& what, const std::function<void()>& act,
+                        std::chrono::milliseconds still = std::chrono::milliseconds(0)) {
+    fixtures::RgbPicture before;
+    CaptureShell(keyboard, &before);
+    act();
+    return program_test::AwaitShellChange(keyboard, what, before, 200, &shown,
+                                          program_test::Settle::kStill, still);
+  };
+  EXPECT_TRUE(step("the main menu", [&] { keyboard.Chord({program_test::kKeysymReturn}); }));
+  EXPECT_TRUE(step("the pilot record", [&] { keyboard.Chord({program_test::kKeysymReturn}); }));
+  // The name field (at 500, 200 of the screen shown twice its size), emptied, then typed. The
+  // composed characters come back through the X server's input method, a round trip a loaded
+  // machine may keep waiting: the name is taken as shown once it has held still for a second.
+  EXPECT_TRUE(step("the name typed", [&] {
+    keyboard.MovePointer(2 * 500, 32 + 2 * 200);
+    keyboard.Click();
+    keyboard.Chord({program_test::kKeysymEnd});
+    for (int i = 0; i < 12; ++i) keyboard.Chord({program_test::kKeysymBackSpace});
+    for (unsigned long k : {0x76ul, 0x65ul, 0x6cul, program_test::kKeysymDeadAcute, 0x65ul,
+                            program_test::kKeysymMultiKey, 0x73ul, 0x73ul}) {
+      keyboard.Chord({k});
+    }
+  }, std::chrono::seconds(1)));
+  // Escape, which the name field takes; the close that follows comes after it in the program's
+  // queue (the server has handed the key over when the chord returns).
   keyboard.Chord({program_test::kKeysymEscape});
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
   kill(child, SIGTERM);
   int status = 0;
-  const bool ended = WaitForExit(child, 10, &status);
+  const bool ended = WaitForExit(child, kEndSeconds, &status);
   if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
   ASSERT_TRUE(ended);
   ASSERT_TRUE(WIFEXITED(status));
@@ -335,9 +347,10 @@ TEST(Program, ADamagedSettingsFileIsSaidAndReplaced) {
   }
   close(pipeEnds[1]);
   int status = 0;
+  EXPECT_TRUE(AwaitWindowShown());
   EXPECT_FALSE(WaitForExit(child, 2.0, &status)) << "exited early with status " << status;
   kill(child, SIGTERM);
-  const bool ended = WaitForExit(child, 10, &status);
+  const bool ended = WaitForExit(child, kEndSeconds, &status);
   if (!ended) kill(child, SIGKILL), waitpid(child, &status, 0);
   std::string said;
   char buffer[4096];
@@ -366,15 +379,7 @@ TEST(Program, TheReplayLibrarySaysWhyAReplayIsRefused) {
   ScratchGameFolder folder;
   ASSERT_FALSE(folder.path().empty());
   // A settings file of the defaults: the game starts at the main menu, without the movies.
-  ResetSettings();
-  std::vector<uint8_t> settings(kSettingsFileBytes);
-  ASSERT_TRUE(EncodeSettings(gSettings, settings.data(), settings.size()));
-  {
-    std::FILE* file = std::fopen((folder.path() + "/Veska.cfg").c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fwrite(settings.data(), 1, settings.size(), file);
-    std::fclose(file);
-  }
+  ASSERT_TRUE(program_test::WriteDefaultSettings(folder.path()));
   // 64 characters, wide ones among them.
   const std::string kLongName = "A night strike on the Merrow bridge, WWW MMM, the record damaged";
   const std::string replays = folder.path() + "/Replays";
@@ -393,22 +398,28 @@ TEST(Program, TheReplayLibrarySaysWhyAReplayIsRefused) {
   const pid_t child = program_test::StartProgramOnDisplay(VESKA_BINARY, folder.path(), display.name());
   ASSERT_GE(child, 0);
   FakeKeyboard keyboard(display.name());
-  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child)) << "no X test extension (libXtst)";
+  ASSERT_TRUE(program_test::KeyboardReadyOrKill(keyboard, child));
   // The main menu's replay terminal opens the library on its first replay; Enter plays it and
   // the library comes back. The picture is taken once the typed name has cleared.
-  fixtures::RgbPicture damaged, cutShort;
-  program_test::WindowPlayer player(keyboard);
-  player.Play("click 60 220\nwait 1500\nkey enter\nwait 4000\n");
-  const bool capturedDamaged = CaptureShell(keyboard, &damaged);
-  player.Play("key down\nwait 300\nkey enter\nwait 4000\n");
-  const bool capturedCutShort = CaptureShell(keyboard, &cutShort);
-  program_test::StopProgram(child);
-  ASSERT_TRUE(capturedDamaged);
-  ASSERT_TRUE(capturedCutShort);
   // The box's words and what lies under it and right of the FIND strip, each case against its
   // golden picture: nearly every pixel must match, so a word cut off, or a reason or a typed
   // name run out over the terminal's frame, shows.
   const std::string golden = fixtures::GoldenFolder(__FILE__) + "/shell";
+  const auto box = [](const fixtures::RgbPicture& p) { return Part(p, 440, 80, 640, 280); };
+  fixtures::RgbPicture damaged, cutShort;
+  program_test::WindowPlayer player(keyboard);
+  ::testing::AssertionResult shown = player.Play("click 60 220\nwait 1500\nkey enter\n");
+  if (shown) {
+    shown = program_test::AwaitGoldenShell(keyboard, golden, "replay_library_refused_damaged", 1,
+                                           &damaged, box);
+  }
+  if (shown) shown = player.Play("key down\nwait 300\nkey enter\n");
+  if (shown) {
+    shown = program_test::AwaitGoldenShell(keyboard, golden, "replay_library_refused_cut_short",
+                                           1, &cutShort, box);
+  }
+  program_test::StopProgram(child);
+  ASSERT_TRUE(shown);
   fixtures::ExpectMatchesGoldenRgbPng(Part(damaged, 440, 80, 640, 280), golden,
                                       "replay_library_refused_damaged", 1);
   fixtures::ExpectMatchesGoldenRgbPng(Part(cutShort, 440, 80, 640, 280), golden,

@@ -83,15 +83,15 @@ TEST_F(DebriefWindow, ACrashedCareerFlightIsScoredAndDebriefed) {
   EXPECT_NE(text.find("Dana Kell"), std::string::npos) << text;
   EXPECT_NE(text.find("Merrow railyard is still working"), std::string::npos) << text;
   EXPECT_EQ(debrief->resultPicture(), DebriefResultPicture(result));
-  Run(1500);
-  EXPECT_GT(debrief->printedLines(), 0);
+  EXPECT_TRUE(fixtures::PumpShellUntil("the printer's first line",
+                                       [&] { return debrief->printedLines() > 0; }));
   EXPECT_TRUE(debrief->printing());
-  host::sdl::InjectKeyForTest(true, 44, 0, false);  // Space
+  host::sdl::InjectKeyForTest(true, 44, 0, false);  // Space, held as a player presses it
   host::sdl::InjectWindowEventForTest(host::sdl::WindowEventForTest::FocusGained);
   Run(300);
   host::sdl::InjectKeyForTest(false, 44, 0, false);
-  Run(300);
-  EXPECT_FALSE(debrief->printing());
+  EXPECT_TRUE(fixtures::PumpShellUntil("Space to finish the printing",
+                                       [&] { return !debrief->printing(); }));
   host::PresentNow();
   fixtures::RgbPicture window;
   ASSERT_TRUE(host::sdl::ReadWindowPixelsForTest(&window.pixels, &window.width, &window.height));

@@ -162,15 +162,17 @@ TEST_F(LoadoutWindow, StoresChosenOnTheGridAreOnTheAircraftInTheFlightThatFollow
   ClickAt(564 + 5, 214 + 11 * 17 + 5);
   ClickAt(575 + 5, 214 + 11 * 3 + 5);
   ClickAt(597 + 5, 214 + 11 * 5 + 5);
-  Run(300);
   char code[11];
+  EXPECT_TRUE(fixtures::PumpShellUntil("the clicked stores on the grid", [&] {
+    return std::string(BuildLoadoutCode(code)) == "BAMAQUDAFA";
+  }));
   EXPECT_STREQ(BuildLoadoutCode(code), "BAMAQUDAFA");
   fixtures::ExpectMatchesGoldenRgbPng(Window(), ShellGoldenFolder(), "loadout_window");
 
   gFlightStepObserver = ObserveFlight;
   host::sdl::InjectKeyForTest(true, 9, 0, false);  // F
   host::sdl::InjectKeyForTest(false, 9, 0, false);
-  Run(300);
+  EXPECT_TRUE(fixtures::PumpShellUntil("F to fly", [] { return gFlightSteps >= 40; }));
   gFlightStepObserver = nullptr;
   ASSERT_GE(gFlightSteps, 40u) << "no flight was flown";
   // The rack's ten stations: stations 1..5, the gun, stations 6..9.
@@ -214,7 +216,7 @@ TEST_F(LoadoutWindow, AClickOnFlyRightAfterTheLoadoutOpenedFlies) {
     host::sdl::InjectMouseMotionForTest(ox + 300, oy + 282, 0, 0);
     host::sdl::InjectMouseButtonForTest(true, 1, ox + 300, oy + 282);
     host::sdl::InjectMouseButtonForTest(false, 1, ox + 300, oy + 282);
-    Run(600);
+    EXPECT_TRUE(fixtures::PumpShellUntil("the click on FLY to fly", [] { return gFlightSteps >= 40; }));
     gFlightStepObserver = nullptr;
     EXPECT_GE(gFlightSteps, 40u) << "the click on FLY flew nothing";
   }

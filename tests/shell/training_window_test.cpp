@@ -12,6 +12,7 @@
 
 #include "fixtures/game_folder.h"
 #include "fixtures/golden_png.h"
+#include "fixtures/window_pump.h"
 #include "host/host.h"
 #include "host/sdl/sdl_test_hooks.h"
 #include "platform/app_frame.h"
@@ -48,18 +49,23 @@ class TrainingWindow : public shell_window::ShellWindowTest {
 
 TEST_F(TrainingWindow, TheWhiteboardShowsAndATabTurnsThePage) {
   OpenScreen(kTrainingSlot);
-  Run(600);
-  const fixtures::RgbPicture board = Window();
+  fixtures::RgbPicture board;
+  EXPECT_TRUE(fixtures::PumpShellUntil("the whiteboard", [&] {
+    board = Window();
+    return board.width == 640 && (fixtures::UpdatingGoldenPictures() ||
+                                  fixtures::MatchesGoldenRgbPng(board, ShellGoldenFolder(), "training"));
+  }));
   ASSERT_EQ(board.width, 640);
   fixtures::ExpectMatchesGoldenRgbPng(board, ShellGoldenFolder(), "training");
   const int32_t x = gCentredPort.originX + 218, y = gCentredPort.originY + 30;
   host::sdl::InjectMouseMotionForTest(x, y, 0, 0);
   host::sdl::InjectMouseButtonForTest(true, 1, x, y);
   host::sdl::InjectMouseButtonForTest(false, 1, x, y);
-  Run(400);
   auto* training = dynamic_cast<TrainingScreen*>(GetScreen(kTrainingSlot));
   ASSERT_NE(training, nullptr);
-  EXPECT_EQ(training->shownPage(), kFirstLessonClipsSlot + 1);
+  EXPECT_TRUE(fixtures::PumpShellUntil("the lesson tab to turn the page", [&] {
+    return training->shownPage() == kFirstLessonClipsSlot + 1;
+  }));
   EXPECT_TRUE(GetScreen(kFirstLessonClipsSlot + 1)->IsScreenOpen());
   EXPECT_FALSE(GetScreen(kFirstLessonClipsSlot)->IsScreenOpen());
 }
@@ -73,32 +79,43 @@ TEST_F(TrainingWindow, ATopicsClipPlaysOnTheTelevision) {
   // player switches itself off.
   host::sdl::InjectWindowEventForTest(host::sdl::WindowEventForTest::FocusGained);
   OpenScreen(kTrainingSlot);
-  Run(600);
-  ASSERT_TRUE(IsAppActive());
+  ASSERT_TRUE(fixtures::PumpShellUntil("the window to be active", [] { return IsAppActive(); }));
   const int32_t x = gCentredPort.originX + 60, y = gCentredPort.originY + 114;  // Takeoff Roll
   host::sdl::InjectMouseMotionForTest(x, y, 0, 0);
   host::sdl::InjectMouseButtonForTest(true, 1, x, y);
   host::sdl::InjectMouseButtonForTest(false, 1, x, y);
-  Run(4000);
+  // The mean grey of the movie's rectangle and its spread between darkest and lightest.
+  fixtures::RgbPicture shown;
+  uint32_t mean = 0, spread = 0;
+  const auto measure = [&] {
+    shown = Window();
+    if (shown.width != 640) return;
+    uint64_t sum = 0;
+    uint32_t lo = 255, hi = 0, count = 0;
+    for (int32_t py = 200; py < 430; ++py) {
+      for (int32_t px = 312; px < 626; ++px) {
+        const uint32_t p = shown.pixels[size_t(py) * size_t(shown.width) + size_t(px)];
+        const uint32_t grey = (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3;
+        sum += grey;
+        lo = std::min(lo, grey);
+        hi = std::max(hi, grey);
+        ++count;
+      }
+    }
+    mean = uint32_t(sum / count);
+    spread = hi - lo;
+  };
+  EXPECT_TRUE(fixtures::PumpShellUntil("the clip to play on the television", [&] {
+    if (!GetScreen(kMoviePlayerSlot)->IsScreenOpen() || !IsMoviePlaying()) return false;
+    measure();
+    return mean > 40 && spread > 100;
+  }));
   ASSERT_TRUE(GetScreen(kMoviePlayerSlot)->IsScreenOpen());
   EXPECT_TRUE(IsMoviePlaying());
-  const fixtures::RgbPicture shown = Window();
   ASSERT_EQ(shown.width, 640);
   fixtures::WriteRgbPng(::testing::TempDir() + "training_movie_window.png", shown);
-  uint64_t sum = 0;
-  uint32_t lo = 255, hi = 0, count = 0;
-  for (int32_t py = 200; py < 430; ++py) {
-    for (int32_t px = 312; px < 626; ++px) {
-      const uint32_t p = shown.pixels[size_t(py) * size_t(shown.width) + size_t(px)];
-      const uint32_t grey = (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3;
-      sum += grey;
-      lo = std::min(lo, grey);
-      hi = std::max(hi, grey);
-      ++count;
-    }
-  }
-  EXPECT_GT(sum / count, 40u);
-  EXPECT_GT(hi - lo, 100u);
+  EXPECT_GT(mean, 40u);
+  EXPECT_GT(spread, 100u);
 }
 
 }  // namespace
