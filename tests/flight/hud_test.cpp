@@ -318,9 +318,11 @@ TEST_F(HudTest, PitchLadderRungsByPitch) {
     int32_t lines;
   };
   // Solid rungs: 2 halves and 2 ticks; the horizon: 2 lengthened halves and 2 ticks; dashed
-  // rungs: 4 dashes and 2 ticks.
+  // rungs: 4 dashes and 2 ticks. In level flight the horizon's ends reach the speed and altitude
+  // boxes: its halves stop short of them and its end ticks, which would stand on them, are left
+  // out.
   const Case cases[] = {
-      {0, {"5", "  5", "5", "  5"}, 4 + 4 + 6},
+      {0, {"5", "  5", "5", "  5"}, 4 + 2 + 6},
       {10, {"15", " 15", "10", " 10", "5", "  5"}, 12},
       {-10, {"5", "  5", "10", " 10", "15", " 15"}, 18},
       // Near the vertical the top rung would lie on the heading tape: it is cut below it.
@@ -336,17 +338,28 @@ TEST_F(HudTest, PitchLadderRungsByPitch) {
     EXPECT_EQ(labels, std::vector<std::string>(c.labels.begin(), c.labels.end()));
     EXPECT_EQ(Count(Drawn::ScanLine), c.lines);
   }
-  // Level flight: the horizon through the marker, lengthened outwards to twice its halves' span.
-  Fly(5000, 3000, 0);
-  Draw();
-  int32_t left = 0, right = 0;
-  for (const Drawn& d : gDrawn) {
-    if (d.kind != Drawn::ScanLine || d.y != d.y2) continue;
-    left = std::min({left, d.x, d.x2});
-    right = std::max({right, d.x, d.x2});
+  // The horizon, lengthened outwards to twice its halves' span: clear of everything 2.5 degrees
+  // nose-up (34 pixels below the marker); in level flight it lies across the speed and altitude
+  // boxes and stops a pixel short of each.
+  struct Horizon {
+    double pitch;
+    int32_t y, left, right;
+  };
+  const Horizon horizons[] = {{2.5, -33, -48 - 32, 48 + 32},
+                              {0, 0, hud_->speedBox.right + 2, hud_->altitudeBox.left - 2}};
+  for (const Horizon& c : horizons) {
+    SCOPED_TRACE(c.pitch);
+    Fly(5000, 3000, 0, c.pitch);
+    Draw();
+    int32_t left = 0, right = 0;
+    for (const Drawn& d : gDrawn) {
+      if (d.kind != Drawn::ScanLine || d.y != c.y || d.y2 != c.y) continue;
+      left = std::min({left, d.x, d.x2});
+      right = std::max({right, d.x, d.x2});
+    }
+    EXPECT_EQ(right, c.right);
+    EXPECT_EQ(left, c.left);
   }
-  EXPECT_EQ(right, 48 + 32);
-  EXPECT_EQ(left, -48 - 32);
 }
 
 TEST_F(HudTest, BankedLadderTurnsAboutTheMarker) {
@@ -654,7 +667,8 @@ TEST_F(HudCueTest, GroundCueRisesAsTheGroundNears) {
     Select(kWeaponModeAntiRadiation, kStoreAntiRadiation, 2);
     gSimStep = 8;
     Draw();
-    EXPECT_EQ(Count(Drawn::ScanLine), c.chevrons ? 14 + 4 : 14);  // the ladder, the chevrons
+    // The ladder (its horizon's end ticks left out at the boxes), the chevrons.
+    EXPECT_EQ(Count(Drawn::ScanLine), c.chevrons ? 12 + 4 : 12);
     EXPECT_EQ(Count(Drawn::RasterLine), c.breakX ? 2 : 0);
   }
 }
