@@ -717,11 +717,23 @@ void BankScale(const HudFrame& f, const AircraftState& p) {
   for (int32_t a : kTicks) {
     const int32_t x = (FixedSin(a) * rb) >> 14, y = (FixedCos(a) * rb) >> 14;
     const int32_t part = (a == 910 || a == -910) ? 64 : 32;
-    gHudPainter.rasterLine(f.vp, x, y, x + x / part, y + y / part, f.colour);
+    // On the smaller displays the outer ticks reach the texts beside the scale (the steering
+    // range): they keep clear of them as the ladder does.
+    DrawClearLine(f, gHudPainter.rasterLine, x, y, x + x / part, y + y / part);
   }
   const int32_t b = std::clamp<int32_t>(-int32_t(int16_t(p.angles.roll)), -8190, 8190);
   HudPoint corners[3] = {{0, rb - 1, 0}, {-4, rb + 3, 0}, {4, rb + 3, 0}};
   for (HudPoint& c : corners) RotateHudPoint(&c, FixedCos(b), FixedSin(b));
+  // The pointer is one small symbol: at a steep bank it reaches those texts too, and a part of
+  // it would read as a stroke of them, so it is left out whole there.
+  int32_t left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
+  for (const HudPoint& c : corners) {
+    left = std::min(left, c.x);
+    right = std::max(right, c.x);
+    top = std::max(top, c.y);
+    bottom = std::min(bottom, c.y);
+  }
+  if (f.clearance != nullptr && f.clearance->Touches(left - 1, top + 1, right + 1, bottom - 1)) return;
   for (int32_t i = 0; i < 3; ++i) {
     const HudPoint& a = corners[i];
     const HudPoint& z = corners[(i + 1) % 3];

@@ -738,6 +738,68 @@ TEST_F(ThreatTest, TheHudShowsThemUnlessTheWarningReceiverIsDestroyed) {
   EXPECT_EQ(Count(Drawn::Line), 0);
 }
 
+// The elements that keep their places (the heading tape's labels and marks, the speed and
+// altitude boxes and their texts, angle of attack, Mach, g, the steering range) stay whole at
+// every display size, in level flight, climbs, dives and turns, with threats ahead and to the
+// sides: no line of the ladder, the threats or the bank scale runs into one, and no ladder label
+// or threat symbol covers one.
+TEST_F(ThreatTest, WhatMovesKeepsClearOfWhatKeepsItsPlaceAtEverySize) {
+  struct Attitude {
+    double pitch, roll;
+  };
+  const Attitude attitudes[] = {{0, 0}, {2, 0}, {7, -20}, {-4, 45}, {15, 60}, {-10, -35}};
+  for (int32_t size : {0, 1, 2}) {
+    UseDisplay(size);
+    MakeHud();
+    for (const Attitude& a : attitudes) {
+      SCOPED_TRACE(testing::Message() << "size " << size << " pitch " << a.pitch << " roll " << a.roll);
+      Fly(17403, 3300, 10, a.pitch, a.roll);
+      player_->nav.selectedWaypoint = 1;
+      player_->nav.waypointDistance = 72913 * 3553;
+      player_->nav.waypointBearing = Degrees(12);
+      Enemy(10, 200000, 1000000);                      // ahead, a little right
+      Enemy(11, -300000, 1000000, kUnitTracksPlayer);  // ahead, left
+      Enemy(12, 900000, 400000);                       // right
+      Draw();
+      std::vector<HudBox> fixed = {hud_->speedBox, hud_->altitudeBox};
+      for (const Drawn& d : gDrawn) {
+        if (d.kind != Drawn::Text || d.text == "v" || d.text == "w") continue;
+        int32_t l, t, r, b;
+        if (GetViewportInkBox(d.font, d.x, d.y, d.text.c_str(), &l, &t, &r, &b)) {
+          fixed.push_back(HudBox{int16_t(l), int16_t(t), int16_t(r), int16_t(b)});
+        }
+      }
+      auto within = [&](int32_t x, int32_t y) -> const HudBox* {
+        for (const HudBox& f : fixed)
+          if (x >= f.left && x <= f.right && y >= f.bottom && y <= f.top) return &f;
+        return nullptr;
+      };
+      for (const Drawn& d : gDrawn) {
+        if (d.kind == Drawn::Line || d.kind == Drawn::ScanLine || d.kind == Drawn::RasterLine) {
+          const int32_t n = std::max({std::abs(d.x2 - d.x), std::abs(d.y2 - d.y), 1});
+          for (int32_t k = 0; k <= n; ++k) {
+            const int32_t x = int32_t(std::lround(d.x + double(d.x2 - d.x) * k / n));
+            const int32_t y = int32_t(std::lround(d.y + double(d.y2 - d.y) * k / n));
+            const HudBox* f = within(x, y);
+            EXPECT_EQ(f, nullptr) << "a line from " << d.x << "," << d.y << " to " << d.x2 << ","
+                                  << d.y2 << " runs into " << (f ? f->left : 0) << ","
+                                  << (f ? f->top : 0) << " " << (f ? f->right : 0) << ","
+                                  << (f ? f->bottom : 0);
+            if (f != nullptr) break;
+          }
+        } else if (d.kind == Drawn::TextClipped || d.kind == Drawn::TextInClip) {
+          int32_t l, t, r, b;
+          if (!GetViewportInkBox(d.font, d.x, d.y, d.text.c_str(), &l, &t, &r, &b)) continue;
+          for (const HudBox& f : fixed) {
+            EXPECT_FALSE(l <= f.right && r >= f.left && t >= f.bottom && b <= f.top)
+                << "\"" << d.text << "\" at " << d.x << "," << d.y;
+          }
+        }
+      }
+    }
+  }
+}
+
 // --- Golden pictures --------------------------------------------------------------------------
 
 // The HUD box of a frame drawn through the real viewport over black, at three flight states.
