@@ -323,6 +323,7 @@ void EmitHardware(View3D* view, const ModelVertex* vertices, ModelPolygon** poly
     }
   }
   const float scale = float(view->projectionScale);
+  const float nearDepth = HardwareNearDepth(view->projectionScale);
   for (int32_t k = 0; k < count; ++k) {
     const ModelPolygon* p = polygons[k];
     const int32_t n = p->vertexCount;
@@ -344,24 +345,24 @@ void EmitHardware(View3D* view, const ModelVertex* vertices, ModelPolygon** poly
       for (int32_t i = n - 1; i >= 0; --i) PutHardwareVertex(w, vertexAt(i), textured);
       continue;
     }
-    // Glide: projected, and clipped against the plane depth = scale.
+    // Glide: projected, and clipped against the plane of the near depth.
     uint32_t* start = w->position;
     w->Put(0);
     uint32_t written = 0;
     HardwareVertexOut previous = vertexAt(0);
     for (int32_t i = n - 1; i >= 0; --i) {
       const HardwareVertexOut current = vertexAt(i);
-      const bool previousInFront = previous.z > scale;
-      const bool currentInFront = current.z > scale;
+      const bool previousInFront = previous.z > nearDepth;
+      const bool currentInFront = current.z > nearDepth;
       if (previousInFront != currentInFront) {
-        const float t = (scale - current.z) / (previous.z - current.z);
+        const float t = (nearDepth - current.z) / (previous.z - current.z);
         HardwareVertexOut x = current;
         x.colour = currentInFront ? current.colour : previous.colour;
-        x.x = current.x + t * (previous.x - current.x);
-        x.y = current.y + t * (previous.y - current.y);
+        x.x = (current.x + t * (previous.x - current.x)) * scale / nearDepth;
+        x.y = (current.y + t * (previous.y - current.y)) * scale / nearDepth;
         x.u = current.u + t * (previous.u - current.u);
         x.v = current.v + t * (previous.v - current.v);
-        x.z = scale;
+        x.z = nearDepth;
         PutHardwareVertex(w, x, textured);
         ++written;
       }
@@ -573,6 +574,18 @@ int32_t DrawModelHardware(int32_t distance, View3D* view, Model* model) {
   } else {
     PrepareModelLighting(model, 0);
     for (int32_t k = 0; k < count; ++k) ShadePolygonFlat(polygons[k], true);
+  }
+
+  // A polygon given one of the cockpit's fixed palette slots (the canopy frame takes them by the
+  // aircraft's attitude) shows that slot's colour, as the software mode draws it: the slot's
+  // colour is what the instrument lighting makes of it, unshaded.
+  if (gColourSlots != nullptr) {
+    for (int32_t k = 0; k < count; ++k) {
+      ModelPolygon* p = polygons[k];
+      if (p->paletteColour < 1 || p->paletteColour >= kFirstFreeSlot) continue;
+      p->colour2 = (gColourSlots[p->paletteColour].colour & 0x00FFFFFFu) | (p->colour1 & 0xFF000000u);
+      if (smooth != nullptr) gVertexColourPointers[k] = nullptr;
+    }
   }
 
   CommandWriter& w = prep.writer;

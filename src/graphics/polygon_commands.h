@@ -20,6 +20,16 @@
 
 #include "graphics/terrain_map.h"
 
+// The depth at which the 3D devices clip what comes near the eye: an eighth of the view's
+// projection scale. The cockpit's frame and panel stand a few feet from the pilot's eye, nearer
+// than the scale itself (4 to 19 feet by the field of view), and are drawn in every mode; an
+// eighth keeps the projected corners of the largest polygons (the sky, the earth's discs)
+// within the devices' range.
+constexpr int32_t kNearClipDivisor = 8;
+constexpr float HardwareNearDepth(int32_t projectionScale) {
+  return float(projectionScale) / float(kNearClipDivisor);
+}
+
 constexpr uint32_t kCommandLineStrip = 0x04;
 constexpr uint32_t kCommandLineLoop = 0x08;
 // Words in gPolygonCommandBuffer.
