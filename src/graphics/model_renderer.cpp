@@ -310,7 +310,7 @@ float TableEntry(const float* table, int32_t count, int32_t i) {
 
 void EmitHardware(View3D* view, const ModelVertex* vertices, ModelPolygon** polygons,
                   int32_t count, const uint32_t* const* smoothColours, bool glide,
-                  CommandWriter* w) {
+                  float nearDepth, CommandWriter* w) {
   for (int32_t k = 0; k < count; ++k) {
     const ModelPolygon* p = polygons[k];
     for (uint16_t i = 0; i < p->vertexCount; ++i) {
@@ -323,7 +323,6 @@ void EmitHardware(View3D* view, const ModelVertex* vertices, ModelPolygon** poly
     }
   }
   const float scale = float(view->projectionScale);
-  const float nearDepth = HardwareNearDepth(view->projectionScale);
   for (int32_t k = 0; k < count; ++k) {
     const ModelPolygon* p = polygons[k];
     const int32_t n = p->vertexCount;
@@ -590,7 +589,8 @@ int32_t DrawModelHardware(int32_t distance, View3D* view, Model* model) {
 
   CommandWriter& w = prep.writer;
   if (count > 0) {
-    EmitHardware(view, set->vertices, polygons, count, smooth, gRenderMode != 2, &w);
+    EmitHardware(view, set->vertices, polygons, count, smooth, gRenderMode != 2,
+                 GlideNearDepth(view->projectionScale, model->radius), &w);
   }
   Finish(view, &w);
   return 1;

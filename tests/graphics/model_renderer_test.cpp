@@ -586,46 +586,56 @@ TEST_F(Renderer, SmoothColoursComeFromTheVertexNormals) {
   EXPECT_EQ(colours, (std::vector<uint32_t>{lit, dark, half, lit}));
 }
 
+// The Glide form is projected and clipped at a near plane: an eighth of the projection scale for
+// a model of ordinary size, the scale itself for one so large (the sky, a terrain cell) that its
+// corners projected from nearer would pass the card's float range.
 TEST_F(Renderer, GlideFormIsProjectedAndClippedAtTheNearPlane) {
   gRenderMode = 1;
-  ModelSpec m;
-  m.name = "TRI";
-  m.position = {0, 0, 0};
   const int32_t s = scale_;
-  m.radius = 4 * s;
-  // The near plane lies at an eighth of the scale: vertex 0 nearer (a sixteenth), 1 and 2 at
-  // twice the scale.
-  m.vertices = {{0, 0, s / 16}, {200, 100, 2 * s}, {-200, 100, 2 * s}};
-  PolygonSpec p;
-  p.vertices = {0, 1, 2};
-  p.colour = Rgba(5, 6, 7);
-  m.polygons = {p};
-  Model* model = Parse({m});
-  ASSERT_NE(model, nullptr);
-  Look({0, 0, 0});
-  ASSERT_EQ(DrawModelHardware(0, view_, model), 1);
-  const std::vector<HardwareCommand> list = HardwareList();
-  ASSERT_EQ(list.size(), 1u);
-  const std::vector<HardwareVertex>& v = list[0].vertices;
-  ASSERT_EQ(v.size(), 4u);
-  // The edge 0-2 enters the plane, 2 and 1 are projected (at half size), the edge 1-0 leaves;
-  // the crossings are projected from the plane's depth.
-  const float sc = float(s), near = sc / 8;
-  auto crossing = [&](float fx, float fy, float fz, float nx, float ny, float nz) {
-    const float t = (near - fz) / (nz - fz);
-    return std::pair<float, float>{(fx + t * (nx - fx)) * sc / near, (fy + t * (ny - fy)) * sc / near};
+  struct Case {
+    int32_t radius;
+    float near;
   };
-  const auto in = crossing(-200, 100, float(2 * s), 0, 0, float(s / 16));
-  const auto out = crossing(0, 0, float(s / 16), 200, 100, float(2 * s));
-  const float expected[4][3] = {{in.first, in.second, near},
-                                {-200 * sc / float(2 * s), 100 * sc / float(2 * s), float(2 * s)},
-                                {200 * sc / float(2 * s), 100 * sc / float(2 * s), float(2 * s)},
-                                {out.first, out.second, near}};
-  for (int k = 0; k < 4; ++k) {
-    EXPECT_NEAR(v[k].x, expected[k][0], 1e-2) << k;
-    EXPECT_NEAR(v[k].y, expected[k][1], 1e-2) << k;
-    EXPECT_NEAR(v[k].z, expected[k][2], 1e-3) << k;
-    EXPECT_EQ(v[k].colour, Rgba(5, 6, 7));
+  for (const Case& c : {Case{4 * s, float(s) / 8}, Case{1 << 22, float(s)}}) {
+    SCOPED_TRACE(c.radius);
+    ModelSpec m;
+    m.name = "TRI";
+    m.position = {0, 0, 0};
+    m.radius = c.radius;
+    // Vertex 0 nearer than the plane (at half its depth), 1 and 2 at twice the scale.
+    const int32_t nearer = int32_t(c.near) / 2;
+    m.vertices = {{0, 0, nearer}, {200, 100, 2 * s}, {-200, 100, 2 * s}};
+    PolygonSpec p;
+    p.vertices = {0, 1, 2};
+    p.colour = Rgba(5, 6, 7);
+    m.polygons = {p};
+    Model* model = Parse({m});
+    ASSERT_NE(model, nullptr);
+    Look({0, 0, 0});
+    ASSERT_EQ(DrawModelHardware(0, view_, model), 1);
+    const std::vector<HardwareCommand> list = HardwareList();
+    ASSERT_EQ(list.size(), 1u);
+    const std::vector<HardwareVertex>& v = list[0].vertices;
+    ASSERT_EQ(v.size(), 4u);
+    // The edge 0-2 enters the plane, 2 and 1 are projected (at half size), the edge 1-0 leaves;
+    // the crossings are projected from the plane's depth.
+    const float sc = float(s), near = c.near;
+    auto crossing = [&](float fx, float fy, float fz, float nx, float ny, float nz) {
+      const float t = (near - fz) / (nz - fz);
+      return std::pair<float, float>{(fx + t * (nx - fx)) * sc / near, (fy + t * (ny - fy)) * sc / near};
+    };
+    const auto in = crossing(-200, 100, float(2 * s), 0, 0, float(nearer));
+    const auto out = crossing(0, 0, float(nearer), 200, 100, float(2 * s));
+    const float expected[4][3] = {{in.first, in.second, near},
+                                  {-200 * sc / float(2 * s), 100 * sc / float(2 * s), float(2 * s)},
+                                  {200 * sc / float(2 * s), 100 * sc / float(2 * s), float(2 * s)},
+                                  {out.first, out.second, near}};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(v[k].x, expected[k][0], 1e-2) << k;
+      EXPECT_NEAR(v[k].y, expected[k][1], 1e-2) << k;
+      EXPECT_NEAR(v[k].z, expected[k][2], 1e-3) << k;
+      EXPECT_EQ(v[k].colour, Rgba(5, 6, 7));
+    }
   }
 }
 
