@@ -72,9 +72,10 @@ TEST(GameTextures, CutOutsAndGlowsHaveAlphaAndTheGroundHasNone) {
 
 // The open sea (tile 0, four times across each terrain cell) and the river's water (tile 13)
 // repeat over miles of the theatre: a light patch in them shows as a blotch repeated over the
-// whole sea. Averaged over squares a sixteenth of the picture across (about 270 feet of sea),
-// the water's brightness stays within 24 (of the 765 of red, green and blue) of its mean; the
-// small waves and glints are finer than that.
+// whole sea, and so does a single bright texel (some 17 feet of sea, a soft spot near the eye).
+// Averaged over squares a sixteenth of the picture across (about 270 feet of sea), the water's
+// brightness stays within 24 (of the 765 of red, green and blue) of its mean, and no texel
+// stands more than 16 from the mean of the eight round it.
 TEST(GameTextures, TheWaterTilesHaveNoBlotches) {
   ASSERT_TRUE(host::Init(host::Backend::Headless));
   const std::string game = fixtures::GameFolder() + "/Textures HRO/";
@@ -111,7 +112,17 @@ TEST(GameTextures, TheWaterTilesHaveNoBlotches) {
       const std::vector<double> averaged = box(box(b, true), false);
       double worst = 0;
       for (double v : averaged) worst = std::max(worst, std::fabs(v - mean));
-      EXPECT_LE(worst, 24.0);
+      EXPECT_LE(worst, 24.0) << "a blotch";
+      double sharpest = 0;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          double round = 0;
+          for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+              if (dx != 0 || dy != 0) round += b[size_t((y + dy + h) % h) * size_t(w) + size_t((x + dx + w) % w)];
+          sharpest = std::max(sharpest, std::fabs(b[size_t(y) * size_t(w) + size_t(x)] - round / 8));
+        }
+      EXPECT_LE(sharpest, 16.0) << "a spot or an edge";
     }
   }
   host::Shutdown();
