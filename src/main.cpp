@@ -34,12 +34,13 @@ int main() {
     return 1;
   }
   // Two copies in one folder would each write the settings file at exit, one losing the
-  // other's changes: the second says so and stops.
+  // other's changes: the second says so, in a box as well (a copy started from the desktop has
+  // no terminal and would vanish without a word), and stops.
   switch (host::LockGameFolder(kGameFolderLockName)) {
     case host::GameFolderLock::Locked:
       break;
     case host::GameFolderLock::HeldElsewhere:
-      std::fprintf(stderr, "veska: %s\n", kAlreadyRunning);
+      TellPlayer(kGameBoxCaption, kAlreadyRunning);
       host::Shutdown();
       return 1;
     case host::GameFolderLock::Failed:

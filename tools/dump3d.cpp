@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The archive may lie at any path: its 47-character limit is for names inside it.
-  if (!archive.empty() && !OpenArchiveInItsFolder(archive)) {
-    std::fprintf(stderr, "dump3d: cannot open the archive %s\n", archive.c_str());
+  std::string why;
+  if (!archive.empty() && !OpenArchiveInItsFolder(archive, &why)) {
+    std::fprintf(stderr, "dump3d: cannot open the archive %s: %s\n", archive.c_str(), why.c_str());
     return 1;
   }
   int status = 0;

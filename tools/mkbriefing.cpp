@@ -10,9 +10,14 @@
 //   - the THEATER pages 480, 482 and 283 (the small chart on a notebook page);
 //   - the briefing pages of the 28 campaign missions from the head lines of careerNN.txt (title,
 //     place, target, briefing, time, sky, visibility; page 1 carries a cut of the chart round the
-//     player's target waypoint), and those of the training and network missions from the pages
-//     file (the same head lines, by "mission training N" or "mission network N");
-//   - pictures.txt, the list of all of them in the shell palette (1022).
+//     player's target waypoint, cut_<page>.png, drawn with the names of its own places laid out
+//     whole inside it), and those of the training and network missions from the pages file (the
+//     same head lines, by "mission training N" or "mission network N");
+//   - pictures.txt, the list of all of them in the shell palette (1022);
+//   - chart_names.txt, every name drawn on the large charts and the cuts: its face, size and
+//     baseline, and the area of its picture it must stay in.
+// A name that finds no place whole on its chart in the chart's face takes the narrow cut
+// (Liberation Sans Narrow) at its size, then a point smaller.
 #include <cairo.h>
 
 #include <algorithm>
@@ -176,8 +181,17 @@ void Colour(cairo_t* cr, uint32_t rgb, double alpha = 1) {
                         alpha);
 }
 
-void Label(cairo_t* cr, const std::string& text, double x, double y, double size, uint32_t rgb) {
-  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+// The chart's face and, for a name that finds no place whole on the chart, its narrow cut at
+// the same size and then a point smaller.
+struct NameFace {
+  const char* family;
+  double smaller;  // points less than the name's size
+};
+constexpr NameFace kNameFaces[] = {{"DejaVu Sans", 0}, {"Liberation Sans Narrow", 0}, {"Liberation Sans Narrow", 1}};
+
+void Label(cairo_t* cr, const std::string& text, double x, double y, double size, uint32_t rgb,
+           const char* family = kNameFaces[0].family) {
+  cairo_select_font_face(cr, family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, size);
   cairo_move_to(cr, x, y);
   cairo_text_path(cr, text.c_str());
@@ -188,13 +202,14 @@ void Label(cairo_t* cr, const std::string& text, double x, double y, double size
   cairo_fill(cr);
 }
 
-// The close chart's names: each is placed after all the symbols, at the first of the places
-// round its symbol that leaves the chart's other names and symbols uncovered.
+// The charts' names: each is placed after all the symbols, at the first of the places round its
+// symbol that leaves the chart's other names and symbols uncovered and stays whole inside the
+// chart.
 struct ChartName {
   std::string text;
   double size;
   uint32_t rgb;
-  double x, y;  // the symbol's centre
+  double x, y;  // the symbol's centre (for an area, the corner its name goes by)
   double radius;  // half the symbol's size
   double preferX, preferY;  // the usual baseline start, from the symbol's centre
   int rank;  // the lower are placed first: fields, the carrier, targets, bridges, the town
@@ -205,6 +220,9 @@ struct Box {
   bool Meets(const Box& o) const {
     return left < o.right && o.left < right && top < o.bottom && o.top < bottom;
   }
+  bool Holds(const Box& o) const {
+    return o.left >= left && o.top >= top && o.right <= right && o.bottom <= bottom;
+  }
   double Overlap(const Box& o) const {
     const double w = std::min(right, o.right) - std::max(left, o.left);
     const double h = std::min(bottom, o.bottom) - std::max(top, o.top);
@@ -212,37 +230,68 @@ struct Box {
   }
 };
 
-void LayOutNames(cairo_t* cr, const std::vector<ChartName>& names, const Box& chart,
-                 std::vector<Box> taken) {
+// Every name drawn on a chart, for the list the tests measure: the chart's picture, the area
+// its names must stay in (in the picture's pixels), and each name's face, size and baseline.
+struct DrawnName {
+  std::string text, family;
+  double size, x, y;
+};
+struct ChartRecord {
+  std::string picture;
+  Box area;
+  std::vector<DrawnName> names;
+};
+std::vector<ChartRecord> gChartRecords;
+
+// Places and draws the names whose symbol lies inside `within` (a chart's part on the picture
+// being drawn), each whole inside it: the chart's face when one of its places is free, else the
+// narrow cut where that one finds more room. `origin` is where the picture's top-left corner lies
+// on the chart.
+// `ring`: the centre of the ring a briefing's page draws round its target, or null.
+constexpr double kRingRadius = 12;  // the ring's radius with its stroke
+void LayOutNames(cairo_t* cr, const std::vector<ChartName>& names, const Box& within,
+                 std::vector<Box> taken, double originX, double originY,
+                 const std::pair<double, double>* ring, ChartRecord* record) {
+  if (ring != nullptr) {
+    taken.push_back(Box{ring->first - kRingRadius, ring->second - kRingRadius,
+                        ring->first + kRingRadius, ring->second + kRingRadius});
+  }
   std::vector<ChartName> order = names;
   std::stable_sort(order.begin(), order.end(),
                    [](const ChartName& a, const ChartName& b) { return a.rank < b.rank; });
   for (const ChartName& n : order) {
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, n.size);
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, n.text.c_str(), &e);
-    const double w = e.x_advance + 3, up = n.size * 0.8 + 1.5, down = n.size * 0.25 + 1.5;
-    const double r = n.radius + 2;
-    // Baseline starts: the usual one, then right, left, above, below and the corners.
-    const std::pair<double, double> spots[] = {
-        {n.preferX, n.preferY}, {r, up * 0.4}, {-r - w, up * 0.4}, {-w / 2, -r - down},
-        {-w / 2, r + up}, {r, -r}, {r, r + up}, {-r - w, -r}, {-r - w, r + up},
-        {-w / 2, -r - down - up - 2}, {-w / 2, r + 2 * up + 2}};
-    double best = -1, bx = 0, by = 0;
-    for (const auto& [dx, dy] : spots) {
-      const double x = n.x + dx, y = n.y + dy;
-      const Box b{x - 1.5, y - up, x + w - 1.5, y + down};
-      double cost = 0;
-      if (b.left < chart.left || b.top < chart.top || b.right > chart.right || b.bottom > chart.bottom) {
-        cost += 1e6;
+    if (n.x < within.left || n.x > within.right || n.y < within.top || n.y > within.bottom) continue;
+    double best = -1, bx = 0, by = 0, bsize = n.size;
+    Box bbox{};
+    const char* bfamily = kNameFaces[0].family;
+    // A symbol inside the ring round a briefing's target keeps its name outside the ring.
+    const bool ringed = ring != nullptr && std::hypot(n.x - ring->first, n.y - ring->second) < kRingRadius;
+    for (const NameFace& face : kNameFaces) {
+      const double size = n.size - face.smaller;
+      cairo_select_font_face(cr, face.family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+      cairo_set_font_size(cr, size);
+      cairo_text_extents_t e;
+      cairo_text_extents(cr, n.text.c_str(), &e);
+      const double w = e.x_advance + 3, up = size * 0.8 + 1.5, down = size * 0.25 + 1.5;
+      const double r = (ringed ? kRingRadius : n.radius) + 2;
+      // Baseline starts: the usual one, then right, left, above, below and the corners.
+      const std::pair<double, double> spots[] = {
+          {n.preferX, n.preferY}, {r, up * 0.4}, {-r - w, up * 0.4}, {-w / 2, -r - down},
+          {-w / 2, r + up}, {r, -r}, {r, r + up}, {-r - w, -r}, {-r - w, r + up},
+          {-w / 2, -r - down - up - 2}, {-w / 2, r + 2 * up + 2}};
+      for (const auto& [dx, dy] : spots) {
+        const double x = n.x + dx, y = n.y + dy;
+        const Box b{x - 1.5, y - up, x + w - 1.5, y + down};
+        double cost = within.Holds(b) ? 0 : 1e6;
+        for (const Box& t : taken) cost += b.Overlap(t);
+        if (best < 0 || cost < best) best = cost, bx = x, by = y, bbox = b, bsize = size, bfamily = face.family;
+        if (cost == 0) break;
       }
-      for (const Box& t : taken) cost += b.Overlap(t);
-      if (best < 0 || cost < best) best = cost, bx = x, by = y;
-      if (cost == 0) break;
+      if (best == 0) break;  // whole inside the chart and clear of the others in this face
     }
-    taken.push_back(Box{bx - 1.5, by - up, bx + w - 1.5, by + down});
-    Label(cr, n.text, bx, by, n.size, n.rgb);
+    taken.push_back(bbox);
+    Label(cr, n.text, bx, by, bsize, n.rgb, bfamily);
+    record->names.push_back(DrawnName{n.text, bfamily, bsize, bx - originX, by - originY});
   }
 }
 
@@ -256,7 +305,11 @@ constexpr uint32_t kFriendly = 0x1C3C9C, kEnemy = 0xA81C1C, kNeutral = 0x5A2A7A;
 // The places over the ground. Type 0 (training): the friendly fields, the carrier and the training
 // range; 1 (network): every field as a team's base; 2 (campaign): everything, the enemy's targets
 // in red.
-void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
+// `part` (large charts only; null for the whole chart with its legend) is the part of the chart
+// a picture shows, from its top-left corner: its names keep inside it. The names drawn go into
+// `record`.
+void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large, const Box* part,
+                const std::pair<double, double>* ring, ChartRecord* record) {
   const double scale = large ? 1.0 : 0.35;
   std::vector<ChartName> names;
   std::vector<Box> symbols;
@@ -289,8 +342,8 @@ void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
     cairo_rectangle(cr, x, y, chart.X(120000) - x, chart.Y(280000) - y);
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0);
-    Label(cr, "TRAINING RANGE", x + 4, y - 4, 10, 0xC06010);
-    symbols.push_back(Box{x, y - 16, x + 110, y});
+    // Its name goes by its top-left corner, over the dashes.
+    names.push_back(ChartName{"TRAINING RANGE", 10, 0xC06010, x, y, 0, 4, -4, -1});
   }
   for (int n = 1; n < kPlaceCount; ++n) {
     const TheatrePlace& p = kTheatrePlaces[n];
@@ -370,9 +423,15 @@ void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
         break;
     }
   }
-  if (large) {
+  if (large && part != nullptr) {
+    const Box within{part->left + 2, part->top + 2, part->right - 2, part->bottom - 2};
+    LayOutNames(cr, names, within, symbols, part->left, part->top, ring, record);
+    record->area = Box{2, 2, part->right - part->left - 2, part->bottom - part->top - 2};
+  }
+  if (large && part == nullptr) {
     symbols.push_back(Box{0, 0, 212, 46});  // the legend
-    LayOutNames(cr, names, Box{2, 2, double(chart.width) - 2, double(chart.height) - 2}, symbols);
+    record->area = Box{2, 2, double(chart.width) - 2, double(chart.height) - 2};
+    LayOutNames(cr, names, record->area, symbols, 0, 0, nullptr, record);
     // The chart's legend box in the corner.
     Colour(cr, 0xF4F0E0, 0.9);
     cairo_rectangle(cr, 6, 6, 200, 34);
@@ -393,22 +452,63 @@ void DrawPlaces(cairo_t* cr, const Chart& chart, int type, bool large) {
   }
 }
 
-bool DrawChart(const Theatre& theatre, int type, bool large, const std::string& path) {
-  const Chart chart = large ? Chart{kLargeWidth, kLargeHeight, kLargeFeetPerPixel, kLargeFeetPerPixel}
-                            : Chart{kSmallWidth, kSmallHeight,
-                                    kLargeFeetPerPixel * kLargeWidth / kSmallWidth,
-                                    kLargeFeetPerPixel * kLargeHeight / kSmallHeight};
-  std::vector<uint32_t> ground =
-      DrawGround(theatre, chart.width, chart.height, chart.feetX, chart.feetY, large);
+const Chart kLargeChart{kLargeWidth, kLargeHeight, kLargeFeetPerPixel, kLargeFeetPerPixel};
+
+// The large charts' ground, drawn once: every type's chart and every page's cut of it stand on it.
+const std::vector<uint32_t>& LargeGround(const Theatre& theatre) {
+  static const std::vector<uint32_t> ground = DrawGround(
+      theatre, kLargeChart.width, kLargeChart.height, kLargeChart.feetX, kLargeChart.feetY, true);
+  return ground;
+}
+
+// Draws the places of `type` over `ground` (width x height pixels whose top-left corner lies at
+// `part`'s, or the whole chart's when there is no part) and writes it as the PNG file `name` in
+// `folder`; the names drawn are recorded under that name.
+bool DrawPlacesOver(std::vector<uint32_t> ground, int width, int height, const Chart& chart,
+                    int type, bool large, const Box* part, const std::pair<double, double>* ring,
+                    const std::string& folder, const std::string& name) {
   cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      reinterpret_cast<unsigned char*>(ground.data()), CAIRO_FORMAT_ARGB32, chart.width, chart.height,
-      chart.width * 4);
+      reinterpret_cast<unsigned char*>(ground.data()), CAIRO_FORMAT_ARGB32, width, height, width * 4);
   cairo_t* cr = cairo_create(surface);
-  DrawPlaces(cr, chart, type, large);
+  if (part != nullptr) cairo_translate(cr, -part->left, -part->top);
+  ChartRecord record{name, Box{}, {}};
+  DrawPlaces(cr, chart, type, large, part, ring, &record);
   cairo_destroy(cr);
-  const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  const bool ok = cairo_surface_write_to_png(surface, (folder + "/" + name).c_str()) == CAIRO_STATUS_SUCCESS;
   cairo_surface_destroy(surface);
+  if (large) gChartRecords.push_back(record);
   return ok;
+}
+
+bool DrawChart(const Theatre& theatre, int type, bool large, const std::string& folder,
+               const std::string& name) {
+  if (large) {
+    return DrawPlacesOver(LargeGround(theatre), kLargeWidth, kLargeHeight, kLargeChart, type, true,
+                          nullptr, nullptr, folder, name);
+  }
+  const Chart chart{kSmallWidth, kSmallHeight, kLargeFeetPerPixel * kLargeWidth / kSmallWidth,
+                    kLargeFeetPerPixel * kLargeHeight / kSmallHeight};
+  return DrawPlacesOver(DrawGround(theatre, chart.width, chart.height, chart.feetX, chart.feetY, false),
+                        chart.width, chart.height, chart, type, false, nullptr, nullptr, folder, name);
+}
+
+// The cut of a large chart that a briefing's first page shows round its target: 174 x 92
+// pixels from `left`, `top`, with the names of the places in it laid out inside it and clear of
+// the ring round the target (at `targetX`, `targetY` on the chart).
+constexpr int kCutWidth = 174, kCutHeight = 92;
+bool DrawChartCut(const Theatre& theatre, int type, double left, double top, double targetX,
+                  double targetY, const std::string& folder, const std::string& name) {
+  const std::vector<uint32_t>& whole = LargeGround(theatre);
+  std::vector<uint32_t> ground(size_t(kCutWidth) * kCutHeight);
+  const int x0 = int(std::lround(left)), y0 = int(std::lround(top));
+  for (int y = 0; y < kCutHeight; ++y) {
+    for (int x = 0; x < kCutWidth; ++x) {
+      ground[size_t(y) * kCutWidth + size_t(x)] = whole[size_t(y0 + y) * kLargeWidth + size_t(x0 + x)];
+    }
+  }
+  const Box part{double(x0), double(y0), double(x0 + kCutWidth), double(y0 + kCutHeight)};
+  const std::pair<double, double> ring{targetX, targetY};
+  return DrawPlacesOver(ground, kCutWidth, kCutHeight, kLargeChart, type, true, &part, &ring, folder, name);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -605,21 +705,32 @@ std::string HeaderText(const std::string& heading, const Briefing& b) {
 
 std::vector<std::string> BriefingLines(const Briefing& b);
 
+// Where page 1's cut of the chart lies round the briefing's target: the target on the large
+// chart and the cut's top-left corner there (whole pixels, the cut kept on the chart).
+struct Cut {
+  double targetX, targetY, left, top;
+};
+Cut CutOf(const Briefing& b) {
+  const double cx = (b.targetX - kChartLeftFeet) / kLargeFeetPerPixel;
+  const double cy = (kChartTopFeet - b.targetZ) / kLargeFeetPerPixel;
+  return Cut{cx, cy, std::floor(std::clamp(cx - kCutWidth / 2, 0.0, double(kLargeWidth - kCutWidth))),
+             std::floor(std::clamp(cy - kCutHeight / 2, 0.0, double(kLargeHeight - kCutHeight)))};
+}
+
+// `chart`: the picture of the cut (DrawChartCut) when the briefing has a target.
 std::string FirstPage(const std::string& heading, const Briefing& b, const std::string& chart,
                       bool withBriefing) {
   std::ostringstream s;
   s << PageStart() << HeaderText(heading, b);
   double y = 46;
   if (b.hasTarget) {
-    // A cut of the chart round the target, 174 x 92, with the target ringed.
-    const double cx = (b.targetX - kChartLeftFeet) / kLargeFeetPerPixel;
-    const double cy = (kChartTopFeet - b.targetZ) / kLargeFeetPerPixel;
-    const double left = std::clamp(cx - 87, 0.0, double(kLargeWidth - 174));
-    const double top = std::clamp(cy - 46, 0.0, double(kLargeHeight - 92));
-    s << "<svg x=\"8\" y=\"" << y << "\" width=\"174\" height=\"92\" viewBox=\"" << left << " " << top
-      << " 174 92\"><image x=\"0\" y=\"0\" width=\"" << kLargeWidth << "\" height=\"" << kLargeHeight
-      << "\" xlink:href=\"" << chart << "\" href=\"" << chart << "\"/>"
-      << "<circle cx=\"" << cx << "\" cy=\"" << cy
+    // The cut of the chart round the target, 174 x 92, with the target ringed.
+    const Cut cut = CutOf(b);
+    s << "<svg x=\"8\" y=\"" << y << "\" width=\"" << kCutWidth << "\" height=\"" << kCutHeight
+      << "\" viewBox=\"0 0 " << kCutWidth << " " << kCutHeight << "\"><image x=\"0\" y=\"0\" width=\""
+      << kCutWidth << "\" height=\"" << kCutHeight << "\" xlink:href=\"" << chart << "\" href=\""
+      << chart << "\"/>"
+      << "<circle cx=\"" << cut.targetX - cut.left << "\" cy=\"" << cut.targetY - cut.top
       << "\" r=\"11\" fill=\"none\" stroke=\"#c01010\" stroke-width=\"2\"/></svg>\n"
       << "<rect x=\"7.5\" y=\"" << y - 0.5 << "\" width=\"175\" height=\"93\" fill=\"none\" "
          "stroke=\"#303040\"/>\n";
@@ -745,8 +856,8 @@ int main(int argc, char** argv) {
   for (int type = 0; type < 3; ++type) {
     const std::string large = "large_" + std::to_string(type) + ".png";
     const std::string page = "page_" + std::to_string(kPage[type]) + ".svg";
-    if (!DrawChart(theatre, type, true, out + "/" + large) ||
-        !DrawChart(theatre, type, false, out + "/small_" + std::to_string(type) + ".png") ||
+    if (!DrawChart(theatre, type, true, out, large) ||
+        !DrawChart(theatre, type, false, out, "small_" + std::to_string(type) + ".png") ||
         !WriteText(out + "/" + page, TheatrePage(type), &error)) {
       std::fprintf(stderr, "mkbriefing: cannot write the charts of type %d %s\n", type, error.c_str());
       return 1;
@@ -755,10 +866,19 @@ int main(int argc, char** argv) {
     list << "picture " << kPage[type] << " " << page << " 1022 dither\n";
   }
 
+  // A mission's pages; `type` the theatre chart of its cut.
   auto pages = [&](const Briefing& b, const std::string& heading, uint32_t first, uint32_t second,
-                   const std::string& chart) {
+                   int type) {
     const std::string one = "page_" + std::to_string(first) + ".svg";
+    const std::string chart = "cut_" + std::to_string(first) + ".png";
     gPageName = heading;
+    if (b.hasTarget) {
+      const Cut cut = CutOf(b);
+      if (!DrawChartCut(theatre, type, cut.left, cut.top, cut.targetX, cut.targetY, out, chart)) {
+        error = "cannot write " + chart;
+        return false;
+      }
+    }
     if (!WriteText(out + "/" + one, FirstPage(heading, b, chart, second == 0), &error)) return false;
     list << "picture " << first << " " << one << " 1022 dither\n";
     if (second != 0) {
@@ -785,7 +905,7 @@ int main(int argc, char** argv) {
     const uint32_t first = m == 28 ? 356 : uint32_t(299 + 2 * m), second = m == 28 ? 355 : first + 1;
     const std::string heading = "CAMPAIGN MISSION " + std::to_string(m) + "  -  STAGE " +
                                 std::to_string((m - 1) / 4 + 1);
-    if (!pages(b, heading, first, second, "large_2.png")) {
+    if (!pages(b, heading, first, second, 2)) {
       std::fprintf(stderr, "mkbriefing: %s\n", error.c_str());
       return 1;
     }
@@ -814,7 +934,7 @@ int main(int argc, char** argv) {
     const std::string heading = (training ? "TRAINING MISSION " : "NETWORK MISSION ") + std::to_string(n);
     const uint32_t first = training ? kTraining[n - 1][0] : kNetwork[n - 1];
     const uint32_t second = training ? kTraining[n - 1][1] : 0;
-    if (!pages(b, heading, first, second, training ? "large_0.png" : "large_1.png")) {
+    if (!pages(b, heading, first, second, training ? 0 : 1)) {
       std::fprintf(stderr, "mkbriefing: %s\n", error.c_str());
       return 1;
     }
@@ -824,7 +944,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mkbriefing: %s holds %d of the 12 training and network missions\n", argv[3], made);
     return 1;
   }
-  if (!WriteText(out + "/pictures.txt", list.str(), &error)) {
+  // The names drawn on every chart and cut, for the tests to measure.
+  std::ostringstream names;
+  names << "# Made by mkbriefing: chart <picture> <area left top right bottom>, then its names:\n"
+           "# name <face> <size> <baseline x> <baseline y> <text> (picture pixels)\n";
+  for (const ChartRecord& r : gChartRecords) {
+    names << "chart " << r.picture << " " << r.area.left << " " << r.area.top << " " << r.area.right
+          << " " << r.area.bottom << "\n";
+    for (const DrawnName& n : r.names) {
+      names << "name " << (n.family == std::string(kNameFaces[0].family) ? "chart" : "narrow") << " "
+            << n.size << " " << n.x << " " << n.y << " " << n.text << "\n";
+    }
+  }
+  if (!WriteText(out + "/chart_names.txt", names.str(), &error) ||
+      !WriteText(out + "/pictures.txt", list.str(), &error)) {
     std::fprintf(stderr, "mkbriefing: %s\n", error.c_str());
     return 1;
   }

@@ -4,7 +4,8 @@
 //     sea by depth, the land by height with hill shading, rivers, forests, the airbases' hard
 //     ground and runways, and a faint grid of 10-mile squares; one pixel is 528 feet;
 //   - Missions/new.msn, empty.msn and fulldeck.msn, the sample missions (the editor's new
-//     mission, one without units, and one with every category at its limit and every order).
+//     mission, one without units, and one with every category at its limit and every order),
+//     each with the unit table its flight needs, made from its units over the terrain.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -146,7 +147,10 @@ std::vector<uint8_t> DrawMap(const GeneratedTerrain& terrain,
   return pixels;
 }
 
-bool WriteMissions(const std::string& strings, const std::string& folder, std::string* error) {
+bool WriteMissions(const std::string& strings, const GeneratedTerrain& terrain,
+                   const std::string& folder, std::string* error) {
+  const TerrainSampler theatre(terrain);
+  const GroundHeightFeet ground = [&theatre](int32_t x, int32_t z) { return theatre.HeightFeet(x, z); };
   // The new mission's name, briefing and notes are lines 79 to 81 of the strings file.
   std::istringstream in(strings);
   std::string line, texts[3];
@@ -162,8 +166,9 @@ bool WriteMissions(const std::string& strings, const std::string& folder, std::s
                           Sample{SampleMission::Empty, "empty.msn"},
                           Sample{SampleMission::Full, "fulldeck.msn"}}) {
     MissionDocument doc;
-    if (!BuildSampleMission(s.which, &doc)) {
-      *error = std::string("the sample mission ") + s.file + " can't be built";
+    std::string why;
+    if (!BuildSampleMission(s.which, &doc, &why, ground)) {
+      *error = std::string("the sample mission ") + s.file + " can't be built: " + why;
       return false;
     }
     if (s.which == SampleMission::NewMission) {
@@ -205,7 +210,7 @@ int main(int argc, char** argv) {
   const std::string game = argv[4];
   if (!WriteBinaryFile(game + "/TEXT/VeskaMap.bmp",
                        EncodeBmpFile(EncodeDib8(pixels, kMapWidth, kMapHeight, table)), &error) ||
-      !WriteMissions(strings, game + "/Missions", &error)) {
+      !WriteMissions(strings, terrain, game + "/Missions", &error)) {
     std::fprintf(stderr, "mkeditor: %s\n", error.c_str());
     return 1;
   }

@@ -11,8 +11,10 @@
 //                       sky and visibility)
 //   target N            the target area, a place 13..33 (default none)
 //   required CLASS N    N objectives of class 0..4 to destroy
-//   briefing TEXT       a line of the briefing (repeat for more lines)
-//   notes TEXT          a line of the notes
+//   briefing TEXT       a line of the briefing; the lines of a paragraph are joined by blanks
+//                       into one text that the page wraps at its own width, and a "briefing"
+//                       line with no text between two paragraphs puts an empty line there
+//   notes TEXT          a line of the notes, joined the same way
 // '#' starts a comment line. Beside the flight's table the file holds the editor's view of its
 // units (mission_editor_units.h), so the mission editor shows them where they start.
 //
@@ -55,11 +57,31 @@ uint32_t WeatherOfTable(const UnitTable& table) {
   return table.visibility == 1 ? 2 : 1;
 }
 
-void AppendLine(char* field, size_t size, const std::string& line) {
+// A paragraph break in a mission file's text: an empty line, as the edit fields write one.
+constexpr char kParagraphBreak[] = "\r\n\r\n";
+
+// Adds a header line to a briefing or notes text: a line with text continues the paragraph
+// (after a blank) or starts the next one; an empty line ends the paragraph before it. False
+// when the text would not fit the field or an empty line stands where no paragraph ends.
+bool AppendLine(char* field, size_t size, const std::string& line, std::string* why) {
   std::string text = field;
-  if (!text.empty()) text += '\r';
-  text += line;
+  const bool broken = text.size() >= 4 && text.compare(text.size() - 4, 4, kParagraphBreak) == 0;
+  if (line.empty()) {
+    if (text.empty() || broken) {
+      *why = "an empty line must stand between two paragraphs";
+      return false;
+    }
+    text += kParagraphBreak;
+  } else {
+    if (!text.empty() && !broken) text += ' ';
+    text += line;
+  }
+  if (text.size() >= size) {
+    *why = "is longer than its " + std::to_string(size - 1) + " characters";
+    return false;
+  }
   std::snprintf(field, size, "%s", text.c_str());
+  return true;
 }
 
 bool Fail(const char* path, int line, const std::string& why) {
@@ -101,13 +123,19 @@ bool ReadHeader(const char* path, MissionDocument* doc) {
     } else if (key == "briefing" || key == "notes") {
       char* field = key == "briefing" ? doc->briefing : doc->notes;
       const size_t size = key == "briefing" ? sizeof doc->briefing : sizeof doc->notes;
-      if (std::strlen(field) + 1 + rest.size() >= size) return Fail(path, number, key + " is longer than its 999 characters");
-      AppendLine(field, size, rest);
+      std::string why;
+      if (!AppendLine(field, size, rest, &why)) return Fail(path, number, key + ": " + why);
     } else {
       return Fail(path, number, "unknown key \"" + key + "\"");
     }
   }
   if (doc->name[0] == '\0') return Fail(path, number, "the mission has no name");
+  for (const char* text : {doc->briefing, doc->notes}) {
+    const size_t n = std::strlen(text);
+    if (n >= 4 && std::strcmp(text + n - 4, kParagraphBreak) == 0) {
+      return Fail(path, number, "an empty line must stand between two paragraphs, not at the end");
+    }
+  }
   return true;
 }
 

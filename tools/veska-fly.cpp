@@ -14,7 +14,8 @@
 // numbers them: 0 training, missions 1 to 6; 2 the campaign, missions 1 to 28,
 // data/missions/campaign.md; the usage lists what the game folder's archive holds), runs it for N
 // steps (default 600) unless the flight ends before, ends it as the pilot's "end flight" key would
-// and writes the replay file REPLAY.
+// and writes the replay file REPLAY, its notes the mission's name from the game folder's strings
+// file (the name a saved replay's notes start with).
 // --loadout gives the player's stores as ten store letters, one per station ("BAGGAUGGAB"), for
 // missions whose text gives the player none (default: none). --slow flies with the 6-tick loop
 // (two steps a frame) instead of the 3-tick loop. `replay` plays REPLAY back, with the 3-tick
@@ -30,11 +31,11 @@
 // the whole run, mixed as the audio device's mixer mixes them, as a mono 16-bit WAV file at
 // 44,100 Hz (the rate the game asks its device for), to listen to a flight and measure it.
 // --census takes a census of the computer-flown aircraft after every step and prints it after
-// the results, one line per aircraft (tools/lib/unit_census.h): "census <name> tasks <AI task
-// changes> thrash <most changes in 200 steps> circling <longest span of three or more turns
+// the results, one line per aircraft (tools/lib/unit_census.h): "census <name> [wingman] tasks
+// <AI task changes> thrash <most changes in 200 steps> circling <longest span of three or more turns
 // without a step of its program> from <its first step> bank <its bank> land <none | landed |
 // not-landed> strike <none | reached | not-reached>", then "killed", "ejected", "damaged" as
-// they happened.
+// they happened and "flying" when it was in the air at the end.
 // `verify` plays REPLAY as `replay` does but draws nothing, presents nothing and does not wait
 // for the clock, and prints the hash every N steps (default 1) and after the last step: the
 // lines it prints are those `replay` prints for those steps. Its exit status is 0 only when
@@ -648,7 +649,9 @@ int main(int argc, char** argv) {
     PrintResults(*record);
     if (network) PrintNetworkResults(*record);
     if (gCensus) std::fputs(gCensus->Report().c_str(), stdout);
-    if (o.fly && !WriteReplayFile(record.get(), nullptr, "veska-fly", o.replay.c_str())) {
+    // The replay's notes say what was flown, as a saved replay's do.
+    const std::string notes = ReplayMissionName(uint32_t(record->missionType), uint32_t(record->missionNumber));
+    if (o.fly && !WriteReplayFile(record.get(), nullptr, notes.c_str(), o.replay.c_str())) {
       std::fprintf(stderr, "veska-fly: cannot write %s\n", o.replay.c_str());
       status = 1;
     }

@@ -3,7 +3,7 @@
 // the 640 x 480 screen as a PNG file whenever the script asks.
 //
 //   veska-shell [--game DIR] [--fresh] [--out DIR] [--settings FILE] [--replays DIR]
-//               [--settings-out FILE] [--replays-out DIR] SCRIPT
+//               [--settings-out FILE] [--replays-out DIR] [--hashes FILE] SCRIPT
 //
 // The game folder (default: the current folder) holds VeskaDemo.Dat and the shell's resources.
 // --fresh runs in a scratch folder beside it that sees the game folder's files but has its own
@@ -14,6 +14,9 @@
 // pictures go (default: the current folder when the tool started). --settings-out copies the
 // settings file the run left (with --fresh) to FILE, --replays-out the replay files it left
 // (its Replays folder's *.rpl, the last flight's __lastreplay__.rpl among them) into DIR.
+// --hashes writes to FILE, for every flight the shell runs (live or replayed), a line "flight
+// <live|replay> <mission type> <mission number>" and then the simulation's state hash after each
+// of its steps, "<step> <16 hexadecimal digits>", as veska-fly prints them.
 //
 // Script: one command a line; '#' starts a comment, blank lines are skipped. Times are
 // milliseconds of the shell's virtual clock (a tick is 50/3 ms); every command acts at the
@@ -67,6 +70,7 @@
 #include "editor/editor_frame.h"
 #include "editor/mission_document.h"
 #include "flight/flight_start.h"
+#include "flight/frame_loops.h"
 #include "graphics/hardware_output.h"
 #include "host/headless.h"
 #include "mission_file_writer.h"
@@ -83,6 +87,7 @@
 #include "shell/open_network_session.h"
 #include "shell/shell_program.h"
 #include "shell/shell_screens.h"
+#include "sim/sim_state_hash.h"
 
 namespace fs = std::filesystem;
 
@@ -94,7 +99,7 @@ constexpr uint64_t kKeyHoldMs = 30, kClickHoldMs = 50, kTypeStepMs = 40, kTailMs
 int Usage() {
   std::fprintf(stderr,
                "usage: veska-shell [--game DIR] [--fresh] [--out DIR] [--settings FILE] "
-               "[--replays DIR] [--settings-out FILE] [--replays-out DIR] SCRIPT\n");
+               "[--replays DIR] [--settings-out FILE] [--replays-out DIR] [--hashes FILE] SCRIPT\n");
   return 2;
 }
 
@@ -185,6 +190,13 @@ void PlayAndTellBeeps(uint32_t id) {
   PlayMenuWave(id);
 }
 
+// --hashes: every flight's state hash after each of its steps.
+std::FILE* gHashes = nullptr;
+
+void WriteStepHash(uint32_t step) {
+  std::fprintf(gHashes, "%" PRIu32 " %016" PRIx64 "\n", step, HashSimulationState());
+}
+
 // Every flight the shell starts goes through here: it is told, flown as the program flies it,
 // and its end told.
 int32_t RunAndTellFlight(FlightSettings* settings, FlightRecord* record) {
@@ -200,7 +212,14 @@ int32_t RunAndTellFlight(FlightSettings* settings, FlightRecord* record) {
                                                          : kModes[0],
               int(record->missionType), int(record->missionNumber), stores[0] != 0 ? stores : "-");
   gRunFlightCall = nullptr;
+  if (gHashes != nullptr) {
+    std::fprintf(gHashes, "flight %s %d %d\n", mode == 1 ? kModes[1] : kModes[0],
+                 int(record->missionType), int(record->missionNumber));
+    gFlightStepObserver = WriteStepHash;
+  }
   const int32_t code = RunFlight(settings, record);
+  gFlightStepObserver = nullptr;
+  if (gHashes != nullptr) std::fflush(gHashes);
   gRunFlightCall = RunAndTellFlight;
   std::printf("%" PRIu64 " landed %d\n", host::Milliseconds(), int(code));
   return code;
@@ -468,17 +487,17 @@ bool MakeScratchFolder(const fs::path& game, fs::path* scratch) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string game = ".", out, settings, replays, settingsOut, replaysOut, scriptPath;
+  std::string game = ".", out, settings, replays, settingsOut, replaysOut, hashes, scriptPath;
   bool fresh = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--fresh") {
       fresh = true;
     } else if ((a == "--game" || a == "--out" || a == "--settings" || a == "--replays" ||
-                a == "--settings-out" || a == "--replays-out") && i + 1 < argc) {
+                a == "--settings-out" || a == "--replays-out" || a == "--hashes") && i + 1 < argc) {
       (a == "--game" ? game : a == "--out" ? out : a == "--settings" ? settings
                             : a == "--replays" ? replays : a == "--replays-out" ? replaysOut
-                            : settingsOut) = argv[++i];
+                            : a == "--hashes" ? hashes : settingsOut) = argv[++i];
     } else if (!a.empty() && a[0] != '-' && scriptPath.empty()) {
       scriptPath = a;
     } else {
@@ -491,6 +510,13 @@ int main(int argc, char** argv) {
     return Usage();
   }
   if (!settingsOut.empty()) settingsOut = fs::absolute(settingsOut, error).string();
+  if (!hashes.empty()) {
+    gHashes = std::fopen(hashes.c_str(), "w");
+    if (gHashes == nullptr) {
+      std::fprintf(stderr, "veska-shell: the hash file %s can't be written\n", hashes.c_str());
+      return 1;
+    }
+  }
   if (!replaysOut.empty()) replaysOut = fs::absolute(replaysOut, error).string();
   std::ifstream scriptFile(scriptPath, std::ios::binary);
   if (!scriptFile) {
@@ -595,5 +621,6 @@ int main(int argc, char** argv) {
     }
   }
   if (fresh) fs::remove_all(scratch, error);
+  if (gHashes != nullptr && std::fclose(gHashes) != 0) status = status != 0 ? status : 1;
   return status != 0 ? status : (gShotFailed || gSaveFailed) ? 1 : 0;
 }

@@ -98,8 +98,10 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) return Usage(options.archive);
 
-  if (!OpenArchiveInItsFolder(options.archive)) {
-    std::fprintf(stderr, "veska-sim: %s is missing or is not an archive\n", options.archive.c_str());
+  std::string why;
+  if (!OpenArchiveInItsFolder(options.archive, &why)) {
+    std::fprintf(stderr, "veska-sim: the archive %s cannot be opened: %s\n", options.archive.c_str(),
+                 why.c_str());
     return 1;
   }
   // The same archive a flight would refuse is refused here.

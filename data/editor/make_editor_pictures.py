@@ -501,8 +501,7 @@ def tabs():
             + well(10, 80, 151, 115) + well(162, 63, 22, 126)
             + "<path d='M0 195.5 H186' stroke='#15181a'/><path d='M0 196.5 H186' stroke='#5f686e'/>")
     info = (engraved(6, 19, "Unit:") + card(4, 30, 180, 64)
-            + engraved(6, 104, "Photograph") + well(4, 109, 184, 88)
-            + well(0, 198, 192, 250))
+            + engraved(6, 104, "Photograph") + well(4, 109, 184, 88))
     for pid, name, extra in ((1188, "mission", mission), (1187, "unit", unit), (1189, "info", info)):
         picture(pid, f"panel_{name}", 192, 454, panel(name, extra), dither=True)
 

@@ -52,9 +52,9 @@ void DrawMapScaleBar(const EditorMapScreen& map) {
   char text[32];
   const double miles = 100.0 * z * 0.1;
   std::snprintf(text, sizeof text, "%3.1f", miles);
-  // Over the bar's end, but a wide value with its shadow stays on the view.
+  // Over the bar's end, but a wide value keeps itself and its shadow clear of the view's edge.
   const int32_t width = TextRunWidth(CurrentStyleFont(), text, std::strlen(text));
-  DrawShadowedText(text, std::min(r - 13 - (miles < 10 ? 7 : 13), r - 3 - width), b - 30, 2);
+  DrawShadowedText(text, std::min(r - 13 - (miles < 10 ? 7 : 13), r - 6 - width), b - 30, 2);
   DrawShadowedText("Scale (miles)", r - 113, b - 14, 2);
   std::snprintf(text, sizeof text, "%d%%", int(100.0f / z));
   DrawShadowedText(text, l + 5, b - 15, 2);
@@ -289,6 +289,34 @@ bool IsPointerInMapView(const EditorMapScreen& map) {
   return InView(map, p.x, p.y);
 }
 
+bool IsMapWater(const EditorMapScreen& map, MapPoint p) {
+  const OffscreenBuffer* picture = map.mapBuffer;
+  if (!map.isSetUp || picture == nullptr || picture->pixels == nullptr) return false;
+  if (p.x < 0 || p.y < 0 || p.x >= map.mapWidth || p.y >= map.mapHeight) return false;
+  const uint8_t index = picture->pixels[size_t(p.y) * size_t(picture->rowBytes) + size_t(p.x)];
+  if (index >= picture->colourCount) return false;
+  // The sea, its shore line and the lakes are painted in blues; the land in greens, browns,
+  // greys and whites, the runways and towns in greys and reds.
+  const RgbColour c = picture->colours[index];
+  return c.blue > c.red + 40 && c.blue > c.green;
+}
+
+bool CanStandOnMap(uint32_t category, MapPoint p) {
+  const EditorMapScreen* map = GetEditorMap();
+  if (map == nullptr || !map->isSetUp || map->mapBuffer == nullptr) return true;
+  switch (category) {
+    case kCategoryShip:
+    case kCategoryCarrier:
+      return IsMapWater(*map, p);
+    case kCategoryColumn:
+    case kCategorySam:
+    case kCategoryAaa:
+      return !IsMapWater(*map, p);
+    default:
+      return true;  // aircraft fly over both; airbases and targets are never moved
+  }
+}
+
 void ResetMapView(EditorMapScreen* map) {
   if (map == nullptr || !map->isSetUp) return;
   map->zoomIndex = map->defaultZoom;
@@ -365,8 +393,9 @@ void DrawMapViewContents(EditorMapScreen* map) {
   BeginOffscreenDrawing(map->viewBuffer);
   CopyOffscreenScaled(map->mapBuffer, map->viewBuffer,
                       DrawRect{0, 0, MapViewWidth(*map), MapViewHeight(*map)}, map->sourceRect);
-  DrawMapScaleBar(*map);
+  // The scale and the zoom stand over the units, so that no icon at the view's edge covers them.
   if (gEditorMission != nullptr) DrawMissionUnits(*map, *gEditorMission, gShowAllRoutes != 0);
+  DrawMapScaleBar(*map);
   EndOffscreenDrawing(map->viewBuffer);
 }
 
@@ -426,6 +455,7 @@ void EditorMapScreen::Idle() {
     blinkOn = blinkOn ? 0 : 1;
     BeginOffscreenDrawing(viewBuffer);
     DrawMissionUnit(*this, gSelectedUnit, blinkOn != 0);
+    DrawMapScaleBar(*this);
     EndOffscreenDrawing(viewBuffer);
     CopyMapViewToScreen(this);
     nextBlink = GetTicks() + kBlinkTicks;

@@ -82,6 +82,12 @@ int32_t ScreenStepToMap(int32_t step, float zoom);
 // view's edge.
 void ScrollMapAtEdge(EditorMapScreen* map, const ScreenPoint* point);
 bool IsPointerInMapView(const EditorMapScreen& map);
+// Whether the map picture shows water at a map point (false off the picture).
+bool IsMapWater(const EditorMapScreen& map, MapPoint p);
+// Whether a unit of the category may stand at a map point, or a vehicle column drive to it: a
+// ship or the carrier on the water only, a column, SAM or AAA site on land only, aircraft
+// anywhere. Every point passes while the map view has no picture.
+bool CanStandOnMap(uint32_t category, MapPoint p);
 // The default zoom and the map's middle (a new or loaded mission).
 void ResetMapView(EditorMapScreen* map);
 void RestartMapBlink(EditorMapScreen* map);
@@ -109,6 +115,7 @@ void MoveSelectionByStep(EditorMapScreen* map, int32_t dx, int32_t dy);
 // point when it stays).
 MapPoint SpacedWaypointPoint(const MissionUnit* unit, const MissionWaypoint* waypoint,
                              MapPoint wanted);
-// Moves a unit's position as a drag or key does: kept 20 pixels from its second waypoint, the
-// carrier's aircraft carried along, a base start turned into an air start when it moved.
+// Moves a unit's position as a drag or key does: kept 20 pixels from its second waypoint and on
+// the water or the land its category keeps to, the carrier's aircraft carried along, a base start
+// turned into an air start when it moved.
 bool MoveUnitTo(MissionDocument& doc, MissionUnit* unit, MapPoint wanted);

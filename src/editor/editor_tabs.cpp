@@ -130,8 +130,9 @@ bool EditorMissionTabScreen::SetUp() {
     std::snprintf(text, sizeof text, "%d", hour);
     hourMenu->Add(text);
   }
+  // Minutes in two digits, so that the start time reads as a time does ("12" : "00").
   for (int minute = 0; minute <= 50; minute += 10) {
-    std::snprintf(text, sizeof text, "%d", minute);
+    std::snprintf(text, sizeof text, "%02d", minute);
     minuteMenu->Add(text);
   }
   if (doc != nullptr) {

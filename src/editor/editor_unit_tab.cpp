@@ -239,8 +239,10 @@ void EditorUnitTabScreen::DrawRows() {
     }
     PaintRect(slot, back);
     RowText(row, text, sizeof text);
+    // A long command name ("Start Targetting Vehicles" under its indent) takes the narrow face
+    // rather than run out of its row.
     SetTextClipRect(slot.left, slot.top, slot.right, slot.bottom);
-    DrawTextString(text, slot.left + 1, slot.top + 1, true, ink, back);
+    DrawTextFitted(text, slot.left + 1, slot.top + 1, slot.right - slot.left - 2, true, ink, back);
     ClearTextClipRect();
   }
 }

@@ -72,12 +72,13 @@ MapPoint SpacedWaypointPoint(const MissionUnit* unit, const MissionWaypoint* way
   const MapPoint n{next != nullptr ? next->mapX : 0, next != nullptr ? next->mapY : 0};
   const bool nearP = prev != nullptr && MapDistance(wanted, p) < kWaypointSpacing;
   const bool nearN = next != nullptr && MapDistance(wanted, n) < kWaypointSpacing;
-  if (!nearP && !nearN) return wanted;
+  // A column's route stays on land, as the column does.
+  if (!nearP && !nearN) return CanStandOnMap(unit->category, wanted) ? wanted : own;
   if (nearP && nearN) return own;
   const MapPoint q = PointTowards(nearP ? p : n, wanted, kWaypointSpacing);
   if (prev != nullptr && !IsAtLeastSpacingApart(q, p)) return own;
   if (next != nullptr && !IsAtLeastSpacingApart(q, n)) return own;
-  return q;
+  return CanStandOnMap(unit->category, q) ? q : own;
 }
 
 bool MoveUnitTo(MissionDocument& doc, MissionUnit* unit, MapPoint wanted) {
@@ -93,6 +94,8 @@ bool MoveUnitTo(MissionDocument& doc, MissionUnit* unit, MapPoint wanted) {
   }
   if (target.x == first->mapX && target.y == first->mapY) return false;
   if (target.x < 0 || target.y < 0) return false;
+  // A ship keeps to the water, a ground unit to the land: it stops at the shore.
+  if (!CanStandOnMap(unit->category, target)) return false;
   SetWaypointPosition(first, target.x, target.y);
   if (unit->category == kCategoryCarrier) MoveCarrierStarts(doc, first->mapX, first->mapY);
   if (unit->category == kCategoryAirplane || unit->category == kCategoryHelicopter) {
@@ -147,6 +150,10 @@ void AddWaypointAtClick(EditorMapScreen* map, MapPoint point) {
       }
     }
   }
+  if (!CanStandOnMap(unit->category, point)) {
+    PlayBeep();
+    return;
+  }
   if (InsertWaypoint(unit, point.x, point.y, -2) == nullptr) return;
   gSelectionLevel = kSelectWaypoint;
   RunUnitTabIdle();
@@ -157,6 +164,11 @@ void AddWaypointAtClick(EditorMapScreen* map, MapPoint point) {
 
 void AddUnitAtClick(EditorMapScreen* map, uint32_t category, MapPoint point) {
   if (map == nullptr || gEditorMission == nullptr) return;
+  // A ship is placed on the water only, a vehicle column, SAM or AAA site on land only.
+  if (!CanStandOnMap(category, point)) {
+    PlayBeep();
+    return;
+  }
   if (AddMissionUnit(*gEditorMission, category, point.x, point.y) == nullptr) return;
   gSelectionLevel = kSelectUnit;
   DragSelectedUnit(map, nullptr, true);

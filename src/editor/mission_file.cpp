@@ -1,5 +1,6 @@
 #include "editor/mission_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "editor/mission_document.h"
 #include "editor/place_table.h"
 #include "host/host.h"
+#include "host/message_box.h"
 #include "platform/bytes.h"
 #include "platform/key_events.h"
 #include "platform/mac_paths.h"
@@ -285,8 +287,12 @@ bool DecodeMission(const uint8_t* data, size_t size, MissionDocument* out, std::
   if (doc.targetArea != 0 && !InRange(doc.targetArea, kFirstTargetArea, uint32_t(kPlaceCount) - 1)) {
     return Fail(error, "the target area is not a target place");
   }
-  if (units > kMaxMissionUnits || units > in.remaining() / (kMissionUnitBytes + kMissionWaypointBytes + 4)) {
-    return Fail(error, std::to_string(units) + " units: more than the file can hold");
+  if (units > kMaxMissionUnits) {
+    return Fail(error, "it lists " + std::to_string(units) + " units, and a mission holds at most " +
+                           std::to_string(kMaxMissionUnits));
+  }
+  if (units > in.remaining() / (kMissionUnitBytes + kMissionWaypointBytes + 4)) {
+    return Fail(error, "it lists " + std::to_string(units) + " units, but ends before they do");
   }
 
   std::set<uint32_t> ids;
@@ -302,7 +308,9 @@ bool DecodeMission(const uint8_t* data, size_t size, MissionDocument* out, std::
     UpdateUnitIcon(unit.get(), false);
     doc.units.push_back(std::move(unit));
   }
-  // A new unit never takes an id the file holds.
+  // A unit placed by hand takes the next id: never one the file holds, nor one of the ids a new
+  // mission keeps for its built-in units (those cannot be deleted).
+  doc.nextUnitId = std::max(doc.nextUnitId, kBuiltInUnits + 1);
   if (highestId != UINT32_MAX && doc.nextUnitId <= highestId) doc.nextUnitId = highestId + 1;
   doc.modified = 0;
   return true;
@@ -311,14 +319,32 @@ bool DecodeMission(const uint8_t* data, size_t size, MissionDocument* out, std::
 bool ReadMissionFile(const char* path, MissionDocument* out, std::string* error) {
   char platform[kMissionPathBytes];
   if (path == nullptr || !TranslateMacPath(platform, sizeof platform, path)) {
-    return Fail(error, "the path is too long");
+    return Fail(error, "its path is too long");
   }
   std::vector<uint8_t> bytes;
   if (!host::ReadWholeFile(platform, &bytes, kLargestMissionFile + 1)) {
-    return Fail(error, "it can't be read");
+    // A folder, a FIFO or a device of that name is said for what it is.
+    const std::string what = host::DescribeNonFile(platform);
+    return Fail(error, what.empty() ? "it can't be read" : "it is " + what);
   }
-  if (bytes.size() > kLargestMissionFile) return Fail(error, "it is too large for a mission file");
+  if (bytes.size() > kLargestMissionFile) {
+    return Fail(error, "it is larger than any mission file (" +
+                           std::to_string(kLargestMissionFile >> 20) + " MB at most)");
+  }
   return DecodeMission(bytes.data(), bytes.size(), out, error);
+}
+
+std::string MissionFileProblem(const char* path, const std::string& why) {
+  std::string name = path != nullptr ? path : "";
+  const size_t slash = name.find_last_of("/\\:");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  return "the mission file \"" + name + "\" can't be used: " + why;
+}
+
+void TellMissionFileProblem(const std::string& problem) {
+  std::string sentence = problem + ".";
+  if (!sentence.empty() && sentence[0] >= 'a' && sentence[0] <= 'z') sentence[0] = char(sentence[0] - 'a' + 'A');
+  host::ShowMessageBox(kMissionFileBoxCaption, sentence.c_str());
 }
 
 bool LoadMissionFile(MissionDocument& doc, const char* path) {
@@ -336,8 +362,8 @@ bool LoadMissionFile(MissionDocument& doc, const char* path) {
   auto fresh = std::make_unique<MissionDocument>();
   std::string error;
   if (!ReadMissionFile(chosen, fresh.get(), &error)) {
-    std::fprintf(stderr, "veska: mission file %s: %s\n", chosen, error.c_str());
     PlayBeep();
+    TellMissionFileProblem(MissionFileProblem(chosen, error));
     return false;
   }
   InitMissionDocument(doc);

@@ -43,10 +43,18 @@ bool DecodeMission(const uint8_t* data, size_t size, MissionDocument* out, std::
 // Reads the file at a Mac-style or platform path into a fresh document.
 bool ReadMissionFile(const char* path, MissionDocument* out, std::string* error);
 
+// What is wrong with a mission file, in the words the player is told, naming the file: "the
+// mission file "x.msn" can't be used: <why>" (`why` as ReadMissionFile gives it).
+std::string MissionFileProblem(const char* path, const std::string& why);
+// The caption of the boxes that tell of mission files.
+constexpr const char* kMissionFileBoxCaption = "Mission file";
+// Says a problem (as MissionFileProblem gives it) in the error box, as a sentence; on stderr too.
+void TellMissionFileProblem(const std::string& problem);
+
 // The editor's and the briefing page's load: an existing file at `path`; the "Load Mission..."
 // chooser opened on a missing `path`, or on the document's own path when `path` is null. A
 // cancelled chooser returns false with the document unchanged; a file that can't be read beeps,
-// says why on stderr and returns false with the document unchanged. On success the document
+// says what is wrong with it in the error box and returns false with the document unchanged. On success the document
 // holds the mission and its path, becomes the current one, the path is remembered in the
 // settings file and an open editor map recentres.
 bool LoadMissionFile(MissionDocument& doc, const char* path);

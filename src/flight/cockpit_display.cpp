@@ -435,3 +435,9 @@ void ScrollCockpitMessages(const char* text) {
   FillMessageLine(gCockpitMessages[kCockpitMessageLines - 1], text);
   UpFrontRedrawRequest();
 }
+
+void ClearCockpitMessages() {
+  std::memset(gCockpitTopLine, 0, sizeof gCockpitTopLine);
+  std::memset(gCockpitMessages, 0, sizeof gCockpitMessages);
+  UpFrontRedrawRequest();
+}

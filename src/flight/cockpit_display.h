@@ -60,7 +60,7 @@ struct CockpitPictures {
 extern CockpitPictures gCockpitPictures;
 
 // Message lines: the top line (the chat line) and four scrolling lines, each 32 characters and
-// a NUL, upper case. They start empty with the program and are never cleared.
+// a NUL, upper case. Every flight starts with them empty (ClearCockpitMessages, at its start).
 extern char gCockpitTopLine[kCockpitMessageChars + 1];
 extern char gCockpitMessages[kCockpitMessageLines][kCockpitMessageChars + 1];
 
@@ -90,6 +90,8 @@ void ResetCockpitUpFrontPanel();
 // shown in upper case; a text longer than a line keeps its first 32 characters.
 void ShowCockpitMessage(const char* text);
 void ScrollCockpitMessages(const char* text);
+// Empties the top line and the four scrolling lines: the lines of one flight never open the next.
+void ClearCockpitMessages();
 
 // The archive member of panel picture `entry` (0..15) at a display width: the width times 100
 // with its last two characters replaced by '8' and the entry's hexadecimal digit ("64080").

@@ -1,6 +1,8 @@
 // The views of camera slot 0 and the cockpit model that rides on the pilot's aircraft.
 #include "flight/cockpit_model.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -78,9 +80,13 @@ constexpr Vector3 kPanelOffset = {0, 310, 2220};
 constexpr Vector3 kRidingPanelOffset = {8, 550, -93};
 constexpr Vector3 kPadlockOffset = {0, 310, 2220};
 constexpr Vector3 kOrbitTargetOffset = {0, 3000, 12000};
-constexpr Vector3 kOrbitViewableOffset = {0, 12000, 0};
+constexpr int32_t kOrbitViewableHeight = 12000;
 constexpr int16_t kPanelPitch = -4096;
 constexpr int32_t kChaseDistance = 48000;
+// A chase camera stands a quarter of its distance above the followed object (about 14 degrees):
+// level with it, an aircraft on a runway is an edge-on sliver at the far end of the tarmac, and a
+// vehicle's camera stands among the vehicles and buildings round it.
+constexpr int32_t kChaseRise = 4;
 constexpr int32_t kTargetChaseDistance = 24000;
 constexpr int32_t kMinChaseDistance = 6000;
 constexpr int32_t kMaxChaseDistance = 3072000;
@@ -126,8 +132,14 @@ void LeaveView(bool hideViewObject) {
   SetHidden(gCockpitViewObject, hideViewObject);
 }
 
-void ChaseOn(Model* subject, int32_t distance, int32_t view) {
+// The chase offset at a distance: behind and above the followed object.
+void SetChaseDistance(int32_t distance) {
+  V().offset.y = distance / kChaseRise;
   V().offset.z = distance;
+}
+
+void ChaseOn(Model* subject, int32_t distance, int32_t view) {
+  SetChaseDistance(distance);
   const Angles3 none{0, 0, 0};
   SetCameraChase(0, ChaseLagFlag(), subject, V().offset, none);
   V().currentView = view;
@@ -476,7 +488,6 @@ void NextViewableView() {
   LeaveView(false);
   V().viewedObject = next;
   gViewedObject = next;
-  V().offset.z = kChaseDistance;
   Vector3 cameraPoint{};
   bool hasCameraPoint = false;
   if (ModelPolygon* group = FindPolygonGroup(next, 110);
@@ -491,7 +502,22 @@ void NextViewableView() {
   if (hasCameraPoint) {
     SetCameraLookAt(0, from, next, cameraPoint);
   } else {
-    SetCameraOrbit(0, from, next, kOrbitViewableOffset);
+    // The camera circles the object itself, facing it from the side of the view object: from
+    // the view object's own place a ship or a site miles away is a speck in the haze, or not
+    // drawn at all. A large object is looked at from twice its radius, so that it is seen whole.
+    const int32_t distance = std::max(kChaseDistance, 2 * next->radius);
+    const int32_t height = kOrbitViewableHeight;
+    // The object orbits itself (no direction of its own), so the offset alone places the camera:
+    // towards the view object, at the distance (the orbit takes its third part negated).
+    const double dx = double(from->position.x) - next->position.x;
+    const double dz = double(from->position.z) - next->position.z;
+    const double length = std::sqrt(dx * dx + dz * dz);
+    V().offset = length > 0 ? Vector3{int32_t(dx * distance / length), height,
+                                      -int32_t(dz * distance / length)}
+                            : Vector3{0, height, distance};
+    SetCameraOrbit(0, next, next, V().offset);
+    // Looking above the object as the chase camera does puts it near the screen's middle.
+    SetCameraAngles(0, 0, int16_t(-kChaseLookUp));
   }
   V().currentView = kViewViewable;
   V().chase = 0;
@@ -522,12 +548,13 @@ void FollowedObjectFixedView() {
 
 void ZoomView(int32_t zoomIn) {
   if (V().chase == 0) return;
-  int32_t& distance = V().offset.z;
+  int32_t distance = V().offset.z;
   if (zoomIn != 0) {
     if (distance > kMinChaseDistance) distance /= 2;
   } else if (distance < kMaxChaseDistance) {
     distance *= 2;
   }
+  SetChaseDistance(distance);
   SetCameraOffset(0, V().offset);
 }
 

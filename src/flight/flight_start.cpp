@@ -311,6 +311,8 @@ int32_t RunFlight(FlightSettings* settings, FlightRecord* record) {
                      int8_t(record->missionNumber));
   }
   HideMouseCursor();
+  // Each flight's message lines are its own (a network flight's chat and role lines above all).
+  ClearCockpitMessages();
   const int32_t error = StartFlight(settings, record);
   if (error != 0) {
     ShowMouseCursor();

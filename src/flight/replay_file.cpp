@@ -7,11 +7,29 @@
 #include <vector>
 
 #include "host/host.h"
+#include "platform/settings_file.h"
+#include "platform/text_fonts.h"
 
 namespace {
 
 // Why the last ReadFlightRecord refused its file; empty after one it read.
 std::string sReplayProblem;
+// Why the last WriteReplayFile wrote nothing; empty after one that wrote.
+std::string sWriteProblem;
+
+// What stops a replay from being written at `path`, in words that name the folder or the file:
+// the folder a file or the file a folder, else the system's reason.
+std::string DescribeWriteFailure(const char* path) {
+  const std::string resolved = host::ResolvePath(path);
+  const size_t slash = resolved.rfind('/');
+  if (slash != std::string::npos && slash > 0) {
+    const std::string folder = resolved.substr(0, slash);
+    if (host::PathExists(folder) && !host::IsFolder(folder)) return folder + " is a file, not a folder";
+  }
+  if (host::IsFolder(resolved)) return resolved + " is a folder, not a replay file";
+  const std::string& why = host::LastReplaceFileFailure();
+  return why.empty() ? resolved + " cannot be written" : why;
+}
 
 // Reads exactly `size` bytes at `offset` of the file; false when it is no regular file, can't be
 // opened or holds fewer. Nothing past those bytes is read, whatever the file's length.
@@ -37,7 +55,11 @@ int32_t WriteReplayFile(FlightRecord* record, const UnitTable* table, const char
     std::memset(record->description, 0, sizeof(record->description));
     std::memcpy(record->description, copy, length);
   }
-  if (path == nullptr || path[0] == '\0') return 0;
+  sWriteProblem.clear();
+  if (path == nullptr || path[0] == '\0') {
+    sWriteProblem = "no replay file is named";
+    return 0;
+  }
 
   std::vector<uint8_t> recordBytes(kFlightRecordBytes);
   if (!EncodeFlightRecord(*record, recordBytes.data(), recordBytes.size())) return 0;
@@ -49,16 +71,21 @@ int32_t WriteReplayFile(FlightRecord* record, const UnitTable* table, const char
 
   // A full disk, a failing device or a kill never leaves a cut replay in place of a good one.
   recordBytes.insert(recordBytes.end(), tableBytes.begin(), tableBytes.end());
-  return host::ReplaceFile(path, kReplayTemporarySuffix, recordBytes) ? 1 : 0;
+  if (host::ReplaceFile(path, kReplayTemporarySuffix, recordBytes)) return 1;
+  sWriteProblem = DescribeWriteFailure(path);
+  return 0;
 }
+
+const char* ReplayWriteProblem() { return sWriteProblem.c_str(); }
 
 int32_t ReadFlightRecord(FlightRecord* record, const char* path) {
   sReplayProblem.clear();
   if (record == nullptr) return 0;
   std::vector<uint8_t> bytes;
   if (!ReadSpan(path, 0, kFlightRecordBytes, &bytes)) {
-    sReplayProblem = path != nullptr && host::PathExists(path) && !host::IsFolder(path) &&
-                             host::ReadWholeFile(path, &bytes, kFlightRecordBytes)
+    const std::string kind = path != nullptr ? host::DescribeNonFile(path) : std::string();
+    sReplayProblem = !kind.empty() ? "it is " + kind + ", not a file"
+                     : path != nullptr && host::ReadWholeFile(path, &bytes, kFlightRecordBytes)
                          ? "it is cut short: " + std::to_string(bytes.size()) + " bytes of the " +
                                std::to_string(kFlightRecordBytes) + " of a flight record"
                          : std::string("it cannot be read (it is missing or not a file)");
@@ -112,4 +139,21 @@ void RemoveUnfinishedReplays(const char* folder) {
     }
     if (matches) host::DeleteFile(std::string(folder) + "/" + e.name);
   }
+}
+
+std::string ReplayMissionName(uint32_t missionType, uint32_t missionNumber) {
+  int32_t line = 0;
+  if (missionType == kMissionFile) return "";
+  if (missionType == kMissionTraining) {
+    // The lessons' names are lines 37..42.
+    if (missionNumber >= 1 && missionNumber <= 6) line = 36 + int32_t(missionNumber);
+  } else if (missionNumber >= 1 && missionNumber <= 28) {
+    // The campaign missions' names are lines 51..78.
+    line = 50 + int32_t(missionNumber);
+  }
+  if (line == 0) return "";
+  constexpr size_t kMissionNameChars = 30;
+  char text[kMissionNameChars + 1] = "";
+  GetStringLine(line, text, sizeof text);
+  return text;
 }

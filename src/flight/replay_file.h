@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "sim/flight_record.h"
 #include "sim/unit_table.h"
@@ -31,10 +32,14 @@ constexpr const char* kReplayTemporarySuffix = ".tmp";
 // description). The caller's record and table are never changed otherwise.
 int32_t WriteReplayFile(FlightRecord* record, const UnitTable* table, const char* description,
                         const char* path);
+// Why the last WriteReplayFile wrote nothing, naming what is in the way ("Replays is a file, not
+// a folder", "Replays/__lastreplay__.rpl is a folder, not a replay file", or the system's reason);
+// empty after one that wrote its file.
+const char* ReplayWriteProblem();
 
 // Reads the flight record of a replay file into *record. Returns 0, with *record unchanged, when
-// the file can't be opened or is no regular file, is shorter than a record, or holds a record whose fields are out of
-// the ranges the system writes (CheckFlightRecordFields); 1 otherwise. The version is not checked
+// the file can't be opened or is no regular file, is shorter than a record, or holds a record
+// whose fields are out of the ranges the system writes (CheckFlightRecordFields); 1 otherwise. The version is not checked
 // here: the flight start refuses another version with its own error.
 int32_t ReadFlightRecord(FlightRecord* record, const char* path);
 // Why the last ReadFlightRecord refused its file, in words ("it is cut short: 512 bytes of the
@@ -51,6 +56,12 @@ int32_t ReadReplayUnits(UnitTable* table, const char* path);
 // (text ends at the first NUL of the field, or after its 1000th byte). Returns 0, with text
 // empty, when the file can't be opened or is shorter than a record; 1 otherwise.
 int32_t ReadReplayText(char (&text)[kReplayTextBytes], const char* path);
+
+// The name of the mission a replay of this type and number flew, as the strings file of the
+// current folder gives it: a lesson's (type 0, missions 1..6, lines 37..42) or a campaign
+// mission's (other types, 1..28, lines 51..78), at most 30 characters. Empty for a mission
+// file (which carries its own name) and outside the ranges.
+std::string ReplayMissionName(uint32_t missionType, uint32_t missionNumber);
 
 // Start-up: removes the temporaries (".rpl.tmp") a save cut short left in the folder.
 void RemoveUnfinishedReplays(const char* folder);

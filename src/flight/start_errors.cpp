@@ -56,15 +56,38 @@ std::string DisplayProblem() {
 
 }  // namespace
 
+namespace {
+
+// ": unit \"NAME\" cannot be created", or nothing without a name.
+std::string UnitNotCreated(const char* unitName) {
+  if (unitName == nullptr || unitName[0] == '\0') return std::string();
+  return ": unit \"" + PrintableText(unitName, kFlightNameBytes - 1) + "\" cannot be created";
+}
+
+}  // namespace
+
+std::string DescribeReplayDamage(int32_t code, const char* unitName) {
+  // A member the archive could not give is to blame before a replay's own table is.
+  if (code != kStartErrorUnits || gStartUnitTableSource.empty() || !MemberProblem().empty()) {
+    return std::string();
+  }
+  if (unitName == nullptr || unitName[0] == '\0') return "its unit table holds a unit that cannot be created";
+  return "its unit table holds unit \"" + PrintableText(unitName, kFlightNameBytes - 1) +
+         "\", which cannot be created";
+}
+
 std::string DescribeStartError(int32_t code, const char* unitName) {
   const std::string archive = kGameArchiveName;
   switch (code) {
     case kStartErrorInput:
       return "the keyboard, mouse and joystick input could not be started";
-    case kStartErrorArchive:
+    case kStartErrorArchive: {
+      const std::string kind = host::DescribeNonFile(archive);
+      if (!kind.empty()) return "the data archive " + archive + " is " + kind + ", not a file";
       return host::PathExists(archive)
                  ? "the data archive " + archive + " is damaged: it is not an archive"
                  : "the data archive " + archive + " is missing from the game folder";
+    }
     case kStartErrorTrig: {
       const std::string why = TrigTablesProblem();
       return "the trigonometric tables of " + archive + " are refused: " +
@@ -85,20 +108,15 @@ std::string DescribeStartError(int32_t code, const char* unitName) {
       return WithMember("the stores database STORES is missing from " + archive + " or damaged");
     case kStartErrorInstruments:
       return WithMember("the cockpit instruments could not be set up");
-    case kStartErrorUnits: {
+    case kStartErrorUnits:
       // A member the archive could not give is to blame before a replay's own table is.
-      std::string text =
-          !MemberProblem().empty()
-              ? "the mission's units cannot be set up: " + MemberProblem()
-          : gStartUnitTableSource.empty()
-              ? "the mission's unit table or its databases are missing from " + archive +
-                    " or damaged"
-              : "the unit table of " + gStartUnitTableSource + " is damaged";
-      if (unitName != nullptr && unitName[0] != '\0') {
-        text += ": unit \"" + PrintableText(unitName, kFlightNameBytes - 1) + "\" cannot be created";
+      if (!DescribeReplayDamage(code, unitName).empty()) {
+        return "the unit table of " + gStartUnitTableSource + " is damaged" + UnitNotCreated(unitName);
       }
-      return text;
-    }
+      return (MemberProblem().empty()
+                  ? "the mission's unit table or its databases are missing from " + archive + " or damaged"
+                  : "the mission's units cannot be set up: " + MemberProblem()) +
+             UnitNotCreated(unitName);
     case kStartErrorSoundBank:
       return "the sound bank (the sound driver or sounds 0 to 29 of " + archive + ") could not be loaded";
     case kStartErrorSoundRange30:

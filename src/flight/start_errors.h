@@ -18,6 +18,11 @@ std::string DescribeStartError(int32_t code, const char* unitName);
 // archive. Empty otherwise; the replay launchers set it around the start.
 extern std::string gStartUnitTableSource;
 
+// When a start failed because of the replay's own data rather than the game's (its unit table
+// refused while gStartUnitTableSource names it), what is wrong with it in words ("its unit table
+// holds unit \"SAM2-03\", which cannot be created"); empty when the fault is not the replay's.
+std::string DescribeReplayDamage(int32_t code, const char* unitName);
+
 // Text that came from a file, fit to print: the bytes up to the first NUL or `length`,
 // whichever comes first, with every control character and every byte above 126 written as \xNN
 // (and a backslash as \\), so a damaged name can neither garble a terminal nor hide.

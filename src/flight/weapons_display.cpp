@@ -172,17 +172,21 @@ void StoresPage(const Frame& f) {
   if (store < 6 || store > 12) return;
   Text(f, -3 * c0, -4 * a0, rack.weaponMode == kWeaponModeBombs ? "PROG 1" : "PROG 2");
   Line(f, -3 * c0, -4 * a0 - 2, 3 * c0, -4 * a0 - 2, kBright);
+  // The program's rows from y = -6 a0 down. The ascent is the capitals' height, so rows a0
+  // apart would touch and read as one smear: each row is one pixel more below the last.
+  const int32_t row = a0 + 1;
+  auto rowY = [&](int32_t n) { return -6 * a0 - n * row; };
   static constexpr const char* kLeft[3] = {"MODE", "MFUZ NOSE", "EFUZ OFF"};
   static constexpr const char* kRight[3] = {"QTY", "MULT", "INT   250"};
   for (int32_t i = 0; i < 3; ++i) {
-    Text(f, -10 * c0, -(6 + i) * a0, kLeft[i]);
-    Text(f, 2 * c0, -(6 + i) * a0, kRight[i]);
+    Text(f, -10 * c0, rowY(i), kLeft[i]);
+    Text(f, 2 * c0, rowY(i), kRight[i]);
   }
-  if (store == 7) Text(f, -10 * c0, -9 * a0, "DRAG RET");
-  Text(f, -5 * c0, -6 * a0, rack.weaponMode == kWeaponModeLaserGuided ? "AUTO" : "CCIP");
+  if (store == 7) Text(f, -10 * c0, rowY(3), "DRAG RET");
+  Text(f, -5 * c0, rowY(0), rack.weaponMode == kWeaponModeLaserGuided ? "AUTO" : "CCIP");
   FormatNumberField(text, NumberFieldFormat{' ', 2, 0}, rack.stations[selected].count);
-  Text(f, 7 * c0, -6 * a0, text);
-  Text(f, 8 * c0, -7 * a0, "1");
+  Text(f, 7 * c0, rowY(0), text);
+  Text(f, 8 * c0, rowY(1), "1");
 }
 
 // --- Seeker page -----------------------------------------------------------------------------

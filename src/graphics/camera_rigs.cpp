@@ -292,13 +292,13 @@ void ChaseController(CameraSlot* s) {
   } else {
     p = Add(followed->position, turned);
   }
-  p.y = std::max(p.y, kChaseMinHeight);
+  p.y = std::max(SceneHeightClearOfModels(p), kChaseMinHeight);
   SetViewPosition(view, p);
   Vector3 aim = followed->position;
   aim.y = int32_t(uint32_t(aim.y) + uint32_t(followed->radius / 8));
   int16_t heading, pitch;
   AimAngles(Sub(aim, p), &heading, &pitch);
-  SetViewAngles(view, Angles3{uint16_t(s->smoothed[0]), uint16_t(pitch + 2184 + s->smoothed[1]),
+  SetViewAngles(view, Angles3{uint16_t(s->smoothed[0]), uint16_t(pitch + kChaseLookUp + s->smoothed[1]),
                               uint16_t(heading - s->smoothed[2])});
 }
 
@@ -315,7 +315,8 @@ void OrbitController(CameraSlot* s) {
   InverseRotateVectorScaled(&turned, s->offset,
                             Angles3{0, uint16_t(p - s->pitch), uint16_t(h + s->heading)});
   turned.y = std::max(turned.y, s->offset.y);
-  const Vector3 position = Add(base->position, turned);
+  Vector3 position = Add(base->position, turned);
+  position.y = SceneHeightClearOfModels(position);
   SetViewPosition(view, position);
   int16_t vh, vp;
   AimAngles(Sub(target->position, position), &vh, &vp);

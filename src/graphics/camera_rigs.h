@@ -40,6 +40,9 @@ constexpr int32_t kCameraSlots = 3;
 constexpr int32_t kLookPitchMin = -3640;
 constexpr int32_t kLookPitchMax = 14560;
 constexpr int32_t kChaseMinHeight = 1200;
+// How far the chase camera looks above its subject: the view's centre stands high on the screen
+// (over the cockpit's panel), and the subject, this far below it, comes near the screen's middle.
+constexpr int16_t kChaseLookUp = 2184;
 
 extern CameraSlot gCameraSlots[kCameraSlots];
 // Counts controller frames (UpdateCameras): the look-at target is checked every eighth.
@@ -78,7 +81,9 @@ int32_t GetVisibilityRange();
 
 void UpdateSunGlare();
 
-// World-scene values for other Parts.
+// The world scene's colours for what is drawn beside it: the palette slot of the sky's horizon
+// colour (a camera's viewport is cleared to it in the software mode), the colour of the sea tile
+// (ships' wakes and splashes on the water) and of the cloud layer.
 int32_t GetSkyColourIndex();
 uint32_t GetWaterColour();
 uint32_t GetCloudColour();

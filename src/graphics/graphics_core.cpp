@@ -498,7 +498,27 @@ bool SaveScreenshot() {
   std::free(memory);
   // A device that gave no picture (or part of one) writes no file that claims a whole one.
   if (!closed || bytes.size() != size) return false;
-  return host::ReplaceFile(name, ".new", bytes);
+  if (host::ReplaceFile(name, kScreenshotTemporarySuffix, bytes)) return true;
+  std::fprintf(stderr, "veska: the screenshot %s is not saved (%s)\n", name,
+               host::LastReplaceFileFailure().c_str());
+  return false;
+}
+
+void RemoveUnfinishedScreenshots() {
+  std::vector<host::FolderEntry> entries;
+  if (!host::ListFolder("", &entries)) return;
+  const std::string ending = std::string(".bmp") + kScreenshotTemporarySuffix;
+  for (const host::FolderEntry& e : entries) {
+    // "VESKA", the number's digits, the ending; any letter case.
+    std::string lower = e.name;
+    for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    if (e.isFolder || lower.size() <= 5 + ending.size() || lower.compare(0, 5, "veska") != 0 ||
+        lower.compare(lower.size() - ending.size(), ending.size(), ending) != 0) {
+      continue;
+    }
+    const std::string digits = lower.substr(5, lower.size() - 5 - ending.size());
+    if (digits.find_first_not_of("0123456789") == std::string::npos) host::DeleteFile(e.name);
+  }
 }
 
 uint32_t GetScreenshotCounter() { return gScreenshotCounter; }

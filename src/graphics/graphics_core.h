@@ -121,8 +121,13 @@ void RestoreLineUnder(int32_t x1, int32_t y1, int32_t x2, int32_t y2, const uint
 uint8_t ReadFramePixel(int32_t x, int32_t y);
 
 // Writes the frame as "VESKA%02d.BMP" in the current folder, taking the first number whose file
-// does not exist yet. False when nothing was written.
+// does not exist yet. The picture goes to the name + ".new" first and is renamed into place when
+// whole. False when nothing was written; why is said on stderr, naming the file.
 bool SaveScreenshot();
+constexpr const char* kScreenshotTemporarySuffix = ".new";
+// Start-up: removes the temporaries ("VESKA%02d.BMP.new") a screenshot cut short left in the
+// current folder (whatever they are, but folders).
+void RemoveUnfinishedScreenshots();
 uint32_t GetScreenshotCounter();
 
 // Display modes: the host's logical screen at a depth of 8 or 32 bits. The desktop is the

@@ -25,7 +25,13 @@ struct CellLists {
   SceneNode* tail[2];
 };
 
+// Filed models that others stand on: large objects drawn in the order of their root planes (a
+// carrier's or a ship's deck). Scenes hold a few; beyond this many the rest are not hosts.
+constexpr int32_t kMaxSceneHosts = 16;
+
 struct SceneGrid {
+  SceneNode* hosts[kMaxSceneHosts];
+  int32_t hostCount;
   int32_t visibilityFactor;
   int32_t radius;
   int32_t originX, originZ;
@@ -97,7 +103,29 @@ void Append(SceneNode* node, int32_t dx, int32_t dz, int32_t list) {
   c.tail[list] = node;
 }
 
+bool IsHostModel(const Model* m) {
+  return m->modelClass >= kLargeModelClass && (m->flags & kModelRootPlaneOrdered) != 0 &&
+         m->root != nullptr;
+}
+
+void ForgetHost(SceneNode* node) {
+  for (int32_t i = 0; i < gGrid->hostCount; ++i) {
+    if (gGrid->hosts[i] != node) continue;
+    gGrid->hosts[i] = gGrid->hosts[--gGrid->hostCount];
+    gGrid->hosts[gGrid->hostCount] = nullptr;
+    return;
+  }
+}
+
+void NoteHost(SceneNode* node) {
+  for (int32_t i = 0; i < gGrid->hostCount; ++i) {
+    if (gGrid->hosts[i] == node) return;
+  }
+  if (gGrid->hostCount < kMaxSceneHosts) gGrid->hosts[gGrid->hostCount++] = node;
+}
+
 void ReturnNode(SceneNode* node) {
+  ForgetHost(node);
   Unlink(node);
   if (node->model != nullptr) node->model->flags &= uint16_t(~kModelInSceneGrid);
   node->model = nullptr;
@@ -178,6 +206,44 @@ void Resort(SceneNode* node) {
 
 int32_t FloorCell(int64_t coordinate) { return int32_t(coordinate >> kTerrainCellShift); }
 
+// The point that decides a model's cell: its position; a large object counts from the point of
+// its horizontal circle nearest to the camera, so one standing across cells is drawn with the
+// cell the camera sees first.
+void ReferencePoint(const Model* m, int64_t* rx, int64_t* rz) {
+  const Vector3& cam = gGrid->camera;
+  *rx = m->position.x;
+  *rz = m->position.z;
+  if (m->modelClass < kLargeModelClass) return;
+  const double dx = double(m->position.x) - cam.x;
+  const double dz = double(m->position.z) - cam.z;
+  const double h = std::sqrt(dx * dx + dz * dz);
+  if (h <= double(m->radius)) {
+    *rx = cam.x;
+    *rz = cam.z;
+  } else {
+    *rx = int64_t(double(m->position.x) - dx * double(m->radius) / h);
+    *rz = int64_t(double(m->position.z) - dz * double(m->radius) / h);
+  }
+}
+
+// The host a smaller model stands on or over (within its horizontal circle and its height), or
+// none. Such a model is filed in its host's cell, where the root planes put it after the deck:
+// filed by its own place, in a cell the passes draw before the host's, the deck would cover it
+// (an aircraft on a carrier that stands across cells).
+const SceneNode* HostOf(const Model* m) {
+  for (int32_t i = 0; i < gGrid->hostCount; ++i) {
+    const SceneNode* host = gGrid->hosts[i];
+    const Model* h = host->model;
+    if (h == m || h->radius <= m->radius) continue;
+    const int64_t dx = int64_t(m->position.x) - h->position.x;
+    const int64_t dy = int64_t(m->position.y) - h->position.y;
+    const int64_t dz = int64_t(m->position.z) - h->position.z;
+    const int64_t r = h->radius;
+    if (std::llabs(dy) < r && dx * dx + dz * dz < r * r) return host;
+  }
+  return nullptr;
+}
+
 // Files a node again after any move; returns false when the node left the grid.
 bool FileNode(SceneNode* node) {
   Model* m = node->model;
@@ -191,19 +257,9 @@ bool FileNode(SceneNode* node) {
     return false;
   }
   node->distance = int32_t(distance);
-  // Reference point: a large object counts from the point of its horizontal circle nearest to
-  // the camera, so one standing across cells is drawn with the cell the camera sees first.
-  int64_t rx = m->position.x, rz = m->position.z;
-  if (m->modelClass >= kLargeModelClass) {
-    const double h = std::sqrt(dx * dx + dz * dz);
-    if (h <= double(m->radius)) {
-      rx = cam.x;
-      rz = cam.z;
-    } else {
-      rx = int64_t(double(m->position.x) - dx * double(m->radius) / h);
-      rz = int64_t(double(m->position.z) - dz * double(m->radius) / h);
-    }
-  }
+  int64_t rx, rz;
+  const SceneNode* host = IsHostModel(m) ? nullptr : HostOf(m);
+  ReferencePoint(host != nullptr ? host->model : m, &rx, &rz);
   const int32_t cx = FloorCell(rx) - gGrid->originX;
   const int32_t cz = FloorCell(rz) - gGrid->originZ;
   // Outside the window, or in a window cell that no pass visits (the disc of visible cells can
@@ -218,10 +274,12 @@ bool FileNode(SceneNode* node) {
     const int32_t tri = TriangleAt(int32_t(rx & 0x1FFFFF), int32_t(rz & 0x1FFFFF));
     list = gGrid->facing[cx + kSceneGridHalf][cz + kSceneGridHalf][tri] ? 1 : 0;
   }
+  if (host != nullptr) list = host->list;
   if (node->cellDx != cx || node->cellDz != cz || node->list != list) {
     Unlink(node);
     Append(node, cx, cz, list);
   }
+  if (IsHostModel(m)) NoteHost(node);
   Resort(node);
   return true;
 }
@@ -349,6 +407,62 @@ int32_t SceneVisibilityDistance(const Model* model) {
   const int64_t cap = int64_t(kTerrainCellSize) * (gGrid != nullptr ? gGrid->radius : 0);
   v = std::min(v, cap);
   return int32_t(std::clamp<int64_t>(v, 0, INT32_MAX));
+}
+
+namespace {
+
+constexpr int32_t kCameraClearance = 600;  // above a box the camera was inside
+
+// True when the point lies inside the box of the model's corners, turned into its frame; `top`
+// is then the world height that clears the box.
+bool InsideModelBox(const Model* m, const Vector3& point, int64_t* top) {
+  const VertexSet* set = m->vertexSet;
+  if (set == nullptr || set->vertices == nullptr || set->count == 0) return false;
+  const int64_t dx = int64_t(point.x) - m->position.x;
+  const int64_t dy = int64_t(point.y) - m->position.y;
+  const int64_t dz = int64_t(point.z) - m->position.z;
+  const int64_t r = m->radius;
+  if (std::llabs(dx) >= r || std::llabs(dy) >= r || std::llabs(dz) >= r) return false;
+  Vector3 local{int32_t(dx), int32_t(dy), int32_t(dz)};
+  if (m->orientation != nullptr) RotateVectorScaled(&local, local, m->orientation->angles);
+  int32_t lo[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, hi[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+  for (uint16_t i = 0; i < set->count; ++i) {
+    const ModelVertex& v = set->vertices[i];
+    const int32_t c[3] = {v.x, v.y, v.z};
+    for (int32_t k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], c[k]);
+      hi[k] = std::max(hi[k], c[k]);
+    }
+  }
+  const int32_t l[3] = {local.x, local.y, local.z};
+  for (int32_t k = 0; k < 3; ++k) {
+    if (l[k] <= lo[k] || l[k] >= hi[k]) return false;
+  }
+  *top = int64_t(m->position.y) + hi[1] + kCameraClearance;
+  return true;
+}
+
+}  // namespace
+
+int32_t SceneHeightClearOfModels(const Vector3& point) {
+  Vector3 p = point;
+  if (gGrid == nullptr) return p.y;
+  // Each lift may bring the point into a box above: a few rounds settle any pile of models.
+  for (int32_t round = 0; round < 4; ++round) {
+    int64_t highest = p.y;
+    for (const SceneNode& n : gGrid->nodes) {
+      const Model* m = n.model;
+      if (m == nullptr || (m->flags & (kModelInactive | kModelHidden)) != 0 ||
+          m->drawCallback != nullptr || m->modelClass < 0) {
+        continue;
+      }
+      int64_t top;
+      if (InsideModelBox(m, p, &top)) highest = std::max(highest, top);
+    }
+    if (highest == p.y) break;
+    p.y = int32_t(std::min<int64_t>(highest, INT32_MAX));
+  }
+  return p.y;
 }
 
 int32_t InitSceneGrid(int32_t visibilityFactor, int32_t radius) {

@@ -92,6 +92,14 @@ void DrawSceneHardwareAbove(int32_t split, Viewport* viewport, View3D* view);
 // The visibility distance the grid gives a model.
 int32_t SceneVisibilityDistance(const Model* model);
 
+// The height at which a camera at `point` stands clear of the models filed in the grid: the
+// point's own height, or, when it lies inside the box of a model's corners (in the model's
+// frame), that box's top plus a margin, and so on above any box that then holds it. Models
+// hidden from view and those drawn by a callback (billboards, effects) do not count. For the
+// cameras placed by a distance from their subject, which must not end up inside a building, a
+// ship's hull or a vehicle beside it.
+int32_t SceneHeightClearOfModels(const Vector3& point);
+
 // Inspection (tests, tools).
 const SceneNode* FindSceneNode(const Model* model);
 // First node of a cell's list (offsets -20 .. 20 from the origin cell); null when empty.

@@ -410,12 +410,22 @@ int32_t LoadWorldScene(int32_t displayWidth, int32_t paneWidth, int32_t sceneRad
     if (c == nullptr) continue;
     c->flags |= kModelInactive;
     SetGroupColour(c, uint8_t(w.cloudSlot), 0);
+    // The software mode's patches take no light (their colour is the cloud slot's, or the light's
+    // seen from above the layer: RenderSceneSoftware).
+    if (gRenderMode == 0) {
+      VisitModelPolygons(c, [](ModelPolygon* p, void*) {
+        if (p->group == 0) p->flags &= uint8_t(~kPolygonLit);
+      }, nullptr);
+    }
     if (c->root != nullptr) {
-      c->root->texture = kCloudTexture;
-      c->root->colour1 = kWhite;
       // The software mode draws the tile flat in the cloud slot's colour; the palette byte 254
-      // (the brightest fixed green) would make the cloud layer a green ceiling there.
-      if (gRenderMode != 0) c->root->paletteColour = 254;
+      // (the brightest fixed green) would make the cloud layer a green ceiling there, and the
+      // picture would leave the patch white whatever the light.
+      if (gRenderMode != 0) {
+        c->root->texture = kCloudTexture;
+        c->root->paletteColour = 254;
+      }
+      c->root->colour1 = kWhite;
       c->root->flags &= uint8_t(~kPolygonLit);
     }
     w.cloudOrigin[i] = c->position;
@@ -778,6 +788,33 @@ void ResetWorldScene() {
 
 void SetForegroundModel(Model* model) { gForegroundModel = model; }
 
+namespace {
+
+// The colours of the software mode's cloud patches for one frame. From below the layer they
+// wear the cloud slot, the palest band of the sky they stand against; from above they lie over
+// the ground in the light of the hour, as the cards' cloud picture does: in the sky's tint they
+// would read as sheets of sky laid over the land.
+void ColourCloudPatches(Model* tile, bool fromAbove) {
+  struct Paint {
+    uint32_t colour;
+    uint8_t below;
+    bool fromAbove;
+  } paint{gWorldScene.lightColour, uint8_t(gWorldScene.cloudSlot), fromAbove};
+  VisitModelPolygons(tile, [](ModelPolygon* p, void* context) {
+    if (p->group != 0) return;
+    const Paint& paint = *static_cast<const Paint*>(context);
+    if (!paint.fromAbove) {
+      p->paletteColour = paint.below;
+      return;
+    }
+    p->colour1 = paint.colour;
+    // Any slot but the fixed cloud slot: the renderer finds one of the patch's own colour.
+    if (p->paletteColour == paint.below) p->paletteColour = 0;
+  }, &paint);
+}
+
+}  // namespace
+
 // ---- Drawing ---------------------------------------------------------------------------------
 
 void RenderSceneSoftware(int32_t slot) {
@@ -803,7 +840,11 @@ void RenderSceneSoftware(int32_t slot) {
   above ? DrawSceneSoftwareBelow(w.splitHeight, vp, v)
         : DrawSceneSoftwareAbove(w.splitHeight, vp, v);
   if (w.skyObjects) {
-    for (Model* c : w.clouds) DrawSoftware(c, v, vp);
+    for (Model* c : w.clouds) {
+      if (c == nullptr) continue;
+      ColourCloudPatches(c, above);
+      DrawSoftware(c, v, vp);
+    }
   }
   above ? DrawSceneSoftwareAbove(w.splitHeight, vp, v)
         : DrawSceneSoftwareBelow(w.splitHeight, vp, v);

@@ -79,6 +79,17 @@ std::string MatchComponent(const std::string& dir, const std::string& component,
   return *found ? best : component;
 }
 
+// What an entry that is no regular file is, in words; empty for a regular file.
+std::string KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return std::string();
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "a special file";
+}
+
 bool StatPath(const std::string& path, struct stat* st) {
   std::string resolved = ResolvePath(path);
   return !resolved.empty() && ::stat(resolved.c_str(), st) == 0;
@@ -111,7 +122,50 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
   if (mode == nullptr) return nullptr;
   std::string resolved = ResolvePath(path);
   if (resolved.empty()) return nullptr;
-  return std::fopen(resolved.c_str(), mode);
+  // The mode as fopen reads it: r, w or a, then '+' and 'b' in any order.
+  int flags = 0;
+  switch (mode[0]) {
+    case 'r': flags = O_RDONLY; break;
+    case 'w': flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case 'a': flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+  }
+  if (std::strchr(mode + 1, '+') != nullptr) flags = (flags & ~O_WRONLY) | O_RDWR;
+  // Opened without waiting (a FIFO with no writer, or no reader, would hold the open for ever)
+  // and kept only when it is a plain file: a pipe, a device or a folder of that name is no file
+  // of ours. Truncation waits until it is known to be one.
+  const int fd = ::open(resolved.c_str(), (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0 ||
+      ((flags & O_TRUNC) != 0 && ::ftruncate(fd, 0) != 0)) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, mode);
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
+std::string DescribeNonFile(const std::string& path) {
+  const std::string resolved = ResolvePath(path);
+  struct stat st;
+  if (resolved.empty() || ::lstat(resolved.c_str(), &st) != 0) return std::string();
+  if (S_ISLNK(st.st_mode)) {
+    // A link is as good as what it leads to.
+    if (::stat(resolved.c_str(), &st) != 0) return "a link to nothing";
+  }
+  return KindOf(st.st_mode);
 }
 
 bool PathExists(const std::string& path) {
@@ -271,6 +325,30 @@ std::string FolderOf(const std::string& resolved) {
   return slash == 0 ? std::string("/") : resolved.substr(0, slash);
 }
 
+// Creates the temporary as a new file of its own, never through a link or into a FIFO or a
+// device that stands at its name. A plain file there is a save's leftover and is replaced; for
+// anything else `inTheWay` says what it is, in the system's manner ("Is a directory").
+int CreateTemporary(const std::string& temporary, std::string* inTheWay) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const int fd =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    struct stat st;
+    if (::lstat(temporary.c_str(), &st) != 0) continue;  // gone meanwhile
+    if (S_ISDIR(st.st_mode)) {
+      *inTheWay = std::strerror(EISDIR);
+      return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      *inTheWay = "Is " + KindOf(st.st_mode) + ", not a file";
+      return -1;
+    }
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return -1;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 }  // namespace
 
 void SetReplaceFileFaultForTest(ReplaceStep step, bool stopDead) {
@@ -301,9 +379,13 @@ bool ReplaceFile(const std::string& path, const std::string& temporarySuffix,
   };
   errno = 0;
   if (Fault(ReplaceStep::Open) == 2) return false;
-  const int fd = Fault(ReplaceStep::Open) == 1
-                     ? -1
-                     : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string inTheWay;
+  const int fd = Fault(ReplaceStep::Open) == 1 ? -1 : CreateTemporary(temporary, &inTheWay);
+  if (!inTheWay.empty()) {
+    // What stands there is not ours: it is said and left alone.
+    sReplaceFailure = temporary + ": " + inTheWay;
+    return false;
+  }
   if (fd < 0) return fail(-1);
   // A program killed in the middle: the system closes its files, nothing else is tidied.
   auto stop = [fd] {

@@ -261,8 +261,15 @@ bool CanLoadLibrary(const char* name);
 
 // The path as it is on disk after case-insensitive resolution.
 std::string ResolvePath(const std::string& path);
-// fopen on the resolved path; mode as for fopen ("rb", "wb", "r").
+// Opens the resolved path as fopen would (mode "rb", "wb", "r", ...), but only a regular file:
+// null, at once, for a folder, a FIFO, a device or a socket of that name (errno EISDIR for a
+// folder, EINVAL for the others), as for one that cannot be opened. Nothing is created,
+// truncated or waited for before the file is known to be one.
 std::FILE* OpenFile(const std::string& path, const char* mode);
+// What stands at the resolved path when it is there but no regular file, in words: "a folder",
+// "a FIFO", "a device", "a socket", "a link to nothing"; empty for a regular file (or a link to
+// one) and when nothing is there. For the messages that name a file the game refused.
+std::string DescribeNonFile(const std::string& path);
 bool PathExists(const std::string& path);
 bool IsFolder(const std::string& path);
 bool MakeFolder(const std::string& path);   // true when it exists afterwards as a folder
@@ -298,7 +305,9 @@ void UnlockGameFolder();
 // killed at any moment leaves the old file or the new one, whole, and never only the temporary:
 // the bytes go to `path` + `temporarySuffix`, are flushed to the disk, the temporary is renamed
 // over the file and the folder is flushed so that the rename lasts too. False when a step fails;
-// the temporary is then removed and an old file is left as it was.
+// the temporary is then removed and an old file is left as it was. The temporary is always a new
+// file: a plain file left at its name is replaced, but a link, a FIFO, a device or a folder
+// standing there is never written through, followed or removed: the save fails and says so.
 bool ReplaceFile(const std::string& path, const std::string& temporarySuffix,
                  const std::vector<uint8_t>& bytes);
 // What made the last ReplaceFile fail: the file or folder and the system's reason

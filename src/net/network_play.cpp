@@ -1,6 +1,7 @@
 #include "net/network_play.h"
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 
 #include "host/host.h"
@@ -14,7 +15,6 @@ namespace net {
 
 namespace {
 
-constexpr uint32_t kJoinTimeoutMs = 5000;
 constexpr uint32_t kLobbyWaitMs = 20;
 // One more than there are slots for, so that a player who finds every slot taken still hears
 // the others announce themselves and can be told the session is full.
@@ -42,11 +42,47 @@ int64_t MsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
 }
 
+// What the lobby shows now; `limitMs` and `start` give the time left (no limit: 0).
+NetworkLobbyStatus LobbyStatus(const NetworkSettings& settings, uint32_t mission, bool connecting,
+                               uint32_t limitMs, Clock::time_point start) {
+  NetworkLobbyStatus s;
+  s.hosting = settings.role == kNetworkRoleHost;
+  s.connecting = connecting;
+  s.address = settings.address;
+  s.port = settings.port;
+  s.players = settings.players > 1 ? settings.players : 1;
+  s.mission = s.hosting ? int32_t(mission) : gNetworkSession != nullptr && GetOwnPlayerSlot() >= 0
+                                                 ? int32_t(gHostNumber) : 0;
+  s.ownSlot = GetOwnPlayerSlot();
+  for (int32_t slot = 0; slot < kNetworkSlots; ++slot) {
+    s.taken[slot] = gPlayerTable[slot].inUse != 0;
+    std::memcpy(s.names[slot], gPlayerTable[slot].name, sizeof s.names[slot] - 1);
+  }
+  if (limitMs != 0) {
+    const int64_t left = int64_t(limitMs) - MsSince(start);
+    // Rounded up: the wait ends as the count reaches 0.
+    s.secondsLeft = left > 0 ? uint32_t((left + 999) / 1000) : 0;
+  }
+  return s;
+}
+
+// Shows the status when it changed since the last showing.
+void ShowLobby(NetworkLobbyWatch* watch, const NetworkLobbyStatus& status,
+               NetworkLobbyStatus* shown, bool* any) {
+  if (watch == nullptr || watch->show == nullptr || (*any && status == *shown)) return;
+  *shown = status;
+  *any = true;
+  watch->show(status);
+}
+
 // A joiner waits for the host's welcome (its player id), a few seconds at most.
-bool AwaitWelcome(host::NetSession* session, int32_t* result) {
+bool AwaitWelcome(host::NetSession* session, const NetworkSettings& settings,
+                  NetworkLobbyWatch* watch, int32_t* result) {
   const auto start = Clock::now();
+  NetworkLobbyStatus shown;
+  bool any = false;
   while (!session->IsJoined()) {
-    if (session->IsClosed() || MsSince(start) >= kJoinTimeoutMs) {
+    if (session->IsClosed() || MsSince(start) >= kNetworkConnectLimitMs) {
       *result = host::DPERR_NOSESSIONS;
       return false;
     }
@@ -54,6 +90,7 @@ bool AwaitWelcome(host::NetSession* session, int32_t* result) {
       *result = host::DPERR_USERCANCEL;
       return false;
     }
+    ShowLobby(watch, LobbyStatus(settings, 0, true, kNetworkConnectLimitMs, start), &shown, &any);
     session->Wait(kLobbyWaitMs);
   }
   return true;
@@ -126,37 +163,57 @@ bool NetworkLobbyComplete(int32_t players) {
          CountPlayersInUse() >= (players > 1 ? players : 1);
 }
 
+bool operator==(const NetworkLobbyStatus& a, const NetworkLobbyStatus& b) {
+  if (a.hosting != b.hosting || a.connecting != b.connecting || a.address != b.address ||
+      a.port != b.port || a.players != b.players || a.mission != b.mission ||
+      a.ownSlot != b.ownSlot || a.secondsLeft != b.secondsLeft) {
+    return false;
+  }
+  for (int32_t slot = 0; slot < kNetworkSlots; ++slot) {
+    if (a.taken[slot] != b.taken[slot] || std::strcmp(a.names[slot], b.names[slot]) != 0) return false;
+  }
+  return true;
+}
+
 bool OpenNetworkSession(const NetworkSettings& settings, const char* callsign,
-                        int32_t shellMission, uint32_t lobbyMs) {
+                        int32_t shellMission, uint32_t lobbyMs, NetworkLobbyWatch* watch) {
   ShutdownNetwork();
   int32_t result = host::DPERR_INVALIDPARAM;
   std::unique_ptr<host::NetSession> session;
+  const uint32_t mission = settings.mission != 0 ? settings.mission : uint32_t(shellMission);
   if (settings.role == kNetworkRoleHost && settings.port != 0) {
-    const uint32_t mission = settings.mission != 0 ? settings.mission : uint32_t(shellMission);
     session = host::HostSession(settings.address, settings.port, mission, kMaxJoiners, &result);
   } else if (settings.role == kNetworkRoleJoin && settings.port != 0) {
     session = host::JoinSession(settings.address, settings.port, &result);
-    if (session && !AwaitWelcome(session.get(), &result)) session.reset();
+    if (session && !AwaitWelcome(session.get(), settings, watch, &result)) session.reset();
   }
   NetworkPlace place;
   place.hosting = settings.role == kNetworkRoleHost;
   place.address = settings.address;
   place.port = settings.port;
+  if (watch != nullptr) watch->result = result;
   if (!session) {
     if (result != host::DPERR_USERCANCEL) ShowNetworkError(result, &place);
     return false;
   }
   BeginNetworkSession(std::move(session), callsign, settings.wantedSlot);
   const auto start = Clock::now();
+  NetworkLobbyStatus shown;
+  bool any = false;
   for (;;) {
     // A lost session has shown its error box already.
     if (!PumpNetworkLobby()) {
       ShutdownNetwork();
+      if (watch != nullptr) watch->result = host::DPERR_NOCONNECTION;
       return false;
     }
-    if (NetworkLobbyComplete(settings.players)) return true;
+    if (NetworkLobbyComplete(settings.players)) {
+      if (watch != nullptr) watch->result = 0;
+      return true;
+    }
     if (SessionFull(settings.wantedSlot)) {
       result = host::DPERR_CANTADDPLAYER;
+      place.everySlotTaken = CountPlayersInUse() >= kNetworkSlots;
       break;
     }
     if (CancelRequested()) {
@@ -167,9 +224,11 @@ bool OpenNetworkSession(const NetworkSettings& settings, const char* callsign,
       result = host::DPERR_TIMEOUT;
       break;
     }
+    ShowLobby(watch, LobbyStatus(settings, mission, false, lobbyMs, start), &shown, &any);
     gNetworkSession->Wait(kLobbyWaitMs);
   }
   ShutdownNetwork();
+  if (watch != nullptr) watch->result = result;
   if (result != host::DPERR_USERCANCEL) ShowNetworkError(result, &place);
   return false;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "net/network_messages.h"
+
 namespace net {
 
 // Hands the simulation, the flight and flight input their calls into network play. Called once
@@ -35,13 +37,44 @@ constexpr uint8_t kDefaultNetworkPlayers = 2;
 NetworkSettings DecodeNetworkSettings(const uint32_t words[4]);
 void EncodeNetworkSettings(const NetworkSettings& settings, uint32_t words[4]);
 
+// How long a joiner tries to reach the host before it says that no session answered, and how
+// long the lobby waits for the players when it is opened from the menus (docs/network.md says
+// both).
+constexpr uint32_t kNetworkConnectLimitMs = 5000;
+constexpr uint32_t kNetworkLobbyLimitMs = 5 * 60 * 1000;
+
+// What the lobby is doing, for a screen that shows it: hosting or joining where, whether a
+// joiner still tries to reach the host, how many players the wait is for, who holds which slot
+// so far and how long the wait has left.
+struct NetworkLobbyStatus {
+  bool hosting = false;
+  bool connecting = false;
+  uint32_t address = 0;  // the host's (hosting: the one listened on, 0 every interface)
+  uint16_t port = 0;
+  int32_t players = 0;
+  int32_t mission = 0;   // the mission the host flies (a joiner: 0 until its slot comes)
+  int32_t ownSlot = -1;
+  bool taken[kNetworkSlots] = {};
+  char names[kNetworkSlots][20] = {};  // the callsigns the slots announced (19 characters)
+  uint32_t secondsLeft = 0;            // before the wait gives up; 0 without a limit
+};
+bool operator==(const NetworkLobbyStatus& a, const NetworkLobbyStatus& b);
+
+// Whoever opens a session may watch its lobby: `show` is called with what it is doing at the
+// start and whenever that changes; `result` holds afterwards 0 when the session opened, else
+// the code of what ended it (DPERR_USERCANCEL when the player gave up).
+struct NetworkLobbyWatch {
+  void (*show)(const NetworkLobbyStatus& status) = nullptr;
+  int32_t result = 0;
+};
+
 // Hosts or joins as the settings say, as `callsign`, and waits in the lobby (up to `lobbyMs`
 // real milliseconds, 0 without limit; the player may give up with Escape or by closing the
 // window). `shellMission` is the host's mission when the settings name none. True once the own
 // slot is assigned and the players are there; otherwise the session is closed again and the
 // reason shown in the error box.
 bool OpenNetworkSession(const NetworkSettings& settings, const char* callsign,
-                        int32_t shellMission, uint32_t lobbyMs);
+                        int32_t shellMission, uint32_t lobbyMs, NetworkLobbyWatch* watch = nullptr);
 // One pass of the lobby: every waiting message taken (session messages handled, packets
 // dropped). True while the session lasts.
 bool PumpNetworkLobby();

@@ -53,9 +53,12 @@ constexpr int16_t kNoSlotFields = int16_t(kStateSlotFields);
 bool gLeaving = false;
 
 // What this machine saw each sender's weapons do: where one ended, or where its aircraft was
-// while its gun fired, with the step and how near a target must lie to it.
+// while its gun fired, with the step and how near a target must lie to it. A place counts only
+// where this machine's picture (`at`, reached at the speed the checks allow) and the sender's own
+// last report (`reported`) agree: a sender that says its aircraft is elsewhere fired elsewhere.
 struct Evidence {
   Vector3 at;
+  Vector3 reported;
   int32_t step;
   int32_t reach;
 };
@@ -68,8 +71,8 @@ void ForgetEvidence(int32_t slot) {
   gEvidenceNext[slot] = 0;
 }
 
-void NoteEvidence(int32_t slot, const Vector3& at, int32_t reach) {
-  gEvidence[slot][gEvidenceNext[slot]] = Evidence{at, int32_t(gSimStep), reach};
+void NoteEvidence(int32_t slot, const Vector3& at, const Vector3& reported, int32_t reach) {
+  gEvidence[slot][gEvidenceNext[slot]] = Evidence{at, reported, int32_t(gSimStep), reach};
   gEvidenceNext[slot] = (gEvidenceNext[slot] + 1) % kEvidenceEntries;
 }
 
@@ -112,11 +115,23 @@ uint16_t FreshFlags(int32_t slot) {
 
 Vector3 ToVector(const int32_t p[3]) { return Vector3{p[0], p[1], p[2]}; }
 
-// The aircraft appears where its owner says it is (after a kill, a leaving or before its first
-// state).
-void JumpTo(AircraftState* a, const PlayerStateRecord& r) {
-  a->position = ToVector(r.position);
-  a->angles = Angles3{uint16_t(r.angles[0]), uint16_t(r.angles[1]), uint16_t(r.angles[2])};
+// Where the mission starts each slot's aircraft on this machine: a remote aircraft that comes
+// back after leaving or being killed (or shows up for the first time) appears there, never where
+// a record puts it, and reaches its owner's place only by the motion the speed limit allows. A
+// record naming a far position can thus not take it anywhere at once, and nothing its gun or
+// missiles do is evidence for a claim unless it got there as any aircraft could.
+struct StartPlace {
+  Vector3 position;
+  Angles3 angles;
+};
+StartPlace gStartPlace[kNetworkSlots] = {};
+
+void AppearAtStart(int32_t slot, AircraftState* a) {
+  const StartPlace& start = gStartPlace[slot];
+  a->position = start.position;
+  a->angles = start.angles;
+  a->velocity = Vector3{0, 0, 0};
+  a->fineVelocity = Vector3{0, 0, 0};
   Model* main = a->mainModel;
   main->flags &= uint16_t(~kModelInactive);
   SetModelPosition(main, a->position);
@@ -160,7 +175,7 @@ void ApplyMissiles(int32_t slot, AircraftState* a, const PlayerStateRecord& r,
     const bool active = !(m->flags & kModelInactive);
     if (r.missiles[i][1] < 1) {
       if (active) {
-        NoteEvidence(slot, m->position, kClaimReach);
+        NoteEvidence(slot, m->position, ToVector(previous.missiles[i]), kClaimReach);
         StartMissileTrail(m, 0, 0);
         ApplyWeaponImpact(nullptr, m->position, kMissileImpactBlast, a->rack.side);
         TrackWeaponRemove(m);
@@ -333,13 +348,19 @@ void ApplyPlayerState() {
   AircraftState* a = gNetworkAircraft[slot];
   if (a == nullptr || a->mainModel == nullptr) return;
   const PlayerStateRecord previous = gNetworkState[slot];
-  const bool heard = gNetworkStateHeard[slot];
+  bool heard = gNetworkStateHeard[slot];
 
-  if (!(r.aircraftBits & kRemoteKilled) && (a->mainModel->flags & kModelInactive)) JumpTo(a, r);
+  if (!(r.aircraftBits & kRemoteKilled) && (a->mainModel->flags & kModelInactive)) {
+    AppearAtStart(slot, a);
+    // Where it was before it went is no measure of its speed now.
+    heard = false;
+  }
   if (dt != 0 && heard) RelaxTowards(&a->velocity, r.position, previous.position, dt);
   ApplyRemoteStateBits(a, uint16_t(r.aircraftBits | uint16_t(r.unitBits) << 8));
   ApplyMissiles(slot, a, r, previous, heard, dt);
-  if (r.aircraftBits & kRemoteGunFiring) NoteEvidence(slot, a->position, kGunClaimReach);
+  if (r.aircraftBits & kRemoteGunFiring) {
+    NoteEvidence(slot, a->position, ToVector(r.position), kGunClaimReach);
+  }
 
   const int32_t own = gOwnSlot;
   if (own >= 0 && a->unit && gPlayerAircraft->unit) {
@@ -521,16 +542,20 @@ bool IsKillReportTarget(const Model* model, const char* name) {
 bool ClaimIsPossible(int32_t slot, const Vector3& target) {
   if (slot < 0 || slot >= kNetworkSlots) return false;
   if (const AircraftState* a = gNetworkAircraft[slot]; a != nullptr && a->mainModel != nullptr) {
-    for (const ActiveWeapon& w : a->rack.weapons) {
-      if (w.model != nullptr && !(w.model->flags & kModelInactive) &&
-          Within(w.model->position, target, kClaimReach)) {
+    for (int32_t i = 0; i < kNetworkMissiles; ++i) {
+      const Model* m = a->rack.weapons[i].model;
+      if (m != nullptr && !(m->flags & kModelInactive) && Within(m->position, target, kClaimReach) &&
+          Within(ToVector(gNetworkState[slot].missiles[i]), target, kClaimReach)) {
         return true;
       }
     }
   }
   for (const Evidence& e : gEvidence[slot]) {
     const int64_t age = int64_t(int32_t(gSimStep)) - e.step;
-    if (e.reach > 0 && age >= 0 && age <= kClaimSteps && Within(e.at, target, e.reach)) return true;
+    if (e.reach > 0 && age >= 0 && age <= kClaimSteps && Within(e.at, target, e.reach) &&
+        Within(e.reported, target, e.reach)) {
+      return true;
+    }
   }
   return false;
 }
@@ -549,6 +574,7 @@ void* CreateNetworkPlayer(UnitRecord* unit, Model** object) {
   }
   AircraftState* s = static_cast<AircraftState*>(CreateSv41Aircraft(unit, object));
   if (s == nullptr) return nullptr;
+  gStartPlace[slot] = StartPlace{s->position, s->angles};
   if (!IsOwnUnit(unit)) {
     // Out of sight until its owner says where it is.
     HideRemoteAircraft(s);

@@ -9,7 +9,10 @@
 // and a kill report names a ground object that reports its own kills. What a sender says about
 // others (that it hit this player, that it destroyed a ground object) is believed only where this
 // machine saw it able to: one of its weapons flies near the target, or within the last
-// kClaimSteps steps one ended near it or its gun fired within reach of it.
+// kClaimSteps steps one ended near it or its gun fired within reach of it, at a place its own
+// reports put it too. A remote aircraft that shows up, or comes back after leaving or being
+// killed, appears where the mission starts its slot, so that no record can put it anywhere at
+// once.
 #pragma once
 
 #include <cstdint>

@@ -403,14 +403,14 @@ std::string NetworkFailureText(int32_t result, const NetworkPlace* place) {
     case host::DPERR_CANTCREATESESSION:
       std::snprintf(text, sizeof text,
                     "This machine could not host a session on %s: another program is using it. "
-                    "Choose another port on the network card (Preferences, NETWORK).", port);
+                    "Choose another port on the network card (SETTINGS, NETWORK).", port);
       break;
     case host::DPERR_INVALIDPARAM:
       std::snprintf(text, sizeof text, "%s",
                     hosting ? "No port is set to host on. Choose one on the network card "
-                              "(Preferences, NETWORK)."
+                              "(SETTINGS, NETWORK)."
                             : "No host address is set. Type the host's address on the network "
-                              "card (Preferences, NETWORK), then JOIN again.");
+                              "card (SETTINGS, NETWORK), then JOIN again.");
       break;
     case host::DPERR_NOSESSIONS:
       std::snprintf(text, sizeof text,
@@ -419,10 +419,16 @@ std::string NetworkFailureText(int32_t result, const NetworkPlace* place) {
                     "machine must let %s through.", where, port, port);
       break;
     case host::DPERR_CANTADDPLAYER:
-      std::snprintf(text, sizeof text,
-                    "The session at %s, %s is full: the slots from the one asked for up are all "
-                    "taken. Ask for another slot on the network card, or wait for a place.",
-                    where, port);
+      if (place != nullptr && place->everySlotTaken) {
+        std::snprintf(text, sizeof text,
+                      "The session at %s, %s is full: all four slots are taken. Wait for a player "
+                      "to leave it, or play in another session.", where, port);
+      } else {
+        std::snprintf(text, sizeof text,
+                      "The session at %s, %s is full from the slot asked for up: those slots are "
+                      "all taken. Ask for a lower slot on the network card (SETTINGS, NETWORK).",
+                      where, port);
+      }
       break;
     case host::DPERR_CANTCREATEPLAYER:
       std::snprintf(text, sizeof text, "This machine could not open a connection to %s, %s.",

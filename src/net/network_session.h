@@ -77,11 +77,13 @@ bool PollLeftMessage();
 // Handles the session or system message just received; 1 when it was one this system acts on.
 int32_t HandleSessionMessage(int32_t mask);
 // Where a session was to be hosted or joined, for the words of a failure: the role, the host's
-// address (0 when hosting on every interface) and the port.
+// address (0 when hosting on every interface), the port, and for a session found full whether
+// all four slots were taken (else only those from the one asked for up).
 struct NetworkPlace {
   bool hosting = false;
   uint32_t address = 0;
   uint16_t port = 0;
+  bool everySlotTaken = false;
 };
 // What a result code means to the player, in words that say what to do where they can (who could
 // not be reached, at which address and port, a session ended by its host, a full session); with

@@ -1,9 +1,11 @@
 #include "platform/app_frame.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "host/keys.h"
+#include "host/message_box.h"
 #include "platform/clock.h"
 #include "platform/draw_port.h"
 #include "platform/edit_field.h"
@@ -32,6 +34,11 @@ int32_t gSavedWidth = 0, gSavedHeight = 0;
 int32_t gTrackedWidth = 0, gTrackedHeight = 0;
 
 }  // namespace
+
+void TellPlayer(const char* caption, const std::string& text) {
+  std::fprintf(stderr, "veska: %s\n", text.c_str());
+  host::ShowMessageBoxOnly(caption, text.c_str());
+}
 
 bool IsAppActive() { return gAppActive != 0; }
 bool IsQuitRequested() { return gQuitRequested != 0; }

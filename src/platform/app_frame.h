@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/host.h"
 
@@ -54,6 +55,14 @@ void PrepareShellForFlight();
 void RestoreShellAfterFlight();
 // Once per main-loop pass while the shell runs: follows changes of the screen size.
 void TrackDisplayChanges();
+
+// Tells the player what went wrong, in the same words in two places: one line "veska: <text>" on
+// stderr, where the game says why a start or a flight failed, and the error box titled
+// `caption`, which waits for the player to close it (host::ShowMessageBoxOnly: it needs no
+// window of the game's own). Callers say each fault once, not at every try.
+void TellPlayer(const char* caption, const std::string& text);
+// The caption of the boxes of the game as a whole (the window's title).
+constexpr const char* kGameBoxCaption = "S/V-41 Veska";
 
 // Characters of the shell's name fields, and those file names may not hold.
 bool IsTypableChar(char c);

@@ -123,6 +123,11 @@ void Paint(EditField* f) {
   if (!dc.Valid()) return;
   const DrawRect clip = f->rect;
   FillScreenRect(dc, clip, f->hasBackColour ? f->backColour : gColourWhite);
+  // The text stays inside the margins, as the edit control's formatting rectangle keeps it: a
+  // text longer than the field ends short of its edge instead of running up to whatever stands
+  // beside the field.
+  const DrawRect textClip{clip.left + kEditTextMargin, clip.top, clip.right - kEditTextMargin,
+                          clip.bottom};
   const int font = FontOf(f);
   if (font == 0) return;
   const RgbColour back = f->hasBackColour ? f->backColour : gColourWhite;
@@ -138,17 +143,17 @@ void Paint(EditField* f) {
     if (y >= f->rect.bottom) break;
     const WrappedLine& line = lines[i];
     const char* text = f->text.data() + line.start;
-    DrawTextRun(dc, font, text, line.length, left, y, &clip, true, ink, back);
+    DrawTextRun(dc, font, text, line.length, left, y, &textClip, true, ink, back);
     // The selection shows only while the field has the focus.
     const size_t a = std::max(selStart, line.start);
     const size_t b = std::min(selEnd, line.start + line.length);
     if (focused && a < b) {
       const int32_t x0 = left + XInLine(f, line, a);
       const int32_t x1 = left + XInLine(f, line, b);
-      DrawRect band{std::max(x0, clip.left), std::max(y, clip.top), std::min(x1, clip.right),
-                    std::min(y + cell, clip.bottom)};
+      DrawRect band{std::max(x0, textClip.left), std::max(y, clip.top),
+                    std::min(x1, textClip.right), std::min(y + cell, clip.bottom)};
       FillScreenRect(dc, band, kSelectionBack);
-      DrawTextRun(dc, font, f->text.data() + a, b - a, x0, y, &clip, true, kSelectionText,
+      DrawTextRun(dc, font, f->text.data() + a, b - a, x0, y, &textClip, true, kSelectionText,
                   kSelectionBack);
     }
   }

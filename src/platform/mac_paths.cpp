@@ -1,6 +1,8 @@
 #include "platform/mac_paths.h"
 
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,21 @@ bool TranslateMacPath(char* out, size_t outSize, const char* path) {
     return false;
   }
   return CopyIfFits(TranslateToString(path), out, outSize);
+}
+
+std::FILE* OpenGameFile(const char* platformPath) {
+  if (platformPath == nullptr) return nullptr;
+  std::FILE* file = host::OpenFile(platformPath, "rb");
+  if (file != nullptr) return file;
+  const std::string kind = host::DescribeNonFile(platformPath);
+  // Said once: the texts and pictures are opened again at every redraw.
+  static std::set<std::string> told;
+  const std::string name = host::ResolvePath(platformPath);
+  if (!kind.empty() && told.insert(name).second) {
+    std::fprintf(stderr, "veska: %s is %s, not a file: the game leaves it unread\n", name.c_str(),
+                 kind.c_str());
+  }
+  return nullptr;
 }
 
 bool FileExists(const char* path) {

@@ -21,6 +21,11 @@
 // argument is missing; a result is never cut.
 bool TranslateMacPath(char* out, size_t outSize, const char* path);
 
+// Opens a file of the game for reading ("rb") at a platform path: only a regular file, and never
+// waiting (host::OpenFile). An entry there that is no file (a FIFO, a folder, a device) is said
+// once in a run on stderr, naming it; a missing file is left to the caller.
+std::FILE* OpenGameFile(const char* platformPath);
+
 // True when a file or a folder exists at the translated path.
 bool FileExists(const char* path);
 // Deletes the file at the translated path. False when it is not there or can't be deleted.

@@ -153,7 +153,7 @@ void Relocate(int32_t left, int32_t top) {
 bool ReadMovieFile(const char* macPath, std::vector<uint8_t>* bytes) {
   char path[1024];
   if (!TranslateMacPath(path, sizeof path, macPath)) return false;
-  std::FILE* file = host::OpenFile(path, "rb");
+  std::FILE* file = OpenGameFile(path);
   if (file == nullptr) return false;
   uint8_t chunk[65536];
   size_t got;

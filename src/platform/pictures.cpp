@@ -142,7 +142,7 @@ bool ReadBmp(const char* path, DibPicture* picture) {
   if (path == nullptr || !FileExists(path)) return false;
   char platformPath[1024];
   if (!TranslateMacPath(platformPath, sizeof platformPath, path)) return false;
-  std::FILE* file = host::OpenFile(platformPath, "rb");
+  std::FILE* file = OpenGameFile(platformPath);
   if (file == nullptr) return false;
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];

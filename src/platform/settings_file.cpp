@@ -523,9 +523,9 @@ bool PassesValidation(const uint8_t* image) {
   return expected == repaired;
 }
 
-// The player is told in one line on stderr, where the game says why a start or a flight failed.
-// Not in a box: a modal box would hold the start until someone closes it.
-void Tell(const std::string& text) { std::fprintf(stderr, "veska: %s\n", text.c_str()); }
+// The player is told on stderr and in the game's error box: a player who starts the game from a
+// desktop sees no terminal. Each fault is told once: at the load, or at the first failed save.
+void Tell(const std::string& text) { TellPlayer(kGameBoxCaption, text); }
 
 // A file that cannot be taken as it stands is put aside before anything can overwrite it.
 void KeepDamagedFile(const char* why) {

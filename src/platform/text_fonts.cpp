@@ -64,7 +64,7 @@ uint32_t Blend(uint32_t under, uint32_t over, uint32_t alpha) {
 std::vector<uint8_t> ReadSmallFile(const std::string& path, bool* opened) {
   std::vector<uint8_t> bytes;
   *opened = false;
-  std::FILE* file = host::OpenFile(path, "rb");
+  std::FILE* file = OpenGameFile(path.c_str());
   if (file == nullptr) return bytes;
   *opened = true;
   uint8_t chunk[8192];
@@ -212,18 +212,22 @@ void DrawTextString(const char* text, int32_t x, int32_t y, bool transparent, Rg
 
 int FittingFont(const char* text, int32_t width) {
   int font = CurrentStyleFont();
-  if (text == nullptr || gTextFontId != 2) return font;
+  if (text == nullptr || (gTextFontId != 1 && gTextFontId != 2)) return font;
   // Blanks at the end show nothing (some labels are padded with them).
   size_t length = std::strlen(text);
   while (length > 0 && text[length - 1] == ' ') --length;
   if (TextRunWidth(font, text, length) <= width) return font;
-  // The narrow cut at the style's size, then a point smaller (the rounding of SetTextPointSize).
   const int32_t pixels = gTextHeight < 0 ? -gTextHeight : gTextHeight;
-  for (const int32_t h : {pixels, pixels - 1}) {
+  // The interface face: its narrow cut at the style's size, then a point smaller (the rounding
+  // of SetTextPointSize). The fixed-pitch face has no narrow cut: it takes one and two points
+  // less.
+  const bool narrowCut = gTextFontId == 2;
+  const int32_t tries[2] = {narrowCut ? pixels : pixels - 1, narrowCut ? pixels - 1 : pixels - 2};
+  for (const int32_t h : tries) {
     if (h < 1) break;
-    const int narrow = FindOrCreateFont(kNarrowFontId, -h, gTextBold != 0);
-    if (narrow == 0) break;
-    font = narrow;
+    const int smaller = FindOrCreateFont(narrowCut ? kNarrowFontId : gTextFontId, -h, gTextBold != 0);
+    if (smaller == 0) break;
+    font = smaller;
     if (TextRunWidth(font, text, length) <= width) break;
   }
   return font;

@@ -43,7 +43,8 @@ void DrawTextString(const char* text, int32_t x, int32_t y, bool transparent, Rg
                     RgbColour backColour);
 // The font a one-line text is drawn in to fit `width` pixels (blanks at its end left out): the
 // current style's when it fits; else, for the interface face, its narrow cut at the same size,
-// then one point smaller. When none fits, the last one tried (the text is then clipped).
+// then one point smaller; for the fixed-pitch face, which has no narrow cut, the face one and
+// then two points smaller. When none fits, the last one tried (the text is then clipped).
 int FittingFont(const char* text, int32_t width);
 // DrawTextString in FittingFont(text, width), clipped at x + width (and to the clip rectangle
 // when one is set).

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "editor/editor_frame.h"
 #include "editor/mission_document.h"
+#include "editor/mission_file.h"
 #include "host/host.h"
 #include "host/keys.h"
 #include "platform/app_frame.h"
@@ -178,7 +180,7 @@ void ReadCampaignNotes(int32_t mission, char* buffer, size_t size) {
                 mission < 10 ? "TALVOR:Notes:notes20%d.txt" : "TALVOR:Notes:notes2%d.txt",
                 int(mission));
   char path[1024];
-  std::FILE* file = TranslateMacPath(path, sizeof path, name) ? host::OpenFile(path, "rb") : nullptr;
+  std::FILE* file = TranslateMacPath(path, sizeof path, name) ? OpenGameFile(path) : nullptr;
   if (file == nullptr) {
     GetStringLine(kNoNotesLine, buffer, size);
     return;
@@ -472,11 +474,15 @@ void MissionBriefingScreen::OpenEditor() {
 void MissionBriefingScreen::LoadMission() {
   FreeBriefingMission();
   char path[kSettingsPathBytes];
-  if (TranslateMacPath(path, sizeof path, "TALVOR:MISSIONS:") &&
-      AskMissionFileToLoad(path, sizeof path)) {
-    CopyFieldText(gSettings.lastMissionPath, path, sizeof gSettings.lastMissionPath);
+  const bool chosen = TranslateMacPath(path, sizeof path, "TALVOR:MISSIONS:") &&
+                      AskMissionFileToLoad(path, sizeof path);
+  if (chosen) CopyFieldText(gSettings.lastMissionPath, path, sizeof gSettings.lastMissionPath);
+  std::string why;
+  if (!LoadBriefingMission(&why) && chosen) {
+    // The file chosen can't be used: refused as the editor refuses it, and said why.
+    PlayBeep();
+    TellMissionFileProblem(why);
   }
-  LoadBriefingMission();
   Redraw();
 }
 

@@ -17,12 +17,13 @@
 namespace {
 
 // The briefing page's mission document: the whole file through the mission-file reader, or
-// none when it can't be read.
-MissionDocument* ReadBriefingDocument(const char* path) {
+// none, with what is wrong with the file, when it can't be read.
+MissionDocument* ReadBriefingDocument(const char* path, std::string* why) {
   auto* document = new MissionDocument;
   std::string error;
   if (!ReadMissionFile(path, document, &error)) {
     delete document;
+    if (why != nullptr) *why = MissionFileProblem(path, error);
     return nullptr;
   }
   return document;
@@ -54,7 +55,12 @@ bool MissionFileUnits(const MissionDocument* document, UnitTable* table, std::st
     if (unit.kind == kPlayerKind && unit.number == 0 && player == nullptr) player = &unit;
   }
   if (units == 0) {
-    *why = name + " has no units for the flight";
+    // What is missing: everything, or the table the flight starts from.
+    *why = document->units.empty()
+               ? name + " has nothing to fly: it holds no units, not even your S/V-41 (unit SV41-00)"
+               : name + " has no unit table for the flight: its " +
+                     std::to_string(document->units.size()) +
+                     " units are the mission editor's alone, and the flight's table is empty";
     return false;
   }
   if (player == nullptr) {

@@ -34,7 +34,7 @@ constexpr size_t kMaxTemplateBytes = 64 * 1024;
 
 // The strings file's lines of the error report.
 constexpr int32_t kErrorTitleLine = 22, kErrorCodeLine = 34, kErrorTagOpenLine = 35,
-                  kErrorTagCloseLine = 36, kLoadErrorLine = 31;
+                  kErrorTagCloseLine = 36, kLoadErrorLine = 31, kDamagedReplayLine = 33;
 
 const RgbColour kInk{0, 0, 0};
 const RgbColour kPaper{255, 255, 255};
@@ -55,7 +55,7 @@ bool ReadRawFile(const char* macPath, std::string* out) {
   out->clear();
   char path[1024];
   if (!TranslateMacPath(path, sizeof path, macPath)) return false;
-  std::FILE* file = host::OpenFile(path, "rb");
+  std::FILE* file = OpenGameFile(path);
   if (file == nullptr) return false;
   char chunk[4096];
   size_t n;
@@ -230,7 +230,8 @@ uint32_t DebriefResultPicture(const MissionResult& result) {
   }
 }
 
-void ComposeErrorReport(int32_t code, const char* name, char* out, size_t size) {
+void ComposeErrorReport(int32_t code, const char* name, char* out, size_t size,
+                        const char* damagedReplay) {
   if (out == nullptr || size == 0) return;
   out[0] = '\0';
   const int32_t c = code < 0 ? -code : code;
@@ -248,11 +249,18 @@ void ComposeErrorReport(int32_t code, const char* name, char* out, size_t size) 
     }
     item[n] = '\0';
   }
+  const bool damaged = damagedReplay != nullptr && damagedReplay[0] != '\0';
   char part[256];
-  for (const int32_t l : {kErrorTitleLine, line, kErrorCodeLine}) {
+  for (const int32_t l : {kErrorTitleLine, damaged ? kDamagedReplayLine : line, kErrorCodeLine}) {
     part[0] = '\0';
     GetStringLine(l, part, sizeof part);
     Append(out, size, part);
+    if (l == kDamagedReplayLine) {
+      // What is wrong, as a sentence of its own.
+      std::string why = damagedReplay;
+      if (why[0] >= 'a' && why[0] <= 'z') why[0] = char(why[0] - 'a' + 'A');
+      Append(out, size, (why + ".\n").c_str());
+    }
   }
   Append(out, size, item);
   part[0] = '\0';
@@ -299,10 +307,11 @@ void DebriefScreen::PrepareReport() {
   printedLines_ = 0;
 }
 
-void DebriefScreen::ShowErrorReport(int32_t code, const char* name) {
+void DebriefScreen::ShowErrorReport(int32_t code, const char* name, const char* damagedReplay) {
   pendingError_ = code;
   errorItem_[0] = '\0';
   if (name != nullptr) CopyFieldText(errorItem_, name, sizeof errorItem_);
+  damagedReplay_ = damagedReplay != nullptr ? damagedReplay : "";
   printing_ = 1;
   Open();
 }
@@ -319,7 +328,7 @@ void DebriefScreen::SetNetworkNames(const char names[4][32]) {
 
 void DebriefScreen::ComposeText() {
   if (shownError_ != 0) {
-    ComposeErrorReport(shownError_, errorItem_, text_, sizeof text_);
+    ComposeErrorReport(shownError_, errorItem_, text_, sizeof text_, damagedReplay_.c_str());
     return;
   }
   const MissionResult& result = gSettings.lastResult;
@@ -486,8 +495,8 @@ void PrepareDebriefReportCall() {
   if (DebriefScreen* screen = TheDebriefScreen()) screen->PrepareReport();
 }
 
-void ShowErrorReportCall(int32_t code, const char* name) {
-  if (DebriefScreen* screen = TheDebriefScreen()) screen->ShowErrorReport(code, name);
+void ShowErrorReportCall(int32_t code, const char* name, const char* damagedReplay) {
+  if (DebriefScreen* screen = TheDebriefScreen()) screen->ShowErrorReport(code, name, damagedReplay);
 }
 
 void SetNetworkNamesCall(const char names[4][32]) {

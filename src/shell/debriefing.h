@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "shell/shell_screens.h"
 
@@ -44,8 +45,11 @@ size_t ExpandReportTemplate(const char* text, size_t length, const ReportSlots& 
 // action, by his portrait); every other kind 1023.
 uint32_t DebriefResultPicture(const MissionResult& result);
 
-// The error report of start error `code` (1..16, either sign) for the item `name`.
-void ComposeErrorReport(int32_t code, const char* name, char* out, size_t size);
+// The error report of start error `code` (1..16, either sign) for the item `name`. With
+// `damagedReplay` (what is wrong with a replay that could not be started, not empty) the report
+// says that the replay is damaged and what is wrong, in place of the code's explanation.
+void ComposeErrorReport(int32_t code, const char* name, char* out, size_t size,
+                        const char* damagedReplay = nullptr);
 // The debriefing of the saved result, from the templates of the game folder.
 void ComposeDebriefing(const MissionResult& result, const char names[4][kNetworkNameBytes],
                        char* out, size_t size);
@@ -61,7 +65,7 @@ class DebriefScreen : public ShellScreen {
   void Redraw() override;
 
   void PrepareReport();
-  void ShowErrorReport(int32_t code, const char* name);
+  void ShowErrorReport(int32_t code, const char* name, const char* damagedReplay = nullptr);
   void SetNetworkNames(const char names[4][32]);
   void ComposeText();
   void DrawText();
@@ -90,6 +94,7 @@ class DebriefScreen : public ShellScreen {
   uint32_t resultPicture_ = kResultUnhurt;
   int32_t pendingError_ = 0;
   char errorItem_[kErrorItemBytes] = {};
+  std::string damagedReplay_;  // what is wrong with the replay the report is for, or empty
   int32_t shownError_ = 0;  // the error the sheet reports; 0 a debriefing
 };
 

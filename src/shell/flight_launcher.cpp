@@ -5,9 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "editor/mission_file.h"
 #include "sim/flight_record.h"
 #include "flight/replay_file.h"
 #include "flight/start_errors.h"
+#include "graphics/graphics_core.h"
 #include "host/message_box.h"
 #include "net/network_play.h"
 #include "platform/app_frame.h"
@@ -103,6 +105,16 @@ void WriteLastReplay(FlightRecord* record, const UnitTable* table = nullptr) {
   if (TranslateMacPath(path, sizeof path, kLastReplayPath)) {
     written = WriteReplayFile(record, table, text, path);
   }
+  // A replay that cannot be kept is said once, until one is written again: the same folder in
+  // the way would otherwise be told after every flight.
+  static bool told = false;
+  if (written == 0 && !told) {
+    told = true;
+    TellPlayer(kGameBoxCaption, std::string("The flight's replay could not be written (") +
+                                    ReplayWriteProblem() +
+                                    "): it cannot be saved or played again");
+  }
+  if (written != 0) told = false;
   MissionResult& result = gSettings.lastResult;
   result.replayWritten = written != 0 ? 1 : 0;
   result.replayMission = uint32_t(gCurrentMission);
@@ -160,17 +172,20 @@ int32_t Replay(FlightRecord* record, UnitTable* table, int32_t runRequest) {
 
 int32_t gLastFlightStartError = 0;
 
-void ShowFlightError(int32_t code, const char* name) {
+void ShowFlightError(int32_t code, const char* name, const std::string& damagedReplay) {
   // Said on stderr as well: a failed start is never silent, with or without the report screen.
   gLastFlightStartError = code < 0 ? -code : code;
   std::fprintf(stderr, "veska: %s\n", DescribeStartError(gLastFlightStartError, name).c_str());
   ClearScreenToBlack();
-  if (gLauncherCalls.showErrorReport != nullptr) gLauncherCalls.showErrorReport(code, name);
+  if (gLauncherCalls.showErrorReport != nullptr) {
+    gLauncherCalls.showErrorReport(code, name, damagedReplay.c_str());
+  }
 }
 
 void RemoveUnfinishedSaves() {
   char folder[kPathBytes];
   if (TranslateMacPath(folder, sizeof folder, kReplayFolderPath)) RemoveUnfinishedReplays(folder);
+  RemoveUnfinishedScreenshots();
 }
 
 void FlyCampaignMission() {
@@ -205,16 +220,15 @@ void FlyCampaignMission() {
 // The units of the briefing's mission file as the flight's table, or null when it cannot be
 // flown: the player is then told why and the frame comes back.
 std::unique_ptr<UnitTable> MissionFileUnits() {
-  if (gBriefingMission == nullptr) LoadBriefingMission();
+  std::string why;
+  if (gBriefingMission == nullptr) LoadBriefingMission(&why);
   auto table = std::make_unique<UnitTable>();
-  std::string why = "no mission file is loaded: choose one with LOAD MISSION";
   if (gBriefingMission != nullptr && gLauncherCalls.missionFileUnits != nullptr &&
       gLauncherCalls.missionFileUnits(gBriefingMission, table.get(), &why)) {
     return table;
   }
   PlayBeep();
-  std::fprintf(stderr, "veska: the mission file cannot be flown: %s\n", why.c_str());
-  host::ShowMessageBox("Mission file", ("This mission cannot be flown: " + why + ".").c_str());
+  host::ShowMessageBox(kMissionFileBoxCaption, ("This mission cannot be flown: " + why + ".").c_str());
   ReturnToFrame();
   return nullptr;
 }
@@ -348,15 +362,19 @@ void PlayReplayFile(const char* path) {
   gStartUnitTableSource =
       haveTable ? "the replay \"" + PrintableText(name.c_str(), name.size()) + "\"" : std::string();
   const int32_t r = Replay(record.get(), haveTable ? table.get() : nullptr, runRequest);
-  gStartUnitTableSource.clear();
   const FlightNames info = ReadResults(*record);
   record.reset();
   table.reset();
   if (r < 0) {
-    ShowFlightError(r, info.names[0]);
+    // A replay whose own data stopped the start is said to be damaged, in the report and beside
+    // it in the library the report returns to.
+    const std::string damage = DescribeReplayDamage(-r, info.names[0]);
+    if (!damage.empty()) SetReplayLibraryProblem(name, damage);
+    ShowFlightError(r, info.names[0], damage);
   } else {
     OpenScreen(kReplayLibraryScreen);
   }
+  gStartUnitTableSource.clear();
 }
 
 bool PlayIdleDemo() {
@@ -386,10 +404,13 @@ void FreeBriefingMission() {
   gBriefingMission = nullptr;
 }
 
-void LoadBriefingMission() {
+bool LoadBriefingMission(std::string* why) {
   FreeBriefingMission();
-  if (gSettings.lastMissionPath[0] == '\0' || !FileExists(gSettings.lastMissionPath)) return;
-  if (gLauncherCalls.loadMissionDocument != nullptr) {
-    gBriefingMission = gLauncherCalls.loadMissionDocument(gSettings.lastMissionPath);
+  std::string problem = "no mission file is loaded: choose one with LOAD MISSION";
+  if (gSettings.lastMissionPath[0] != '\0' && FileExists(gSettings.lastMissionPath) &&
+      gLauncherCalls.loadMissionDocument != nullptr) {
+    gBriefingMission = gLauncherCalls.loadMissionDocument(gSettings.lastMissionPath, &problem);
   }
+  if (gBriefingMission == nullptr && why != nullptr) *why = problem;
+  return gBriefingMission != nullptr;
 }

@@ -40,14 +40,17 @@ void PlayReplayFile(const char* path);
 bool PlayIdleDemo();
 // The debriefing's error report for a negative flight result, over a black screen; the error is
 // also said in one line on stderr and kept in gLastFlightStartError (1..16; 0 none yet).
-void ShowFlightError(int32_t code, const char* name);
+// `damagedReplay`, when not empty, is what is wrong with the replay that could not be started
+// (DescribeReplayDamage): the report then blames the replay, not the game's installation.
+void ShowFlightError(int32_t code, const char* name, const std::string& damagedReplay = std::string());
 extern int32_t gLastFlightStartError;
-// Start-up: removes what saves cut short left in the replay folder (Veska.cfg's own leftover
-// goes when the settings are loaded).
+// Start-up: removes what saves cut short left in the replay folder and of the screenshots in the
+// game folder (Veska.cfg's own leftover goes when the settings are loaded).
 void RemoveUnfinishedSaves();
 
-// The mission document of the mission-file briefing page: a fully read mission or none.
-void LoadBriefingMission();
+// The mission document of the mission-file briefing page: a fully read mission or none. False
+// when none could be read, with what is wrong in `why` (when given), in the player's words.
+bool LoadBriefingMission(std::string* why = nullptr);
 void FreeBriefingMission();
 extern MissionDocument* gBriefingMission;
 
@@ -57,12 +60,14 @@ struct LauncherCalls {
   void (*setHostedScreen)(int32_t slot) = nullptr;          // the frame's sub-screen, no redraw
   void (*showLoadingBanner)() = nullptr;
   void (*prepareDebriefReport)() = nullptr;
-  void (*showErrorReport)(int32_t code, const char* name) = nullptr;  // opens the debriefing
+  // Opens the debriefing on the error report; `damagedReplay` as for ShowFlightError.
+  void (*showErrorReport)(int32_t code, const char* name, const char* damagedReplay) = nullptr;
   void (*setNetworkNames)(const char names[4][32]) = nullptr;
   // The network session: opened with the 16 bytes of network settings; false: no session.
   bool (*openNetworkSession)(const uint32_t settings[4], int32_t mode) = nullptr;
-  // The mission document: a read mission file, or null.
-  MissionDocument* (*loadMissionDocument)(const char* path) = nullptr;
+  // The mission document: a read mission file, or null with what is wrong with the file in
+  // `why` (naming it).
+  MissionDocument* (*loadMissionDocument)(const char* path, std::string* why) = nullptr;
   void (*freeMissionDocument)(MissionDocument* document) = nullptr;
   // A mission document's units as the table a flight starts from, its header's start time and
   // weather in the table's head; false, with `why` said in words, when it cannot be flown.

@@ -102,7 +102,7 @@ uint32_t ReadExcludedStores(int32_t missionType, int32_t mission) {
   char name[64], path[1024];
   FormatExcludedStoresPath(name, sizeof name, missionType, mission);
   if (!TranslateMacPath(path, sizeof path, name)) return 0;
-  std::FILE* file = host::OpenFile(path, "rb");
+  std::FILE* file = OpenGameFile(path);
   if (file == nullptr) return 0;
   // A store list is a few letters; nothing past the first kilobyte names anything new.
   uint8_t bytes[1024];

@@ -134,6 +134,8 @@ void NetworkDialog::Hide(bool repaint) {
   if (!IsShown()) return;
   words_ = nullptr;
   message_.clear();
+  hintAddress_.clear();
+  hintPort_.clear();
   FocusMainWindow();
   DeactivatePane(pane_);
   ActivatePane(under_);
@@ -187,6 +189,8 @@ void NetworkDialog::Redraw() {
 bool NetworkDialog::HandleControl(uint32_t id) {
   if (id < kNetworkHostButton || id >= kNetworkFirstSlot + kNetworkSlots) return false;
   if (!IsShown()) return true;
+  // A change of any setting makes the last attempt's hint stale.
+  if (id != kNetworkCancelButton && id != kNetworkOkButton) message_.clear();
   if (id == kNetworkHostButton || id == kNetworkJoinButton) {
     role_ = id == kNetworkHostButton ? net::kNetworkRoleHost : net::kNetworkRoleJoin;
     Sync();
@@ -221,9 +225,26 @@ void NetworkDialog::HandleKey(uint32_t keyCode) {
   }
 }
 
+void NetworkDialog::SetHint(const std::string& hint) {
+  message_ = hint;
+  hintAddress_ = FieldText(address_);
+  hintPort_ = FieldText(port_);
+}
+
+void NetworkDialog::ClearHint() {
+  if (message_.empty()) return;
+  message_.clear();
+  Redraw();
+}
+
+void NetworkDialog::Idle() {
+  if (!IsShown() || message_.empty()) return;
+  if (FieldText(address_) != hintAddress_ || FieldText(port_) != hintPort_) ClearHint();
+}
+
 void NetworkDialog::Refuse(const char* message, EditField* field) {
   PlayBeep();
-  message_ = message;
+  SetHint(message);
   Redraw();
   FocusEditField(field);
 }
@@ -262,10 +283,25 @@ void NetworkDialog::Accept() {
   gCurrentMission = number;
   if (!owner_->IsScreenOpen()) return;
   Show(words, under);
-  message_ = role_ == net::kNetworkRoleHost
-                 ? "No session could be hosted on that port."
-                 : "No session answered at that address and port.";
-  owner_->Redraw();
+  SetHint(NetworkAttemptHint(LastNetworkSessionResult(), role_ == net::kNetworkRoleHost));
+  // The lobby's card stood over the screens: all of them are painted again, the card on top.
+  RepaintAllScreens();
+}
+
+std::string NetworkAttemptHint(int32_t result, bool hosting) {
+  switch (result) {
+    case host::DPERR_USERCANCEL:
+      return hosting ? "You gave up waiting for the players: nobody flew."
+                     : "You gave up joining: nobody flew.";
+    case host::DPERR_CANTCREATESESSION: return "No session could be hosted on that port.";
+    case host::DPERR_NOSESSIONS: return "No session answered at that address and port.";
+    case host::DPERR_CANTADDPLAYER: return "That session had no free slot for you.";
+    case host::DPERR_TIMEOUT: return "The other players did not arrive in time.";
+    case host::DPERR_NOCONNECTION: return "The host ended the session before the flight.";
+    case host::DPERR_INVALIDPARAM:
+      return hosting ? "No port is set to host on." : "No host address and port are set.";
+    default: return "The session could not be opened.";
+  }
 }
 
 bool ShowNetworkDialog(const uint32_t words[4]) {

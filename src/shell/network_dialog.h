@@ -60,6 +60,10 @@ class NetworkDialog {
   // A key the window has (a focused field takes every key itself): Enter is OK and Escape
   // Cancel; every other key is the card's too (the screen's shortcuts stay quiet while it is up).
   void HandleKey(uint32_t keyCode);
+  // The screen's idle call while the card is up: the red hint goes once a field's text changes.
+  void Idle();
+  // The red hint under the fields: what the last attempt did (empty: none).
+  const std::string& Hint() const { return message_; }
 
   int32_t Role() const { return role_; }
   int32_t Mission() const { return mission_; }
@@ -72,6 +76,9 @@ class NetworkDialog {
   void Sync();
   void Refuse(const char* message, EditField* field);
   void Accept();
+  // The hint, and the fields' texts it was given for.
+  void SetHint(const std::string& hint);
+  void ClearHint();
 
   ScreenBase* owner_;
   ControlPane* pane_ = nullptr;
@@ -84,7 +91,12 @@ class NetworkDialog {
   int32_t players_ = net::kDefaultNetworkPlayers;
   int32_t slot_ = 0;
   std::string message_;
+  std::string hintAddress_, hintPort_;
 };
+
+// The hint of the network card after a try to host or join that did not fly: what it ended with
+// (a network session's result code) in a few words.
+std::string NetworkAttemptHint(int32_t result, bool hosting);
 
 // The preferences screen's dialog shown over it (mode 0 of OpenShellNetworkSession): false when
 // the preferences screen is not open.

@@ -296,9 +296,9 @@ void PilotRecordScreen::DrawPage() {
       break;
     }
     case kKillTallyPage:
-      SetTextClipRect(442, 192, 545, 205);
-      Text(pilot.name, 442, 192);
-      ClearTextClipRect();
+      // A name longer than its box takes a smaller size before it is cut at the box's edge,
+      // short of the rank beside it.
+      DrawTextFitted(pilot.name, 442, 192, 545 - 442, false, gColourBlack, gColourWhite);
       Text(rank, 553, 192);
       for (int32_t k = 0; k < kCareerTotals; ++k) {
         Number("%d", int32_t(pilot.totals[k]), 560, 220 + 22 * k);

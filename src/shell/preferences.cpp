@@ -393,6 +393,7 @@ void PreferencesScreen::Idle() {
   ScreenBase::Idle();
   if (network_.IsShown()) {
     if (!IsMouseOverEditField() && !IsEditClickPending()) SetArrowCursor();
+    network_.Idle();
     return;
   }
   if (page_ != kDifficultyPage || !IsMouseButtonDown()) return;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <memory>
 
+#include "editor/mission_document.h"
 #include "flight/replay_file.h"
 #include "host/keys.h"
 #include "platform/app_frame.h"
@@ -21,11 +22,12 @@ constexpr uint32_t kDebriefBackground = 195, kSidePanel = 442;
 constexpr uint32_t kDialog = 452, kReplaceDialog = 451;
 constexpr uint32_t kCleanTicks = 60;
 constexpr int32_t kDefaultNameLine = 16;
-constexpr size_t kMissionNameChars = 30;
 constexpr size_t kNotesChars = 255;
 constexpr uint32_t kKeypadDivide = 111;
 
 uint32_t gNextCleanTick = 0;
+// What the last failed save told the player; empty after a save that succeeded.
+std::string sToldProblem;
 
 std::string Lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -58,19 +60,19 @@ std::string ReplayTargetPath(const std::string& name) {
 }
 
 std::string LastReplayMissionName(uint32_t missionType, uint32_t missionNumber) {
-  int32_t line = 0;
-  if (missionType == kMissionFile) return "";
-  if (missionType == kMissionTraining) {
-    // The lessons' names are lines 37..42.
-    if (missionNumber >= 1 && missionNumber <= 6) line = 36 + int32_t(missionNumber);
-  } else if (missionNumber >= 1 && missionNumber <= 28) {
-    // The campaign missions' names are lines 51..78.
-    line = 50 + int32_t(missionNumber);
+  if (missionType != kMissionFile) return ReplayMissionName(missionType, missionNumber);
+  // A mission file's flight: the name of the mission the briefing flew, else the file's own.
+  if (gBriefingMission != nullptr) {
+    char name[kMissionNameBytes] = "";
+    GetMissionName(*gBriefingMission, name, sizeof name);
+    if (name[0] != '\0') return name;
   }
-  if (line == 0) return "";
-  char text[kMissionNameChars + 1] = "";
-  GetStringLine(line, text, sizeof text);
-  return text;
+  std::string file = gSettings.lastMissionPath;
+  const size_t slash = file.find_last_of("/\\:");
+  if (slash != std::string::npos) file.erase(0, slash + 1);
+  const size_t dot = file.rfind('.');
+  if (dot != std::string::npos && dot > 0) file.resize(dot);
+  return file;
 }
 
 void SetSaveReplayPicture(uint32_t id) {
@@ -202,12 +204,20 @@ bool SaveReplayScreen::Save(bool askFirst) {
   const bool written = PlatformPath(target, to) &&
                        WriteReplayFile(record.get(), haveTable ? table.get() : nullptr, notes, to) != 0;
   if (!written) {
-    // Said and kept: another name (or another try) may succeed.
+    // Said and kept: another name (or another try) may succeed. Why is told once, until a save
+    // succeeds: the same folder in the way is not told at every try.
     PlayBeep();
+    const std::string why = PlatformPath(target, to) ? std::string(ReplayWriteProblem())
+                                                     : std::string("the name is too long for a path");
+    if (why != sToldProblem) {
+      sToldProblem = why;
+      TellPlayer(kGameBoxCaption, "The replay could not be saved as \"" + name + "\" (" + why + ")");
+    }
     if (replacePrompt_) ShowPrompt(false);
     Redraw();
     return false;
   }
+  sToldProblem.clear();
   // Saved once: the debriefing offers it no more.
   gSettings.lastResult.replayWritten = 0;
   BackToDebriefing();

@@ -58,7 +58,8 @@ std::string CleanReplayName(const std::string& text);
 // "TALVOR:Replays:" + the name (at most 64 characters), with ".rpl" appended unless the name
 // already ends in it (in any case).
 std::string ReplayTargetPath(const std::string& name);
-// The last replay's mission name for its notes: a lesson's (type 0, missions 1..6) or a
-// campaign mission's (other types, 1..28) from the strings file, at most 30 characters; empty
-// for a mission file and outside the ranges.
+// The last replay's mission name for its notes, so that a saved replay says what was flown: a
+// lesson's or a campaign mission's from the strings file (ReplayMissionName); for a mission
+// file the name of the briefing's mission, or without one the file's name without its ending;
+// empty outside the ranges.
 std::string LastReplayMissionName(uint32_t missionType, uint32_t missionNumber);

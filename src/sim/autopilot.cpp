@@ -84,9 +84,10 @@ void FlyByMode(NavBlock* nav, AircraftState* s) {
   const int32_t pitch = AngleDelta(s->angles.pitch, 0);
   int32_t e = AngleDelta(nav->heldHeading, s->angles.heading);
   // The localizer deviation is in world units too: a quarter of it passes the bank limit a
-  // few hundred feet off the centre line, and unbounded it holds the turn for good, circling
-  // instead of intercepting. Bounded to a 15 degree intercept, the bearing to the station still
-  // counts and the aircraft closes on the centre line from either side.
+  // few hundred feet off the centre line, and unbounded it holds the bank at its limit until
+  // the centre line is crossed, so that the aircraft weaves across it by thousands of feet (or
+  // circles) instead of intercepting. Bounded to a 15 degree intercept, the bearing to the
+  // station still counts and the aircraft closes on the centre line from either side.
   if (coupled) {
     const int32_t localizer = Clamp(nav->localizerDeviation / 4, -kLocalizerIntercept,
                                     kLocalizerIntercept);
@@ -131,8 +132,10 @@ void FlyByMode(NavBlock* nav, AircraftState* s) {
     // shrink to nothing over kSlopeCaptureSteps, and the climb angle is trimmed by the difference
     // between that rate and the present one (the velocity across the slope's plane), eight binary
     // units of angle per unit a step, about what one unit a step asks at approach speed. Steered
-    // by the deviation alone, with the gain that this needs near the slope, the stick sits at one
-    // stop or the other and the aircraft hunts about the slope ever wider, never settling on it.
+    // by the deviation alone (eight binary units of climb angle per unit, five degrees a foot),
+    // the aim runs far past what the flight path can follow (it answers the stick over a second
+    // or two): the stick sits at one stop or the other and the aircraft hunts about the slope
+    // ever wider, never settling on it, or dives through it into the ground from far above.
     int32_t across = 0;
     if (const ModelPolygon* plane = nav->glideSlopeGroup) {
       across = int32_t((int64_t(s->velocity.x) * plane->normal[0] +

@@ -16,7 +16,6 @@
 
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
-#include "platform/clock.h"
 #include "platform/fixed_math.h"
 #include "sim/aircraft_state.h"
 #include "sim/birds_lights.h"
@@ -524,10 +523,10 @@ uint64_t HashSimulationState() {
   static UnitIndex units;
   if (gUnitTable != nullptr) units.Build(*gUnitTable);
   StateHasher h{bytes, gUnitTable != nullptr ? &units : nullptr};
+  // The mission clock is the views' (see the header): no simulation code reads it.
   h.Commit(StateHasher::Put(h.Reserve(kGlobalBytesBound), gSimStep, gStepRandomState,
-                            gStepRandom1, gStepRandom2, gRandomSeed, gClockTicksOfDay,
-                            gClockElapsedTicks, gMissionSuccessPoints, gMissionFailurePoints,
-                            gUnitCount));
+                            gStepRandom1, gStepRandom2, gRandomSeed, gMissionSuccessPoints,
+                            gMissionFailurePoints, gUnitCount));
   if (gUnitTable == nullptr) return h.Digest();
   for (int32_t i = 0; i < kUnitTableRecords; ++i) {
     const UnitRecord& unit = gUnitTable->units[i];

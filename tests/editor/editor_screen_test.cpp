@@ -197,6 +197,8 @@ TEST_F(EditorScreenTest, MeasuringChangesNothingAndPanningMovesTheView) {
 TEST_F(EditorScreenTest, AddToolsPlaceAndDragAtOnceAndWaypointsKeepTheirSpacing) {
   ASSERT_TRUE(OpenMissionEditor(frame, nullptr));
   OpenScreen(kMissionEditorSlot);
+  // Out at sea, east of the coast, where a ship may be placed.
+  CentreMapOn(Map(), 2150, 1150);
   Run();
   Key('8');  // the ship tool
   ASSERT_EQ(GetEditorTool(), 11u);
@@ -502,7 +504,7 @@ TEST_F(EditorScreenTest, MissionTabChoicesReachTheDocumentAtOnceAndTextsOnCommit
       {kMissionHourButton, 8, &MissionDocument::hour, 7, "7"},
       {kMissionHourButton, 24, &MissionDocument::hour, 23, "23"},
       {kMissionMinuteButton, 4, &MissionDocument::minute, 30, "30"},
-      {kMissionMinuteButton, 1, &MissionDocument::minute, 0, "0"},
+      {kMissionMinuteButton, 1, &MissionDocument::minute, 0, "00"},
       {kMissionWeatherButton, 4, &MissionDocument::weather, 4, "Fog"},
       {kMissionWeatherButton, 5, &MissionDocument::weather, 5, "Obscured"},
   };

@@ -451,6 +451,80 @@ TEST_F(SceneGridTest, TerrainTileTakesTheCellsHeightsAndIsClippedAtTheWater) {
   EXPECT_TRUE(tile->flags & kModelInactive);
 }
 
+// A deck: one flat quad facing up (its root), on a large model of half size `half`.
+ModelSpec DeckModel(const std::string& name, int32_t half) {
+  ModelSpec m;
+  m.name = name;
+  m.modelClass = 7;
+  m.radius = half * 3 / 2;
+  m.vertices = {{-half, 0, -half}, {-half, 0, half}, {half, 0, half}, {half, 0, -half}};
+  PolygonSpec deck;
+  deck.vertices = {0, 1, 2, 3};
+  deck.size = 1000000;
+  m.polygons.push_back(deck);
+  return m;
+}
+
+// A carrier at the corner of four cells, the camera over its deck in one of them and an aircraft
+// on it in another. The passes draw the camera's cell last: filed by its own place the aircraft
+// comes before the deck, which covers it. On a deck ordered by its root plane it is filed with
+// the deck, after it; a large model without a root plane hosts nothing.
+TEST_F(SceneGridTest, AModelOnADeckOrderedByItsRootPlaneIsFiledAfterTheDeck) {
+  struct Case {
+    const char* what;
+    uint16_t deckFlags;
+    int32_t cellDx, cellDz;  // the aircraft's cell
+    bool afterTheDeck;       // in the deck's list, after it
+  } cases[] = {
+      {"a deck ordered by its root plane", kModelRootPlaneOrdered, 0, 0, true},
+      {"a large model without one", 0, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Load({DeckModel("DECK", 100000), PointModel("PLANE", 8, 3000)});
+    Camera(At(13.97, 11.97, 60000));
+    Place("DECK", At(14.0, 12.0, 40000), c.deckFlags);
+    Place("PLANE", At(14.02, 12.02, 42000));
+    RebuildSceneGrid();
+    const SceneNode* deck = FindSceneNode(FindModel("DECK"));
+    const SceneNode* plane = FindSceneNode(FindModel("PLANE"));
+    ASSERT_NE(deck, nullptr);
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(deck->cellDx, 0);  // the camera stands inside the deck's circle
+    EXPECT_EQ(deck->cellDz, 0);
+    EXPECT_EQ(plane->cellDx, c.cellDx);
+    EXPECT_EQ(plane->cellDz, c.cellDz);
+    EXPECT_EQ(ListNames(0, 0, deck->list) == (std::vector<std::string>{"DECK", "PLANE"}), c.afterTheDeck);
+    TearDown();
+  }
+}
+
+// A camera inside a model's box is lifted over the box; outside it, over it, or inside a
+// hidden model's box it keeps its height.
+TEST_F(SceneGridTest, ACameraInsideAModelsBoxStandsClearAboveIt) {
+  ModelSpec hangar = fixtures::BoxModel("HANGAR", 20000);
+  hangar.modelClass = 8;
+  ModelSpec hidden = fixtures::BoxModel("HIDDEN", 20000);
+  hidden.modelClass = 8;
+  Load({hangar, hidden});
+  Camera(At(12.5, 12.5, 60000));
+  Place("HANGAR", At(12.5, 12.5, 40000));
+  Place("HIDDEN", At(12.6, 12.5, 40000), kModelHidden);
+  RebuildSceneGrid();
+  const Vector3 hangarAt = At(12.5, 12.5, 40000), hiddenAt = At(12.6, 12.5, 40000);
+  struct Case {
+    const char* what;
+    Vector3 point;
+    int32_t height;
+  } cases[] = {
+      {"inside", {hangarAt.x + 5000, 45000, hangarAt.z - 5000}, 40000 + 20000 + 600},
+      {"beside", {hangarAt.x + 25000, 45000, hangarAt.z}, 45000},
+      {"above", {hangarAt.x, 61000, hangarAt.z}, 61000},
+      {"inside a hidden model", {hiddenAt.x, 45000, hiddenAt.z}, 45000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SceneHeightClearOfModels(c.point), c.height) << c.what;
+}
+
 TEST(SceneGridAbsent, RefilingStillShowsTheModel) {
   // The simulation makes models visible the same way whether or not a scene is drawn.
   ASSERT_FALSE(SceneGridExists());

@@ -87,6 +87,30 @@ class NetworkFlightTest : public fixtures::HeadlessFlightTest {
                    own_aircraft_->position.z};
   }
   AircraftState* Lead() const { return net::gNetworkAircraft[0]; }
+  // Brings the slot's remote aircraft to the place `at` gives (asked again every step: it may
+  // move with the own aircraft) as its owner flying there would: it shows up where its slot
+  // starts and follows states naming the place, one a step, until it is within `reach` of it.
+  void Arrive(NetSession* peer, int32_t slot, const std::function<Vector3()>& at,
+              int32_t reach = 16) {
+    const AircraftState* a = net::gNetworkAircraft[slot];
+    for (int32_t i = 0; i < 4000; ++i) {
+      const Vector3 p = at();
+      Tell(peer, slot, State(slot, p));
+      Step();
+      if (!(a->mainModel->flags & kModelInactive) && std::abs(a->position.x - p.x) <= reach &&
+          std::abs(a->position.y - p.y) <= reach && std::abs(a->position.z - p.z) <= reach) {
+        return;
+      }
+    }
+    FAIL() << "slot " << slot << " never reached the place its states named";
+  }
+  void Arrive(NetSession* peer, int32_t slot, const Vector3& at) {
+    Arrive(peer, slot, [at] { return at; });
+  }
+  // A mile east of the own aircraft, wherever it has flown: the red leader follows it there.
+  void LeadBeside() {
+    Arrive(lead_, 0, [this] { return Near(); }, 40000);
+  }
 
   std::unique_ptr<fixtures::NetworkFlight> flight_;
   host::LoopbackHub* hub_ = nullptr;
@@ -97,23 +121,30 @@ class NetworkFlightTest : public fixtures::HeadlessFlightTest {
 
 bool Active(const Model* m) { return m != nullptr && !(m->flags & kModelInactive); }
 
-TEST_F(NetworkFlightTest, ARemoteAircraftAppearsWhereItsOwnerSaysAndFollowsBetweenPackets) {
+TEST_F(NetworkFlightTest, ARemoteAircraftAppearsWhereItsSlotStartsAndFollowsItsOwnersStates) {
   AircraftState* a = Lead();
   EXPECT_FALSE(Active(a->mainModel));  // nobody has said where it is yet
+  const Vector3 start = a->position;   // where the mission starts the red leader here
+  // Its first state names a place a mile from the own aircraft: it shows up where its slot
+  // starts, and from there closes on that place no faster than the speed limit lets it.
   const Vector3 p0 = Near();
   Tell(lead_, 0, State(0, p0));
   Step();
   ASSERT_TRUE(Active(a->mainModel));
-  EXPECT_EQ(a->position.x, p0.x);
-  EXPECT_EQ(a->position.z, p0.z);
-  // The first state sets no speed: the aircraft stays where it appeared.
-  Step(7);
-  EXPECT_EQ(a->position.x, p0.x);
-  EXPECT_EQ(a->velocity.x, 0);
+  EXPECT_LE(std::abs(a->position.x - start.x), net::kNetworkSpeedLimit);
+  EXPECT_LE(std::abs(a->position.z - start.z), net::kNetworkSpeedLimit);
+  for (int32_t k = 0; k < 40; ++k) {
+    const Vector3 was = a->position;
+    Tell(lead_, 0, State(0, p0));
+    Step();
+    EXPECT_LE(std::abs(a->position.z - was.z), net::kNetworkSpeedLimit);
+    EXPECT_LT(std::abs(a->position.z - p0.z), std::abs(was.z - p0.z)) << k;
+  }
+  Arrive(lead_, 0, p0);
 
   // Then states every 8 steps along a line at 2,400 units a step northward.
   const int32_t v = 2400;
-  Vector3 p = p0;
+  Vector3 p = a->position;
   for (int32_t k = 1; k <= 12; ++k) {
     p.z += 8 * v;
     Tell(lead_, 0, State(0, p));
@@ -123,7 +154,7 @@ TEST_F(NetworkFlightTest, ARemoteAircraftAppearsWhereItsOwnerSaysAndFollowsBetwe
   EXPECT_EQ(a->velocity.x, 0);
   // It trails the reported line by less than the distance of one packet.
   EXPECT_LT(std::abs(a->position.z - p.z), 8 * v);
-  EXPECT_EQ(a->position.x, p0.x);
+  EXPECT_NEAR(a->position.x, p0.x, 16);
   // Without more states it keeps flying on as it was going.
   const int32_t before = a->position.z;
   Step(16);
@@ -282,8 +313,7 @@ TEST_F(NetworkFlightTest, TheOwnStateGoesOutStaggeredAfterTheLeadersEveryEightSt
 
 TEST_F(NetworkFlightTest, AHitOnARemotePlayerIsToldInEightPacketsAndTakenOnceByItsOwner) {
   AircraftState* a = Lead();
-  Tell(lead_, 0, State(0, Near()));
-  Step();
+  LeadBeside();
   DamageModel(a->mainModel, a->position, 3000, 3);
   EXPECT_EQ(a->damage, 0u);  // the owner's machine decides
   hub_->ClearCarried();
@@ -354,9 +384,8 @@ TEST_F(NetworkFlightTest, KillReportsDestroyGroundTargetsOnceAndNothingElse) {
   // A ground target: the red wing above it says it destroyed it, but no weapon of its flew here.
   const Vector3 above{building->position.x + 300000, building->position.y + 60000,
                       building->position.z};
+  Arrive(Wing(), 1, above);
   PlayerStateRecord r = State(1, above);
-  Tell(Wing(), 1, r);
-  Step();
   std::memcpy(r.killReport, "BLDG80", 6);
   Tell(Wing(), 1, r);
   Step();
@@ -400,9 +429,8 @@ TEST_F(NetworkFlightTest, KillReportsDestroyGroundTargetsOnceAndNothingElse) {
 
 TEST_F(NetworkFlightTest, AReportedMissileFliesUntilItsOwnerSaysItIsGone) {
   AircraftState* a = Lead();
+  LeadBeside();
   PlayerStateRecord r = State(0, Near());
-  Tell(lead_, 0, r);
-  Step();
   Model* missile = a->rack.weapons[0].model;
   ASSERT_NE(missile, nullptr);
   EXPECT_FALSE(Active(missile));
@@ -618,12 +646,9 @@ TEST_F(NetworkFlightTest, TenThousandForgedOrMalformedMessagesChangeNothingOfAny
   EXPECT_FALSE(own_aircraft_->stateFlags & (kAircraftKilled | kAircraftHasBeenHit));
   EXPECT_EQ(net::gPlayerTable[3].playerId, rogueId);
 
-  // The red leader is still heard.
-  const Vector3 at = Near();
-  Tell(lead_, 0, State(0, at));
-  Step(2);
+  // The red leader is still heard: its aircraft shows up and comes where it says.
+  LeadBeside();
   EXPECT_TRUE(Active(Lead()->mainModel));
-  EXPECT_EQ(Lead()->position.x, at.x);
 }
 
 // The red leader says its aircraft leaps between the corners of the world from one packet to

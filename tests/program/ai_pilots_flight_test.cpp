@@ -1,7 +1,8 @@
 // Missions flown headless with no player input, with a census of the computer-flown aircraft
 // after every step: they finish what their programs ask. The carrier lesson's Tomcat comes back
 // aboard on its coupled approach; in the campaign no aircraft thrashes between tasks or circles
-// without end.
+// without end, every one sent home lands or is still on its way, and every one sent to strike
+// gets there.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -52,10 +53,11 @@ TEST(AiPilots, TheCarrierLessonsTomcatComesBackAboard) {
 }
 
 // The 28 campaign missions, hands off until the flight ends (the player's aircraft, flown by no
-// one, is lost sooner or later) or for ten minutes of flight.
-class HandsOffCampaign : public ::testing::TestWithParam<int32_t> {};
+// one, is lost sooner or later) or for ten minutes of flight: each flown once, all its
+// aircraft's figures checked.
+class ApproachAndFlightEnd : public ::testing::TestWithParam<int32_t> {};
 
-TEST_P(HandsOffCampaign, AiPilotsFinishTheirPrograms) {
+TEST_P(ApproachAndFlightEnd, HandsOffCampaignAircraftFinishTheirPrograms) {
   const auto c = FlyHandsOff(2, GetParam(), 12000);
   SCOPED_TRACE(c->Report());
   for (const census::AircraftRecord& r : c->Aircraft()) {
@@ -66,12 +68,22 @@ TEST_P(HandsOffCampaign, AiPilotsFinishTheirPrograms) {
     EXPECT_LE(r.worstThrash, census::kThrashWindow / 10);
     // Three turns and more round a point for over two minutes, its program standing still (a
     // damaged aircraft may spiral down with its controls shot away).
-    if (!r.damaged) EXPECT_LT(r.longestCircle, 2400) << "from step " << r.circleFrom;
+    if (!r.damaged) {
+      EXPECT_LT(r.longestCircle, 2400) << "from step " << r.circleFrom;
+    }
+    // Unhurt, an aircraft sent home has landed or is still flying when the flight ends, and one
+    // sent to strike has come to its fire order (the player's wingmen wait for the player).
+    if (r.damaged) continue;
+    if (r.landOrder) {
+      EXPECT_TRUE(r.landed || r.flying) << "sent home, came down elsewhere";
+    }
+    if (r.strikeOrder && !r.wingman) {
+      EXPECT_TRUE(r.reachedFire) << "sent to strike, never came to its fire order";
+    }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Campaign, HandsOffCampaign,
-                         ::testing::Range(1, 29),
+INSTANTIATE_TEST_SUITE_P(, ApproachAndFlightEnd, ::testing::Range(1, 29),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                            return "Mission" + std::to_string(info.param);
                          });

@@ -26,6 +26,7 @@
 #include "host/host.h"
 #include "platform/app_frame.h"
 #include "private_display.h"
+#include "window_flight.h"
 #include "sim/aircraft_state.h"
 #include "sim/radar.h"
 #include "sim/unit_table.h"
@@ -137,35 +138,15 @@ TEST_P(CockpitWindow, TheTarsleyPatrolShowsEveryDisplayLive) {
   ASSERT_TRUE(keyboard.ok()) << "no X test extension (libXtst)";
   keyboard.MovePointer(kScreenWidth / 2, kScreenHeight / 2);
   const int32_t size = GetParam();
-  static constexpr int kWidths[3] = {640, 800, 1024}, kHeights[3] = {480, 600, 768};
-  const int width = kWidths[size], height = kHeights[size];
+  const int width = program_test::kDisplayWidths[size], height = program_test::kDisplayHeights[size];
   Flown run;
   run.keyboard = &keyboard;
   run.firstStep = 500;
   run.secondStep = 620;
   run.endStep = 630;
   gRun = &run;
-  ASSERT_EQ(chdir(VESKA_GAME_FOLDER), 0);
-
-  auto record = std::make_unique<FlightRecord>();
-  std::memset(record.get(), 0, sizeof(FlightRecord));
-  SetFlightOptions(record.get(), 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 5, 5, 5, 5, 5);
-  InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, 2, 3);
-  FlightSettings settings{};
-  int32_t result = 0;
-  {
-    program_test::ScopedEnv privateDisplay("DISPLAY", display.name());
-    ASSERT_TRUE(host::Init(host::Backend::Sdl));
-    ASSERT_TRUE(host::OpenWindow("cockpit window test", width, height, false));
-    gAppFrameCalls.suspendFlight = SuspendFlight;
-    gAppFrameCalls.resumeFlight = ResumeFlight;
-    InitFlightSettings(&settings, nullptr, size, 0, 1, 1, 1, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0, 0,
-                       nullptr);
-    gFlightStepObserver = Observe;
-    result = RunFlight(&settings, record.get());
-    gFlightStepObserver = nullptr;
-    host::Shutdown();
-  }
+  const int32_t result =
+      program_test::FlyCampaignInWindow(display, size, 3, "", "cockpit window test", Observe);
   gRun = nullptr;
   EXPECT_EQ(result, kFlightExitEnd);
   Dump(run.first, "cockpit_window_" + std::to_string(width) + "_first.ppm");

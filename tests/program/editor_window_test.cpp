@@ -13,6 +13,7 @@
 #include "editor/editor_frame.h"
 #include "editor/editor_map.h"
 #include "editor/mission_document.h"
+#include "editor/mission_units.h"
 #include "fixtures/game_folder.h"
 #include "fixtures/window_pump.h"
 #include "fixtures/temp_folder.h"
@@ -162,6 +163,102 @@ TEST_F(EditorWindow, TheFullMissionShowsAndAWaypointDrags) {
       std::fclose(f);
     }
   }
+}
+
+// The mission editor as a player uses it, in the same window: units placed by hand in the
+// empty sample mission are deleted again, each chosen on the map or by its Initialize row and
+// removed with Delete, Backspace or the Unit tab's X button; a built-in unit stays.
+class EditorAndMissionFiles : public EditorWindow {
+ protected:
+  // A click through SDL's queue. The press and the release go in together, since a press on the
+  // map or a tool may wait for the button to come up; a list row is held while the shell runs, as
+  // the list looks for the button held.
+  void ClickAt(ScreenPoint p, bool held = false) {
+    host::sdl::InjectMouseMotionForTest(p.x, p.y, 0, 0);
+    Run(60);
+    host::sdl::InjectMouseButtonForTest(true, 1, p.x, p.y);
+    if (held) Run(100);
+    host::sdl::InjectMouseButtonForTest(false, 1, p.x, p.y);
+    Run(300);
+  }
+  void PressKey(int usage) {
+    host::sdl::InjectKeyForTest(true, usage, 0, false);
+    host::sdl::InjectKeyForTest(false, usage, 0, false);
+    Run(300);
+  }
+};
+
+TEST_F(EditorAndMissionFiles, PlacedUnitsAreDeletedByKeyAndByTheXButton) {
+  ASSERT_TRUE(OpenMissionEditor(frame_, "TALVOR:MISSIONS:empty.msn"));
+  OpenScreen(kMissionEditorSlot);
+  EditorMapScreen* map = GetEditorMap();
+  ASSERT_NE(map, nullptr);
+  // The coast east of Tarsley: land to the west, the sea to the east.
+  CentreMapOn(map, 1790, 1000);
+  Run(300);
+  enum class Choose { OnTheMap, ByItsInitializeRow };
+  enum class Remove { DeleteKey, BackspaceKey, XButton };
+  struct Case {
+    int toolX;  // the add tool's button on the tool bar
+    uint32_t category;
+    MapPoint at;
+    Choose choose;
+    Remove remove;
+  };
+  constexpr int kDelete = 76, kBackspace = 42;  // their keys' USB usages
+  const ScreenPoint kUnitTab{97, 13}, kWaypointRow{60, 115}, kInitializeRow{60, 131}, kXButton{170, 132};
+  const MapPoint kNothing{1450, 1000};  // land with no unit on it
+  for (const Case& c : {Case{320, kCategoryAirplane, {1500, 900}, Choose::OnTheMap, Remove::DeleteKey},
+                        Case{345, kCategoryColumn, {1550, 850}, Choose::ByItsInitializeRow, Remove::BackspaceKey},
+                        Case{395, kCategoryHelicopter, {1600, 900}, Choose::OnTheMap, Remove::XButton},
+                        Case{370, kCategoryShip, {2000, 1100}, Choose::ByItsInitializeRow, Remove::DeleteKey},
+                        Case{420, kCategorySam, {1500, 800}, Choose::OnTheMap, Remove::BackspaceKey},
+                        Case{445, kCategoryAaa, {1650, 800}, Choose::ByItsInitializeRow, Remove::XButton}}) {
+    SCOPED_TRACE(c.category);
+    ClickAt(ScreenPoint{c.toolX + 10, 12});
+    ClickAt(MapToScreenPoint(*map, c.at.x, c.at.y));
+    ASSERT_EQ(gEditorMission->units.size(), 1u);
+    const MissionUnit* placed = gEditorMission->units.front().get();
+    EXPECT_EQ(placed->category, c.category);
+    ClickAt(ScreenPoint{205, 12});  // the select tool
+    if (c.choose == Choose::OnTheMap) {
+      ClickAt(MapToScreenPoint(*map, kNothing.x, kNothing.y));
+      ASSERT_EQ(gSelectedUnit, nullptr);
+      const MapPoint p = GetUnitPosition(placed);
+      ClickAt(MapToScreenPoint(*map, p.x, p.y));
+      ASSERT_EQ(gSelectionLevel, kSelectUnit);
+    } else {
+      ClickAt(kUnitTab);
+      ClickAt(kWaypointRow, true);  // its position's row first: the waypoint, not the unit
+      ASSERT_EQ(gSelectionLevel, kSelectWaypoint);
+      ClickAt(kInitializeRow, true);
+      // The Initialize row stands for the unit itself.
+      ASSERT_EQ(gSelectedCommand, InitializeCommand(placed));
+      ASSERT_EQ(gSelectionLevel, kSelectUnit);
+    }
+    ASSERT_EQ(gSelectedUnit, placed);
+    if (c.remove == Remove::XButton) {
+      ClickAt(kUnitTab);
+      ClickAt(kXButton);
+    } else {
+      PressKey(c.remove == Remove::DeleteKey ? kDelete : kBackspace);
+    }
+    EXPECT_TRUE(gEditorMission->units.empty());
+    EXPECT_EQ(gSelectedUnit, nullptr);
+  }
+
+  // The editor's new mission: its player's aircraft is built in and stays.
+  frame_->HandleControl(kButtonNew);
+  Run(300);
+  const size_t units = gEditorMission->units.size();
+  const MissionUnit* player = FindMissionUnit(*gEditorMission, kCategoryAirplane, kKindPlayer, -1);
+  ASSERT_NE(player, nullptr);
+  CentreMapOn(map, GetUnitPosition(player).x, GetUnitPosition(player).y);
+  Run(300);
+  ClickAt(MapToScreenPoint(*map, GetUnitPosition(player).x, GetUnitPosition(player).y));
+  ASSERT_EQ(gSelectedUnit, player);
+  PressKey(kDelete);
+  EXPECT_EQ(gEditorMission->units.size(), units);
 }
 
 }  // namespace

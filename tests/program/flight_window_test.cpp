@@ -26,13 +26,16 @@
 #include "flight/frame_loops.h"
 #include "flight/hud.h"
 #include "flight/replay_file.h"
+#include "graphics/camera_rigs.h"
 #include "graphics/flight_palette.h"
+#include "graphics/object_database.h"
 #include "host/headless.h"
 #include "host/host.h"
 #include "platform/app_frame.h"
 #include "flight_setup.h"
 #include "private_display.h"
 #include "sim/aircraft_state.h"
+#include "sim/cockpit_calls.h"
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
 
@@ -53,7 +56,8 @@ constexpr uint32_t kStickDownStep = 40;
 constexpr uint32_t kStickHeldStep = 52;  // still held: the stick has answered by now
 constexpr uint32_t kStickUpStep = 56;
 constexpr uint32_t kCockpitStep = 60;  // three seconds into the flight
-constexpr uint32_t kChaseStep = 120;
+// The chase camera comes in from ahead of the aircraft, over it, and settles behind it.
+constexpr uint32_t kChaseStep = 220;
 constexpr uint32_t kRollStep = 300;
 constexpr uint32_t kEndStep = 300;
 
@@ -81,6 +85,9 @@ AircraftSample Sample() {
 
 Picture gCockpitView;
 Picture gChaseView;
+// Where the chase view showed the aircraft: a pixel of the display, and whether it stood ahead.
+int gAircraftX = 0, gAircraftY = 0;
+bool gAircraftAhead = false;
 // The colour the head-up display was drawn in when the cockpit view was captured, as the screen
 // shows it.
 uint32_t gHudScreenColour = 0;
@@ -133,6 +140,14 @@ void Observe(uint32_t step) {
       break;
     case kChaseStep:
       Capture(&gChaseView);
+      if (gCockpitViewObject != nullptr && gFlightSettings != nullptr) {
+        // Camera slot 0 still holds the view of the frame captured; its centre stands the
+        // cockpit panel's height above the display's.
+        Vector3 screen{};
+        gAircraftAhead = ProjectToCamera(0, &screen, gCockpitViewObject->position);
+        gAircraftX = gFlightSettings->displayWidth / 2 + screen.x;
+        gAircraftY = gFlightSettings->displayHeight / 2 - gFlightSettings->panelHeight - screen.y;
+      }
       break;
     default:
       break;
@@ -276,8 +291,17 @@ TEST(FlightWindow, TrainingMissionOneFliesInAWindowAnswersKeysAndReplaysHashByHa
     ExpectAWorld(gChaseView, 440);
     // No head-up display outside the cockpit.
     EXPECT_EQ(CountInHud(gChaseView, gHudScreenColour), 0);
-    // The chase camera shows the aircraft: more colours than the view from the cockpit.
-    EXPECT_GT(ColoursOfRows(gChaseView, 0, 480).size(), ColoursOfRows(gCockpitView, 0, 480).size());
+    // The chase camera shows the aircraft: where it stands on the display the picture holds
+    // colours of neither the sky nor the ground in front of it, the shades of its faces (its
+    // shadow alone gives one).
+    ASSERT_TRUE(gAircraftAhead);
+    const std::set<uint32_t> sky = ColoursOfRows(gChaseView, 0, 40);
+    const std::set<uint32_t> ground = ColoursOfRows(gChaseView, 440, 480);
+    int own = 0;
+    for (uint32_t colour : ColoursOfRows(gChaseView, gAircraftY - 6, gAircraftY + 6, gAircraftX - 6, gAircraftX + 6)) {
+      own += sky.count(colour) == 0 && ground.count(colour) == 0;
+    }
+    EXPECT_GE(own, 3) << "no aircraft at (" << gAircraftX << ", " << gAircraftY << ")";
   }
   {
     SCOPED_TRACE("keys");

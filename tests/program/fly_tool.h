@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +59,61 @@ inline ToolRun ReadFlyToolOutput(std::FILE* in) {
     line.clear();
   }
   return run;
+}
+
+// A run that wrote its output to `base`.out and its exit status to `base`.rc, read once it has
+// ended (status -1 when it left none).
+inline ToolRun ReadFinishedFlyToolRun(const std::string& base) {
+  ToolRun run;
+  if (std::FILE* f = std::fopen((base + ".out").c_str(), "r")) {
+    run = ReadFlyToolOutput(f);
+    std::fclose(f);
+  }
+  if (std::FILE* f = std::fopen((base + ".rc").c_str(), "r")) {
+    if (std::fscanf(f, "%d", &run.status) != 1) run.status = -1;
+    std::fclose(f);
+  }
+  return run;
+}
+
+// What a network flight's run reported after its results: "slot <own slot>", "player <slot>
+// <name>" lines, "kills <k0> .. <k3>", "destroyed <names>", "seen <slot> <steps> <distance>",
+// and the pilot state of its "results" line (-1 for what it did not say).
+struct NetworkReport {
+  int slot = -1;
+  std::vector<std::string> players;
+  int kills[4] = {-1, -1, -1, -1};
+  std::string killsLine, destroyed;
+  int seenSteps[4] = {};
+  long long moved[4] = {};
+  int pilotState = -1;
+};
+inline NetworkReport ParseNetworkReport(const ToolRun& run) {
+  NetworkReport r;
+  for (const std::string& line : run.other) {
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    if (word == "slot") {
+      in >> r.slot;
+    } else if (word == "player") {
+      r.players.push_back(line);
+    } else if (word == "kills") {
+      r.killsLine = line;
+      in >> r.kills[0] >> r.kills[1] >> r.kills[2] >> r.kills[3];
+    } else if (word == "destroyed") {
+      r.destroyed = line;
+    } else if (word == "seen") {
+      int slot = -1;
+      in >> slot;
+      if (slot >= 0 && slot < 4) in >> r.seenSteps[slot] >> r.moved[slot];
+    }
+  }
+  std::istringstream results(run.results);
+  std::string word;
+  int outcome = -1;
+  results >> word >> outcome >> r.pilotState;
+  return r;
 }
 
 // The command line that runs veska-fly with `arguments` (quoted by the caller) on the game

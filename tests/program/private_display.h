@@ -215,6 +215,15 @@ inline bool CaptureShell(FakeKeyboard& display, fixtures::RgbPicture* picture) {
   return true;
 }
 
+// The part [left, right) x [top, bottom) of a picture.
+inline fixtures::RgbPicture Part(const fixtures::RgbPicture& picture, int left, int top, int right, int bottom) {
+  fixtures::RgbPicture part{right - left, bottom - top, {}};
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) part.pixels.push_back(picture.pixels[size_t(y * picture.width + x)]);
+  }
+  return part;
+}
+
 // Starts the program in `folder` on the display, without sound devices and without the leak
 // check (the window system's libraries keep allocations it cannot attribute); -1 when no
 // process could be made.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fly_tool.h"
+#include "graphics/object_database.h"
 #include "pilot_flight.h"
 #include "sim/flight_record.h"
 #include "flight/flight_start.h"
@@ -83,6 +84,7 @@ struct Plan {
   int32_t type = 0;             // mission type: 0 training, 2 campaign
   bool underFire = false;       // flies at a defended target until a missile is fired at it
   const char* points = nullptr; // veska-fly's points line at the end (null: not checked)
+  bool documentedKeys = false;  // couples as keys.md says: A, Shift+A to CPL, L (no route)
 };
 
 // Names the case in test output (gtest would print the plan's bytes).
@@ -98,10 +100,12 @@ struct Flight {
   uint32_t stopStep = 0;             // the step at which the pilot ended the flight (0: the flight did)
   uint32_t touchdownStep = 0;
   uint32_t approachStep = 0;         // the step from which the approach was coupled
+  Vector3 station{};                 // where the coupled landing system stands
   uint32_t launchStep = 0;           // the step the catapult's stroke began
   uint32_t underFireStep = 0;        // the first step a guided weapon tracked the aircraft
   bool samFiredAtPlayer = false;     // a SAM site had a missile in flight at the player
   int32_t exitCode = -1;
+  int32_t outcome = 0;               // the record's at the end: 2 the lesson was passed
   bool playerSeen = false;
 };
 
@@ -206,6 +210,14 @@ class Pilot {
           return;
         }
         if (plan_.takeOff && s->throttle < 100) return Press(kKeyFullThrottle);
+        if (plan_.documentedKeys) {
+          // The autopilot on in the mode it shows, Shift+A until the up-front panel marks CPL,
+          // then the approach coupling.
+          if (s->nav.engagedMode == 0) return Press(kKeyAutopilot);
+          if (s->nav.selectedMode != 6) return Press(kKeyAutopilot, true);
+          phase_ = Phase::kApproach;
+          return;
+        }
         if (!SetMode(s, 3)) return;
         phase_ = Phase::kRoute;
         return;
@@ -248,7 +260,10 @@ class Pilot {
       case Phase::kApproach:
         if (!SetMode(s, 6)) return;
         if (s->nav.approachCoupling == 0) return Press(kKeyCoupling);
-        if (flight_->approachStep == 0) flight_->approachStep = step;
+        if (flight_->approachStep == 0) {
+          flight_->approachStep = step;
+          if (s->nav.coupledStation) flight_->station = s->nav.coupledStation->position;
+        }
         if (!plan_.land && s->heightAboveGround < plan_.approachFloor) {
           phase_ = Phase::kDone;
           doneStep_ = step;
@@ -318,7 +333,9 @@ Flight FlyInProcess(const Plan& plan) {
   Pilot pilot(plan, &flight);
   gPilot = &pilot;
   gStepLimit = uint32_t(plan.maxSteps);
-  flight.exitCode = program_test::FlyInProcess(plan.type, plan.mission, ObserveStep);
+  auto record = std::make_unique<FlightRecord>();
+  flight.exitCode = program_test::FlyInProcess(plan.type, plan.mission, ObserveStep, record.get());
+  flight.outcome = record->outcome;
   gPilot = nullptr;
   return flight;
 }
@@ -391,6 +408,9 @@ class TrainingRoute : public ::testing::TestWithParam<Plan> {
   }
   const char* points_ = nullptr;
 
+  // The route, the approach, the landing and the state the flight ended in, as the plan asks.
+  static void ExpectFlown(const Plan& plan, const Flight& flight);
+
   std::string folder_;
 };
 
@@ -403,16 +423,12 @@ int32_t LargestDeviation(const Flight& f, size_t from, size_t to) {
   return m;
 }
 
-TEST_P(TrainingRoute, FliesToTheEndWithARepeatableHash) {
-  const Plan& plan = GetParam();
-  const Flight flight = FlyInProcess(plan);
-  if (std::getenv("VESKA_TRAINING_TRACE")) Describe(flight);
+void TrainingRoute::ExpectFlown(const Plan& plan, const Flight& flight) {
   ASSERT_TRUE(flight.playerSeen);
   ASSERT_GT(flight.exitCode, 0);
   // Every waypoint of the route is passed, in turn.
   EXPECT_EQ(flight.passed, plan.route);
   const StepState& last = flight.steps.back();
-  points_ = plan.points;
   EXPECT_FALSE(last.stateFlags & kAircraftKilled);
   EXPECT_EQ(last.damage, 0u);
   if (plan.approach) {
@@ -465,6 +481,15 @@ TEST_P(TrainingRoute, FliesToTheEndWithARepeatableHash) {
     EXPECT_GT(flight.underFireStep, 0u);
     EXPECT_TRUE(flight.samFiredAtPlayer);
   }
+}
+
+TEST_P(TrainingRoute, FliesToTheEndWithARepeatableHash) {
+  const Plan& plan = GetParam();
+  const Flight flight = FlyInProcess(plan);
+  if (std::getenv("VESKA_TRAINING_TRACE")) Describe(flight);
+  ExpectFlown(plan, flight);
+  if (HasFatalFailure()) return;
+  points_ = plan.points;
   ExpectRepeatable(flight, plan.type, plan.mission);
 }
 
@@ -485,5 +510,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Plan>& info) {
       return (info.param.type == 0 ? "Training" : "Campaign") + std::to_string(info.param.mission);
     });
+
+// Training 2 as a new player flies it by docs/keys.md: A puts the autopilot on, Shift+A steps it
+// to CPL, L couples the approach; then gear, flaps, throttle and brakes. The coupled approach
+// takes the slope of Brennick's landing system and flies down it to the runway, where the
+// aircraft stops and the lesson is passed.
+class ApproachAndFlightEnd : public TrainingRoute {};
+
+TEST_P(ApproachAndFlightEnd, TheDocumentedKeysFlyTheCoupledApproachToTheRunway) {
+  const Plan& plan = GetParam();
+  const Flight flight = FlyInProcess(plan);
+  if (std::getenv("VESKA_TRAINING_TRACE")) Describe(flight);
+  ExpectFlown(plan, flight);
+  if (HasFatalFailure()) return;
+  // The keys, in order: A, Shift+A five times (modes 2 to 6), L.
+  std::vector<uint16_t> pressed;
+  for (const ScriptKey& k : flight.keys) {
+    if (k.down && k.scan != kKeyShift) pressed.push_back(k.scan);
+  }
+  const std::vector<uint16_t> coupling = {kKeyAutopilot, kKeyAutopilot, kKeyAutopilot,
+                                          kKeyAutopilot, kKeyAutopilot, kKeyAutopilot,
+                                          kKeyCoupling};
+  ASSERT_GE(pressed.size(), coupling.size());
+  EXPECT_EQ(std::vector<uint16_t>(pressed.begin(), pressed.begin() + 7), coupling);
+  // Stopped on the runway the landing system serves (150 feet wide, 9,000 long, its centre
+  // under the station): the lesson is passed.
+  const Vector3& at = flight.steps.back().position;
+  EXPECT_LT(std::abs(at.x - flight.station.x), 75 * 120);
+  EXPECT_LT(std::abs(at.z - flight.station.z), 4500 * 120);
+  EXPECT_EQ(flight.outcome, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ApproachAndFlightEnd,
+                         ::testing::Values(Plan{2, false, {}, 0, 720000, true, true, 0, 6000,
+                                                false, false, 0, false, nullptr, true}),
+                         [](const ::testing::TestParamInfo<Plan>&) { return "Training2"; });
 
 }  // namespace

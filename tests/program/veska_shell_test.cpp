@@ -444,7 +444,10 @@ TEST_F(NetworkDialogRunner, RefusedFieldsAndCancelWriteNothing) {
   const ShellRun run = RunShell(script, folder_.path(), Damaged() + " --settings-out '" + left + "'");
   ASSERT_EQ(run.status, 0) << Joined(run.events);
   EXPECT_EQ(std::count(run.events.begin(), run.events.end(), "beep"), 3) << Joined(run.events);
-  for (const std::string& e : run.events) EXPECT_NE(e.rfind("box ", 0), 0u) << e;
+  // The only box is the start's, of the damaged settings file the runs are given.
+  for (const std::string& e : run.events) {
+    if (e.rfind("box ", 0) == 0) EXPECT_EQ(e.rfind("box S/V-41 Veska: Veska.cfg is longer than", 0), 0u) << e;
+  }
   EXPECT_EQ(NetworkBytes(left), (std::vector<uint32_t>{0, 0, 0, 0}));
 }
 

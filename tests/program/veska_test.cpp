@@ -37,6 +37,8 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 namespace {
 
 using program_test::CaptureShell;
+using program_test::FolderState;
+using program_test::Part;
 using program_test::FakeKeyboard;
 using program_test::GameFolder;
 using program_test::PrivateDisplay;
@@ -245,19 +247,6 @@ std::pair<int, std::string> RunVeska(const std::string& folder,
   return {ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1, said};
 }
 
-// The names in a folder with their sizes and times: what "wrote nothing" compares.
-std::vector<std::string> FolderState(const std::string& folder) {
-  std::vector<std::string> state;
-  std::vector<host::FolderEntry> entries;
-  host::ListFolder(folder, &entries);
-  for (const host::FolderEntry& e : entries) {
-    struct stat info {};
-    stat((folder + "/" + e.name).c_str(), &info);
-    state.push_back(e.name + " " + std::to_string(info.st_size) + " " + std::to_string(info.st_mtime));
-  }
-  return state;
-}
-
 // A game folder of this test's own beside the shared one: other tests fly in the shared folder
 // at the same time and write its settings and replays, which "wrote nothing" would take for ours.
 // The large files are hard links (copies where the file system has none); the settings file is a
@@ -365,32 +354,6 @@ TEST(Program, ADamagedSettingsFileIsSaidAndReplaced) {
   // The damaged file itself is kept whole beside the new one.
   ASSERT_EQ(stat((settings + ".damaged").c_str(), &info), 0);
   EXPECT_EQ(int64_t(info.st_size), 20000);
-}
-
-// A second copy started in a game folder where one runs says so in one line and stops before it
-// writes anything; a copy in another folder is not held back.
-TEST(Program, ASecondCopyInTheSameFolderSaysOneIsRunningAndStops) {
-  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no display: ctest runs every test program on one of its own";
-  ScratchGameFolder folder;
-  ASSERT_FALSE(folder.path().empty());
-  // The running copy: this test holds the folder's lock as the game does.
-  ASSERT_EQ(host::LockGameFolder(folder.path() + "/Veska.lock"), host::GameFolderLock::Locked);
-  const std::vector<std::string> before = FolderState(folder.path());
-  const auto [status, said] = RunVeska(folder.path(), {{"SDL_AUDIODRIVER", "dummy"}});
-  host::UnlockGameFolder();
-  EXPECT_EQ(status, 1);
-  EXPECT_NE(said.find("already running in this game folder"), std::string::npos) << said;
-  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_EQ(FolderState(folder.path()), before);
-}
-
-// The part [left, right) x [top, bottom) of a picture.
-fixtures::RgbPicture Part(const fixtures::RgbPicture& picture, int left, int top, int right, int bottom) {
-  fixtures::RgbPicture part{right - left, bottom - top, {}};
-  for (int y = top; y < bottom; ++y) {
-    for (int x = left; x < right; ++x) part.pixels.push_back(picture.pixels[size_t(y * picture.width + x)]);
-  }
-  return part;
 }
 
 // A replay the library cannot play is refused in words in the library's own window: played

@@ -30,6 +30,7 @@
 
 #include "fixtures/glide_standin_controls.h"
 #include "fixtures/golden_png.h"
+#include "flight_pictures.h"
 #include "fly_tool.h"
 #include "range_views.h"
 #include "fixtures/software_window.h"
@@ -200,22 +201,11 @@ std::vector<int32_t> LampsInTheLayer() {
 
 // The picture the flight last presented in the render mode flown.
 fixtures::RgbPicture Capture() {
+  if (gMode != 1) return program_test::CaptureWindowPicture(gMode);
   fixtures::RgbPicture p;
-  if (gMode == 2) {
-    int32_t w = 0, h = 0;
-    CaptureFrameGL(&p.pixels, &w, &h);
-    p.width = w;
-    p.height = h;
-  } else if (gMode == 1) {
-    p.width = int(gDisplayWidth);
-    p.height = int(gDisplayHeight);
-    p.pixels = gStandin->Front(p.width, p.height);
-  } else {
-    const fixtures::ScreenCapture c = fixtures::ScreenCapture::Take();
-    p.pixels = c.pixels;
-    p.width = c.width;
-    p.height = c.height;
-  }
+  p.width = int(gDisplayWidth);
+  p.height = int(gDisplayHeight);
+  p.pixels = gStandin->Front(p.width, p.height);
   return p;
 }
 
@@ -253,58 +243,31 @@ std::unique_ptr<FlightRecord> Record(const Flight& f) {
 // The scripted flight's replay, flown by veska-fly up to a little past its views; none (with a
 // failure) when the tool failed.
 std::unique_ptr<FlightRecord> ScriptedRecord(const Flight& flight) {
-  auto record = Record(flight);
-  char folder[] = "/tmp/veska-world-views-XXXXXX";
-  if (mkdtemp(folder) == nullptr) {
-    ADD_FAILURE() << "no scratch folder";
-    return nullptr;
-  }
-  const std::string replay = std::string(folder) + "/flight.rpl";
-  // The script's keys up to the flight's own stop: a replay further on shows nothing more.
-  const std::string script = std::string(folder) + "/script.txt";
-  {
+  return program_test::ReplayFlownByTool(flight.script, [&](const std::string& folder) {
+    // The script's keys up to the flight's own stop: a replay further on shows nothing more.
+    const std::string script = folder + "/script.txt";
     std::ifstream in(program_test::FlyScript(flight.script));
     std::ofstream out(script);
     for (std::string line; std::getline(in, line);) {
       if (line.rfind("stop", 0) != 0) out << line << "\n";
     }
     out << "stop " << flight.flownSteps << "\n";
-  }
-  const program_test::ToolRun run = program_test::RunFlyTool(
-      std::string("fly --loadout ") + flight.loadout + " --script '" + script + "' --out '" +
-      replay + "' " + std::to_string(flight.missionType) + " " + std::to_string(flight.mission));
-  std::memset(record.get(), 0, sizeof(FlightRecord));
-  const bool read = run.status == 0 && ReadFlightRecord(record.get(), replay.c_str()) == 1;
-  std::remove(replay.c_str());
-  std::remove(script.c_str());
-  rmdir(folder);
-  if (!read) {
-    ADD_FAILURE() << "veska-fly gave no replay of " << flight.script << " (status " << run.status << ")";
-    return nullptr;
-  }
-  return record;
+    return std::string("fly --loadout ") + flight.loadout + " --script '" + script + "' " +
+           std::to_string(flight.missionType) + " " + std::to_string(flight.mission);
+  });
 }
 
 // Flies `flight` in render mode `mode` on the host already open: live into `record` when
 // `live`, else `record`'s replay (from a copy: a replay reads its record). Its hashes, pictures
 // and the lamps its pictures show are left in gHashes, gPictures and gLampsSeen.
 int32_t FlyInMode(const Flight& flight, FlightRecord* record, int32_t mode, bool live) {
-  FlightSettings settings{};
-  InitFlightSettings(&settings, nullptr, 0, 0, 2, 1, 1, 1, 1, 0, 1, 0, live ? 0 : 2, 1, 1, 1, 0,
-                     0, mode, nullptr);
-  gAppFrameCalls.suspendFlight = SuspendFlight;
-  gAppFrameCalls.resumeFlight = ResumeFlight;
   gFlight = &flight;
   gMode = mode;
   gHashes.clear();
   gPictures.clear();
   gEventStep = 0;
   gLampsSeen.clear();
-  gFlightStepObserver = Observe;
-  auto replayed = std::make_unique<FlightRecord>(*record);
-  const int32_t result = RunFlight(&settings, live ? record : replayed.get());
-  gFlightStepObserver = nullptr;
-  gFastMode = 0;
+  const int32_t result = program_test::FlyRecordInMode(record, mode, live, Observe);
   gReplayWithoutDrawing = false;
   return result;
 }
@@ -316,13 +279,7 @@ void ExpectTheGoldenPictures(const std::string& prefix, const std::set<std::stri
   for (const std::string& seen : gLampsSeen) ADD_FAILURE() << "the 2D layer of an outside view keeps the panel's " << seen;
   for (const auto& [name, picture] : gPictures) {
     if (!only.empty() && only.count(name) == 0) continue;
-    const std::string file = prefix + name;
-    fixtures::ScreenCapture dump;
-    dump.pixels = picture.pixels;
-    dump.width = picture.width;
-    dump.height = picture.height;
-    dump.DumpIfAsked(file + ".ppm");
-    fixtures::ExpectMatchesGoldenRgbPng(picture, golden, file, 20);
+    program_test::ExpectMatchesGoldenPicture(picture, golden, prefix + name, 20);
   }
 }
 
@@ -340,25 +297,14 @@ TEST(WorldViews, EachOutsideViewMatchesItsGoldenPictureInOpenGlAndSoftwareWithTh
     const bool replayed = flight.script != nullptr;
     auto record = replayed ? ScriptedRecord(flight) : Record(flight);
     ASSERT_NE(record, nullptr);
-    std::vector<uint64_t> hashes[2];
     // Flown live in the OpenGL mode, then its replay in the software mode.
-    for (int32_t mode : {2, 0}) {
-      SCOPED_TRACE(mode);
-      program_test::ScopedEnv privateDisplay("DISPLAY", display.name());
-      ASSERT_TRUE(host::Init(host::Backend::Sdl));
-      ASSERT_TRUE(host::OpenWindow("world views test", 640, 480, false));
-      if (mode == 2) {
-        ASSERT_TRUE(IsOpenGlAvailable());
-      }
+    program_test::FlyInOpenGlThenSoftware(display.name(), "world views test", gHashes, [&](int32_t mode) {
       const int32_t result = FlyInMode(flight, record.get(), mode, mode == 2 && !replayed);
-      host::Shutdown();
       ASSERT_GE(result, 0) << "the flight did not start";
-      hashes[mode == 2 ? 0 : 1] = gHashes;
       ASSERT_EQ(gPictures.size(), flight.shots.size());
       ExpectTheGoldenPictures(mode == 2 ? "opengl_" : "software_");
-    }
-    ASSERT_EQ(hashes[0].size(), hashes[1].size());
-    for (size_t i = 0; i < hashes[0].size(); ++i) ASSERT_EQ(hashes[0][i], hashes[1][i]) << "step " << i + 1;
+    });
+    if (HasFatalFailure()) return;
   }
 }
 

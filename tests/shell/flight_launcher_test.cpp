@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,7 @@ int32_t FlyStandIn(FlightSettings* settings, FlightRecord* record) {
 struct ErrorReport {
   int32_t code = 0;
   std::string name;
+  std::string damagedReplay;
   int count = 0;
 };
 ErrorReport gError;
@@ -111,8 +113,8 @@ class LauncherTest : public ::testing::Test {
     gLauncherCalls.setHostedScreen = [](int32_t slot) { gHosted = slot; };
     gLauncherCalls.showLoadingBanner = [] { gLog.push_back("banner"); };
     gLauncherCalls.prepareDebriefReport = [] { gLog.push_back("prepare"); };
-    gLauncherCalls.showErrorReport = [](int32_t code, const char* name) {
-      gError.code = code, gError.name = name, ++gError.count;
+    gLauncherCalls.showErrorReport = [](int32_t code, const char* name, const char* damagedReplay) {
+      gError.code = code, gError.name = name, gError.damagedReplay = damagedReplay, ++gError.count;
     };
     gMenuSoundCalls.play = [](uint32_t id) { gLog.push_back("sound " + std::to_string(id)); };
     for (int32_t slot : {int32_t(kFrameScreen), int32_t(kTrainingScreen), int32_t(kDebriefScreen),
@@ -167,6 +169,46 @@ TEST_F(LauncherTest, ACampaignFlightCarriesThePilotAndThePreferences) {
   EXPECT_EQ(gFlight.damageMask & 0x7, 0);  // hydraulics off
   EXPECT_NE(gFlight.damageMask & 0x180, 0);
   EXPECT_TRUE(fs::is_directory("Replays"));
+}
+
+// A flight's replay that cannot be kept is said in the game's box as the flight ends, once: later
+// flights that fail alike say nothing more, until a replay is written again.
+class FilesAndMessages : public LauncherTest {};
+
+TEST_F(FilesAndMessages, ALastReplayThatCannotBeWrittenIsToldOnceUntilOneIs) {
+  const std::string folderAFile =
+      "S/V-41 Veska: The flight's replay could not be written (Replays is a file, not a folder): "
+      "it cannot be saved or played again";
+  const std::string lastAFolder =
+      "S/V-41 Veska: The flight's replay could not be written (Replays/__lastreplay__.rpl is a "
+      "folder, not a replay file): it cannot be saved or played again";
+  enum Way { kFolderAFile, kLastAFolder, kNothing };
+  const struct Step {
+    const char* what;
+    Way inTheWay;
+    std::vector<std::string> boxes;
+  } steps[] = {
+      {"the folder a file", kFolderAFile, {folderAFile}},
+      {"still", kFolderAFile, {}},
+      {"the last replay a folder", kLastAFolder, {}},
+      {"written again", kNothing, {}},
+      {"the last replay a folder again", kLastAFolder, {lastAFolder}},
+  };
+  gFlight.result = kFlightExitEnd;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    fs::remove_all("Replays");
+    if (step.inTheWay == kFolderAFile) std::ofstream("Replays") << "not a folder";
+    if (step.inTheWay == kLastAFolder) fs::create_directories("Replays/__lastreplay__.rpl");
+    (void)host::TakeShownMessageBoxes();
+    testing::internal::CaptureStderr();
+    FlyCampaignMission();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(host::TakeShownMessageBoxes(), step.boxes);
+    EXPECT_EQ(said.find("replay could not be written") != std::string::npos, !step.boxes.empty()) << said;
+    EXPECT_EQ(gSettings.lastResult.replayWritten, step.inTheWay == kNothing ? 1 : 0);
+    EXPECT_EQ(fs::is_regular_file("Replays/__lastreplay__.rpl"), step.inTheWay == kNothing);
+  }
 }
 
 TEST_F(LauncherTest, CampaignRouting) {
@@ -526,7 +568,7 @@ TEST_F(LauncherTest, TheBriefingMissionIsReadOnlyWhenItsFileExists) {
   static int loads = 0, frees = 0;
   loads = frees = 0;
   static MissionDocument* const kDocument = reinterpret_cast<MissionDocument*>(0x1000);
-  gLauncherCalls.loadMissionDocument = [](const char*) { return ++loads, kDocument; };
+  gLauncherCalls.loadMissionDocument = [](const char*, std::string*) { return ++loads, kDocument; };
   gLauncherCalls.freeMissionDocument = [](MissionDocument*) { ++frees; };
   std::strcpy(gSettings.lastMissionPath, "Missions/none.msn");
   LoadBriefingMission();

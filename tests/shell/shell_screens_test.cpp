@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/mission_document.h"
 #include "fixtures/headless_window.h"
 #include "fixtures/temp_folder.h"
 #include "sim/flight_record.h"
@@ -16,6 +17,7 @@
 #include "host/keys.h"
 #include "platform/key_events.h"
 #include "platform/settings_file.h"
+#include "shell/flight_launcher.h"
 #include "shell/pilot_record.h"
 #include "shell/replay_library.h"
 #include "shell/save_replay.h"
@@ -125,6 +127,33 @@ TEST(SaveReplayNames, TheNotesNameTheLessonOrMission) {
   EXPECT_EQ(LastReplayMissionName(kMissionTraining, 0), "");
   EXPECT_EQ(LastReplayMissionName(kMissionCampaign, 28), "line 78");
   EXPECT_EQ(LastReplayMissionName(kMissionFile, 1), "");
+}
+
+// A replay of a mission file's flight says what was flown, as the others do: the save dialog's
+// notes start as the name of the briefing's mission, or, with none loaded, as the file's name.
+TEST(WholeTexts, TheSaveDialogsNotesNameTheMissionFileFlown) {
+  struct Case {
+    const char* what;
+    const char* missionName;  // the briefing's mission, null for none
+    const char* path;         // the last mission file
+    const char* notes;
+  };
+  const Case cases[] = {
+      {"the briefing's mission", "Strait Sweep", "/game/Missions/sweep.msn", "Strait Sweep"},
+      {"no mission loaded: the file", nullptr, "/game/Missions/night_approach.msn", "night_approach"},
+      {"a mission without a name: the file", "", "C:\\Games\\Missions\\strike.MSN", "strike"},
+      {"nothing at all", nullptr, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto doc = std::make_unique<MissionDocument>();
+    if (c.missionName != nullptr) SetMissionName(*doc, c.missionName);
+    gBriefingMission = c.missionName != nullptr ? doc.get() : nullptr;
+    std::snprintf(gSettings.lastMissionPath, sizeof gSettings.lastMissionPath, "%s", c.path);
+    EXPECT_EQ(LastReplayMissionName(kMissionFile, 1), c.notes);
+    gBriefingMission = nullptr;
+  }
+  gSettings.lastMissionPath[0] = '\0';
 }
 
 TEST(PilotTable, HiddenNamesGiveTheirPortraitsExactlyAndEveryNameIsWhole) {

@@ -6,5 +6,7 @@
 #include <string>
 
 // Changes the current folder to the archive's own and opens it. False when the folder cannot be
-// entered or the archive not opened (its name alone longer than 47 characters, missing, damaged).
-bool OpenArchiveInItsFolder(const std::string& path);
+// entered or the archive not opened (its name alone longer than 47 characters, missing, damaged,
+// or no file at all but a FIFO, a folder or a device); `why` then says which, in words ("it is a
+// FIFO, not a file").
+bool OpenArchiveInItsFolder(const std::string& path, std::string* why = nullptr);

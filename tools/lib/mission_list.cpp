@@ -1,11 +1,11 @@
 #include "mission_list.h"
 
 #include <cstdint>
-#include <fstream>
 #include <map>
 #include <set>
 #include <vector>
 
+#include "host/host.h"
 #include "platform/archive.h"
 #include "platform/bytes.h"
 
@@ -32,9 +32,9 @@ std::string Runs(const std::set<int>& numbers) {
 }  // namespace
 
 std::string DescribeArchiveMissions(const std::string& archivePath) {
-  std::ifstream in(archivePath, std::ios::binary);
-  std::vector<uint8_t> head(kArchiveHeadBytes);
-  if (!in || !in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()))) {
+  // Only a regular file is read, never waiting on a FIFO.
+  std::vector<uint8_t> head;
+  if (!host::ReadWholeFile(archivePath, &head, kArchiveHeadBytes) || head.size() < kArchiveHeadBytes) {
     return "there is no archive at " + archivePath + " to list its missions";
   }
   const uint32_t count = LoadBE32(head.data() + 4);

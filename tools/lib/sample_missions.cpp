@@ -5,6 +5,7 @@
 #include "editor/editor_frame.h"
 #include "editor/mission_document.h"
 #include "editor/place_table.h"
+#include "mission_flight_table.h"
 
 namespace {
 
@@ -92,7 +93,8 @@ bool BuildFull(MissionDocument& doc) {
   MissionUnit* flanker = b.Flyer(kCategoryAirplane, 0, 23, 0, 0, P(1100, 350));
   b.Flyer(kCategoryAirplane, 0, 24, 0, 0, P(900, 250));
 
-  // The Tomcat flies a patrol and lands back on the deck.
+  // The Tomcat is launched for a patrol and lands back on the deck.
+  b.Command(GetUnitWaypoint(tomcat, 0), kCommandTakeoff);
   b.Command(b.Waypoint(tomcat, P(2050, 850)), kCommandSetAltitude);
   b.Land(tomcat, 1);
   // The Falcon takes off, climbs, bombs the railyard and lands at Brennick, carrying Strike A
@@ -163,7 +165,7 @@ bool BuildFull(MissionDocument& doc) {
   for (int i = 0; i < 8; ++i) {
     const uint32_t kind = kKindFirstSam + uint32_t(i % 7);
     const uint8_t side = kind >= kKindHawk ? 1 : 0;
-    MissionUnit* sam = b.Add(kCategorySam, side, kind, P(side ? 1450 + 60 * i : 700 + 70 * i,
+    MissionUnit* sam = b.Add(kCategorySam, side, kind, P(side ? 1450 + 40 * i : 700 + 70 * i,
                                                           side ? 1000 : 420 + 15 * i));
     if (sam != nullptr && i == 3) InitializeCommand(sam)->params[1] = 1;  // experienced crews
   }
@@ -191,8 +193,9 @@ bool BuildFull(MissionDocument& doc) {
 
 }  // namespace
 
-bool BuildSampleMission(SampleMission which, MissionDocument* doc) {
-  if (doc == nullptr) return false;
+namespace {
+
+bool BuildUnits(SampleMission which, MissionDocument* doc) {
   switch (which) {
     case SampleMission::NewMission:
       return NewMission(*doc);
@@ -201,11 +204,27 @@ bool BuildSampleMission(SampleMission which, MissionDocument* doc) {
       doc->hour = 12;
       doc->weather = 1;
       SetMissionName(*doc, "Empty sky");
-      doc->nextUnitId = 1;
+      // Ids 1 to 14 stay with the built-in units of a new mission: a unit placed in the empty
+      // mission takes 15 onward, and can be deleted.
+      doc->nextUnitId = kBuiltInUnits + 1;
       doc->modified = 0;
       return true;
     case SampleMission::Full:
       return BuildFull(*doc);
   }
   return false;
+}
+
+}  // namespace
+
+bool BuildSampleMission(SampleMission which, MissionDocument* doc, std::string* error,
+                        const GroundHeightFeet& ground) {
+  std::string scratch;
+  std::string& why = error != nullptr ? *error : scratch;
+  if (doc == nullptr || !BuildUnits(which, doc)) {
+    why = "the editor refused one of its units";
+    return false;
+  }
+  // The flight's table, from the units the editor shows.
+  return BuildMissionFlightTable(*doc, ground, &doc->unitTable, &why);
 }

@@ -43,6 +43,8 @@ void ReadOrders(const UnitRecord& u, AircraftRecord* r) {
 void UnitCensus::Observe() {
   if (gUnitTable == nullptr) return;
   const int32_t step = int32_t(gSimStep);
+  // An aircraft whose unit no longer holds it (gone from the flight) is not flying.
+  for (AircraftRecord& a : aircraft_) a.flying = false;
   for (int32_t i = 0; i < kUnitTableRecords && gUnitTable->units[i].kind != 0; ++i) {
     const UnitRecord& u = gUnitTable->units[i];
     if (!IsFlownAircraft(u)) continue;
@@ -70,6 +72,8 @@ void UnitCensus::Observe() {
     r->ejected = r->ejected || (s->stateFlags & kAircraftEjected) != 0;
     r->damaged = r->damaged || s->damage != 0;
     if (airborne) r->wasAirborne = true;
+    r->flying = airborne && !r->killed;
+    r->wingman = s == gWingman1 || s == gWingman2;
     if (r->wasAirborne && !airborne && !r->killed && s->speed <= kStoppedSpeed) r->landed = true;
     if (u.commandPosition < kUnitCommandBytes && u.commands[u.commandPosition] == kOpFire) {
       r->reachedFire = true;
@@ -109,13 +113,14 @@ std::string UnitCensus::Report() const {
   for (const AircraftRecord& r : aircraft_) {
     char line[320];
     std::snprintf(line, sizeof line,
-                  "census %s tasks %d thrash %d circling %d from %d bank %d land %s strike %s%s%s%s\n",
-                  r.name.c_str(), int(r.taskChanges), int(r.worstThrash), int(r.longestCircle),
-                  int(r.circleFrom), int(r.circleBank),
+                  "census %s%s tasks %d thrash %d circling %d from %d bank %d land %s strike "
+                  "%s%s%s%s%s\n",
+                  r.name.c_str(), r.wingman ? " wingman" : "", int(r.taskChanges),
+                  int(r.worstThrash), int(r.longestCircle), int(r.circleFrom), int(r.circleBank),
                   r.landOrder ? (r.landed ? "landed" : "not-landed") : "none",
                   r.strikeOrder ? (r.reachedFire ? "reached" : "not-reached") : "none",
                   r.killed ? " killed" : "", r.ejected ? " ejected" : "",
-                  r.damaged ? " damaged" : "");
+                  r.damaged ? " damaged" : "", r.flying ? " flying" : "");
     out += line;
   }
   return out;

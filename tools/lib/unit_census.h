@@ -27,6 +27,8 @@ struct AircraftRecord {
   bool landed = false;       // came down on a deck or runway and slowed to a stop
   bool reachedFire = false;  // its program came to a fire instruction
   bool killed = false, ejected = false, damaged = false;
+  bool flying = false;       // airborne and not killed at the latest step taken
+  bool wingman = false;      // one of the player's wingmen
   int32_t taskChanges = 0;       // AI state changes in the whole flight
   int32_t worstThrash = 0;       // most AI state changes within any kThrashWindow steps
   int32_t longestCircle = 0;     // longest span (steps) of kCircleTurns or more of turning
