@@ -119,13 +119,29 @@ struct Collector {
     if (count < kMaxCollectedPolygons) out[count++] = p;
   }
 
+  // The walk of the small models keeps its order whatever the camera's side. A double-sided
+  // face among them (a tree's card) is still lit from the side the camera sees, as the sorted
+  // walk lights it: without the mark its back would take the light of its front, and a card
+  // whose front is turned from a low sun would be black from both sides.
+  void MarkSide(ModelPolygon* p) const {
+    if (!(p->flags & kPolygonDoubleSided)) return;
+    if (PlaneSide(p) >= 0 && (p->colour1 >> 24) == 255) {
+      p->flags |= kPolygonSeenFromBehind;
+    } else {
+      p->flags &= uint8_t(~kPolygonSeenFromBehind);
+    }
+  }
+
   void FixedWalk(ModelPolygon* node) {
     while (node != nullptr) {
       FixedWalk(node->back);
       if (Drawable(node)) {
+        MarkSide(node);
         Append(node);
         for (ModelPolygon* c = node->coplanar; c != nullptr; c = c->coplanar) {
-          if (Drawable(c)) Append(c);
+          if (!Drawable(c)) continue;
+          MarkSide(c);
+          Append(c);
         }
       }
       node = node->front;

@@ -353,6 +353,43 @@ TEST_F(Renderer, PlaneSortedWalkOrdersByTheCameraSideAndMarksBackFaces) {
   EXPECT_EQ(order(), (Order{{3, false}, {1, false}, {2, false}}));
 }
 
+// A small model's walk keeps its order from either side, but its double-sided faces are lit
+// from the side the camera sees: an opaque card (1) is marked seen from behind from +z and
+// cleared again from -z; a translucent card (2) and a single-sided face (3) are never marked.
+TEST_F(Renderer, FixedWalkMarksTheOpaqueDoubleSidedFacesSeenFromBehind) {
+  ModelSpec m;
+  m.name = "CARDS";
+  m.position = {0, 0, 0};
+  m.radius = 200;
+  m.polygons.push_back(Square(&m.vertices, 100, -50, Rgba(1, 0, 0)));
+  m.polygons.push_back(Square(&m.vertices, 100, 0, Rgba(2, 0, 0, 128)));
+  m.polygons.push_back(Square(&m.vertices, 100, 50, Rgba(3, 0, 0)));
+  m.polygons[0].flags = kPolygonDoubleSided | kPolygonLit;
+  m.polygons[1].flags = kPolygonDoubleSided | kPolygonLit;
+  m.polygons[2].flags = kPolygonLit;
+  m.polygons[0].front = 1;
+  m.polygons[1].front = 2;
+  Model* model = Parse({m});
+  ASSERT_NE(model, nullptr);
+  using Order = std::vector<std::pair<uint32_t, bool>>;
+  struct Case {
+    Vector3 eye;
+    uint16_t heading;
+    Order order;
+  } cases[] = {
+      {{0, 0, -1000}, 0, {{1, false}, {2, false}, {3, false}}},
+      {{0, 0, 1000}, 32768, {{1, true}, {2, false}, {3, false}}},
+      {{0, 0, -1000}, 0, {{1, false}, {2, false}, {3, false}}},
+  };
+  for (const Case& c : cases) {
+    Look(c.eye, c.heading);
+    ASSERT_EQ(DrawModelSoftware(0, view_, model), 1);
+    Order got;
+    for (ModelPolygon* p : Collected()) got.push_back({p->colour1 & 0xFF, (p->flags & kPolygonSeenFromBehind) != 0});
+    EXPECT_EQ(got, c.order) << "eye z " << c.eye.z;
+  }
+}
+
 TEST_F(Renderer, NearClippingCutsEdgesAtDepthOneAndDropsPolygonsBehind) {
   ModelSpec m;
   m.name = "NEAR";
