@@ -179,11 +179,22 @@ void DrawPanelClock() {
   PaintNeedle(&minute, m);
 }
 
+// In a network flight the up-front panel's message lines fill its message area, where the
+// station lamps of the other flights stand: a lamp there would cover the players' lines.
+static bool LampUnderNetworkMessages(const Lamp& lamp) {
+  const UpFrontPanel* u = gCockpit.upFront;
+  if (u == nullptr || gFlightRecord == nullptr || gFlightRecord->missionType != 1) return false;
+  const ScreenBox& a = u->messageArea;
+  return lamp.x < a.right && lamp.x + lamp.width > a.left && lamp.y < a.bottom &&
+         lamp.y + lamp.height > a.top;
+}
+
 void SetLamp(Lamp* lamp, int32_t on) {
   if (lamp == nullptr) return;
   const int32_t state = on != 0 ? 1 : 0;
   if (lamp->state == state) return;
   lamp->state = state;
+  if (LampUnderNetworkMessages(*lamp)) return;
   const uint8_t* picture = state ? lamp->on : lamp->off;
   if (picture == nullptr) return;
   const int32_t y = lamp->y - gCockpitPanelShift;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -238,6 +239,54 @@ TEST_F(PanelTest, LampTestAndConditions) {
   EXPECT_EQ(l.lamps[35].state, 0);  // the angle-of-attack indexer: on speed
   EXPECT_EQ(l.lamps[36].state, 1);
   EXPECT_EQ(l.lamps[37].state, 0);
+}
+
+// The up-front panel's message area holds the station lamps of a training flight; in a network
+// flight it holds the players' message lines, which no lamp may cover, not even the lamp test's.
+TEST_F(PanelTest, NoLampCoversTheNetworkMessageLines) {
+  struct Case {
+    int32_t screenSize;
+    int32_t missionType;
+    bool lampsShow;
+  };
+  const Case cases[] = {{0, 1, false}, {1, 1, false}, {2, 1, false}, {0, 0, true}, {2, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("screen size " + std::to_string(c.screenSize) + ", mission type " +
+                 std::to_string(c.missionType));
+    FreeUpFrontPanel(gCockpit.upFront);
+    FreeIndicatorLights(gCockpit.lamps);
+    ShutdownGraphics();
+    LayoutCockpitDisplays(&settings_, c.screenSize);
+    uint32_t w = uint32_t(settings_.displayWidth), h = uint32_t(settings_.displayHeight);
+    ASSERT_EQ(InitGraphics(w, h, 2, 1), 1);
+    record_->missionType = c.missionType;
+    gCockpit.upFront = CreateUpFrontPanel();
+    gCockpit.lamps = CreateIndicatorLights();
+    ASSERT_NE(gCockpit.upFront, nullptr);
+    ASSERT_NE(gCockpit.lamps, nullptr);
+    std::snprintf(gCockpitMessages[3], sizeof gCockpitMessages[3], "R1:ROOKIE CLEARED HOT");
+    std::snprintf(gCockpitMessages[2], sizeof gCockpitMessages[2], "B1:MAVERICK IS BLUE LEADER");
+    DrawUpFrontPanel();
+    // The area as it stands on the screen (at 800 its last lines fall below the screen's edge).
+    ScreenBox a = gCockpit.upFront->messageArea;
+    a.bottom = int16_t(std::min<int32_t>(a.bottom, int32_t(gDisplayHeight)));
+    std::vector<uint8_t> before;
+    for (int y = a.top; y < a.bottom; ++y)
+      for (int x = a.left; x < a.right; ++x) before.push_back(Pixel(x, y));
+    // Both engines spooling up: the lamp test lights every lamp.
+    player_->leftEngineSpeed = 10;
+    player_->rightEngineSpeed = 12;
+    DrawIndicatorLights();
+    size_t changed = 0, i = 0;
+    for (int y = a.top; y < a.bottom; ++y)
+      for (int x = a.left; x < a.right; ++x) changed += Pixel(x, y) != before[i++];
+    if (c.lampsShow) {
+      EXPECT_GT(changed, 0u);
+    } else {
+      EXPECT_EQ(changed, 0u);
+    }
+  }
+  std::memset(gCockpitMessages, 0, sizeof gCockpitMessages);
 }
 
 }  // namespace
