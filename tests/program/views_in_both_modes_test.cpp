@@ -2,44 +2,40 @@
 // window (under Xvfb with Mesa's software OpenGL in the test run): the head-up display at
 // 640 x 480 on the autopilot's turn towards the Merrow railyard, where the heading tape, the
 // steering mark, the threats round the yard and the ladder all meet; aircraft seen from below in
-// the midday and the late afternoon sun; the carrier's flight deck with its painted lines over
-// the open sea; and the cockpit at 800 x 600 with the canopy's frame. Each flight is flown (live
+// the midday and the late afternoon sun; a tree near the eye in the late afternoon sun; the
+// carrier's flight deck with its painted lines over the open sea; and the cockpit at 800 x 600
+// with the canopy's frame. Each flight is flown (live
 // in the OpenGL mode, or by veska-fly from its script) and replayed in the software mode; the
 // simulation's state hash is the same after every step in both. Every view matches its golden
 // picture in golden/views/ (VESKA_UPDATE_GOLDEN=1 rewrites them), and each also carries a check
-// of its own of what the two modes must share: the underside's shade, the deck's lines, the
-// frame's grey. The frames are written to VESKA_FRAME_DUMP when that is set.
+// of its own of what the two modes must share: the underside's shade, the tree's crown, the
+// deck's lines, the frame's grey. The frames are written to VESKA_FRAME_DUMP when that is set.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixtures/golden_png.h"
-#include "fixtures/software_window.h"
 #include "flight/cockpit_display.h"
 #include "flight/cockpit_model.h"
-#include "flight/flight_start.h"
-#include "flight/frame_loops.h"
 #include "flight/hud.h"
 #include "flight/in_flight_commands.h"
-#include "flight/replay_file.h"
+#include "flight_pictures.h"
 #include "flight_setup.h"
 #include "fly_tool.h"
 #include "graphics/camera_rigs.h"
 #include "graphics/graphics_core.h"
-#include "graphics/hardware_output.h"
+#include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
 #include "graphics/view3d.h"
-#include "host/host.h"
-#include "platform/app_frame.h"
+#include "graphics/world_scene.h"
 #include "platform/fixed_math.h"
 #include "private_display.h"
 #include "sim/flight_record.h"
@@ -102,6 +98,33 @@ void FromBelow(const char* unit) {
 void Mig27FromBelow() { FromBelow("MG27-01"); }
 void A10FromBelow() { FromBelow("A10A-01"); }
 
+// A conifer of the ground clutter (the 3D cards' card, the software mode's body), seen from 70
+// feet on the side the sun lights, 15 feet up.
+void TreeOnItsSunnySide() {
+  Model* tree = nullptr;
+  for (Model* h : gWorldScene.clutter) {
+    if (h == nullptr || h->root == nullptr || (h->flags & kModelInactive)) continue;
+    bool conifer = false;
+    VisitModelPolygons(h, [](ModelPolygon* p, void* found) {
+      // The card's picture, or the body's crown colour.
+      if (p->texture == 44 || p->colour1 == 0xFF23501Eu) *static_cast<bool*>(found) = true;
+    }, &conifer);
+    if (conifer) {
+      tree = h;
+      break;
+    }
+  }
+  if (tree == nullptr) return;
+  const int32_t sx = gWorldScene.sunDirection[0], sz = gWorldScene.sunDirection[2];
+  const int32_t across = std::max<int32_t>(1, IntegerSqrt(sx * sx + sz * sz));
+  constexpr int32_t kBack = 70 * 120, kUp = 15 * 120, kCrown = 20 * 120;
+  const Vector3 offset{sx * kBack / across, kUp, sz * kBack / across};
+  const Angles3 angles{0, uint16_t(FixedAtan2(kCrown - kUp, kBack)),
+                       uint16_t(FixedAtan2(-offset.x, -offset.z))};
+  ChaseView();
+  SetCameraFixed(0, tree, &offset, &angles);
+}
+
 // The carrier's flight deck from above its stern, 330 feet up and 750 feet back.
 void DeckFromAbove() {
   Model* carrier = UnitObject("CARR-00");
@@ -118,8 +141,9 @@ const std::vector<Flight>& Flights() {
       {"hud", 2, 1, 0, {{0, 2100, nullptr, "hud_640_turn", {}, true}}, "hud_route_campaign1.txt"},
       // Campaign mission 3 at 13:40: the MiG-27 with the sun high above it.
       {"midday", 2, 3, 0, {{10, 30, Mig27FromBelow, "mig27_from_below", {160, 0, 480, 240}}}},
-      // Campaign mission 8 at 16:30: the A-10, the sun low.
+      // Campaign mission 8 at 16:30: the A-10, the sun low; and a tree by then standing near.
       {"afternoon", 2, 8, 0, {{10, 30, A10FromBelow, "a10_from_below", {160, 0, 480, 240}}}},
+      {"tree", 2, 8, 0, {{200, 210, TreeOnItsSunnySide, "tree_sunny_side", {160, 0, 480, 270}}}},
       // Training 3: the deck from above, the sea round the ship.
       {"deck", 0, 3, 0, {{10, 30, DeckFromAbove, "carrier_deck", {0, 0, 640, 480}}}},
       // Training 2 aloft at 800 x 600: the cockpit's left half, the frame's post at its edge.
@@ -133,23 +157,14 @@ int32_t gMode = 0;
 std::vector<uint64_t> gHashes;
 std::vector<std::pair<const Shot*, RgbPicture>> gPictures;
 
-// The picture the flight last presented, cut to the shot's rectangle.
+// The picture the flight last presented, cut to the shot's rectangle of the display.
 RgbPicture Capture(const Shot& s) {
-  const int w = int(gDisplayWidth), h = int(gDisplayHeight);
-  std::vector<uint32_t> frame;
-  int fw = w, x0 = 0, y0 = 0;
-  if (gMode == 2) {
-    int32_t cw = 0, ch = 0;
-    CaptureFrameGL(&frame, &cw, &ch);
-    fw = cw;
-  } else {
-    // The window stands in the middle of the screen that the capture shows.
-    fixtures::ScreenCapture c = fixtures::ScreenCapture::Take();
-    frame = std::move(c.pixels);
-    fw = c.width;
-    x0 = (c.width - w) / 2;
-    y0 = (c.height - h) / 2;
-  }
+  const RgbPicture frame = program_test::CaptureWindowPicture(gMode);
+  // The GL frame is the display's; the software mode's window stands in the middle of the
+  // screen that its capture shows.
+  const bool screen = gMode != 2;
+  const int x0 = screen ? (frame.width - int(gDisplayWidth)) / 2 : 0;
+  const int y0 = screen ? (frame.height - int(gDisplayHeight)) / 2 : 0;
   Rect r = s.crop;
   if (s.hudBox && gCockpit.hud != nullptr) {
     const HudBox& b = gCockpit.hud->screenBox;
@@ -159,7 +174,8 @@ RgbPicture Capture(const Shot& s) {
   p.width = r.right - r.left;
   p.height = r.bottom - r.top;
   for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) p.pixels.push_back(frame[size_t(y0 + y) * fw + size_t(x0 + x)]);
+    for (int x = r.left; x < r.right; ++x)
+      p.pixels.push_back(frame.pixels[size_t(y0 + y) * size_t(frame.width) + size_t(x0 + x)]);
   return p;
 }
 
@@ -183,50 +199,10 @@ std::unique_ptr<FlightRecord> Record(const Flight& f) {
     InitFlightRecord(record.get(), "", "", MakeKindCode("SV41"), 0, 0, f.missionType, f.mission);
     return record;
   }
-  char folder[] = "/tmp/veska-views-XXXXXX";
-  if (mkdtemp(folder) == nullptr) return nullptr;
-  const std::string replay = std::string(folder) + "/flight.rpl";
-  const program_test::ToolRun run = program_test::RunFlyTool(
-      "fly --script '" + program_test::FlyScript(f.script) + "' --out '" + replay + "' " +
-      std::to_string(f.missionType) + " " + std::to_string(f.mission));
-  auto record = std::make_unique<FlightRecord>();
-  std::memset(record.get(), 0, sizeof(FlightRecord));
-  const bool read = run.status == 0 && ReadFlightRecord(record.get(), replay.c_str()) == 1;
-  std::remove(replay.c_str());
-  rmdir(folder);
-  if (!read) return nullptr;
-  return record;
-}
-
-// Flies (live into `record`) or replays `record` in render mode `mode` in a window of the
-// flight's display size on `display`; the hashes and pictures are left in gHashes and gPictures.
-int32_t Fly(const Flight& flight, FlightRecord* record, int32_t mode, bool live,
-            const std::string& display) {
-  static const int kWidths[3] = {640, 800, 1024}, kHeights[3] = {480, 600, 768};
-  program_test::ScopedEnv privateDisplay("DISPLAY", display);
-  if (!host::Init(host::Backend::Sdl)) return -100;
-  if (!host::OpenWindow("views in both modes", kWidths[flight.screenSize],
-                        kHeights[flight.screenSize], false)) {
-    host::Shutdown();
-    return -101;
-  }
-  FlightSettings settings{};
-  InitFlightSettings(&settings, nullptr, flight.screenSize, 0, 2, 1, 1, 1, 1, 0, 1, 0,
-                     live ? 0 : 2, 1, 1, 1, 0, 0, mode, nullptr);
-  gAppFrameCalls.suspendFlight = SuspendFlight;
-  gAppFrameCalls.resumeFlight = ResumeFlight;
-  gFlight = &flight;
-  gMode = mode;
-  gHashes.clear();
-  gPictures.clear();
-  gLookedAt = nullptr;
-  gFlightStepObserver = Observe;
-  auto copy = std::make_unique<FlightRecord>(*record);
-  const int32_t result = RunFlight(&settings, live ? record : copy.get());
-  gFlightStepObserver = nullptr;
-  gFastMode = 0;
-  host::Shutdown();
-  return result;
+  return program_test::ReplayFlownByTool(f.what, [&](const std::string&) {
+    return "fly --script '" + program_test::FlyScript(f.script) + "' " +
+           std::to_string(f.missionType) + " " + std::to_string(f.mission);
+  });
 }
 
 // Red + green + blue.
@@ -242,8 +218,8 @@ struct BothModes {
   }
 };
 
-// Each flight in the OpenGL mode and then in the software mode, its pictures against their
-// golden pictures and its hashes compared step by step.
+// Each flight in the OpenGL mode (live, unless veska-fly flew it) and then replayed in the
+// software mode, its pictures against their golden pictures and its hashes compared step by step.
 BothModes FlyBothModes(const Flight& flight, const std::string& display) {
   BothModes both;
   auto record = Record(flight);
@@ -251,37 +227,23 @@ BothModes FlyBothModes(const Flight& flight, const std::string& display) {
     ADD_FAILURE() << "no record of " << flight.what;
     return both;
   }
-  std::vector<uint64_t> hashes[2];
-  for (int32_t mode : {2, 0}) {
-    SCOPED_TRACE(mode);
-    const int which = mode == 2 ? 0 : 1;
-    const int32_t result = Fly(flight, record.get(), mode, mode == 2 && flight.script == nullptr, display);
-    EXPECT_GE(result, 0) << "the flight did not start";
-    hashes[which] = gHashes;
-    EXPECT_EQ(gPictures.size(), flight.shots.size());
+  const std::string folder = fixtures::GoldenFolder(__FILE__) + "/views";
+  program_test::FlyInOpenGlThenSoftware(display, "views in both modes", gHashes, [&](int32_t mode) {
+    gFlight = &flight;
+    gMode = mode;
+    gHashes.clear();
+    gPictures.clear();
+    gLookedAt = nullptr;
+    const bool live = mode == 2 && flight.script == nullptr;
+    ASSERT_GE(program_test::FlyRecordInMode(record.get(), mode, live, Observe, flight.screenSize), 0)
+        << "the flight did not start";
+    ASSERT_EQ(gPictures.size(), flight.shots.size()) << "the flight ended before its shots";
     for (auto& [shot, picture] : gPictures) {
       const std::string name = std::string(mode == 2 ? "opengl_" : "software_") + shot->name;
-      fixtures::ScreenCapture dump;
-      dump.pixels = picture.pixels;
-      dump.width = picture.width;
-      dump.height = picture.height;
-      dump.DumpIfAsked(name + ".ppm");
-      const std::string folder = fixtures::GoldenFolder(__FILE__) + "/views";
-      if (shot->hudBox) {
-        fixtures::ExpectMatchesGoldenRgbPngAsItStands(picture, folder, name, 20);
-      } else {
-        fixtures::ExpectMatchesGoldenRgbPng(picture, folder, name, 20);
-      }
-      both.pictures[which].emplace_back(shot->name, std::move(picture));
+      program_test::ExpectMatchesGoldenPicture(picture, folder, name, 20, shot->hudBox);
+      both.pictures[mode == 2 ? 0 : 1].emplace_back(shot->name, std::move(picture));
     }
-  }
-  EXPECT_EQ(hashes[0].size(), hashes[1].size());
-  for (size_t i = 0; i < std::min(hashes[0].size(), hashes[1].size()); ++i) {
-    if (hashes[0][i] != hashes[1][i]) {
-      ADD_FAILURE() << flight.what << ": the modes' hashes part at step " << i + 1;
-      break;
-    }
-  }
+  }, flight.screenSize);
   return both;
 }
 
@@ -340,6 +302,35 @@ TEST_F(ViewsShowTheirObject, AnAircraftFromBelowKeepsItsShadeAndTheModesShowItAl
     }
     EXPECT_NEAR(mean[0], mean[1], 0.35 * mean[1]) << "OpenGL " << mean[0] << ", software " << mean[1];
   }
+}
+
+// A tree near the eye in the late afternoon, on the side the low sun lights: its crown is green
+// and lit in both modes (the 3D cards' card lit from the side seen, the software mode's round
+// crown standing whole from every side), not a black card or a bare trunk.
+TEST_F(ViewsShowTheirObject, ATreeOnItsSunnySideShowsItsLitCrownInBothModes) {
+  const BothModes both = FlyNamed("tree");
+  double mean[2] = {0, 0};
+  for (int which : {0, 1}) {
+    SCOPED_TRACE(which == 0 ? "OpenGL" : "software");
+    const RgbPicture* p = both.Of(which, "tree_sunny_side");
+    ASSERT_NE(p, nullptr);
+    // The crown above the trunk in the middle, clear of the far fields: green over the brown
+    // ground and the sky.
+    int64_t sum = 0, count = 0;
+    for (int y = 0; y < 260; ++y) {
+      for (int x = 90; x < 230; ++x) {
+        const uint32_t c = p->pixels[size_t(y) * size_t(p->width) + size_t(x)];
+        const int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+        if (g <= r + 12 || g <= b + 12) continue;
+        sum += Brightness(c);
+        ++count;
+      }
+    }
+    ASSERT_GT(count, 3000) << "no green crown";
+    mean[which] = double(sum) / double(count);
+    EXPECT_GT(mean[which], 120) << "the crown is dark on its sunny side";
+  }
+  EXPECT_NEAR(mean[0], mean[1], 0.4 * mean[1]) << "OpenGL " << mean[0] << ", software " << mean[1];
 }
 
 // The deck's painted lines (the landing area's edges, the centre line, the wires) show in both
