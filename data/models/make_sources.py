@@ -171,6 +171,12 @@ def ring(cx, cy, z, rx, ry, n=8, start=0.0, half=False):
     return pts
 
 
+def level_ring(cx, y, cz, rx, rz, n=8, start=0.0):
+    """A ring lying level at height y round (cx, cz): the outline of an upright body's slice."""
+    return [(cx + rx * math.cos(start + 2 * math.pi * i / n), y, cz + rz * math.sin(start + 2 * math.pi * i / n))
+            for i in range(n)]
+
+
 class Sidecar:
     def __init__(self, name):
         self.lines = ["name %s" % name]
@@ -364,22 +370,22 @@ def world_scene(folder):
     shapes = {}
     m = Mesh()
     m.box("trunk", (-1.5, 0, -1.5), (1.5, 8, 1.5))
-    m.loft("crown", [ring(0, 6, 0, 9, 9, 6), [(0, 40, 0)]])
+    m.loft("crown", [level_ring(0, 6, 0, 9, 9, 6), [(0, 40, 0)]])
     shapes["conifer"] = (m, {"trunk": (90, 60, 30), "crown": (30, 80, 35)})
     m = Mesh()
     m.box("trunk", (-1.5, 0, -1.5), (1.5, 12, 1.5))
-    m.loft("crown", [[(0, 10, 0)], ring(0, 18, 0, 12, 12, 6), ring(0, 28, 0, 10, 10, 6), [(0, 34, 0)]], caps=False)
+    m.loft("crown", [[(0, 10, 0)], level_ring(0, 18, 0, 12, 12, 6), level_ring(0, 28, 0, 10, 10, 6), [(0, 34, 0)]], caps=False)
     shapes["broadleaf"] = (m, {"trunk": (90, 60, 30), "crown": (50, 100, 40)})
     m = Mesh()
     m.box("trunk", (-0.8, 0, -0.8), (0.8, 26, 0.8))
-    m.loft("crown", [[(0, 22, 0)], ring(0, 27, 0, 9, 9, 6), [(0, 31, 0)]], caps=False)
+    m.loft("crown", [[(0, 22, 0)], level_ring(0, 27, 0, 9, 9, 6), [(0, 31, 0)]], caps=False)
     shapes["palm"] = (m, {"trunk": (110, 84, 56), "crown": (56, 100, 40)})
     m = Mesh()
     m.box("walls", (-15, 0, -10), (15, 12, 10))
     m.fin("roof", [(-11, 12), (11, 12), (0, 20)], -16, 16)
     shapes["farmhouse"] = (m, {"walls": (200, 190, 170), "roof": (150, 60, 40)})
     m = Mesh()
-    m.loft("rock", [ring(0, 0, 0, 10, 8, 5, 0.3), ring(0, 5, 0, 7, 5, 5, 0.3), [(1, 9, 0)]])
+    m.loft("rock", [level_ring(0, 0, 0, 10, 8, 5, 0.3), level_ring(0, 5, 0, 7, 5, 5, 0.3), [(1, 9, 0)]])
     shapes["rock"] = (m, {"rock": (125, 120, 110)})
     skins = {"farmhouse": [("walls", 105), ("roof", 114)]}
     # The cards: (picture entry, height and width in feet); each picture fills its card.

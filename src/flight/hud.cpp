@@ -4,6 +4,7 @@
 #include "flight/hud.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -280,8 +281,31 @@ int32_t BuildThreatList(ThreatEntry* entries, int32_t textRadius, int32_t closeR
 
 namespace hud {
 
+void Clearance::Add(const HudBox& box) {
+  if (count < kRoom) boxes[count++] = box;
+}
+
+// Boxes of whole pixels: they touch when they share one.
+bool Clearance::Touches(int32_t left, int32_t top, int32_t right, int32_t bottom) const {
+  for (int32_t i = 0; i < count; ++i) {
+    const HudBox& b = boxes[i];
+    if (left <= b.right && right >= b.left && top >= b.bottom && bottom <= b.top) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void Text(const HudFrame& f, int32_t x, int32_t y, const char* text, int32_t font) {
   gHudPainter.text(f.vp, x, y, text, f.colour, font);
+}
+
+void FixedText(const HudFrame& f, int32_t x, int32_t y, const char* text, int32_t font) {
+  gHudPainter.text(f.vp, x, y, text, f.colour, font);
+  int32_t left, top, right, bottom;
+  if (f.clearance != nullptr && GetViewportInkBox(font, x, y, text, &left, &top, &right, &bottom)) {
+    f.clearance->Add(HudBox{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)});
+  }
 }
 
 bool Blinking() { return (gSimStep & 8) != 0; }
@@ -334,24 +358,55 @@ HudPoint FlightPathMarker(const HudObject& h, const AircraftState& p) {
   return fpm;
 }
 
-void HeadingTape(const HudFrame& f, const AircraftState& p) {
-  const HudObject& h = *f.hud;
+// The heading tape's labels and ticks are one element: what they cover together is kept clear
+// as one band above the base line. The caret and the steering mark hang below it, each kept
+// clear on its own.
+struct TapeBand {
+  const HudFrame& f;
+  bool any = false;
+  HudBox box{};
+  void Text(int32_t x, int32_t y, const char* text, int32_t font) {
+    hud::Text(f, x, y, text, font);
+    int32_t left, top, right, bottom;
+    if (!GetViewportInkBox(font, x, y, text, &left, &top, &right, &bottom)) return;
+    if (!any) {
+      box = HudBox{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)};
+      any = true;
+      return;
+    }
+    box = HudBox{std::min<int16_t>(box.left, int16_t(left)), std::max<int16_t>(box.top, int16_t(top)),
+                 std::max<int16_t>(box.right, int16_t(right)),
+                 std::min<int16_t>(box.bottom, int16_t(bottom))};
+  }
+  // A mark's strokes are what it covers: its glyph hangs below the base line, clear of the
+  // labels' cells above it.
+  void Mark(int32_t x, int32_t y, const char* text, int32_t font) {
+    hud::Text(f, x, y, text, font);
+    int32_t left, top, right, bottom;
+    if (f.clearance != nullptr && GetViewportInkBox(font, x, y, text, &left, &top, &right, &bottom)) {
+      f.clearance->Add(HudBox{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)});
+    }
+  }
+};
+
+void HeadingTape(TapeBand& band, const AircraftState& p) {
+  const HudObject& h = *band.f.hud;
   const uint16_t heading = p.angles.heading;
   const int32_t y = h.tapeBox.bottom;
   const int32_t x0 = ((heading >> 1) % 910) * h.k1 / 455;
   const int32_t i = heading / 1820;
   char label[4];
-  hud::Text(f, 0, y, "^", h.smallFont);
+  band.Mark(0, y, "^", h.smallFont);
   hud::Number(label, kHundredsFormat, i * 10);
-  hud::Text(f, x0 - h.smallAdvance3Half, y, label, h.smallFont);
+  band.Text(x0 - h.smallAdvance3Half, y, label, h.smallFont);
   hud::Number(label, kHundredsFormat, ((i + 1) % 36) * 10);
-  hud::Text(f, x0 + h.nextLabelOffset, y, label, h.smallFont);
-  hud::Text(f, x0 - h.k1, y, "'", h.largeFont);
-  hud::Text(f, x0 < h.k1 ? x0 + h.tickWrap : x0 + h.k1, y, "'", h.largeFont);
+  band.Text(x0 + h.nextLabelOffset, y, label, h.smallFont);
+  band.Text(x0 - h.k1, y, "'", h.largeFont);
+  band.Text(x0 < h.k1 ? x0 + h.tickWrap : x0 + h.k1, y, "'", h.largeFont);
 }
 
-void SteeringMark(const HudFrame& f, const AircraftState& p) {
-  const HudObject& h = *f.hud;
+void SteeringMark(TapeBand& band, const AircraftState& p) {
+  const HudObject& h = *band.f.hud;
   int32_t bearing;
   if (p.stateFlags & kAircraftTargetDesignated) {
     bearing = FixedAtan2(p.targetPoint.x - p.position.x, p.targetPoint.z - p.position.z);
@@ -362,7 +417,7 @@ void SteeringMark(const HudFrame& f, const AircraftState& p) {
   }
   const int32_t x = std::clamp<int32_t>(AngleDelta(p.angles.heading, bearing) * h.k1 / 910,
                                         h.tapeBox.left, h.tapeBox.right);
-  hud::Text(f, x, h.tapeBox.bottom, "|", h.largeFont);
+  band.Mark(x, h.tapeBox.bottom, "|", h.largeFont);
 }
 
 void SpeedAndAltitude(const HudFrame& f, const AircraftState& p) {
@@ -371,22 +426,22 @@ void SpeedAndAltitude(const HudFrame& f, const AircraftState& p) {
   int32_t divisor = p.position.y / 18000 + 256;
   if (divisor == 0) divisor = 1;
   hud::Number(text, kSpeedFormat, int32_t(int64_t(p.speed) * 25 / divisor));
-  hud::Text(f, h.speed.x, h.speed.y, text, h.largeFont);
+  hud::FixedText(f, h.speed.x, h.speed.y, text, h.largeFont);
 
   int32_t height = p.position.y;
   if (h.radarAltitude != 0) {
     height = p.heightAboveGround;
-    hud::Text(f, h.altitudeBox.right + 1, h.altitude.y, "R", h.smallFont);
+    hud::FixedText(f, h.altitudeBox.right + 1, h.altitude.y, "R", h.smallFont);
   }
   const int32_t feet = height / 120;
   if (feet < 1000) {
     hud::Number(text, kLowAltitudeFormat, feet);
-    hud::Text(f, h.altitude.x - 2, h.altitude.y, text, h.largeFont);
+    hud::FixedText(f, h.altitude.x - 2, h.altitude.y, text, h.largeFont);
   } else {
     hud::Number(text, kThousandsFormat, feet / 1000);
-    hud::Text(f, h.altitude.x, h.altitude.y, text, h.largeFont);
+    hud::FixedText(f, h.altitude.x, h.altitude.y, text, h.largeFont);
     hud::Number(text, kHundredsFormat, feet % 1000);
-    hud::Text(f, h.altitude.x + h.smallAdvance3 - 2, h.altitude.y, text, h.smallFont);
+    hud::FixedText(f, h.altitude.x + h.smallAdvance3 - 2, h.altitude.y, text, h.smallFont);
   }
 }
 
@@ -397,7 +452,7 @@ bool OnApproachAngle(int32_t aoa) { return aoa >= 1255 && aoa <= 1692; }
 void TenthsText(const HudFrame& f, HudTextPosition at, char letter, int32_t tenths) {
   char text[8] = {letter, ' '};
   hud::Number(text + 2, kTenthsFormat, tenths);
-  hud::Text(f, at.x, at.y, text, f.hud->smallFont);
+  hud::FixedText(f, at.x, at.y, text, f.hud->smallFont);
 }
 
 // Cuts the segment at the height `ceiling` and keeps what lies below; false when nothing does.
@@ -413,24 +468,98 @@ bool KeepBelow(int32_t ceiling, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* 
   return true;
 }
 
-bool Overlaps(const HudBox& b, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  return left <= b.right && right >= b.left && top >= b.bottom && bottom <= b.top;
+using LineDrawer = void (*)(Viewport* vp, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                            int32_t colour);
+
+// The pixels a line must keep free of: the box's own and those round it.
+bool WithinReach(const HudBox& b, int32_t x, int32_t y) {
+  return x >= b.left - 1 && x <= b.right + 1 && y >= b.bottom - 1 && y <= b.top + 1;
 }
 
-// The ladder keeps clear of the heading tape above it and of the speed and altitude boxes beside
-// it. On the smaller displays the rungs reach both (in level flight the +5 rung lies on the
-// tape's base line, in a climb the labels run into the altitude box): the rungs are cut below the
-// tape's base line and a label that would touch the tape band or a box is left out, so that
-// every element keeps its place and stays legible.
+// Draws the parts of a segment that stay out of the frame's fixed elements: what would run
+// into a box of the clearance is cut away, so that a line stops a pixel short of what it would
+// cross and the element stays whole.
+void DrawClearLine(const HudFrame& f, LineDrawer draw, int32_t x1, int32_t y1, int32_t x2,
+                   int32_t y2) {
+  struct Piece {
+    double t0, t1;
+    int32_t box;  // the first box still to cut it against
+  };
+  const hud::Clearance* c = f.clearance;
+  const int32_t boxes = c != nullptr ? c->count : 0;
+  Piece stack[2 * hud::Clearance::kRoom + 2];
+  int32_t n = 0;
+  stack[n++] = Piece{0.0, 1.0, 0};
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double length = std::max(std::abs(dx), std::abs(dy));
+  auto at = [&](double t, int32_t* x, int32_t* y) {
+    *x = int32_t(std::lround(x1 + dx * t));
+    *y = int32_t(std::lround(y1 + dy * t));
+  };
+  while (n > 0) {
+    Piece piece = stack[--n];
+    bool cut = false;
+    for (int32_t k = piece.box; k < boxes && !cut; ++k) {
+      const HudBox& b = c->boxes[k];
+      // The part of the piece within reach of the box (Liang and Barsky).
+      double lo = piece.t0, hi = piece.t1;
+      const double ps[4] = {-dx, dx, -dy, dy};
+      const double qs[4] = {x1 - (b.left - 1.5), (b.right + 1.5) - x1, y1 - (b.bottom - 1.5),
+                            (b.top + 1.5) - y1};
+      bool outside = false;
+      for (int32_t e = 0; e < 4 && !outside; ++e) {
+        if (ps[e] == 0) {
+          outside = qs[e] < 0;
+        } else {
+          const double t = qs[e] / ps[e];
+          if (ps[e] < 0) lo = std::max(lo, t);
+          else hi = std::min(hi, t);
+        }
+      }
+      if (outside || lo >= hi) continue;
+      cut = true;
+      if (lo > piece.t0) stack[n++] = Piece{piece.t0, lo, k + 1};
+      if (hi < piece.t1) stack[n++] = Piece{hi, piece.t1, k + 1};
+    }
+    if (cut) continue;
+    // An end made by a cut is drawn back a pixel at a time while it still rounds into the
+    // reach of a box.
+    auto clear = [&](double t) {
+      int32_t x, y;
+      at(t, &x, &y);
+      for (int32_t k = 0; k < boxes; ++k)
+        if (WithinReach(c->boxes[k], x, y)) return false;
+      return true;
+    };
+    const double step = length > 0 ? 1.0 / length : 1.0;
+    double t0 = piece.t0, t1 = piece.t1;
+    if (t0 > 0.0) {
+      while (t0 < t1 && !clear(t0)) t0 += step;
+    }
+    if (t1 < 1.0) {
+      while (t1 > t0 && !clear(t1)) t1 -= step;
+    }
+    if (t0 > t1 || (piece.t0 > 0.0 && !clear(t0)) || (piece.t1 < 1.0 && !clear(t1))) continue;
+    int32_t ax, ay, bx, by;
+    at(t0, &ax, &ay);
+    at(t1, &bx, &by);
+    draw(f.vp, ax, ay, bx, by, f.colour);
+  }
+}
+
+// The ladder keeps clear of the heading tape above it and of the boxes and texts that keep
+// their places. On the smaller displays the rungs reach all of them (in level flight the +5
+// rung lies on the tape's base line, the horizon runs through the speed and altitude boxes, in
+// a climb the labels run into the altitude box or the steering range): the rungs are cut below
+// the tape's base line and where they would cross a fixed element, and a label that would
+// touch one is left out, so that every element keeps its place and stays legible.
 void PitchLadder(const HudFrame& f, const AircraftState& p, const HudPoint& fpm) {
   const HudObject& h = *f.hud;
   const int32_t ceiling = h.tapeBox.bottom - 1;
-  const int32_t ascent = GetViewportFontAscent(h.smallFont);
-  const int32_t advance = h.smallAdvance3 / 3;
   auto label = [&](int32_t x, int32_t y, const char* text) {
-    const int32_t right = x + int32_t(std::strlen(text)) * advance, top = y + ascent;
-    if (top > ceiling || Overlaps(h.speedBox, x, top, right, y) ||
-        Overlaps(h.altitudeBox, x, top, right, y)) {
+    int32_t left, top, right, bottom;
+    if (!GetViewportTextBox(h.smallFont, x, y, text, &left, &top, &right, &bottom)) return;
+    if (top > ceiling || (f.clearance != nullptr && f.clearance->Touches(left, top, right, bottom))) {
       return;
     }
     gHudPainter.textInClip(f.vp, x, y, text, f.colour, h.smallFont);
@@ -453,7 +582,7 @@ void PitchLadder(const HudFrame& f, const AircraftState& p, const HudPoint& fpm)
     const int32_t tx = thirdX / 4, ty = thirdY / 4;
     const char* value = PitchLadderLabel(i - rung);
     auto line = [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-      if (KeepBelow(ceiling, &x1, &y1, &x2, &y2)) gHudPainter.scanLine(f.vp, x1, y1, x2, y2, f.colour);
+      if (KeepBelow(ceiling, &x1, &y1, &x2, &y2)) DrawClearLine(f, gHudPainter.scanLine, x1, y1, x2, y2);
     };
     if (value[0] == '-') {
       // Dashed, with the ticks towards the horizon.
@@ -495,10 +624,18 @@ void DrawHudThreats(const HudFrame& f, const AircraftState& p) {
   for (int32_t i = 0; i < n; ++i) {
     ThreatEntry& e = threats[i];
     if (e.kind == 'C' && (e.unitFlags & kUnitMissileAtPlayer) && hud::FastBlinking()) continue;
-    gHudPainter.textClipped(f.vp, e.textX - 2, e.textY + h.k1 - 3, e.symbol, f.colour, h.smallFont);
+    // Round the display's centre below the boresight the ring of symbols reaches the heading
+    // tape and the boxes on the smaller displays: a symbol that would touch a fixed element is
+    // left out and its line is cut there, so the bearing still shows.
+    const int32_t x = e.textX - 2, y = e.textY + h.k1 - 3;
+    int32_t left, top, right, bottom;
+    const bool measured = GetViewportInkBox(h.smallFont, x, y, e.symbol, &left, &top, &right, &bottom);
+    if (!measured || f.clearance == nullptr || !f.clearance->Touches(left, top, right, bottom)) {
+      gHudPainter.textClipped(f.vp, x, y, e.symbol, f.colour, h.smallFont);
+    }
     e.textX -= e.textX >> 4;
     e.textY -= e.textY >> 4;
-    gHudPainter.line(f.vp, e.textX, e.textY + h.k1, e.lineX, e.lineY + h.k1, f.colour);
+    DrawClearLine(f, gHudPainter.line, e.textX, e.textY + h.k1, e.lineX, e.lineY + h.k1);
   }
 }
 
@@ -544,10 +681,10 @@ void NavigationTexts(const HudFrame& f, const AircraftState& p) {
   } else if (nav.coupledStation->name[0] == 'C') {
     mode = "ACL RDY";
   }
-  if (mode != nullptr) hud::Text(f, h.navigationMode.x, h.navigationMode.y, mode, h.smallFont);
+  if (mode != nullptr) hud::FixedText(f, h.navigationMode.x, h.navigationMode.y, mode, h.smallFont);
 
   if ((p.aircraftFlags & kAircraftAirborne) == 0 && p.speed < 1012) {
-    hud::Text(f, h.noseWheel.x, h.noseWheel.y, p.speed < 202 ? "NWS HI" : "NWS", h.smallFont);
+    hud::FixedText(f, h.noseWheel.x, h.noseWheel.y, p.speed < 202 ? "NWS HI" : "NWS", h.smallFont);
   }
 
   char text[16];
@@ -570,7 +707,7 @@ void NavigationTexts(const HudFrame& f, const AircraftState& p) {
   } else {
     return;
   }
-  hud::Text(f, h.steering.x, h.steering.y, text, h.smallFont);
+  hud::FixedText(f, h.steering.x, h.steering.y, text, h.smallFont);
 }
 
 void BankScale(const HudFrame& f, const AircraftState& p) {
@@ -580,11 +717,23 @@ void BankScale(const HudFrame& f, const AircraftState& p) {
   for (int32_t a : kTicks) {
     const int32_t x = (FixedSin(a) * rb) >> 14, y = (FixedCos(a) * rb) >> 14;
     const int32_t part = (a == 910 || a == -910) ? 64 : 32;
-    gHudPainter.rasterLine(f.vp, x, y, x + x / part, y + y / part, f.colour);
+    // On the smaller displays the outer ticks reach the texts beside the scale (the steering
+    // range): they keep clear of them as the ladder does.
+    DrawClearLine(f, gHudPainter.rasterLine, x, y, x + x / part, y + y / part);
   }
   const int32_t b = std::clamp<int32_t>(-int32_t(int16_t(p.angles.roll)), -8190, 8190);
   HudPoint corners[3] = {{0, rb - 1, 0}, {-4, rb + 3, 0}, {4, rb + 3, 0}};
   for (HudPoint& c : corners) RotateHudPoint(&c, FixedCos(b), FixedSin(b));
+  // The pointer is one small symbol: at a steep bank it reaches those texts too, and a part of
+  // it would read as a stroke of them, so it is left out whole there.
+  int32_t left = corners[0].x, right = corners[0].x, top = corners[0].y, bottom = corners[0].y;
+  for (const HudPoint& c : corners) {
+    left = std::min(left, c.x);
+    right = std::max(right, c.x);
+    top = std::max(top, c.y);
+    bottom = std::min(bottom, c.y);
+  }
+  if (f.clearance != nullptr && f.clearance->Touches(left - 1, top + 1, right + 1, bottom - 1)) return;
   for (int32_t i = 0; i < 3; ++i) {
     const HudPoint& a = corners[i];
     const HudPoint& z = corners[(i + 1) % 3];
@@ -597,7 +746,7 @@ void VerticalSpeed(const HudFrame& f, const AircraftState& p) {
   char text[8];
   const int32_t fpm = std::clamp<int32_t>(p.velocity.y * 10, -99999, 99999);
   hud::Number(text, kVerticalSpeedFormat, fpm);
-  hud::Text(f, h.altitudeBox.left, h.altitudeBox.top + 2, text, h.smallFont);
+  hud::FixedText(f, h.altitudeBox.left, h.altitudeBox.top + 2, text, h.smallFont);
 }
 
 void ApproachSymbols(const HudFrame& f, const AircraftState& p, const HudPoint& fpm) {
@@ -644,10 +793,16 @@ void DrawHud() {
     if (!gCockpitFirstFrame) QueueHudBox(*h);
     return;
   }
-  const HudFrame f{h, gMainViewport, h->colour};
+  // The elements that keep their places are drawn first, each noting what it covers; the
+  // pitch ladder and the threats, which move over them, come last and keep clear of them. The
+  // whole display is one colour, so the order changes nothing else.
+  hud::Clearance clearance;
+  const HudFrame f{h, gMainViewport, h->colour, &clearance};
   const HudPoint fpm = FlightPathMarker(*h, p);
-  HeadingTape(f, p);
-  SteeringMark(f, p);
+  TapeBand tape{f};
+  HeadingTape(tape, p);
+  SteeringMark(tape, p);
+  if (tape.any) clearance.Add(tape.box);
   SpeedAndAltitude(f, p);
   if (!(GearDown(p) && OnApproachAngle(p.angleOfAttack))) {
     TenthsText(f, h->angleOfAttack, 'a', p.angleOfAttack * 10 / 182);
@@ -656,28 +811,30 @@ void DrawHud() {
   const bool pinned = fpm.x == h->markerLimits.left || fpm.x == h->markerLimits.right ||
                       fpm.y == h->markerLimits.top || fpm.y == h->markerLimits.bottom;
   if (!pinned || hud::FastBlinking()) hud::Text(f, fpm.x, fpm.y, "v", h->largeFont);
-  PitchLadder(f, p, fpm);
   if (h->declutter == 0) {
     gHudPainter.rectOutline(f.vp, h->speedBox.left, h->speedBox.top, h->speedBox.right,
                             h->speedBox.bottom, f.colour);
     gHudPainter.rectOutline(f.vp, h->altitudeBox.left, h->altitudeBox.top, h->altitudeBox.right,
                             h->altitudeBox.bottom, f.colour);
+    clearance.Add(h->speedBox);
+    clearance.Add(h->altitudeBox);
     if (!GearDown(p)) {
       TenthsText(f, h->mach, 'M', int32_t(int64_t(p.speed) * 10 / kSpeedOfSound));
       TenthsText(f, h->g, 'G', int32_t(int64_t(p.lift) * 10 / kOneG));
     }
-    DrawHudThreats(f, p);
   }
   LockedTarget(f, p);
   DesignatedPoint(f, p);
   NavigationTexts(f, p);
   if (const char* message = RadarMessageText(p.radar)) {
-    hud::Text(f, h->radarMessage.x, h->radarMessage.y, message, h->smallFont);
+    hud::FixedText(f, h->radarMessage.x, h->radarMessage.y, message, h->smallFont);
   }
-  if (!DrawHudWeaponCues(h, p, fpm)) {
+  if (!DrawHudWeaponCues(f, p, fpm)) {
     if (h->declutter == 0) BankScale(f, p);
     VerticalSpeed(f, p);
     ApproachSymbols(f, p, fpm);
   }
+  PitchLadder(f, p, fpm);
+  if (h->declutter == 0) DrawHudThreats(f, p);
   if (!gCockpitFirstFrame) QueueHudBox(*h);
 }

@@ -134,10 +134,6 @@ void FormatReleaseTime(char* text, const AircraftState& p);
 // .. "-90", "-85" .. "0", "-5", with "0" and "-5" before the first entry.
 const char* PitchLadderLabel(int32_t index);
 
-// The weapon cues of the selected store (the last step of each HUD frame); true when the weapon
-// mode has cues, false for mode 0, 7 and the modes without cues (the flight symbols of the
-// approach, the bank scale and vertical speed are drawn then).
-bool DrawHudWeaponCues(HudObject* hud, const AircraftState& p, const HudPoint& fpm);
 // The gun sight's predicted rounds are forgotten (flight start).
 void ResetGunSight();
 

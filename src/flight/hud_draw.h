@@ -8,15 +8,29 @@
 
 namespace hud {
 
-// The frame being drawn: the HUD, its viewport and colour.
+// What the elements that keep their places in a frame cover (the heading tape, the speed and
+// altitude boxes, the texts at their fixed positions): the pitch ladder and the threats, which
+// move over the whole display, are cut or left out where they would touch them.
+struct Clearance {
+  static constexpr int32_t kRoom = 32;
+  HudBox boxes[kRoom];
+  int32_t count = 0;
+  void Add(const HudBox& box);
+  bool Touches(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
+};
+
+// The frame being drawn: the HUD, its viewport and colour, and what its fixed elements cover.
 struct HudFrame {
   HudObject* hud;
   Viewport* vp;
   int32_t colour;
+  Clearance* clearance;
 };
 
 // DrawViewportText in the HUD colour.
 void Text(const HudFrame& f, int32_t x, int32_t y, const char* text, int32_t font);
+// The same for a text at one of the HUD's fixed positions: what it covers is kept clear.
+void FixedText(const HudFrame& f, int32_t x, int32_t y, const char* text, int32_t font);
 // Blinking items show while bit 3 of the step is set; fast ones while bit 2 is.
 bool Blinking();
 bool FastBlinking();
@@ -31,3 +45,8 @@ bool ShownInBox(const HudObject& h, HudPoint* p);
 void Number(char* out, const NumberFieldFormat& format, int32_t value);
 
 }  // namespace hud
+
+// The weapon cues of the selected store (the last step of each HUD frame); true when the weapon
+// mode has cues, false for mode 0, 7 and the modes without cues (the flight symbols of the
+// approach, the bank scale and vertical speed are drawn then).
+bool DrawHudWeaponCues(const hud::HudFrame& f, const AircraftState& p, const HudPoint& fpm);

@@ -47,11 +47,12 @@ void Line(const HudFrame& f, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 void Raster(const HudFrame& f, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   gHudPainter.rasterLine(f.vp, x1, y1, x2, y2, f.colour);
 }
+// The texts at the HUD's fixed positions.
 void SmallText(const HudFrame& f, HudTextPosition at, const char* text) {
-  hud::Text(f, at.x, at.y, text, f.hud->smallFont);
+  hud::FixedText(f, at.x, at.y, text, f.hud->smallFont);
 }
 void LargeText(const HudFrame& f, HudTextPosition at, const char* text) {
-  hud::Text(f, at.x, at.y, text, f.hud->largeFont);
+  hud::FixedText(f, at.x, at.y, text, f.hud->largeFont);
 }
 
 bool Airborne(const AircraftState& p) { return (p.aircraftFlags & kAircraftAirborne) != 0; }
@@ -281,7 +282,7 @@ void GunCues(const HudFrame& f, const AircraftState& p) {
   }
   LargeText(f, h.weaponLabel, "GUN");
   hud::Number(text, kAmmunitionFormat, p.rack.ammunition);
-  hud::Text(f, h.weaponLabel.x, h.weaponLabel.y - h.smallAdvance3, text, h.largeFont);
+  hud::FixedText(f, h.weaponLabel.x, h.weaponLabel.y - h.smallAdvance3, text, h.largeFont);
   CrossOut(f, p, h.weaponLabel, 3);
   if (Locked(p) == nullptr) {
     DrawGunPipper(f);
@@ -432,8 +433,8 @@ void ResetGunSight() {
   gSightStep = 0;
 }
 
-bool DrawHudWeaponCues(HudObject* hud, const AircraftState& p, const HudPoint& fpm) {
-  const HudFrame f{hud, gMainViewport, hud->colour};
+bool DrawHudWeaponCues(const HudFrame& f, const AircraftState& p, const HudPoint& fpm) {
+  const HudObject* hud = f.hud;
   switch (p.rack.weaponMode) {
     case kWeaponModeHeat: MissileCues(f, p, true); return true;
     case kWeaponModeRadar: MissileCues(f, p, false); return true;

@@ -1,5 +1,7 @@
 // The viewport outline fonts.
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "graphics/overlay2d.h"
@@ -99,4 +101,57 @@ int32_t GetViewportFontAdvance(int32_t font) {
 int32_t GetViewportFontAscent(int32_t font) {
   const ViewportFont* f = GetViewportFont(font);
   return f ? int32_t(f->ascent) : 0;
+}
+
+namespace {
+
+// The box of a text's ink, and of its cells with it when asked (see GetViewportTextBox).
+bool MeasureText(int32_t font, int32_t x, int32_t y, const char* text, bool cells, int32_t* left,
+                 int32_t* top, int32_t* right, int32_t* bottom) {
+  const ViewportFont* f = GetViewportFont(font);
+  if (f == nullptr || text == nullptr || *text == '\0') return false;
+  const int64_t advance = f->advance;
+  const int64_t n = int64_t(std::strlen(text));
+  // In 20 fraction bits across; lines down from the baseline. The cells reach the next pen
+  // position and down to the baseline: a text drawn there would touch this one.
+  bool any = cells;
+  int64_t x0 = 0, x1 = cells ? n * advance + (int64_t(1) << 20) : 0;
+  int32_t line0 = cells ? -int32_t(f->ascent) : 0, line1 = cells ? 1 : 0;
+  for (int64_t i = 0; i < n; ++i) {
+    const uint8_t c = uint8_t(text[i]);
+    if (c >= 127 || f->glyphFirst[c] < 0) continue;
+    for (int32_t k = 0; k < f->glyphCount[c]; ++k) {
+      const ViewportGlyphEdge& e = f->edges[f->glyphFirst[c] + k];
+      const int64_t from = i * advance + e.x;
+      const int64_t to = from + int64_t(e.slope) * (e.endLine - e.startLine);
+      if (!any) {
+        x0 = x1 = from;
+        line0 = e.startLine;
+        line1 = e.endLine;
+        any = true;
+      }
+      x0 = std::min({x0, from, to});
+      x1 = std::max({x1, from, to});
+      line0 = std::min(line0, e.startLine);
+      line1 = std::max(line1, e.endLine);
+    }
+  }
+  if (!any) return false;
+  *left = x + int32_t(x0 >> 20);
+  *right = x + int32_t((x1 + (int64_t(1) << 20) - 1) >> 20) - 1;
+  *top = y - line0;
+  *bottom = y - line1 + 1;
+  return true;
+}
+
+}  // namespace
+
+bool GetViewportTextBox(int32_t font, int32_t x, int32_t y, const char* text, int32_t* left,
+                        int32_t* top, int32_t* right, int32_t* bottom) {
+  return MeasureText(font, x, y, text, true, left, top, right, bottom);
+}
+
+bool GetViewportInkBox(int32_t font, int32_t x, int32_t y, const char* text, int32_t* left,
+                       int32_t* top, int32_t* right, int32_t* bottom) {
+  return MeasureText(font, x, y, text, false, left, top, right, bottom);
 }

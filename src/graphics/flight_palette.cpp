@@ -69,6 +69,8 @@ void BuildGamma(int32_t g) {
     gGamma[i] = uint8_t(v >= 255.0 ? 255 : int32_t(v));
   }
 }
+// The curve is there before the first flight: the 3D devices show their colours through it.
+const bool gGammaBuilt = (BuildGamma(kPaletteGamma), true);
 
 void BuildQuantise() {
   for (int i = 0; i < 256; ++i)
@@ -104,7 +106,7 @@ int32_t InitFlightPalette() {
     gColourSlots = static_cast<ColourSlot*>(std::calloc(256, sizeof(ColourSlot)));
     if (!gColourSlots) return 0;
   }
-  BuildGamma(130);
+  BuildGamma(kPaletteGamma);
   BuildQuantise();
   for (int32_t i = 0; i < 256; ++i) gColourSlots[i] = {0, uint32_t(i), 0, -1};
   gColourSlots[0].colour = 0xFF000000u;

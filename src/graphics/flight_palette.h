@@ -61,8 +61,12 @@ uint32_t ScaleColour(uint32_t colour, int32_t factor, int32_t amount);
 uint32_t ScaleColourBy(uint32_t colour, int32_t amount);
 uint32_t TintTowardAmber(uint32_t colour, int32_t amount);
 
+// The gamma of the palette's curve: every colour the palette sends to the device goes through
+// it, and the 3D devices put it on the colours of their polygons too.
+constexpr int32_t kPaletteGamma = 130;
+
 // Reading access for tests and the device back ends.
-const uint8_t* GetGammaTable();           // 256 entries
+const uint8_t* GetGammaTable();           // 256 entries, valid from the program's start
 const uint8_t* GetQuantiseTable();        // 256 entries
 int32_t GetCommitCountdown();
 // Device colour of slot i as last committed: u16 triples whose high bytes count.

@@ -237,7 +237,10 @@ void SetDevicePaletteGlide(int32_t first, int32_t count, const uint16_t* colours
 void PresentFrameGlide(uint32_t colour) {
   if (!Ready()) return;
   const Entries& f = gGlide.f;
-  f.grFogColorValue((colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF));
+  // The fog is shown through the palette's curve as the colours are (the vision fade stays
+  // with the polygons).
+  const uint32_t c = DeviceColours{GetGammaTable(), 0, 0, false}.Of(colour);
+  f.grFogColorValue((c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF));
   UpdateSunGlare();
   // A card that never reports its swaps done is not waited for without end.
   for (int32_t i = 0; i < kPendingChecks && f.grBufferNumPending() > 0; ++i) {
@@ -385,8 +388,7 @@ void DrawCommandsGlide(Viewport* viewport, const uint32_t* p, const uint32_t* en
                                        : float(gGlide.width / 2);
   const float cy = viewport != nullptr ? float(viewport->originY + viewport->centreY)
                                        : float(gGlide.height / 2);
-  uint32_t fade = 0, level = 0;
-  const bool fading = GetVisionFade(&fade, &level);
+  const DeviceColours shown = DeviceColoursNow();
   ForEachHardwareCommand(p, end, [&](uint32_t header, const uint32_t* vertex) {
     const uint32_t n = CommandVertexCount(header), flags = CommandFlags(header);
     const uint32_t texture = CommandTexture(header);
@@ -395,7 +397,7 @@ void DrawCommandsGlide(Viewport* viewport, const uint32_t* p, const uint32_t* en
     v.assign(n, Vertex{});
     for (uint32_t i = 0; i < n; ++i, vertex += HardwareVertexWords(header)) {
       const HardwareVertex in = ReadHardwareVertex(vertex, texture != 0);
-      const uint32_t c = fading ? BlendColours(in.colour, fade, int32_t(level)) : in.colour;
+      const uint32_t c = shown.Of(in.colour);
       Vertex& out = v[i];
       out.x = Snap(cx + in.x);
       out.y = Snap(cy - in.y);

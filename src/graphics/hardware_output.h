@@ -29,6 +29,18 @@ extern uint32_t gVisionFadeColour __attribute__((weak));
 // The vision fade now: false (and nothing blended) without a cockpit or at level 0.
 bool GetVisionFade(uint32_t* colour, uint32_t* level);
 
+// What the 3D devices show of a colour of a command or of the fog: the flight palette's gamma
+// curve on red, green and blue, as the software mode's palette shows every colour (the texture
+// pictures carry their colours as the palette would show them), then the vision fade. Made
+// once for a list, since the fade holds for the frame.
+struct DeviceColours {
+  const uint8_t* gamma;
+  uint32_t fade, level;
+  bool fading;
+  uint32_t Of(uint32_t colour) const;
+};
+DeviceColours DeviceColoursNow();
+
 // Whether the Glide mode can be used: its driver library (libglide2x.so, or the path the
 // environment variable VESKA_GLIDE_LIBRARY names) loads and has every entry point the back end
 // calls. The preferences offer mode 1 only then.

@@ -119,13 +119,29 @@ struct Collector {
     if (count < kMaxCollectedPolygons) out[count++] = p;
   }
 
+  // The walk of the small models keeps its order whatever the camera's side. A double-sided
+  // face among them (a tree's card) is still lit from the side the camera sees, as the sorted
+  // walk lights it: without the mark its back would take the light of its front, and a card
+  // whose front is turned from a low sun would be black from both sides.
+  void MarkSide(ModelPolygon* p) const {
+    if (!(p->flags & kPolygonDoubleSided)) return;
+    if (PlaneSide(p) >= 0 && (p->colour1 >> 24) == 255) {
+      p->flags |= kPolygonSeenFromBehind;
+    } else {
+      p->flags &= uint8_t(~kPolygonSeenFromBehind);
+    }
+  }
+
   void FixedWalk(ModelPolygon* node) {
     while (node != nullptr) {
       FixedWalk(node->back);
       if (Drawable(node)) {
+        MarkSide(node);
         Append(node);
         for (ModelPolygon* c = node->coplanar; c != nullptr; c = c->coplanar) {
-          if (Drawable(c)) Append(c);
+          if (!Drawable(c)) continue;
+          MarkSide(c);
+          Append(c);
         }
       }
       node = node->front;
@@ -310,7 +326,7 @@ float TableEntry(const float* table, int32_t count, int32_t i) {
 
 void EmitHardware(View3D* view, const ModelVertex* vertices, ModelPolygon** polygons,
                   int32_t count, const uint32_t* const* smoothColours, bool glide,
-                  CommandWriter* w) {
+                  float nearDepth, CommandWriter* w) {
   for (int32_t k = 0; k < count; ++k) {
     const ModelPolygon* p = polygons[k];
     for (uint16_t i = 0; i < p->vertexCount; ++i) {
@@ -344,24 +360,24 @@ void EmitHardware(View3D* view, const ModelVertex* vertices, ModelPolygon** poly
       for (int32_t i = n - 1; i >= 0; --i) PutHardwareVertex(w, vertexAt(i), textured);
       continue;
     }
-    // Glide: projected, and clipped against the plane depth = scale.
+    // Glide: projected, and clipped against the plane of the near depth.
     uint32_t* start = w->position;
     w->Put(0);
     uint32_t written = 0;
     HardwareVertexOut previous = vertexAt(0);
     for (int32_t i = n - 1; i >= 0; --i) {
       const HardwareVertexOut current = vertexAt(i);
-      const bool previousInFront = previous.z > scale;
-      const bool currentInFront = current.z > scale;
+      const bool previousInFront = previous.z > nearDepth;
+      const bool currentInFront = current.z > nearDepth;
       if (previousInFront != currentInFront) {
-        const float t = (scale - current.z) / (previous.z - current.z);
+        const float t = (nearDepth - current.z) / (previous.z - current.z);
         HardwareVertexOut x = current;
         x.colour = currentInFront ? current.colour : previous.colour;
-        x.x = current.x + t * (previous.x - current.x);
-        x.y = current.y + t * (previous.y - current.y);
+        x.x = (current.x + t * (previous.x - current.x)) * scale / nearDepth;
+        x.y = (current.y + t * (previous.y - current.y)) * scale / nearDepth;
         x.u = current.u + t * (previous.u - current.u);
         x.v = current.v + t * (previous.v - current.v);
-        x.z = scale;
+        x.z = nearDepth;
         PutHardwareVertex(w, x, textured);
         ++written;
       }
@@ -575,9 +591,22 @@ int32_t DrawModelHardware(int32_t distance, View3D* view, Model* model) {
     for (int32_t k = 0; k < count; ++k) ShadePolygonFlat(polygons[k], true);
   }
 
+  // A polygon given one of the cockpit's fixed palette slots (the canopy frame takes them by the
+  // aircraft's attitude) shows that slot's colour, as the software mode draws it: the slot's
+  // colour is what the instrument lighting makes of it, unshaded.
+  if (gColourSlots != nullptr) {
+    for (int32_t k = 0; k < count; ++k) {
+      ModelPolygon* p = polygons[k];
+      if (p->paletteColour < 1 || p->paletteColour >= kFirstFreeSlot) continue;
+      p->colour2 = (gColourSlots[p->paletteColour].colour & 0x00FFFFFFu) | (p->colour1 & 0xFF000000u);
+      if (smooth != nullptr) gVertexColourPointers[k] = nullptr;
+    }
+  }
+
   CommandWriter& w = prep.writer;
   if (count > 0) {
-    EmitHardware(view, set->vertices, polygons, count, smooth, gRenderMode != 2, &w);
+    EmitHardware(view, set->vertices, polygons, count, smooth, gRenderMode != 2,
+                 GlideNearDepth(view->projectionScale, model->radius), &w);
   }
   Finish(view, &w);
   return 1;

@@ -162,14 +162,10 @@ void BindFor(uint32_t texture) {
   gGl.bound = wanted;
 }
 
-uint32_t Faded(uint32_t colour) {
-  uint32_t fade = 0, level = 0;
-  return GetVisionFade(&fade, &level) ? BlendColours(colour, fade, int32_t(level)) : colour;
-}
-
 // Draws the commands from `p` up to a 0 header or `end`.
 void DrawCommands(const uint32_t* p, const uint32_t* end) {
-  ForEachHardwareCommand(p, end, [](uint32_t header, const uint32_t* vertex) {
+  const DeviceColours shown = DeviceColoursNow();
+  ForEachHardwareCommand(p, end, [&shown](uint32_t header, const uint32_t* vertex) {
     const uint32_t n = CommandVertexCount(header), flags = CommandFlags(header);
     const uint32_t texture = CommandTexture(header);
     BindFor(texture);
@@ -187,7 +183,7 @@ void DrawCommands(const uint32_t* p, const uint32_t* end) {
     glBegin(primitive);
     for (uint32_t i = 0; i < n; ++i, vertex += HardwareVertexWords(header)) {
       const HardwareVertex v = ReadHardwareVertex(vertex, texture != 0);
-      const uint32_t c = Faded(v.colour);
+      const uint32_t c = shown.Of(v.colour);
       glColor4ub(GLubyte(c), GLubyte(c >> 8), GLubyte(c >> 16), GLubyte(c >> 24));
       if (textured) {
         float s, t;
@@ -338,8 +334,13 @@ void CloseOpenGL() {
 
 void SetProjection3DGL(int32_t projectionScale) {
   if (!gGl.open) return;
-  const double w2 = double(gGl.width) / 2, h2 = double(gGl.height) / 2, c = gCentreOffset;
-  const double nearPlane = double(projectionScale) * 0.0001;
+  // The picture of the projection scale (its x and y limits those of the 2D projection at the
+  // depth of the scale), clipped nearer, at the hardware near depth: the frustum's limits at
+  // that depth are the same fraction of the screen's.
+  const double k = double(HardwareNearDepth(projectionScale)) / double(projectionScale);
+  const double w2 = double(gGl.width) / 2 * k, h2 = double(gGl.height) / 2 * k;
+  const double c = gCentreOffset * k;
+  const double nearPlane = double(projectionScale) * 0.0001 * k;
   if (nearPlane <= 0) return;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
@@ -459,7 +460,7 @@ void PresentFrameGL(uint32_t colour) {
   UpdateSunGlare();
   KeepFrame();
   host::SwapGlBuffers();
-  const uint32_t c = Faded(colour);
+  const uint32_t c = DeviceColoursNow().Of(colour);
   const GLfloat fog[4] = {float(c & 255) / 255.0f, float((c >> 8) & 255) / 255.0f,
                           float((c >> 16) & 255) / 255.0f, 1.0f};
   glFogfv(GL_FOG_COLOR, fog);
@@ -572,6 +573,18 @@ void DrawScreenQuad(Viewport* viewport, const int32_t rect[4], uint32_t colour, 
   } else {
     DrawScreenQuadGL(viewport, rect, colour, texture);
   }
+}
+
+DeviceColours DeviceColoursNow() {
+  DeviceColours d{GetGammaTable(), 0, 0, false};
+  d.fading = GetVisionFade(&d.fade, &d.level);
+  return d;
+}
+
+uint32_t DeviceColours::Of(uint32_t colour) const {
+  const uint32_t c = uint32_t(gamma[colour & 255]) | uint32_t(gamma[(colour >> 8) & 255]) << 8 |
+                     uint32_t(gamma[(colour >> 16) & 255]) << 16 | (colour & 0xFF000000u);
+  return fading ? BlendColours(c, fade, int32_t(level)) : c;
 }
 
 bool GetVisionFade(uint32_t* colour, uint32_t* level) {

@@ -39,6 +39,15 @@ void FreeViewportFonts();
 ViewportFont* GetViewportFont(int32_t font);
 int32_t GetViewportFontAdvance(int32_t font);
 int32_t GetViewportFontAscent(int32_t font);
+// The pixels a text drawn at (x, y) in a font may cover, centre-relative with y up, inclusive:
+// every character's cell (from its pen position to the next, from the baseline up to the
+// ascent) and whatever its glyph reaches beyond (symbols that hang below the baseline). False for an empty text or
+// before the fonts are loaded.
+bool GetViewportTextBox(int32_t font, int32_t x, int32_t y, const char* text, int32_t* left,
+                        int32_t* top, int32_t* right, int32_t* bottom);
+// Only what the glyphs cover (a symbol's strokes); false when the text draws nothing.
+bool GetViewportInkBox(int32_t font, int32_t x, int32_t y, const char* text, int32_t* left,
+                       int32_t* top, int32_t* right, int32_t* bottom);
 
 void DrawViewportLine(Viewport* vp, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t colour);
 void DrawViewportScanLine(Viewport* vp, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

@@ -20,6 +20,24 @@
 
 #include "graphics/terrain_map.h"
 
+// The depth at which the 3D devices clip what comes near the eye: an eighth of the view's
+// projection scale. The cockpit's frame and panel stand a few feet from the pilot's eye, nearer
+// than the scale itself (4 to 19 feet by the field of view), and are drawn in every mode.
+constexpr int32_t kNearClipDivisor = 8;
+constexpr float HardwareNearDepth(int32_t projectionScale) {
+  return float(projectionScale) / float(kNearClipDivisor);
+}
+// The Glide form is projected before the card sees it, and the card takes screen coordinates
+// as floats: a model is clipped that near only while the corners of its polygons stay within
+// about a million pixels of the centre there. The largest (the sky, the terrain's cells) keep
+// the plane of the projection scale itself.
+constexpr float GlideNearDepth(int32_t projectionScale, int32_t radius) {
+  const float scale = float(projectionScale);
+  const float kept = float(radius) * scale / float(1 << 20);
+  const float nearest = HardwareNearDepth(projectionScale);
+  return kept < nearest ? nearest : kept > scale ? scale : kept;
+}
+
 constexpr uint32_t kCommandLineStrip = 0x04;
 constexpr uint32_t kCommandLineLoop = 0x08;
 // Words in gPolygonCommandBuffer.

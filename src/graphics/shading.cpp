@@ -110,8 +110,8 @@ int32_t LightIntensity(int32_t nx, int32_t ny, int32_t nz, bool seenFromBehind) 
   const ShortVector3& d = gSceneLighting.modelLightDirection;
   int64_t dot = int64_t(d.x) * nx + int64_t(d.y) * ny + int64_t(d.z) * nz;
   if (seenFromBehind) dot = -dot;
-  // Light along the surface is half light; light from behind never goes quite black.
-  return std::max<int32_t>(int32_t(dot >> 15) + 8192, 16);
+  // Light along the surface is half light; a face turned from it keeps the least light.
+  return std::max<int32_t>(int32_t(dot >> 15) + 8192, kLeastLightIntensity);
 }
 
 uint32_t PolygonBaseColour(const ModelPolygon* polygon, bool texturesDrawn) {

@@ -58,8 +58,13 @@ void SetSceneFog(uint32_t fogColour, int32_t hazeLayerHeight, int32_t fogRange);
 // gets the scene light, turned into its frame when it has an orientation record.
 void PrepareModelLighting(const Model* model, int32_t distance);
 
+// The least light a lit face keeps, turned however far from the light: a sixteenth of full
+// light, so that it stays a dim colour of its own and never goes black (16 on the scale of 256
+// that the light level uses).
+constexpr int32_t kLeastLightIntensity = 1024;
+
 // The light intensity of a normal for the current model: 16,384 facing the light, 8,192 edge on,
-// never below 16. Negated light for a polygon seen from behind.
+// never below kLeastLightIntensity. Negated light for a polygon seen from behind.
 int32_t LightIntensity(int32_t nx, int32_t ny, int32_t nz, bool seenFromBehind);
 // The base colour a polygon is shaded from: colour 1, or, when the output draws textures, opaque
 // white with colour 1's alpha for a textured polygon (flag 0x10 and a texture), whose texture

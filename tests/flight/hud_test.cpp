@@ -318,9 +318,11 @@ TEST_F(HudTest, PitchLadderRungsByPitch) {
     int32_t lines;
   };
   // Solid rungs: 2 halves and 2 ticks; the horizon: 2 lengthened halves and 2 ticks; dashed
-  // rungs: 4 dashes and 2 ticks.
+  // rungs: 4 dashes and 2 ticks. In level flight the horizon's ends reach the speed and altitude
+  // boxes: its halves stop short of them and its end ticks, which would stand on them, are left
+  // out.
   const Case cases[] = {
-      {0, {"5", "  5", "5", "  5"}, 4 + 4 + 6},
+      {0, {"5", "  5", "5", "  5"}, 4 + 2 + 6},
       {10, {"15", " 15", "10", " 10", "5", "  5"}, 12},
       {-10, {"5", "  5", "10", " 10", "15", " 15"}, 18},
       // Near the vertical the top rung would lie on the heading tape: it is cut below it.
@@ -336,17 +338,28 @@ TEST_F(HudTest, PitchLadderRungsByPitch) {
     EXPECT_EQ(labels, std::vector<std::string>(c.labels.begin(), c.labels.end()));
     EXPECT_EQ(Count(Drawn::ScanLine), c.lines);
   }
-  // Level flight: the horizon through the marker, lengthened outwards to twice its halves' span.
-  Fly(5000, 3000, 0);
-  Draw();
-  int32_t left = 0, right = 0;
-  for (const Drawn& d : gDrawn) {
-    if (d.kind != Drawn::ScanLine || d.y != d.y2) continue;
-    left = std::min({left, d.x, d.x2});
-    right = std::max({right, d.x, d.x2});
+  // The horizon, lengthened outwards to twice its halves' span: clear of everything 2.5 degrees
+  // nose-up (34 pixels below the marker); in level flight it lies across the speed and altitude
+  // boxes and stops a pixel short of each.
+  struct Horizon {
+    double pitch;
+    int32_t y, left, right;
+  };
+  const Horizon horizons[] = {{2.5, -33, -48 - 32, 48 + 32},
+                              {0, 0, hud_->speedBox.right + 2, hud_->altitudeBox.left - 2}};
+  for (const Horizon& c : horizons) {
+    SCOPED_TRACE(c.pitch);
+    Fly(5000, 3000, 0, c.pitch);
+    Draw();
+    int32_t left = 0, right = 0;
+    for (const Drawn& d : gDrawn) {
+      if (d.kind != Drawn::ScanLine || d.y != c.y || d.y2 != c.y) continue;
+      left = std::min({left, d.x, d.x2});
+      right = std::max({right, d.x, d.x2});
+    }
+    EXPECT_EQ(right, c.right);
+    EXPECT_EQ(left, c.left);
   }
-  EXPECT_EQ(right, 48 + 32);
-  EXPECT_EQ(left, -48 - 32);
 }
 
 TEST_F(HudTest, BankedLadderTurnsAboutTheMarker) {
@@ -654,7 +667,8 @@ TEST_F(HudCueTest, GroundCueRisesAsTheGroundNears) {
     Select(kWeaponModeAntiRadiation, kStoreAntiRadiation, 2);
     gSimStep = 8;
     Draw();
-    EXPECT_EQ(Count(Drawn::ScanLine), c.chevrons ? 14 + 4 : 14);  // the ladder, the chevrons
+    // The ladder (its horizon's end ticks left out at the boxes), the chevrons.
+    EXPECT_EQ(Count(Drawn::ScanLine), c.chevrons ? 12 + 4 : 12);
     EXPECT_EQ(Count(Drawn::RasterLine), c.breakX ? 2 : 0);
   }
 }
@@ -722,6 +736,68 @@ TEST_F(ThreatTest, TheHudShowsThemUnlessTheWarningReceiverIsDestroyed) {
   player_->damage = 0x100000;
   Draw();
   EXPECT_EQ(Count(Drawn::Line), 0);
+}
+
+// The elements that keep their places (the heading tape's labels and marks, the speed and
+// altitude boxes and their texts, angle of attack, Mach, g, the steering range) stay whole at
+// every display size, in level flight, climbs, dives and turns, with threats ahead and to the
+// sides: no line of the ladder, the threats or the bank scale runs into one, and no ladder label
+// or threat symbol covers one.
+TEST_F(ThreatTest, WhatMovesKeepsClearOfWhatKeepsItsPlaceAtEverySize) {
+  struct Attitude {
+    double pitch, roll;
+  };
+  const Attitude attitudes[] = {{0, 0}, {2, 0}, {7, -20}, {-4, 45}, {15, 60}, {-10, -35}};
+  for (int32_t size : {0, 1, 2}) {
+    UseDisplay(size);
+    MakeHud();
+    for (const Attitude& a : attitudes) {
+      SCOPED_TRACE(testing::Message() << "size " << size << " pitch " << a.pitch << " roll " << a.roll);
+      Fly(17403, 3300, 10, a.pitch, a.roll);
+      player_->nav.selectedWaypoint = 1;
+      player_->nav.waypointDistance = 72913 * 3553;
+      player_->nav.waypointBearing = Degrees(12);
+      Enemy(10, 200000, 1000000);                      // ahead, a little right
+      Enemy(11, -300000, 1000000, kUnitTracksPlayer);  // ahead, left
+      Enemy(12, 900000, 400000);                       // right
+      Draw();
+      std::vector<HudBox> fixed = {hud_->speedBox, hud_->altitudeBox};
+      for (const Drawn& d : gDrawn) {
+        if (d.kind != Drawn::Text || d.text == "v" || d.text == "w") continue;
+        int32_t l, t, r, b;
+        if (GetViewportInkBox(d.font, d.x, d.y, d.text.c_str(), &l, &t, &r, &b)) {
+          fixed.push_back(HudBox{int16_t(l), int16_t(t), int16_t(r), int16_t(b)});
+        }
+      }
+      auto within = [&](int32_t x, int32_t y) -> const HudBox* {
+        for (const HudBox& f : fixed)
+          if (x >= f.left && x <= f.right && y >= f.bottom && y <= f.top) return &f;
+        return nullptr;
+      };
+      for (const Drawn& d : gDrawn) {
+        if (d.kind == Drawn::Line || d.kind == Drawn::ScanLine || d.kind == Drawn::RasterLine) {
+          const int32_t n = std::max({std::abs(d.x2 - d.x), std::abs(d.y2 - d.y), 1});
+          for (int32_t k = 0; k <= n; ++k) {
+            const int32_t x = int32_t(std::lround(d.x + double(d.x2 - d.x) * k / n));
+            const int32_t y = int32_t(std::lround(d.y + double(d.y2 - d.y) * k / n));
+            const HudBox* f = within(x, y);
+            EXPECT_EQ(f, nullptr) << "a line from " << d.x << "," << d.y << " to " << d.x2 << ","
+                                  << d.y2 << " runs into " << (f ? f->left : 0) << ","
+                                  << (f ? f->top : 0) << " " << (f ? f->right : 0) << ","
+                                  << (f ? f->bottom : 0);
+            if (f != nullptr) break;
+          }
+        } else if (d.kind == Drawn::TextClipped || d.kind == Drawn::TextInClip) {
+          int32_t l, t, r, b;
+          if (!GetViewportInkBox(d.font, d.x, d.y, d.text.c_str(), &l, &t, &r, &b)) continue;
+          for (const HudBox& f : fixed) {
+            EXPECT_FALSE(l <= f.right && r >= f.left && t >= f.bottom && b <= f.top)
+                << "\"" << d.text << "\" at " << d.x << "," << d.y;
+          }
+        }
+      }
+    }
+  }
 }
 
 // --- Golden pictures --------------------------------------------------------------------------

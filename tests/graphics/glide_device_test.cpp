@@ -182,6 +182,23 @@ TEST_F(GlideMode, OverlayPixelsOfTheClearColourLeaveThePictureSeen) {
   }
 }
 
+// The card shows a colour as the software mode's palette does, through its gamma curve: a plain
+// quad of red 40, green 80, blue 120 is shown as 69, 113, 150.
+TEST_F(GlideMode, ColoursReachTheCardThroughThePalettesCurve) {
+  fixtures::GlideStandin standin(VESKA_GLIDE_STANDIN);
+  ASSERT_TRUE(standin.ok());
+  OpenScene();
+  ASSERT_FALSE(HasFatalFailure());
+  UpdateWorldScene();
+  RenderSceneHardware(0);
+  const int32_t quad[4] = {-40, 30, 40, -30};
+  DrawScreenQuad(viewport_, quad, 40u | 80u << 8 | 120u << 16 | 255u << 24, 0);
+  FlushViewport(viewport_);
+  AddOverlayRect(nullptr, 2);
+  FlushOverlay();
+  EXPECT_EQ(standin.Pixel(0, kWidth / 2, kHeight / 2), Rgb565(69u | 113u << 8 | 150u << 16));
+}
+
 TEST_F(GlideMode, ReadsSmallRectanglesOnlyAndSwapsTheFogColour) {
   fixtures::GlideStandin standin(VESKA_GLIDE_STANDIN);
   ASSERT_TRUE(standin.ok());
@@ -193,9 +210,10 @@ TEST_F(GlideMode, ReadsSmallRectanglesOnlyAndSwapsTheFogColour) {
   EXPECT_EQ(standin.Calls("grLfbReadRegion"), before);
   ReadScreenRect(pixels, ScreenRect{0, 0, 29, 29});  // 900
   EXPECT_EQ(standin.Calls("grLfbReadRegion"), before + 1);
-  // RGBA bytes 10, 20, 30 go to the card as 0x00RRGGBB.
+  // RGBA bytes 10, 20, 30 go to the card as 0x00RRGGBB, through the palette's curve as every
+  // colour the card shows (26, 42, 57); the stand-in writes the value with six figures.
   PresentFrame3D(10u | 20u << 8 | 30u << 16);
-  EXPECT_EQ(standin.Last("grFogColorValue"), std::to_string(0x000A141E));
+  EXPECT_NEAR(std::stod(standin.Last("grFogColorValue")), double(0x001A2A39), 10.0);
 }
 
 TEST_F(GlideMode, AFailedTestLockWritesTheOverlayDirectly) {

@@ -353,6 +353,43 @@ TEST_F(Renderer, PlaneSortedWalkOrdersByTheCameraSideAndMarksBackFaces) {
   EXPECT_EQ(order(), (Order{{3, false}, {1, false}, {2, false}}));
 }
 
+// A small model's walk keeps its order from either side, but its double-sided faces are lit
+// from the side the camera sees: an opaque card (1) is marked seen from behind from +z and
+// cleared again from -z; a translucent card (2) and a single-sided face (3) are never marked.
+TEST_F(Renderer, FixedWalkMarksTheOpaqueDoubleSidedFacesSeenFromBehind) {
+  ModelSpec m;
+  m.name = "CARDS";
+  m.position = {0, 0, 0};
+  m.radius = 200;
+  m.polygons.push_back(Square(&m.vertices, 100, -50, Rgba(1, 0, 0)));
+  m.polygons.push_back(Square(&m.vertices, 100, 0, Rgba(2, 0, 0, 128)));
+  m.polygons.push_back(Square(&m.vertices, 100, 50, Rgba(3, 0, 0)));
+  m.polygons[0].flags = kPolygonDoubleSided | kPolygonLit;
+  m.polygons[1].flags = kPolygonDoubleSided | kPolygonLit;
+  m.polygons[2].flags = kPolygonLit;
+  m.polygons[0].front = 1;
+  m.polygons[1].front = 2;
+  Model* model = Parse({m});
+  ASSERT_NE(model, nullptr);
+  using Order = std::vector<std::pair<uint32_t, bool>>;
+  struct Case {
+    Vector3 eye;
+    uint16_t heading;
+    Order order;
+  } cases[] = {
+      {{0, 0, -1000}, 0, {{1, false}, {2, false}, {3, false}}},
+      {{0, 0, 1000}, 32768, {{1, true}, {2, false}, {3, false}}},
+      {{0, 0, -1000}, 0, {{1, false}, {2, false}, {3, false}}},
+  };
+  for (const Case& c : cases) {
+    Look(c.eye, c.heading);
+    ASSERT_EQ(DrawModelSoftware(0, view_, model), 1);
+    Order got;
+    for (ModelPolygon* p : Collected()) got.push_back({p->colour1 & 0xFF, (p->flags & kPolygonSeenFromBehind) != 0});
+    EXPECT_EQ(got, c.order) << "eye z " << c.eye.z;
+  }
+}
+
 TEST_F(Renderer, NearClippingCutsEdgesAtDepthOneAndDropsPolygonsBehind) {
   ModelSpec m;
   m.name = "NEAR";
@@ -535,6 +572,39 @@ TEST_F(Renderer, OpenGlFormHoldsCameraSpaceVerticesColoursAndTexels) {
   EXPECT_EQ(HardwareList()[1].vertices[0].colour, Rgba(9, 9, 9, 100));
 }
 
+// The software mode draws a polygon given one of the cockpit's fixed slots (1-21) in the slot's
+// colour, whatever its own: the canopy frame takes its shade by the aircraft's attitude so. The
+// hardware form shows the same colour, unshaded; another palette byte (the cloud tile's 254, a
+// slot of the allocated range) leaves the polygon's own shaded colour.
+TEST_F(Renderer, HardwareFormShowsTheCockpitsFixedSlotsAsTheSoftwareModeDoes) {
+  gRenderMode = 2;
+  struct Case {
+    uint8_t palette;
+    bool slotColour;
+  };
+  for (const Case& c : {Case{3, true}, Case{21, true}, Case{254, false}, Case{40, false}}) {
+    SCOPED_TRACE(int(c.palette));
+    ModelSpec desc = SquareModel("SQ", Rgba(200, 100, 40));
+    desc.polygons[0].flags = kPolygonLit;
+    Model* m = Parse({desc});
+    ASSERT_NE(m, nullptr);
+    m->root->paletteColour = c.palette;
+    Look({0, 0, 0});
+    ASSERT_EQ(DrawModelHardware(0, view_, m), 1);
+    const std::vector<HardwareCommand> list = HardwareList();
+    ASSERT_EQ(list.size(), 1u);
+    const uint32_t slot = (gColourSlots[c.palette].colour & 0x00FFFFFFu) | 0xFF000000u;
+    for (const HardwareVertex& v : list[0].vertices) {
+      if (c.slotColour) {
+        EXPECT_EQ(v.colour, slot);
+      } else {
+        EXPECT_EQ(v.colour, m->root->colour2);
+        EXPECT_NE(v.colour, slot);
+      }
+    }
+  }
+}
+
 TEST_F(Renderer, SmoothColoursComeFromTheVertexNormals) {
   gRenderMode = 2;
   ModelSpec desc = SquareModel("SQ", Rgba(200, 100, 40));
@@ -548,53 +618,62 @@ TEST_F(Renderer, SmoothColoursComeFromTheVertexNormals) {
   ASSERT_EQ(list.size(), 1u);
   std::vector<uint32_t> colours;
   for (const HardwareVertex& v : list[0].vertices) colours.push_back(v.colour);
-  // Written from reference 3 to 0: lit, dark, half, lit (with the highlight).
-  const uint32_t lit = Rgba(206, 118, 66), half = Rgba(99, 49, 19), dark = Rgba(0, 0, 0);
+  // Written from reference 3 to 0: lit, dark (the least light), half, lit (with the highlight).
+  const uint32_t lit = Rgba(206, 118, 66), half = Rgba(99, 49, 19), dark = Rgba(12, 6, 2);
   EXPECT_EQ(colours, (std::vector<uint32_t>{lit, dark, half, lit}));
 }
 
-TEST_F(Renderer, GlideFormIsProjectedAndClippedAtTheProjectionPlane) {
+// The Glide form is projected and clipped at a near plane: an eighth of the projection scale for
+// a model of ordinary size, the scale itself for one so large (the sky, a terrain cell) that its
+// corners projected from nearer would pass the card's float range.
+TEST_F(Renderer, GlideFormIsProjectedAndClippedAtTheNearPlane) {
   gRenderMode = 1;
-  ModelSpec m;
-  m.name = "TRI";
-  m.position = {0, 0, 0};
   const int32_t s = scale_;
-  m.radius = 4 * s;
-  // Vertex 0 nearer than the plane depth = scale, 1 and 2 at twice the scale.
-  m.vertices = {{0, 0, s / 2}, {200, 100, 2 * s}, {-200, 100, 2 * s}};
-  PolygonSpec p;
-  p.vertices = {0, 1, 2};
-  p.colour = Rgba(5, 6, 7);
-  m.polygons = {p};
-  Model* model = Parse({m});
-  ASSERT_NE(model, nullptr);
-  Look({0, 0, 0});
-  ASSERT_EQ(DrawModelHardware(0, view_, model), 1);
-  const std::vector<HardwareCommand> list = HardwareList();
-  ASSERT_EQ(list.size(), 1u);
-  const std::vector<HardwareVertex>& v = list[0].vertices;
-  ASSERT_EQ(v.size(), 4u);
-  // The edge 0-2 enters the plane, 2 and 1 are projected (at half size), the edge 1-0 leaves.
-  const float sc = float(s);
-  auto crossing = [&](float fx, float fy, float fz, float nx, float ny, float nz) {
-    const float t = (sc - fz) / (nz - fz);
-    return std::pair<float, float>{fx + t * (nx - fx), fy + t * (ny - fy)};
+  struct Case {
+    int32_t radius;
+    float near;
   };
-  const auto in = crossing(-200, 100, float(2 * s), 0, 0, float(s / 2));
-  const auto out = crossing(0, 0, float(s / 2), 200, 100, float(2 * s));
-  const float expected[4][3] = {{in.first, in.second, sc},
-                                {-200 * sc / float(2 * s), 100 * sc / float(2 * s), float(2 * s)},
-                                {200 * sc / float(2 * s), 100 * sc / float(2 * s), float(2 * s)},
-                                {out.first, out.second, sc}};
-  for (int k = 0; k < 4; ++k) {
-    EXPECT_NEAR(v[k].x, expected[k][0], 1e-3) << k;
-    EXPECT_NEAR(v[k].y, expected[k][1], 1e-3) << k;
-    EXPECT_NEAR(v[k].z, expected[k][2], 1e-3) << k;
-    EXPECT_EQ(v[k].colour, Rgba(5, 6, 7));
+  for (const Case& c : {Case{4 * s, float(s) / 8}, Case{1 << 22, float(s)}}) {
+    SCOPED_TRACE(c.radius);
+    ModelSpec m;
+    m.name = "TRI";
+    m.position = {0, 0, 0};
+    m.radius = c.radius;
+    // Vertex 0 nearer than the plane (at half its depth), 1 and 2 at twice the scale.
+    const int32_t nearer = int32_t(c.near) / 2;
+    m.vertices = {{0, 0, nearer}, {200, 100, 2 * s}, {-200, 100, 2 * s}};
+    PolygonSpec p;
+    p.vertices = {0, 1, 2};
+    p.colour = Rgba(5, 6, 7);
+    m.polygons = {p};
+    Model* model = Parse({m});
+    ASSERT_NE(model, nullptr);
+    Look({0, 0, 0});
+    ASSERT_EQ(DrawModelHardware(0, view_, model), 1);
+    const std::vector<HardwareCommand> list = HardwareList();
+    ASSERT_EQ(list.size(), 1u);
+    const std::vector<HardwareVertex>& v = list[0].vertices;
+    ASSERT_EQ(v.size(), 4u);
+    // The edge 0-2 enters the plane, 2 and 1 are projected (at half size), the edge 1-0 leaves;
+    // the crossings are projected from the plane's depth.
+    const float sc = float(s), near = c.near;
+    auto crossing = [&](float fx, float fy, float fz, float nx, float ny, float nz) {
+      const float t = (near - fz) / (nz - fz);
+      return std::pair<float, float>{(fx + t * (nx - fx)) * sc / near, (fy + t * (ny - fy)) * sc / near};
+    };
+    const auto in = crossing(-200, 100, float(2 * s), 0, 0, float(nearer));
+    const auto out = crossing(0, 0, float(nearer), 200, 100, float(2 * s));
+    const float expected[4][3] = {{in.first, in.second, near},
+                                  {-200 * sc / float(2 * s), 100 * sc / float(2 * s), float(2 * s)},
+                                  {200 * sc / float(2 * s), 100 * sc / float(2 * s), float(2 * s)},
+                                  {out.first, out.second, near}};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_NEAR(v[k].x, expected[k][0], 1e-2) << k;
+      EXPECT_NEAR(v[k].y, expected[k][1], 1e-2) << k;
+      EXPECT_NEAR(v[k].z, expected[k][2], 1e-3) << k;
+      EXPECT_EQ(v[k].colour, Rgba(5, 6, 7));
+    }
   }
-  // At the plane depth camera x and y are screen coordinates: a third of the way from 0.
-  EXPECT_NEAR(v[0].x, -200.0f / 3, 0.5);
-  EXPECT_NEAR(v[3].x, 200.0f / 3, 0.5);
 }
 
 TEST_F(Renderer, SoftwarePointsArePixelsSquaresOrOctagonsBySize) {

@@ -50,7 +50,7 @@ class Shading : public ::testing::Test {
   Model model_;
 };
 
-TEST_F(Shading, IntensityIsHalfLightAlongTheSurfaceAndNeverZero) {
+TEST_F(Shading, IntensityIsHalfLightAlongTheSurfaceAndNeverBelowTheLeastLight) {
   Prepare(0);
   struct Case {
     int16_t nx, ny;
@@ -60,9 +60,11 @@ TEST_F(Shading, IntensityIsHalfLightAlongTheSurfaceAndNeverZero) {
       {0, 16384, false, 16384},   // facing the light
       {16384, 0, false, 8192},    // edge on
       {0, 8192, false, 12288},
-      {0, -16384, false, 16},     // facing away: the floor
+      {0, -16384, false, kLeastLightIntensity},  // facing away: the least light
       {0, -16384, true, 16384},   // seen from behind: the back face is the lit one
-      {0, 16384, true, 16},
+      {0, 16384, true, kLeastLightIntensity},
+      {0, -15000, false, kLeastLightIntensity},  // nearly away: still the least light
+      {0, -8192, false, 4096},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(LightIntensity(c.nx, c.ny, 0, c.behind), c.intensity) << c.nx << "," << c.ny;
@@ -84,7 +86,8 @@ TEST_F(Shading, FlatColourByLightTintTextureAndFog) {
   } cases[] = {
       {"edge-on at level 128", base, kPolygonLit, 0, 0, 16384, 128, 0, 1, 0, Rgba(50, 25, 10)},
       {"full light", base, kPolygonLit, 0, 16384, 0, 255, 0, 1, 0, Rgba(199, 99, 39)},
-      {"turned away", base, kPolygonLit, 0, -16384, 0, 255, 0, 1, 0, Rgba(0, 0, 0)},
+      // A sixteenth of the light: dim, not black.
+      {"turned away", base, kPolygonLit, 0, -16384, 0, 255, 0, 1, 0, Rgba(12, 6, 2)},
       {"alpha kept", Rgba(200, 100, 40, 90), kPolygonLit, 0, 0, 16384, 128, 0, 1, 0,
        Rgba(50, 25, 10, 90)},
       {"warm tint", base, kPolygonLit, 0, 0, 16384, 128, 128, 1, 0, Rgba(38, 19, 5)},
@@ -177,7 +180,7 @@ TEST_F(Shading, VertexColoursFollowTheVertexNormalsWithAHighlight) {
   ShadePolygonVertices(colours, normals, &p);
   EXPECT_EQ(colours[0], Rgba(206, 118, 66));  // full light: towards white by 32
   EXPECT_EQ(colours[1], Rgba(99, 49, 19));    // edge on: no highlight
-  EXPECT_EQ(colours[2], Rgba(0, 0, 0));
+  EXPECT_EQ(colours[2], Rgba(12, 6, 2));     // turned away: the least light
 
   // A translucent surface in full light turns nearly white and less transparent.
   p.colour1 = Rgba(200, 100, 40, 128);

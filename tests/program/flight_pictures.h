@@ -34,14 +34,17 @@
 
 namespace program_test {
 
-// Flies `record` in render mode `mode` on the host already open, at 640 x 480 with every
-// option on: live into `record` when `live`, else its replay (from a copy: a replay reads its
-// record); `observer` is called after every step. RunFlight's result.
+// The display sizes of the flight settings' screen size 0, 1 and 2.
+constexpr int kFlightWidths[3] = {640, 800, 1024}, kFlightHeights[3] = {480, 600, 768};
+
+// Flies `record` in render mode `mode` on the host already open, at screen size `screenSize`
+// (0: 640 x 480) with every option on: live into `record` when `live`, else its replay (from a
+// copy: a replay reads its record); `observer` is called after every step. RunFlight's result.
 inline int32_t FlyRecordInMode(FlightRecord* record, int32_t mode, bool live,
-                               void (*observer)(uint32_t step)) {
+                               void (*observer)(uint32_t step), int32_t screenSize = 0) {
   FlightSettings settings{};
-  InitFlightSettings(&settings, nullptr, 0, 0, 2, 1, 1, 1, 1, 0, 1, 0, live ? 0 : 2, 1, 1, 1, 0,
-                     0, mode, nullptr);
+  InitFlightSettings(&settings, nullptr, screenSize, 0, 2, 1, 1, 1, 1, 0, 1, 0, live ? 0 : 2, 1, 1,
+                     1, 0, 0, mode, nullptr);
   gAppFrameCalls.suspendFlight = SuspendFlight;
   gAppFrameCalls.resumeFlight = ResumeFlight;
   gFlightStepObserver = observer;
@@ -52,18 +55,20 @@ inline int32_t FlyRecordInMode(FlightRecord* record, int32_t mode, bool live,
   return result;
 }
 
-// Runs `fly` (mode) on the host with a 640 x 480 window of the display `display`, first in the
-// OpenGL mode (2) and then in the software mode (0); each run leaves the hashes of its steps in
-// `hashes`. The simulation is the same after every step in both: drawing never changes it.
+// Runs `fly` (mode) on the host with a window of screen size `screenSize` (0: 640 x 480) on the
+// display `display`, first in the OpenGL mode (2) and then in the software mode (0); each run
+// leaves the hashes of its steps in `hashes`. The simulation is the same after every step in
+// both: drawing never changes it.
 inline void FlyInOpenGlThenSoftware(const std::string& display, const char* title,
                                     const std::vector<uint64_t>& hashes,
-                                    const std::function<void(int32_t mode)>& fly) {
+                                    const std::function<void(int32_t mode)>& fly,
+                                    int32_t screenSize = 0) {
   std::vector<uint64_t> seen[2];
   for (int32_t mode : {2, 0}) {
     SCOPED_TRACE(mode);
     ScopedEnv privateDisplay("DISPLAY", display);
     ASSERT_TRUE(host::Init(host::Backend::Sdl));
-    ASSERT_TRUE(host::OpenWindow(title, 640, 480, false));
+    ASSERT_TRUE(host::OpenWindow(title, kFlightWidths[screenSize], kFlightHeights[screenSize], false));
     if (mode == 2) {
       ASSERT_TRUE(IsOpenGlAvailable());
     }
@@ -93,16 +98,21 @@ inline fixtures::RgbPicture CaptureWindowPicture(int32_t mode) {
   return p;
 }
 
-// The picture against its golden picture <folder>/<name>.png (at half size, `tolerance` per mille
-// of its pixels may differ).
+// The picture against its golden picture <folder>/<name>.png (at half size, or at its own size
+// when `fullSize`, for pictures of lines a pixel wide; `tolerance` per mille of its pixels may
+// differ).
 inline void ExpectMatchesGoldenPicture(const fixtures::RgbPicture& picture, const std::string& folder,
-                                       const std::string& name, int tolerance) {
+                                       const std::string& name, int tolerance, bool fullSize = false) {
   fixtures::ScreenCapture dump;
   dump.pixels = picture.pixels;
   dump.width = picture.width;
   dump.height = picture.height;
   dump.DumpIfAsked(name + ".ppm");
-  fixtures::ExpectMatchesGoldenRgbPng(picture, folder, name, tolerance);
+  if (fullSize) {
+    fixtures::ExpectMatchesGoldenRgbPngAsItStands(picture, folder, name, tolerance);
+  } else {
+    fixtures::ExpectMatchesGoldenRgbPng(picture, folder, name, tolerance);
+  }
 }
 
 // The replay of a flight veska-fly flew with the arguments `arguments` gives for a scratch

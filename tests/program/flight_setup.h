@@ -1,6 +1,6 @@
 // What the tests that fly in-process share: a training flight's record as the launcher fills
-// it for the S/V-41 with every damage and realism option on, and an environment variable set
-// for the length of a scope.
+// it for the S/V-41 with every damage and realism option on, a unit's 3D object found by its
+// name, and an environment variable set for the length of a scope.
 #pragma once
 
 #include <cstdlib>
@@ -12,6 +12,18 @@
 #include "sim/unit_table.h"
 
 namespace program_test {
+
+// The 3D object of the created unit of the flight's table named so ("SAM2-01"), or none.
+inline Model* UnitObject(const char* name) {
+  for (int32_t i = 0; gUnitTable != nullptr && i < kUnitTableRecords; ++i) {
+    const UnitRecord& u = gUnitTable->units[i];
+    if (u.kind == 0) break;
+    char own[8];
+    FormatUnitName(u.kind, u.number, own);
+    if (u.created && std::strcmp(own, name) == 0) return u.object;
+  }
+  return nullptr;
+}
 
 inline std::unique_ptr<FlightRecord> TrainingRecord(int8_t mission) {
   auto record = std::make_unique<FlightRecord>();

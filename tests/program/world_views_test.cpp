@@ -91,17 +91,7 @@ void ChaseFromAfar() {
 void FriendlyAircraft() { TargetView(1, 2); }
 void EnemySurfaceUnit() { TargetView(1, 5); }
 
-// The 3D object of the created unit named so ("SAM2-01"), or none.
-Model* UnitObject(const char* name) {
-  for (int32_t i = 0; gUnitTable != nullptr && i < kUnitTableRecords; ++i) {
-    const UnitRecord& u = gUnitTable->units[i];
-    if (u.kind == 0) break;
-    char own[8];
-    FormatUnitName(u.kind, u.number, own);
-    if (u.created && std::strcmp(own, name) == 0) return u.object;
-  }
-  return nullptr;
-}
+using program_test::UnitObject;
 
 // The SAM battery from 400 feet south of its command post and 60 feet up: the post, its radar
 // and the launchers round it.
