@@ -594,7 +594,8 @@ constexpr uint16_t kKeyFullThrottle = 0x0E, kKeyAirStore = 0x1A, kKeyLock = 0x2B
 struct Shooter {
   uint32_t busyUntil = 0, nextLock = 0, nextShot = 0;
   int32_t steps = 0, fired = 0, killedAt = -1, chasedAt = -1, lockedAt = -1, inRangeAt = -1;
-  bool holdingBack = false;
+  bool holdingBack = false, chasing = false;
+  int32_t chases = 0;
   Clock::time_point start;
 };
 Shooter* gShooter = nullptr;
@@ -628,15 +629,22 @@ void ShooterStep(uint32_t step) {
   // The autopilot holds the heading and the height; the throttle is the pilot's.
   if (s->nav.selectedMode != 4) return Press(kKeyAutopilot, true);
   if (s->nav.engagedMode != 4) return Press(kKeyAutopilot);
-  if (p.chasedAt < 0) {
-    // Both fly north: the wing is ahead once its z is well beyond the leader's.
-    if (target->position.z - s->position.z < kTailGap) {
+  // Both fly north: the wing is ahead once its z is well beyond the leader's. A loaded machine
+  // may let the processes fall out of step, and the leader overtake its wing; it then falls back
+  // behind the wing and closes in again.
+  const int32_t ahead = target->position.z - s->position.z;
+  if (p.chasing && ahead < -kTailGap / 4) p.chasing = false;
+  if (!p.chasing) {
+    if (ahead < kTailGap) {
       if (!p.holdingBack) Key(true, kKeyThrottleDown, 2);
       p.holdingBack = true;
       return;
     }
     Key(false, kKeyThrottleDown, 2);
-    p.chasedAt = p.steps;
+    p.holdingBack = false;
+    p.chasing = true;
+    ++p.chases;
+    if (p.chasedAt < 0) p.chasedAt = p.steps;
     return Press(kKeyFullThrottle);
   }
   if (s->radar.masterMode != kRadarAir) return Press(kKeyRadarMode);
@@ -694,6 +702,7 @@ TEST_F(NetworkSecondPass, AMissileOfOneProcessShootsDownAnothersAircraftAndAllCo
   ASSERT_EQ(t.status, 0) << target->Errors();
   ASSERT_EQ(w.status, 0) << witness->Errors();
   std::string said = "the shooter: chased from step " + std::to_string(shooter.chasedAt) +
+                     " (" + std::to_string(shooter.chases) + " times)" +
                      ", locked from " + std::to_string(shooter.lockedAt) + ", in range from " +
                      std::to_string(shooter.inRangeAt) + ", fired " + std::to_string(shooter.fired) +
                      "\nthe target: " + t.results;
