@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -210,9 +211,17 @@ TEST(NetworkWindows, TwoFreshPilotsHostAndJoinFromTheLoadoutFlyTogetherAndAreDeb
     for (int i = 0; i < 6; ++i) joiner.Keys({program_test::kKeysymBackSpace});
     joiner.Type(port);
   }, &card));
-  joiner.Click(kCardOk[0], kCardOk[1]);
-  ASSERT_TRUE(joiner.AwaitSaid("the joiner to be told no session answered",
-                               "No session answered at 127.0.0.1, UDP port " + port + "."));
+  // OK, and again while the card stands as it was: on a loaded machine the click can go unseen.
+  const std::string noSession = "No session answered at 127.0.0.1, UDP port " + port + ".";
+  const auto giveUp = std::chrono::steady_clock::now() + fixtures::kPatience;
+  bool told = false;
+  while (!told && std::chrono::steady_clock::now() < giveUp && joiner.Running()) {
+    if (DifferingPixels(joiner.Shot(), card) < Game::kStepPixels) joiner.Click(kCardOk[0], kCardOk[1]);
+    told = fixtures::WaitFor("the joiner to be told no session answered",
+                             [&] { return joiner.Said().find(noSession) != std::string::npos; },
+                             std::chrono::seconds(15));
+  }
+  ASSERT_TRUE(joiner.AwaitSaid("the joiner to be told no session answered", noSession));
   RgbPicture box;
   EXPECT_TRUE(joiner.AwaitChange("the error box", card, 20000, &box));
   RgbPicture after;
