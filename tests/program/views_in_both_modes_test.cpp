@@ -34,10 +34,13 @@
 #include "graphics/model_utils.h"
 #include "graphics/object_database.h"
 #include "graphics/placement.h"
+#include "graphics/scene_grid.h"
+#include "graphics/terrain_query.h"
 #include "graphics/view3d.h"
 #include "graphics/world_scene.h"
 #include "platform/fixed_math.h"
 #include "private_display.h"
+#include "sim/aircraft_state.h"
 #include "sim/flight_record.h"
 #include "sim/sim_state_hash.h"
 #include "sim/unit_table.h"
@@ -99,22 +102,49 @@ void Mig27FromBelow() { FromBelow("MG27-01"); }
 void A10FromBelow() { FromBelow("A10A-01"); }
 
 // A conifer of the ground clutter (the 3D cards' card, the software mode's body), seen from 70
-// feet on the side the sun lights, 15 feet up.
+// feet on the side the sun lights, 15 feet up. Where the clutter stands depends on which frames
+// a machine had time to draw, so the tree is set on the first open ground of a ring round the
+// aircraft (the terrain's, the same in every run) and the rest of the clutter is hidden.
 void TreeOnItsSunnySide() {
   Model* tree = nullptr;
   for (Model* h : gWorldScene.clutter) {
-    if (h == nullptr || h->root == nullptr || (h->flags & kModelInactive)) continue;
+    if (h == nullptr || h->root == nullptr) continue;
     bool conifer = false;
     VisitModelPolygons(h, [](ModelPolygon* p, void* found) {
       // The card's picture, or the body's crown colour.
       if (p->texture == 44 || p->colour1 == 0xFF23501Eu) *static_cast<bool*>(found) = true;
     }, &conifer);
-    if (conifer) {
+    if (conifer && tree == nullptr) {
       tree = h;
-      break;
+    } else {
+      h->flags |= kModelHidden;
+      if (h->firstSubModel != nullptr) h->firstSubModel->flags |= kModelHidden;
     }
   }
-  if (tree == nullptr) return;
+  if (tree == nullptr || gPlayerAircraft == nullptr) return;
+  constexpr int32_t kRing = 1000 * 120;
+  const Vector3 centre = gPlayerAircraft->position;
+  bool placed = false;
+  for (int32_t turn = 0; turn < 32 && !placed; ++turn) {
+    const uint16_t heading = uint16_t(turn * 2048);
+    const Vector3 at{int32_t(centre.x + int64_t(kRing) * FixedSin(heading) / 16384), 6336000,
+                     int32_t(centre.z + int64_t(kRing) * FixedCos(heading) / 16384)};
+    ResetHeightQuery();
+    const uint16_t kind = GetGroundHeightWithObjects(at, nullptr);
+    if (gHeightQueryResult == kNoHeight || gHeightQueryModel != nullptr || kind == 0 ||
+        kind == kSurfaceWater) {
+      continue;
+    }
+    for (Model* m : {tree, tree->firstSubModel}) {
+      if (m == nullptr) continue;
+      m->flags &= uint16_t(~kModelHidden);
+      m->position = {at.x, gHeightQueryResult, at.z};
+      RemoveModelFromScene(m);
+      RefileModelInScene(m);
+    }
+    placed = true;
+  }
+  if (!placed) return;
   const int32_t sx = gWorldScene.sunDirection[0], sz = gWorldScene.sunDirection[2];
   const int32_t across = std::max<int32_t>(1, IntegerSqrt(sx * sx + sz * sz));
   constexpr int32_t kBack = 70 * 120, kUp = 15 * 120, kCrown = 20 * 120;
