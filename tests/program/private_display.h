@@ -38,7 +38,9 @@ struct XImageHead {
 };
 constexpr int kZPixmap = 2;
 
-// An Xvfb server started for the test (name() is empty when none could be started).
+// An Xvfb server started for the test (name() is empty when none could be started). It never
+// resets: a server that resets when its last client leaves refuses, on a loaded machine, the
+// connection that a test opening its window again makes in the meantime.
 class PrivateDisplay {
  public:
   PrivateDisplay() {
@@ -49,7 +51,7 @@ class PrivateDisplay {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+             "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
