@@ -132,16 +132,23 @@ struct Collector {
     }
   }
 
+  // A single-sided face turned from the camera is left out. The walk's order cannot put the near
+  // faces of a closed body (a house, a wreck, a rock) after its far ones from every side, and
+  // with no depth test anywhere the far walls would be drawn over the near ones; without its
+  // back faces a convex body is right from every side whatever the order.
+  bool FacesTheCamera(const ModelPolygon* p) const {
+    return (p->flags & kPolygonDoubleSided) || PlaneSide(p) <= 0;
+  }
+
   void FixedWalk(ModelPolygon* node) {
     while (node != nullptr) {
       FixedWalk(node->back);
       if (Drawable(node)) {
-        MarkSide(node);
-        Append(node);
-        for (ModelPolygon* c = node->coplanar; c != nullptr; c = c->coplanar) {
-          if (!Drawable(c)) continue;
-          MarkSide(c);
-          Append(c);
+        for (ModelPolygon* p = node; p != nullptr; p = p->coplanar) {
+          if (p != node && !Drawable(p)) continue;
+          if (!FacesTheCamera(p)) continue;
+          MarkSide(p);
+          Append(p);
         }
       }
       node = node->front;

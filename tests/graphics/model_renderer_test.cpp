@@ -289,28 +289,77 @@ TEST_F(Renderer, FixedWalkTakesBackNodeCoplanarFrontAndDropsSmallAndHiddenPolygo
   m.polygons[0].coplanar = 2;
   m.polygons[0].front = 3;
   m.polygons[3].front = 4;
+  // The coplanar one is a card, seen from both sides; the others face -z only.
+  m.polygons[2].flags = kPolygonDoubleSided;
   Model* model = Parse({m});
   ASSERT_NE(model, nullptr);
   struct Case {
     int32_t distance;
     int16_t factor;
-    std::vector<int32_t> sizes;
+    std::vector<int32_t> fromFront, fromBehind;
   } cases[] = {
-      {0, 0, {99, 100, 500, 150}},
-      {50 << 16, 2, {100, 500, 150}},  // threshold 100
-      {75 << 16, 2, {150}},            // a node too small takes its coplanar list with it
+      {0, 0, {99, 100, 500, 150}, {500}},
+      {50 << 16, 2, {100, 500, 150}, {500}},  // threshold 100
+      {75 << 16, 2, {150}, {}},               // a node too small takes its coplanar list with it
   };
   for (const Case& c : cases) {
-    // The camera's side makes no difference to this walk.
-    for (int side : {-1, 1}) {
+    // The order is the tree's from either side; from behind only the card is left.
+    for (int side : {1, -1}) {
       Look({0, 0, 1000 - side * 2000}, side > 0 ? 0 : 32768);
       view_->detailFactor = c.factor;
       ASSERT_EQ(DrawModelSoftware(c.distance, view_, model), 1);
       std::vector<int32_t> got;
       for (ModelPolygon* p : Collected()) got.push_back(p->size);
-      EXPECT_EQ(got, c.sizes) << "distance " << c.distance << " side " << side;
-      EXPECT_EQ(SoftwareList().size(), c.sizes.size());
+      const std::vector<int32_t>& wanted = side > 0 ? c.fromFront : c.fromBehind;
+      EXPECT_EQ(got, wanted) << "distance " << c.distance << " side " << side;
+      EXPECT_EQ(SoftwareList().size(), wanted.size());
     }
+  }
+}
+
+// A closed body walked in a fixed order: a box whose faces come far side first from -z. From
+// every side only the faces turned to the camera are drawn, so no far wall covers a near one.
+TEST_F(Renderer, FixedWalkLeavesOutTheFacesOfABodyTurnedFromTheCamera) {
+  ModelSpec m;
+  m.name = "HOUSE";
+  m.position = {0, 0, 0};
+  m.radius = 300;
+  m.vertices = {{-100, -100, -100}, {100, -100, -100}, {100, 100, -100}, {-100, 100, -100},
+                {-100, -100, 100},  {100, -100, 100},  {100, 100, 100},  {-100, 100, 100}};
+  auto face = [&](std::vector<uint16_t> corners, int16_t nx, int16_t nz, uint32_t colour) {
+    PolygonSpec p;
+    p.vertices = std::move(corners);
+    p.normal[0] = nx;
+    p.normal[1] = 0;
+    p.normal[2] = nz;
+    p.colour = colour;
+    m.polygons.push_back(p);
+  };
+  // Each face's normal points out of the box.
+  face({4, 5, 6, 7}, 0, 16384, Rgba(1, 0, 0));   // +z
+  face({0, 3, 2, 1}, 0, -16384, Rgba(2, 0, 0));  // -z
+  face({1, 2, 6, 5}, 16384, 0, Rgba(3, 0, 0));   // +x
+  face({0, 4, 7, 3}, -16384, 0, Rgba(4, 0, 0));  // -x
+  for (size_t i = 0; i + 1 < m.polygons.size(); ++i) m.polygons[i].front = int32_t(i + 1);
+  Model* model = Parse({m});
+  ASSERT_NE(model, nullptr);
+  struct Case {
+    Vector3 eye;
+    uint16_t heading;
+    std::vector<uint32_t> drawn;
+  } cases[] = {
+      {{0, 0, -1000}, 0, {2}},
+      {{0, 0, 1000}, 32768, {1}},
+      {{1000, 0, 0}, 49152, {3}},
+      {{-1000, 0, 0}, 16384, {4}},
+      {{700, 0, -700}, 57344, {2, 3}},
+  };
+  for (const Case& c : cases) {
+    Look(c.eye, c.heading);
+    ASSERT_EQ(DrawModelSoftware(0, view_, model), 1) << "eye " << c.eye.x << " " << c.eye.z;
+    std::vector<uint32_t> got;
+    for (ModelPolygon* p : Collected()) got.push_back(p->colour1 & 0xFF);
+    EXPECT_EQ(got, c.drawn) << "eye " << c.eye.x << " " << c.eye.z;
   }
 }
 
@@ -355,7 +404,8 @@ TEST_F(Renderer, PlaneSortedWalkOrdersByTheCameraSideAndMarksBackFaces) {
 
 // A small model's walk keeps its order from either side, but its double-sided faces are lit
 // from the side the camera sees: an opaque card (1) is marked seen from behind from +z and
-// cleared again from -z; a translucent card (2) and a single-sided face (3) are never marked.
+// cleared again from -z; a translucent card (2) is never marked, and a single-sided face (3)
+// is drawn only from its front.
 TEST_F(Renderer, FixedWalkMarksTheOpaqueDoubleSidedFacesSeenFromBehind) {
   ModelSpec m;
   m.name = "CARDS";
@@ -378,7 +428,7 @@ TEST_F(Renderer, FixedWalkMarksTheOpaqueDoubleSidedFacesSeenFromBehind) {
     Order order;
   } cases[] = {
       {{0, 0, -1000}, 0, {{1, false}, {2, false}, {3, false}}},
-      {{0, 0, 1000}, 32768, {{1, true}, {2, false}, {3, false}}},
+      {{0, 0, 1000}, 32768, {{1, true}, {2, false}}},
       {{0, 0, -1000}, 0, {{1, false}, {2, false}, {3, false}}},
   };
   for (const Case& c : cases) {
@@ -436,6 +486,13 @@ TEST_F(Renderer, TurnedModelsDrawLikeTheirTurnedGeometry) {
       return int32_t(std::lround((r.m[i][0] * x + r.m[i][1] * y + r.m[i][2] * z) / 16384.0));
     };
     v = ModelVertex{row(0), row(1), row(2)};
+  }
+  // Its normals turned with it: a face turned from the camera is left out of both alike.
+  for (PolygonSpec& p : world.polygons) {
+    const double x = p.normal[0], y = p.normal[1], z = p.normal[2];
+    for (int i = 0; i < 3; ++i) {
+      p.normal[i] = int16_t(std::lround((r.m[i][0] * x + r.m[i][1] * y + r.m[i][2] * z) / 16384.0));
+    }
   }
   Model* reference = Parse({world});
   ASSERT_NE(reference, nullptr);
@@ -644,6 +701,8 @@ TEST_F(Renderer, GlideFormIsProjectedAndClippedAtTheNearPlane) {
     m.vertices = {{0, 0, nearer}, {200, 100, 2 * s}, {-200, 100, 2 * s}};
     PolygonSpec p;
     p.vertices = {0, 1, 2};
+    p.normal[1] = 0;
+    p.normal[2] = -16384;  // turned to the camera
     p.colour = Rgba(5, 6, 7);
     m.polygons = {p};
     Model* model = Parse({m});
@@ -793,6 +852,8 @@ TEST_F(Renderer, ListsStayInsideTheirBuffers) {
   for (int i = 0; i < 2100; ++i) {
     PolygonSpec p;
     for (uint16_t k = 0; k < 16; ++k) p.vertices.push_back(k);
+    p.normal[1] = 0;
+    p.normal[2] = -16384;  // turned to the camera
     if (i + 1 < 2100) p.back = i + 1;
     m.polygons.push_back(p);
   }
