@@ -132,15 +132,17 @@ def ball():
         for j in range(meridians):
             a, b = at(lo_, j), at(lo_, j + 1)
             c, d = at(hi, j + 1), at(hi, j)
-            # Faces run anticlockwise seen from outside; the poles close in triangles.
-            quad = [a, d, c, b]
+            # Faces run anticlockwise seen from outside (their fronts face out: the ball is
+            # seen from outside, and only the faces turned to the eye are drawn); the poles
+            # close in triangles.
+            quad = [a, b, c, d]
             quad = [v for k, v in enumerate(quad) if v not in quad[:k]]
             m.faces.append((g, quad))
     m.write(os.path.join(HERE, "ball.obj"), "make_instruments.py")
     with open(os.path.join(HERE, "ball.model"), "w") as f:
         f.write("# written by make_instruments.py\nname BALL\nobj ball.obj\nscale 1\n"
                 "flags inactive selflit\ntree bsp\n"
-                "colour sky 96 140 200\ncolour ring 150 180 220\ncolour earth 120 82 40\n"
+                "colour sky 96 140 200\ncolour ring 150 180 220\ncolour earth 180 124 62\n"
                 "colour horizon 236 236 236\n")
     with open(os.path.join(HERE, "balldb.db"), "w") as f:
         f.write("# written by make_instruments.py\nname BALLDB\nmodel ball.model\n")
