@@ -381,11 +381,7 @@ struct TapeBand {
   // A mark's strokes are what it covers: its glyph hangs below the base line, clear of the
   // labels' cells above it.
   void Mark(int32_t x, int32_t y, const char* text, int32_t font) {
-    hud::Text(f, x, y, text, font);
-    int32_t left, top, right, bottom;
-    if (f.clearance != nullptr && GetViewportInkBox(font, x, y, text, &left, &top, &right, &bottom)) {
-      f.clearance->Add(HudBox{int16_t(left), int16_t(top), int16_t(right), int16_t(bottom)});
-    }
+    hud::FixedText(f, x, y, text, font);
   }
 };
 

@@ -136,19 +136,19 @@ struct Collector {
   // faces of a closed body (a house, a wreck, a rock) after its far ones from every side, and
   // with no depth test anywhere the far walls would be drawn over the near ones; without its
   // back faces a convex body is right from every side whatever the order.
-  bool FacesTheCamera(const ModelPolygon* p) const {
-    return (p->flags & kPolygonDoubleSided) || PlaneSide(p) <= 0;
+  void TakeIfFacing(ModelPolygon* p) {
+    if (!(p->flags & kPolygonDoubleSided) && PlaneSide(p) > 0) return;
+    MarkSide(p);
+    Append(p);
   }
 
   void FixedWalk(ModelPolygon* node) {
     while (node != nullptr) {
       FixedWalk(node->back);
       if (Drawable(node)) {
-        for (ModelPolygon* p = node; p != nullptr; p = p->coplanar) {
-          if (p != node && !Drawable(p)) continue;
-          if (!FacesTheCamera(p)) continue;
-          MarkSide(p);
-          Append(p);
+        TakeIfFacing(node);
+        for (ModelPolygon* c = node->coplanar; c != nullptr; c = c->coplanar) {
+          if (Drawable(c)) TakeIfFacing(c);
         }
       }
       node = node->front;
